@@ -1,0 +1,81 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace platform {
+namespace {
+
+QMutex overrideMutex;
+QString rootOverride;
+
+QString envOr(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString deviceOr(const char *envName, const QString &documented)
+{
+    const QString value = qEnvironmentVariable(envName);
+    return value.isEmpty() ? systemPath(documented) : value;
+}
+
+} // namespace
+
+QString root()
+{
+    {
+        QMutexLocker lock(&overrideMutex);
+        if (!rootOverride.isEmpty())
+            return rootOverride;
+    }
+    QString value = envOr("DDU_ROOT", QString());
+    while (value.size() > 1 && value.endsWith('/'))
+        value.chop(1);
+    return value;
+}
+
+bool isRelocated() { return !root().isEmpty(); }
+
+void setRootOverride(const QString &folder)
+{
+    QString value = folder;
+    while (value.size() > 1 && value.endsWith('/'))
+        value.chop(1);
+    QMutexLocker lock(&overrideMutex);
+    rootOverride = value;
+}
+
+QString systemPath(const QString &absolute) { return root() + absolute; }
+
+QString qenHome() { return systemPath("/home/qen/"); }
+QString fileDir() { return systemPath("/home/qen/file/"); }
+QString faultDir() { return systemPath("/home/qen/file/fault/"); }
+QString masterDir() { return systemPath("/home/qen/file/master/"); }
+QString micviewDir() { return systemPath("/home/qen/file/micview/"); }
+QString imgDir() { return systemPath("/home/qen/img/"); }
+QString pendriveMount() { return systemPath("/home/qen/file/pendrive"); }
+QString pendriveDir() { return pendriveMount() + '/'; }
+
+QString pointercalFile() { return systemPath("/etc/pointercal"); }
+QString gpioDir() { return systemPath("/sys/class/gpio/"); }
+QString pendriveDevice() { return systemPath("/dev/sda1"); }
+QString sdCardDevice() { return systemPath("/dev/mmcblk0p1"); }
+QString rtcDevice() { return systemPath("/dev/rtc0"); }
+
+QString mvbSerialDevice() { return deviceOr("DDU_MVB_TTY", "/dev/ttyO3"); }
+QString keypadSerialDevice() { return deviceOr("DDU_KEYPAD_TTY", "/dev/ttyO4"); }
+QString touchSerialDevice() { return deviceOr("DDU_TOUCH_TTY", "/dev/ttyO5"); }
+
+bool isInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QString cleanPath = QDir::cleanPath(path);
+    const QString cleanFolder = QDir::cleanPath(folder);
+    return cleanPath == cleanFolder || cleanPath.startsWith(cleanFolder + '/');
+}
+
+} // namespace platform

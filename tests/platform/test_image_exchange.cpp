@@ -1,0 +1,137 @@
+// The hand-over of whole values between threads, and the single-producer
+// single-consumer ring. Meant to be run under ThreadSanitizer too.
+#include "bus/image_exchange.h"
+#include "bus/spsc_ring.h"
+
+#include <QString>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// A cycle's worth of values whose members must always agree with each other.
+struct Cycle {
+    int number = 0;
+    double value = 0;
+    QString text;
+    int words[16] = {};
+};
+
+Cycle makeCycle(int n)
+{
+    Cycle c;
+    c.number = n;
+    c.value = n * 0.5;
+    c.text = QString::number(n);
+    for (int &w : c.words)
+        w = n;
+    return c;
+}
+
+bool consistent(const Cycle &c)
+{
+    if (c.value != c.number * 0.5 || c.text != QString::number(c.number))
+        return false;
+    for (int w : c.words)
+        if (w != c.number)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class ImageExchangeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readerSeesWholeCyclesInOrder()
+    {
+        ImageExchange<Cycle> exchange;
+        constexpr int kCycles = 20000;
+        std::atomic<bool> done{false};
+        QThread *writer = QThread::create([&] {
+            Cycle own;
+            for (int n = 1; n <= kCycles; ++n) {
+                own = makeCycle(n);
+                exchange.publish(own);
+            }
+            done = true;
+        });
+        writer->start();
+        Cycle seen;
+        quint64 sequence = 0;
+        int last = 0, torn = 0, backwards = 0, reads = 0;
+        while (!done || last < kCycles) {
+            if (exchange.takeIfNewer(seen, sequence)) {
+                ++reads;
+                torn += !consistent(seen);
+                backwards += seen.number < last;
+                last = seen.number;
+            }
+        }
+        QVERIFY(writer->wait(10000));
+        delete writer;
+        QCOMPARE(torn, 0);
+        QCOMPARE(backwards, 0);
+        QCOMPARE(last, kCycles);
+        QVERIFY(reads > 0);
+        QVERIFY(!exchange.takeIfNewer(seen, sequence)); // nothing newer now
+    }
+
+    void postedEditsReachTheWriterCopyOnly()
+    {
+        ImageExchange<Cycle> exchange;
+        Cycle writerCopy = makeCycle(3);
+        exchange.postEdit([](Cycle &c) { c.text = "edited"; });
+        QCOMPARE(writerCopy.text, QString("3"));
+        exchange.applyEdits(writerCopy);
+        QCOMPARE(writerCopy.text, QString("edited"));
+        exchange.applyEdits(writerCopy); // applied once only
+        QCOMPARE(writerCopy.text, QString("edited"));
+    }
+
+    void ringKeepsOrderAndDropsTheNewestWhenFull()
+    {
+        SpscRing<int, 60> ring;
+        for (int i = 0; i < 59; ++i)
+            QVERIFY(ring.push(i));
+        QVERIFY(!ring.push(99)); // full: 59 entries in 60 slots
+        QCOMPARE(ring.dropped(), 1);
+        QCOMPARE(ring.size(), 59);
+        int v = -1;
+        for (int i = 0; i < 59; ++i) {
+            QVERIFY(ring.pop(v));
+            QCOMPARE(v, i); // the oldest entries survive, in order
+        }
+        QVERIFY(!ring.pop(v));
+        QVERIFY(ring.empty());
+    }
+
+    void ringAcrossThreadsLosesNothingItAccepted()
+    {
+        SpscRing<Cycle, 60> ring;
+        constexpr int kEntries = 50000;
+        QThread *producer = QThread::create([&] {
+            for (int n = 1; n <= kEntries; ++n)
+                while (!ring.push(makeCycle(n)))
+                    QThread::yieldCurrentThread();
+        });
+        producer->start();
+        int expected = 1;
+        Cycle c;
+        while (expected <= kEntries) {
+            if (ring.pop(c)) {
+                QVERIFY(consistent(c));
+                QCOMPARE(c.number, expected);
+                ++expected;
+            }
+        }
+        QVERIFY(producer->wait(10000));
+        delete producer;
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageExchangeTest)
+#include "test_image_exchange.moc"

@@ -1,0 +1,203 @@
+// The platform seams: relocated paths, the command runner, GPIO and the clock.
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/edition.h"
+#include "platform/gpio.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(tmp.isValid());
+        setRootOverride(tmp.path());
+    }
+    void cleanup()
+    {
+        setRunner(nullptr);
+        setRootOverride(QString());
+        clearFixedNow();
+    }
+
+    void everyPathMovesWithTheRoot()
+    {
+        const QList<QPair<QString, QString>> paths{
+            {qenHome(), "/home/qen/"},
+            {fileDir(), "/home/qen/file/"},
+            {faultDir(), "/home/qen/file/fault/"},
+            {masterDir(), "/home/qen/file/master/"},
+            {micviewDir(), "/home/qen/file/micview/"},
+            {imgDir(), "/home/qen/img/"},
+            {pendriveMount(), "/home/qen/file/pendrive"},
+            {pendriveDir(), "/home/qen/file/pendrive/"},
+            {pointercalFile(), "/etc/pointercal"},
+            {gpioDir(), "/sys/class/gpio/"},
+            {pendriveDevice(), "/dev/sda1"},
+            {sdCardDevice(), "/dev/mmcblk0p1"},
+            {rtcDevice(), "/dev/rtc0"},
+            {mvbSerialDevice(), "/dev/ttyO3"},
+            {keypadSerialDevice(), "/dev/ttyO4"},
+            {touchSerialDevice(), "/dev/ttyO5"},
+        };
+        for (const auto &[path, documented] : paths)
+            QCOMPARE(path, tmp.path() + documented);
+
+        setRootOverride(tmp.path() + "/"); // a trailing slash adds no "//"
+        QCOMPARE(faultDir(), tmp.path() + "/home/qen/file/fault/");
+        if (qEnvironmentVariableIsEmpty("DDU_ROOT")) {
+            setRootOverride(QString());
+            QCOMPARE(faultDir(), QString("/home/qen/file/fault/"));
+            QCOMPARE(mvbSerialDevice(), QString("/dev/ttyO3"));
+            QVERIFY(!isRelocated());
+        }
+    }
+
+    void serialDevicesFollowTheirOwnSettings()
+    {
+        qputenv("DDU_KEYPAD_TTY", "/dev/pts/42");
+        QCOMPARE(keypadSerialDevice(), QString("/dev/pts/42"));
+        QCOMPARE(mvbSerialDevice(), tmp.path() + "/dev/ttyO3");
+        qunsetenv("DDU_KEYPAD_TTY");
+    }
+
+    void insideChecksCleanedPaths()
+    {
+        QVERIFY(isInside(tmp.path() + "/a/b", tmp.path()));
+        QVERIFY(!isInside(tmp.path() + "/../etc/passwd", tmp.path()));
+        QVERIFY(!isInside(tmp.path() + "x/y", tmp.path()));
+        QVERIFY(!isInside("relative/path", tmp.path()));
+    }
+
+    void relocatedRunnerRecordsSystemCommandsWithoutRunningThem_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("reboot") << "reboot" << QStringList{};
+        QTest::newRow("date") << "date" << QStringList{"-s", "2020-01-01 00:00:00"};
+        QTest::newRow("hwclock") << "hwclock" << QStringList{"-w", "-f", rtcDevice()};
+        QTest::newRow("mount") << "mount" << QStringList{pendriveDevice(), pendriveMount()};
+        QTest::newRow("umount") << "umount" << QStringList{pendriveMount()};
+    }
+    void relocatedRunnerRecordsSystemCommandsWithoutRunningThem()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        RecordingRunner sandboxed(tmp.path());
+        const QDateTime before = QDateTime::currentDateTime();
+        const CommandResult result = sandboxed.run(program, args);
+        QVERIFY(result.ok);
+        QCOMPARE(sandboxed.records(), (QList<CommandRecord>{{program, args}}));
+        // The machine's clock was not set back to 2020.
+        QVERIFY(QDateTime::currentDateTime() >= before);
+    }
+
+    void defaultRunnerIsSandboxedWhenRelocated()
+    {
+        // The default runner is chosen once, from DDU_ROOT or the override.
+        auto *recording = dynamic_cast<RecordingRunner *>(&runner());
+        QVERIFY(recording != nullptr);
+    }
+
+    void argumentsReachTheProgramWithoutAShell()
+    {
+        RecordingRunner sandboxed(tmp.path());
+        // A shell would run "touch ddu-marker" in the working folder.
+        const QString marker = QDir::current().filePath("ddu-marker");
+        QVERIFY(!QFile::exists(marker));
+        const QString target = tmp.path() + "/a; touch ddu-marker";
+        QFile source(tmp.path() + "/src");
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("data");
+        source.close();
+        QVERIFY(sandboxed.run("cp", {source.fileName(), target}).ok);
+        QVERIFY(QFile::exists(target));  // the whole argument is one file name
+        QVERIFY(!QFile::exists(marker)); // nothing ran "touch"
+    }
+
+    void fileCommandsStayInsideTheTree()
+    {
+        RecordingRunner sandboxed(tmp.path());
+        QVERIFY(!sandboxed.run("rm", {"-f", "/etc/hostname"}).ok);
+        QVERIFY(!sandboxed.run("cp", {tmp.path() + "/a", tmp.path() + "/../b"}).ok);
+        QVERIFY(!sandboxed.run("sh", {"-c", "true"}).ok);
+        QDir(tmp.path()).mkpath("d");
+        QVERIFY(sandboxed.run("chmod", {"755", tmp.path() + "/d"}).ok);
+        QVERIFY(sandboxed.run("rm", {"-r", tmp.path() + "/d"}).ok);
+        QVERIFY(!QDir(tmp.path() + "/d").exists());
+    }
+
+    void scriptedFailuresAreReportedAsFailures()
+    {
+        RecordingRunner recording;
+        recording.scriptFailure("rm", 1);
+        QVERIFY(!recording.run("rm", {"/x"}).ok);
+        QVERIFY(recording.run("rm", {"/x"}).ok);
+        recording.scriptFailure("write");
+        QVERIFY(!recording.writeFile("/sys/x", "1").ok);
+        QCOMPARE(recording.programs(), (QStringList{"rm", "rm", "write"}));
+    }
+
+    void systemRunnerReportsExitCodesAndTimeouts()
+    {
+        SystemRunner real;
+        QVERIFY(real.run("true", {}, 5000).ok);
+        const CommandResult failed = real.run("false", {}, 5000);
+        QVERIFY(!failed.ok);
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY(!real.run("/nonexistent/program", {}, 5000).ok);
+        QVERIFY(!real.run("sleep", {"5"}, 200).ok);
+    }
+
+    void gpioLineIsExportedAndDrivenThroughTheRunner()
+    {
+        RecordingRunner recording;
+        setRunner(&recording);
+        QVERIFY(gpioExportOutput(111, 1));
+        const QString dir = tmp.path() + "/sys/class/gpio/";
+        QCOMPARE(recording.records(), (QList<CommandRecord>{
+            {"write", {dir + "export", "111"}},
+            {"write", {dir + "gpio111/direction", "out"}},
+            {"write", {dir + "gpio111/value", "1"}}}));
+        recording.scriptFailure("write", 2);
+        QVERIFY(!gpioExportOutput(111, 1));
+    }
+
+    void clockCanBeFixedAndMoved()
+    {
+        const QDateTime moment(QDate(2024, 2, 29), QTime(23, 59, 59));
+        setFixedNow(moment);
+        QCOMPARE(now(), moment);
+        advanceFixedNow(1000);
+        QCOMPARE(now(), moment.addSecs(1));
+        QVERIFY(!isClockSet(1514764799));
+        QVERIFY(isClockSet(1514764800));
+    }
+
+    void editionValues()
+    {
+        if (edition::kVariant) {
+            QCOMPARE(QString(edition::kProgramFile), QString("ZELK_DDU_58VQ"));
+            QCOMPARE(edition::kMinorVersion, 29);
+            QCOMPARE(QString(edition::kVersionLabel), QString("DDU (VQ)"));
+        } else {
+            QCOMPARE(QString(edition::kProgramFile), QString("ZELK_DDU"));
+            QCOMPARE(edition::kMinorVersion, 28);
+            QCOMPARE(QString(edition::kVersionPrefix), QString("test1 "));
+        }
+    }
+
+private:
+    QTemporaryDir tmp;
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "test_platform.moc"
