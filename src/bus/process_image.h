@@ -238,9 +238,12 @@ ProcessImage snapshotImage();
 // Number of images published since start (0 before the first).
 quint64 publishedImageCount();
 
-// GUI thread: changes a bus-owned member. Make the same change on guiImage()
-// for immediate display; the bus thread applies the edit to its copy before
-// its next publish.
+// GUI thread: changes a bus-owned member (the demonstration switch clearing
+// MVB_LOCO2_Show, screen commands in demonstration mode). The edit is applied
+// to guiImage() at once, so the caller need not repeat it there, and to the
+// bus thread's copy before its next publish; until an image that includes it
+// arrives, refreshGuiImage() applies it again to what it takes. Edits should
+// set values (applying one twice must do no harm).
 void postImageEdit(std::function<void(ProcessImage &)> edit);
 
 // Tests only, while no thread uses the image: everything back to start values.
