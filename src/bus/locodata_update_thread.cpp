@@ -1,0 +1,138 @@
+#include "bus/locodata_update_thread.h"
+
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <exception>
+
+namespace {
+
+constexpr char kDayFilePattern[] = "'LOCO_DETAILS_'dd_MM_yyyy'.txt'";
+constexpr char kDaySuffixPattern[] = "'_'dd_MM_yyyy'.txt'";
+// The wait is cut into slices so that requestInterruption() alone ends it soon.
+constexpr int kWaitSliceMs = 100;
+// Field 12 of the record: the ICP node number; at most 2 means no ICP data.
+constexpr int kIcpNodeField = 12;
+constexpr quint16 kLowestIcpNode = 2;
+
+} // namespace
+
+locodata_update_thread::locodata_update_thread(QObject *parent) : QThread(parent) {}
+
+void locodata_update_thread::stop()
+{
+    requestInterruption();
+    QMutexLocker lock(&waitMutex_);
+    wake_.wakeAll();
+}
+
+void locodata_update_thread::run()
+{
+    while (!isInterruptionRequested()) {
+        {
+            QMutexLocker lock(&waitMutex_);
+            for (int waited = 0; waited < kWakeMs && !isInterruptionRequested(); waited += kWaitSliceMs)
+                wake_.wait(&waitMutex_, qMin(kWaitSliceMs, kWakeMs - waited));
+        }
+        if (isInterruptionRequested())
+            break;
+        write_loco_data();
+    }
+}
+
+QString locodata_update_thread::dayFileName(const QDate &date)
+{
+    return date.toString(QString::fromLatin1(kDayFilePattern));
+}
+
+int locodata_update_thread::removeOldDayFiles(const QDate &today)
+{
+    const QString folder = Loco_Details_Dir();
+    const QDate oldestKept = today.addDays(-kKeptDaysBack);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
+    int removed = 0;
+    for (const QString &name : names) {
+        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFilePattern));
+        // Names of another shape and days not older than the kept ones stay.
+        if (!day.isValid() || day >= oldestKept)
+            continue;
+        const QString path = folder + name;
+        if (!platform::isInside(path, folder))
+            continue;
+        if (QFile::remove(path))
+            ++removed;
+        else
+            qDebug() << "Unable to remove" << path;
+    }
+    return removed;
+}
+
+unsigned short locodata_update_thread::Byte_Swap(unsigned short value)
+{
+    return static_cast<unsigned short>((value >> 8) | (value << 8));
+}
+
+QString locodata_update_thread::LocoData_Unix_time()
+{
+    return QString::number(quint32(platform::nowSecs()));
+}
+
+void locodata_update_thread::write_loco_data()
+{
+    try {
+        const QDateTime now = platform::now();
+        const qint64 secs = now.toSecsSinceEpoch();
+        // Clean up once the clock is set, then again at every change of date.
+        if (platform::isClockSet(secs) && now.date() != cleanedDate_) {
+            cleanedDate_ = now.date();
+            removeOldDayFiles(cleanedDate_);
+        }
+
+        const int select = DDU_Select.load();
+        if (select != 3 && select != 4)
+            return;
+        const Loco_Parameter_Record record = snapshotImage().Loco_parameter;
+        if (record.field(kIcpNodeField) <= kLowestIcpNode)
+            return;
+        currentdate = now.date();
+        currentdate_string = currentdate.toString(QString::fromLatin1(kDaySuffixPattern));
+        if (!platform::isClockSet(secs))
+            return;
+        const quint32 t = quint32(secs);
+        timeWords_[1] = Byte_Swap(quint16(t >> 16));
+        timeWords_[0] = Byte_Swap(quint16(t & 0xFFFF));
+        if (timeWords_[0] == old_time)
+            return;
+        old_time = timeWords_[0];
+
+        QString line = QStringLiteral("$");
+        for (int f = 0; f < Loco_Parameter_Record::kFields; ++f) {
+            const quint16 value = (f == 1 || f == 2) ? timeWords_[f - 1] : record.field(f);
+            line += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+        }
+        line += QStringLiteral("#\n");
+
+        QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
+        if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
+            qDebug() << "Unable to open DDS Fault file";
+            return;
+        }
+        const QByteArray bytes = line.toLatin1();
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            qDebug() << "Exception Read_DDS_File" << file.errorString();
+        file.close();
+        currentdate_old_string = currentdate_string;
+    } catch (const std::exception &e) {
+        qDebug() << "Exception Read_DDS_File" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}

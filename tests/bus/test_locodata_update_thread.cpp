@@ -1,0 +1,239 @@
+// The parameter log: line format, the gates, one line per second, the day
+// files and their clean-up, and a bounded stop. The clock is fixed and each
+// wake-up is driven directly with write_loco_data().
+#include "bus/locodata_update_thread.h"
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// 2024-03-13 in any time zone a test machine uses; hexadecimal 65F1A2B3.
+constexpr qint64 kTime = 0x65F1A2B3;
+
+QDateTime at(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs); }
+
+QString dayFile(const QDate &date)
+{
+    return platform::faultDir() + locodata_update_thread::dayFileName(date);
+}
+
+QStringList lines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out = QString::fromLatin1(f.readAll()).split('\n');
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+void publishIcpNode(quint16 node)
+{
+    busImage().Loco_parameter.word[12] = node;
+    publishImage();
+}
+
+bool touch(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("$#\n") == 3;
+}
+
+} // namespace
+
+class LocodataUpdateThreadTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+
+private slots:
+    void init()
+    {
+        QVERIFY(tmp.isValid());
+        platform::setRootOverride(tmp.path());
+        QDir(platform::faultDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(platform::faultDir()));
+        resetSharedState();
+        resetProcessImage();
+        DDU_Select = 3;
+        publishIcpNode(3);
+        platform::setFixedNow(at(kTime));
+    }
+    void cleanup()
+    {
+        platform::clearFixedNow();
+        platform::setRootOverride(QString());
+    }
+
+    void lineCarriesTheRecordAndTheSwappedTime()
+    {
+        busImage().Loco_parameter.word[0] = 0x1234;
+        busImage().Loco_parameter.word[6] = 1012;
+        busImage().Loco_parameter.word[14] = 0xABCD;
+        busImage().Loco_parameter.word[15] = 0xFFFF; // high half of a flag word: not logged
+        busImage().Loco_parameter.word[22] = 0x0F;
+        publishIcpNode(613);
+        locodata_update_thread logger;
+        logger.write_loco_data();
+
+        const QStringList written = lines(dayFile(at(kTime).date()));
+        QCOMPARE(written.size(), 1);
+        const QString expected = "$1234B3A2F165" + QString("0000").repeated(3) + "03F4"
+            + QString("0000").repeated(5) + "0265" + "ABCD" + QString("0000").repeated(4) + "000F" + "#";
+        QCOMPARE(written[0], expected);
+        QCOMPARE(written[0].size(), 78);
+        QVERIFY(QFileInfo(dayFile(at(kTime).date())).fileName().startsWith("LOCO_DETAILS_"));
+    }
+
+    void dayFileNames()
+    {
+        QCOMPARE(locodata_update_thread::dayFileName(QDate(2024, 3, 11)),
+                 QString("LOCO_DETAILS_11_03_2024.txt"));
+        QCOMPARE(locodata_update_thread::dayFileName(QDate(2025, 12, 1)),
+                 QString("LOCO_DETAILS_01_12_2025.txt"));
+    }
+
+    void gates_data()
+    {
+        QTest::addColumn<int>("select");
+        QTest::addColumn<int>("icpNode");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("cab 1") << 3 << 3 << kTime << true;
+        QTest::newRow("cab 2") << 4 << 600 << kTime << true;
+        QTest::newRow("no cab") << 0 << 3 << kTime << false;
+        QTest::newRow("role value 1 does not count") << 1 << 3 << kTime << false;
+        QTest::newRow("role value 2 does not count") << 2 << 3 << kTime << false;
+        QTest::newRow("ICP node 2") << 3 << 2 << kTime << false;
+        QTest::newRow("no ICP data yet") << 3 << 0 << kTime << false;
+        QTest::newRow("clock not set") << 3 << 3 << platform::kLastUnsetClockSecs << false;
+        QTest::newRow("first set second") << 3 << 3 << platform::kLastUnsetClockSecs + 1 << true;
+    }
+    void gates()
+    {
+        QFETCH(int, select);
+        QFETCH(int, icpNode);
+        QFETCH(qint64, time);
+        QFETCH(bool, logged);
+        DDU_Select = select;
+        publishIcpNode(quint16(icpNode));
+        platform::setFixedNow(at(time));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(QDir(platform::faultDir()).entryList(QDir::Files).size(), logged ? 1 : 0);
+    }
+
+    void oneLinePerSecond()
+    {
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        platform::advanceFixedNow(400); // same second
+        logger.write_loco_data();
+        QCOMPARE(lines(dayFile(at(kTime).date())).size(), 1);
+        // Wake-ups 900 ms apart: a new second gives a new line.
+        int expected = 1;
+        for (int wake = 0; wake < 10; ++wake) {
+            const qint64 before = platform::nowSecs();
+            platform::advanceFixedNow(locodata_update_thread::kWakeMs);
+            if (platform::nowSecs() != before)
+                ++expected;
+            logger.write_loco_data();
+        }
+        const QStringList written = lines(dayFile(at(kTime).date()));
+        QCOMPARE(written.size(), expected);
+        QVERIFY(expected >= 8);
+        QVERIFY(written[0] != written[1]); // each carries its own time
+    }
+
+    void aFailedOpenLosesOnlyThatLine()
+    {
+        locodata_update_thread logger;
+        QVERIFY(QDir(platform::faultDir()).removeRecursively());
+        logger.write_loco_data(); // no folder: logged, nothing written
+        QVERIFY(QDir().mkpath(platform::faultDir()));
+        logger.write_loco_data(); // same second: still nothing
+        QVERIFY(lines(dayFile(at(kTime).date())).isEmpty());
+        platform::advanceFixedNow(1000);
+        logger.write_loco_data();
+        QCOMPARE(lines(dayFile(at(kTime).date())).size(), 1);
+    }
+
+    void oldDayFilesGoAtStartAndOnADateChange()
+    {
+        // Day files of 1 to 10 March, another file of the folder, and a
+        // name of the pattern that is no date.
+        for (int day = 1; day <= 10; ++day)
+            QVERIFY(touch(dayFile(QDate(2024, 3, day))));
+        QVERIFY(touch(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
+        QVERIFY(touch(platform::faultDir() + "ENG_File"));
+        QVERIFY(touch(dayFile(QDate(2023, 12, 31))));
+
+        auto remaining = [] {
+            QStringList days;
+            for (int day = 1; day <= 11; ++day)
+                if (QFile::exists(dayFile(QDate(2024, 3, day))))
+                    days << QString::number(day);
+            return days.join(',');
+        };
+
+        // First wake-up of the run on 10 March, no cab chosen yet: the files
+        // older than three days go all the same.
+        DDU_Select = 0;
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59)));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(remaining(), QString("7,8,9,10"));
+        QVERIFY(!QFile::exists(dayFile(QDate(2023, 12, 31))));
+
+        // The date changes during the run: the first line of 11 March goes to
+        // its own file and 7 March goes.
+        DDU_Select = 3;
+        platform::advanceFixedNow(1000);
+        logger.write_loco_data();
+        QCOMPARE(remaining(), QString("8,9,10,11"));
+        QCOMPARE(lines(dayFile(QDate(2024, 3, 11))).size(), 1);
+        QVERIFY(QFile::exists(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
+        QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
+    }
+
+    void noCleanUpWhileTheClockIsNotSet()
+    {
+        QVERIFY(touch(dayFile(QDate(2017, 12, 1))));
+        platform::setFixedNow(at(platform::kLastUnsetClockSecs));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY(QFile::exists(dayFile(QDate(2017, 12, 1))));
+    }
+
+    void stopEndsTheWaitAtOnce()
+    {
+        DDU_Select = 0; // the thread's wake-ups log nothing
+        locodata_update_thread logger;
+        logger.start();
+        QVERIFY(logger.isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        logger.stop();
+        QVERIFY(logger.wait(5000));
+        QVERIFY(clock.elapsed() < locodata_update_thread::kWakeMs);
+
+        // requestInterruption() alone ends it within one wait slice.
+        locodata_update_thread other;
+        other.start();
+        other.requestInterruption();
+        QVERIFY(other.wait(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocodataUpdateThreadTest)
+#include "test_locodata_update_thread.moc"
