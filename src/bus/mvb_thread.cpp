@@ -1,0 +1,96 @@
+#include "bus/mvb_thread.h"
+
+#include "bus/lifesign.h"
+#include "bus/mvb_port.h"
+#include "bus/own_ports.h"
+#include "bus/shared_state.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxHeartbeat = 255;
+constexpr int kPauseSliceMs = 20;
+
+void stepHeartbeat()
+{
+    int next = DDU_MVB_Thread_Life.load() + 1;
+    if (next > kMaxHeartbeat)
+        next = 0;
+    DDU_MVB_Thread_Life.store(next);
+}
+
+} // namespace
+
+Mvb_Thread::Mvb_Thread(QObject *parent) : QThread(parent) {}
+
+Mvb_Thread::~Mvb_Thread()
+{
+    requestInterruption();
+    wait();
+}
+
+void Mvb_Thread::usePortSource(PortSource *source) { source_ = source; }
+
+void Mvb_Thread::useSteps(BusCycleSteps steps)
+{
+    steps_ = std::move(steps);
+    stepsSet_ = true;
+}
+
+int Mvb_Thread::Lifesign_Check(unsigned value, unsigned slot)
+{
+    return lifesignCheck(busWorkingValues(), value, slot);
+}
+
+void Mvb_Thread::DDU_Key_Rest()
+{
+    DDU_Key_Clear.store(0);
+    DDU_Key_Enter.store(0);
+    DDU_Key_Down.store(0);
+    DDU_Key_UP.store(0);
+    DDU_Key_Home.store(0);
+}
+
+unsigned short Mvb_Thread::Byte_Swap(unsigned short value) { return ownport::Byte_Swap(value); }
+
+void Mvb_Thread::pauseInterruptibly(int milliseconds)
+{
+    for (int left = milliseconds; left > 0 && !isInterruptionRequested(); left -= kPauseSliceMs)
+        msleep(static_cast<unsigned long>(std::min(left, kPauseSliceMs)));
+}
+
+void Mvb_Thread::run()
+{
+    std::unique_ptr<PortSource> own;
+    PortSource *source = source_;
+    if (!source) {
+        own = makeControllerPortSource();
+        source = own.get();
+    }
+    BusCycle cycle(*source, stepsSet_ ? steps_ : standardBusCycleSteps());
+    MVB_DDU_Simulation.store(0);
+    cycle.start();
+
+    while (!isInterruptionRequested()) {
+        stepHeartbeat();
+        const int select = DDU_Select.load();
+        switch (chooseBusPass(MVB_DDU_Simulation.load(), MVB_SW_Enable.load(), select,
+                              MVB_HW_Enable.load())) {
+        case BusPass::Demonstration:
+            cycle.runDemonstration();
+            publishImage();
+            pauseInterruptibly(kDemonstrationPauseMs);
+            break;
+        case BusPass::Live:
+            cycle.runLive(select);
+            publishImage();
+            break;
+        case BusPass::Idle:
+            pauseInterruptibly(kIdlePauseMs);
+            break;
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The bus thread: the display's only client of the MVB controller.
+//
+// Every pass of its loop steps the heartbeat DDU_MVB_Thread_Life, then runs
+// one live bus cycle, one demonstration step (and sleeps a second), or, with
+// no cab chosen or no activated controller, idles for a short pause. Every
+// pass ends by publishing the image it decoded. The loop checks for an
+// interruption request in every pass, so the program can stop it and wait.
+
+#include "bus/bus_cycle.h"
+
+#include <QThread>
+
+#include <memory>
+
+class Mvb_Thread : public QThread {
+    Q_OBJECT
+public:
+    explicit Mvb_Thread(QObject *parent = nullptr);
+    ~Mvb_Thread() override;
+
+    // Tests and tools: the ports to use instead of the controller, and the
+    // steps to run (both before start(); the source is not owned).
+    void usePortSource(PortSource *source);
+    void useSteps(BusCycleSteps steps);
+
+    // Pause of an idle pass, so that waiting for a cab or for the controller
+    // does not take a whole processor.
+    static constexpr int kIdlePauseMs = 20;
+    static constexpr int kDemonstrationPauseMs = 1000;
+
+    // The supervision rule of one life-sign slot; the cycle uses the same.
+    static int Lifesign_Check(unsigned value, unsigned slot);
+    // Clears the five key events.
+    static void DDU_Key_Rest();
+    static unsigned short Byte_Swap(unsigned short value);
+
+signals:
+    void ddswrite_B_ready();
+
+protected:
+    void run() override;
+
+private:
+    void pauseInterruptibly(int milliseconds);
+
+    PortSource *source_ = nullptr;
+    BusCycleSteps steps_;
+    bool stepsSet_ = false;
+};
