@@ -1,0 +1,444 @@
+// The DDS record store: two files of up to 2000 records of 1000 bytes each,
+// filled in turn; DDS_FileNo names the one being filled and DDSref_temp.xml
+// keeps the counters. Every operation runs under the store's lock, so the
+// recorder thread, the GUI thread and the loader never see a half-done
+// rotation or deletion.
+
+#include "bus/shared_state.h"
+#include "bus/shared_tables.h"
+#include "recorder/dds_record.h"
+#include "recorder/file_thread.h"
+#include "recorder/recorder_io.h"
+#include "recorder/recorder_state.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+using namespace recorderio;
+
+namespace {
+
+QString currentPath() { return DDS_Fault_DIR(); }
+
+// Whole records of one DDS file; a missing file counts 0.
+int recordsIn(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        qDebug() << "File Not Found";
+        return 0;
+    }
+    return int(info.size() / Max_DDS_Char);
+}
+
+int checkFileSizeLocked(int which)
+{
+    switch (which) {
+    case 1: return recordsIn(DDS_File_Path(1));
+    case 2: return recordsIn(DDS_File_Path(2));
+    case 3: return recordsIn(DDS_File_Path(1)) + recordsIn(DDS_File_Path(2));
+    default: return 0;
+    }
+}
+
+void writeFileNoLocked(int number)
+{
+    bool openFailed = false;
+    if (!replaceFile(DDS_FileNo_DIR(), QByteArray::number(number) + '\n', &openFailed) && openFailed)
+        qDebug() << "Unable to open Write DDS File";
+}
+
+// Empties one DDS file (created when missing).
+bool emptyFileLocked(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return false;
+    }
+    return truncateSynced(file, 0);
+}
+
+QByteArray infoDocument()
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("DDS_REFERENCE"));
+    xml.writeStartElement(QStringLiteral("RTN"));
+    xml.writeTextElement(QStringLiteral("RefNumber"), QString::number(dds_info[DdsInfo::RefNumber].load()));
+    xml.writeTextElement(QStringLiteral("TotalDDS"), QString::number(dds_info[DdsInfo::TotalDDS].load()));
+    xml.writeTextElement(QStringLiteral("NewDDS"), QString::number(dds_info[DdsInfo::NewDDS].load()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+void infoWriteLocked()
+{
+    if (!replaceFile(DDS_Reference_Dir(), infoDocument()))
+        qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir();
+}
+
+// Rotation: the older file is emptied first and only then named current in
+// DDS_FileNo, so a power cut between the two steps leaves the full file
+// current (it takes one more record and rotates again) instead of a current
+// file that still holds the older records and would be emptied next.
+void switchLocked()
+{
+    const int number = DDS_File_No.load();
+    if (number != 1 && number != 2)
+        return;
+    const int next = number == 1 ? 2 : 1;
+    emptyFileLocked(DDS_File_Path(next));
+    writeFileNoLocked(next);
+    DDS_File_No = next;
+    dds_info[DdsInfo::TotalDDS] = checkFileSizeLocked(3);
+    if (dds_info[DdsInfo::NewDDS] > Max_DDS_NO)
+        dds_info[DdsInfo::NewDDS] -= Max_DDS_NO;
+}
+
+void checkFileDirLocked(qint64 size)
+{
+    if (size / Max_DDS_Char >= Max_DDS_NO)
+        switchLocked();
+}
+
+void pushRow(const DDS_Table_Update &row)
+{
+    if (!dds_table_update.push(row))
+        qWarning().noquote() << QStringLiteral("Diagnosis row ring full: row dropped (%1 dropped since start)")
+                                    .arg(dds_table_update.dropped());
+}
+
+// The leading parts of a record line, split on "^", at most `count` of them.
+// Returns fewer when the line has fewer.
+QList<QByteArray> leadingParts(const QByteArray &data, qint64 start, qint64 end, int count)
+{
+    QList<QByteArray> parts;
+    qint64 from = start;
+    while (parts.size() < count) {
+        qint64 caret = data.indexOf('^', from);
+        if (caret < 0 || caret >= end) {
+            parts.append(data.mid(from, end - from));
+            break;
+        }
+        parts.append(data.mid(from, caret - from));
+        from = caret + 1;
+    }
+    return parts;
+}
+
+// How the record holds a text given by a caller, so that a comparison sees
+// the same characters the writer stored.
+QString asStored(const QString &text) { return ddsrecord::decode(ddsrecord::encode(ddsrecord::sanitize(text))); }
+
+} // namespace
+
+void file_thread::Read_DDS_File()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        QFile file(DDS_FileNo_DIR());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug() << "Unable to open Read DDS Fault file";
+            return;
+        }
+        const QByteArray line = file.readLine();
+        file.close();
+        if (line.isEmpty()) {
+            DDS_File_No = 1;
+            writeFileNoLocked(1);
+            return;
+        }
+        bool ok = false;
+        const int number = line.trimmed().toInt(&ok);
+        if (!ok || (number != 1 && number != 2)) {
+            // Anything else would stop the rotation for good: start again
+            // from file 1 and put that on record.
+            qWarning().noquote() << "DDS_FileNo holds" << line.trimmed() << "- taking file 1";
+            DDS_File_No = 1;
+            writeFileNoLocked(1);
+            return;
+        }
+        DDS_File_No = number;
+    });
+}
+
+void file_thread::DDS_File_Check()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        QFile file(currentPath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            qDebug() << "Unable to open DDS Fault file";
+            return;
+        }
+        const qint64 size = file.size();
+        if (size % Max_DDS_Char != 0) {
+            qDebug() << "ALL is not ok" << size;
+            truncateSynced(file, size - size % Max_DDS_Char);
+        } else {
+            qDebug() << "ALL is ok";
+        }
+    });
+}
+
+void file_thread::DDS_INFO_Read()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        QFile file(DDS_Reference_Dir());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug() << "unable to open xml file";
+            return;
+        }
+        // Reads up to the first error: what follows a broken spot, or stray
+        // bytes after the root's end, do not disturb what was read before.
+        QXmlStreamReader xml(&file);
+        int depth = 0;
+        bool inRtn = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                ++depth;
+                if (depth == 2) {
+                    inRtn = xml.name() == u"RTN";
+                } else if (depth == 3 && inRtn) {
+                    const QString name = xml.name().toString();
+                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    --depth;
+                    if (xml.hasError())
+                        break;
+                    const int value = text.trimmed().toInt();
+                    if (name == u"RefNumber")
+                        dds_info[DdsInfo::RefNumber] = value;
+                    else if (name == u"TotalDDS")
+                        dds_info[DdsInfo::TotalDDS] = value;
+                    else if (name == u"NewDDS")
+                        dds_info[DdsInfo::NewDDS] = value;
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                --depth;
+            }
+        }
+    });
+}
+
+void file_thread::DDS_INFO_Check()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        const int total = checkFileSizeLocked(3);
+        dds_info[DdsInfo::TotalDDS] = total;
+        if (total < dds_info[DdsInfo::NewDDS])
+            dds_info[DdsInfo::NewDDS] = total;
+        if (total == 0) {
+            dds_info[DdsInfo::RefNumber] = 0;
+            dds_info[DdsInfo::NewDDS] = 0;
+            return;
+        }
+        QFile file(currentPath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            qDebug() << "File Not Found";
+            return;
+        }
+        const qint64 n = file.size() / Max_DDS_Char;
+        if (n == 0)
+            return; // all records are in the older file: keep the document's number
+        if (!file.seek(Max_DDS_Char * (n - 1)))
+            return;
+        // The last record; should it be broken, the lines after it are tried.
+        QByteArray buffer;
+        while (!file.atEnd()) {
+            buffer += file.readLine();
+            if (buffer.size() < Max_DDS_Char - 10)
+                continue;
+            const QStringList parts = ddsrecord::split(buffer);
+            buffer.clear();
+            if (ddsrecord::isRecord(parts)) {
+                bool ok = false;
+                const int ref = parts.at(20).toInt(&ok);
+                if (ok)
+                    dds_info[DdsInfo::RefNumber] = ref;
+                return;
+            }
+        }
+    });
+}
+
+void file_thread::DDS_INFO_Write()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        infoWriteLocked();
+    });
+}
+
+void file_thread::DDS_Data_Write()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        QFile file(currentPath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            qDebug() << "Unable to open DDS Fault file";
+            return;
+        }
+        const QByteArray record = ddsrecord::build(dds_all_variable);
+        qint64 size = 0;
+        if (!appendSynced(file, record, &size))
+            return;
+        file.close();
+        checkFileDirLocked(size);
+
+        // The row shows the record as stored (texts made safe and cut).
+        const QStringList p = ddsrecord::split(record);
+        DDS_Table_Update row;
+        row.state = 1;
+        row.column[0] = p.at(3);
+        row.column[1] = QStringLiteral("---");
+        row.column[2] = p.at(7);
+        row.column[3] = p.at(6);
+        row.column[4] = p.at(8);
+        row.column[5] = ddsrecord::padFault(p.at(5)) + QStringLiteral(": ") + p.at(12);
+        row.column[6] = p.at(11);
+        row.column[7] = p.at(16);
+        row.column[8] = p.at(17);
+        row.column[9] = p.at(18);
+        row.column[10] = p.at(4);
+        pushRow(row);
+    });
+}
+
+void file_thread::DDS_Data_Update(const QString &fault, const QString &processor, const QString &disturbance)
+{
+    try {
+        QMutexLocker lock(&storeMutex());
+        QFile file(currentPath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            qDebug() << "Unable to open DDS Fault file";
+            return;
+        }
+        const QByteArray data = file.readAll();
+        const QByteArray wantFault = ddsrecord::encode(asStored(fault));
+        const QByteArray wantProcessor = ddsrecord::encode(asStored(processor));
+        const QByteArray wantDisturbance = ddsrecord::encode(asStored(disturbance));
+        const qint64 n = data.size() / Max_DDS_Char;
+        for (qint64 i = n - 1; i >= 0; --i) {
+            const qint64 start = i * Max_DDS_Char;
+            qint64 end = data.indexOf('\n', start);
+            if (end < 0)
+                end = data.size();
+            const QList<QByteArray> parts = leadingParts(data, start, end, 9);
+            if (parts.size() < 9 || parts.at(0) != "$")
+                continue;
+            if (parts.at(5) != wantFault || parts.at(4) != wantDisturbance || parts.at(6) != wantProcessor)
+                continue;
+
+            // Both placeholders are written at their full width, so a second
+            // patch of the same record leaves no digits of the first behind.
+            const QByteArray timeOff = ddsrecord::timeOffBytes(dds_all_variable.DateTimeOff);
+            const QByteArray ticksOff = ddsrecord::ticksOffBytes(dds_all_variable.TicksOff);
+            if (!file.seek(start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
+                || !file.seek(start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
+                qWarning().noquote() << "Cannot patch record" << i << "of" << file.fileName() << file.errorString();
+                return;
+            }
+            if (!syncFile(file))
+                return;
+
+            DDS_Table_Update row;
+            row.state = 2;
+            row.column[1] = ddsrecord::decode(timeOff);
+            row.column[3] = processor;
+            row.column[10] = disturbance;
+            row.column[11] = ddsrecord::padFault(fault);
+            pushRow(row);
+            return;
+        }
+    } catch (const std::exception &) {
+        qDebug() << "Exception DDS_Data_Update";
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void file_thread::Check_File_Dir(qint64 size)
+{
+    guarded("Exception", [size] {
+        QMutexLocker lock(&storeMutex());
+        checkFileDirLocked(size);
+    });
+}
+
+void file_thread::Switch_DDS_File()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        switchLocked();
+    });
+}
+
+int file_thread::Check_File_Size(int which)
+{
+    int result = 0;
+    guarded("Exception", [&] {
+        QMutexLocker lock(&storeMutex());
+        result = checkFileSizeLocked(which);
+    });
+    return result;
+}
+
+void file_thread::Set_DDS_File(int number)
+{
+    guarded("Exception Set DDS", [number] {
+        if (number == 1 || number == 2)
+            DDS_File_No = number;
+    });
+}
+
+void file_thread::Write_DDS_File(int number)
+{
+    guarded("Exception", [number] {
+        QMutexLocker lock(&storeMutex());
+        writeFileNoLocked(number);
+    });
+}
+
+void file_thread::DDS_File_Reset()
+{
+    guarded("Exception DDS Reset", [] {
+        QMutexLocker lock(&storeMutex());
+        emptyFileLocked(currentPath());
+    });
+}
+
+void file_thread::Delete_DDS_File(int number)
+{
+    guarded("Exception", [number] {
+        if (number != 1 && number != 2)
+            return;
+        QMutexLocker lock(&storeMutex());
+        emptyFileLocked(DDS_File_Path(number));
+    });
+}
+
+void file_thread::DDS_Delete_All()
+{
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        for (auto &counter : dds_info)
+            counter = 0;
+        infoWriteLocked();
+        emptyFileLocked(DDS_File_Path(1));
+        emptyFileLocked(DDS_File_Path(2));
+    });
+}

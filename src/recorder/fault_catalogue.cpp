@@ -1,0 +1,130 @@
+#include "recorder/fault_catalogue.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QXmlStreamReader>
+
+#include <sys/stat.h>
+
+namespace faultcatalogue {
+namespace {
+
+struct FileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp &o) const { return size == o.size && mtimeNs == o.mtimeNs && inode == o.inode; }
+};
+
+struct Kept {
+    FileStamp stamp;
+    QHash<QString, FaultCatalogueEntry> byKey;
+};
+
+QMutex cacheMutex;
+QHash<QString, Kept> cache;
+
+bool stampOf(const QString &path, FileStamp *out)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    out->size = st.st_size;
+    out->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->inode = st.st_ino;
+    return true;
+}
+
+// Keeps the text of a record's child element; names are compared exactly,
+// in this order, so `PROC` is never taken for the message text.
+void take(FaultCatalogueEntry &e, QStringView name, const QString &text)
+{
+    if (name == u"PROC") e.PROC = text;
+    else if (name == u"ProcessorName") e.ProcessorName = text;
+    else if (name == u"STNR") e.STNR = text;
+    else if (name == u"SUB") e.SUB = text;
+    else if (name == u"PR") e.PR = text;
+    else if (name == u"ZI") e.ZI = text;
+    else if (name == u"SIGNALNAME") e.SIGNALNAME = text;
+    else if (name.contains(u"R_TEXT")) e.R_TEXT = text;
+    else if (name == u"SCHUTZMASS") e.SCHUTZMASS = text;
+    else if (name == u"ENTPANNUNG") e.ENTPANNUNG = text;
+    else if (name == u"FK") e.FK = text;
+    else if (name == u"SYMPTOME") e.SYMPTOME = text;
+    else if (name == u"URSACHEN") e.URSACHEN = text;
+    else if (name == u"BEMERKUNG") e.BEMERKUNG = text;
+}
+
+} // namespace
+
+QString key(const QString &processor, const QString &fault) { return processor + QChar(0x1F) + fault; }
+
+bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    byKey->clear();
+    QXmlStreamReader xml(&file);
+    // Depth 1 is the root (its name is not checked), 2 the records, 3 the
+    // record's elements. A parse error ends the reading; what was read stays.
+    int depth = 0;
+    bool inRecord = false;
+    FaultCatalogueEntry entry;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2) {
+                inRecord = xml.name() == u"A_KRV_DDS";
+                entry = FaultCatalogueEntry();
+            } else if (depth == 3 && inRecord) {
+                const QString name = xml.name().toString();
+                take(entry, name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                --depth; // readElementText consumed the end element
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && inRecord) {
+                const QString k = key(entry.PROC, entry.STNR);
+                if (!byKey->contains(k))
+                    byKey->insert(k, entry);
+                inRecord = false;
+            }
+            --depth;
+        }
+    }
+    return true;
+}
+
+Result lookup(const QString &path, const QString &processor, const QString &fault, FaultCatalogueEntry *out)
+{
+    FileStamp stamp;
+    if (!stampOf(path, &stamp))
+        return Result::Unreadable;
+    QMutexLocker lock(&cacheMutex);
+    auto it = cache.find(path);
+    if (it == cache.end() || !(it->stamp == stamp)) {
+        Kept kept;
+        if (!load(path, &kept.byKey)) {
+            cache.remove(path);
+            return Result::Unreadable;
+        }
+        kept.stamp = stamp;
+        it = cache.insert(path, std::move(kept));
+    }
+    const auto found = it->byKey.constFind(key(processor, fault));
+    if (found == it->byKey.constEnd())
+        return Result::NotFound;
+    *out = *found;
+    return Result::Found;
+}
+
+void clearCache()
+{
+    QMutexLocker lock(&cacheMutex);
+    cache.clear();
+}
+
+} // namespace faultcatalogue

@@ -1,0 +1,106 @@
+#pragma once
+// The diagnostic recorder.
+//
+// The running instance (started by main) loops: every 50 seconds it drains
+// the diagnostic event ring File_Details into DDS records and appends the
+// power-off stamps when the GUI's tick counters have armed them. Before the
+// loop it reads the condition files and the previous run's power-off time.
+//
+// The class holds no data: the file operations below are static and work on
+// the shared state, so the GUI thread and the bus thread call them directly
+// (fileThread->DDS_INFO_Write(), fthread->WheelDia_Write()). Each file
+// family has one lock, taken inside every operation:
+//   - the DDS store (DDS_fault1/2, DDS_FileNo, DDSref_temp.xml, dds_info);
+//   - the condition files (Loco_Number, Wheel_Dia);
+//   - the power-off stamps (DateTimeOff, DateTimeOff_Duplicate).
+// Records and stamps are appended and synced to the disk; the small files
+// that are replaced whole are written to a temporary file and renamed, so a
+// power cut leaves either the old or the new content, never an empty file.
+
+#include "bus/shared_tables.h"
+#include "recorder/dds_record.h"
+
+#include <QString>
+#include <QThread>
+
+class file_thread : public QThread {
+    Q_OBJECT
+
+public:
+    // The recorder's period and the GUI tick counts that arm the two stamp
+    // writes (the GUI counts one tick every 100 ms).
+    static constexpr int kPassPeriodMs = 50000;
+    static constexpr int kStampTicks = 60;
+    static constexpr int kDuplicateStampTicks = 120;
+
+    explicit file_thread(QObject *parent = nullptr);
+    ~file_thread() override;
+
+    // Asks the running thread to end and waits at most `timeoutMs` for it.
+    // The thread notices within a fraction of a second, or after the file
+    // work it is doing. Returns true when the thread has ended.
+    bool stop(int timeoutMs = 5000);
+
+    // ---- One pass of the thread, for the thread itself and for tests ----
+    // Start-up: condition files, stamp file checks, previous power-off time,
+    // emptying of the stamp files.
+    static void startUp();
+    // Heartbeat and, when armed, the DateTimeOff stamp.
+    static void passBeforeSleep();
+    // Drain of the event ring and, when armed, the DateTimeOff_Duplicate stamp.
+    static void passAfterSleep();
+    // Turns every queued event into records or patches. Returns the number of
+    // records written. A failing entry is logged and the drain goes on.
+    static int drainEvents(DdsEventRing &ring = File_Details);
+    // Handles one event; returns the number of records written (0, 1 or 2).
+    static int handleEvent(const DDS_File_Entry &e);
+
+    // ---- Recorder: events into records ----
+    // Fills dds_all_variable from `e`. For the first fault 91 of the run it
+    // builds the fault 117 record (last power-off time) instead and returns
+    // true: the caller records it and then handles `e` again.
+    static bool DDS_Variable_Update(const DDS_File_Entry &e);
+    // Catalogue lookup into dds_all_variable (catalogue A for the roles 1
+    // and 2, B for 3 and 4). The fault number is kept when the catalogue
+    // does not hold the fault.
+    static void Read_DDS_From_A(const QString &fault, const QString &processor);
+    static void Read_DDS_From_B(const QString &fault, const QString &processor);
+    static QString Unix_Human_Time_Dec(const QString &seconds);
+
+    // ---- DDS record store ----
+    static void Read_DDS_File();
+    static void DDS_File_Check();
+    static void DDS_INFO_Read();
+    static void DDS_INFO_Check();
+    static void DDS_INFO_Write();
+    static void DDS_Data_Write();
+    static void DDS_Data_Update(const QString &fault, const QString &processor, const QString &disturbance);
+    static void Check_File_Dir(qint64 size);
+    static void Switch_DDS_File();
+    static int Check_File_Size(int which);
+    static void Set_DDS_File(int number);
+    static void Write_DDS_File(int number);
+    static void DDS_File_Reset();
+    // Empties DDS file 1 or 2 under the store's lock (the diagnosis page's
+    // deletion); the file number is not changed.
+    static void Delete_DDS_File(int number);
+    // The deletion of the whole store as one step under the store's lock:
+    // counters to 0, bookkeeping written, both DDS files emptied.
+    static void DDS_Delete_All();
+
+    // ---- Power-off stamps and condition files ----
+    static void condition_read();
+    static void LocoNo_Read();
+    static void WheelDia_Read();
+    static void LocoNo_Write();
+    static void WheelDia_Write();
+    static void DateTime_File_Check(int kind);
+    static void DateTime_Read();
+    static void DateTime_Delete(int kind);
+    static void DateTime_Write(int kind);
+    static QString Unix_Human_Time(const QString &seconds);
+    static QString Human_Unix_time();
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,250 @@
+// Power-off stamps (DateTimeOff, DateTimeOff_Duplicate) and the condition
+// files (Loco_Number, Wheel_Dia).
+//
+// A stamp is 15 bytes, "$^" + 10-digit Unix seconds + "^@" + line feed,
+// appended and synced; at the next start the later of the two files' last
+// stamps tells when the unit lost power. The condition files hold one line
+// each and are replaced whole through a temporary file, under one lock, so
+// the GUI and the bus thread can both save them and a power cut never
+// leaves them empty.
+
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "platform/clock.h"
+#include "recorder/file_thread.h"
+#include "recorder/recorder_io.h"
+#include "recorder/recorder_state.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMutexLocker>
+
+using namespace recorderio;
+
+namespace {
+
+constexpr int kStampBytes = 15;
+constexpr quint32 kLatestUnsetStamp = 1514764800; // 2018-01-01 00:00:00 UTC
+constexpr qint64 kStampFileLimit = 1000000;
+constexpr qint64 kDuplicateStampFileLimit = 2000000;
+
+QString stampPath(int kind) { return kind == 1 ? DDS_DateTime_Dir() : DDS_DateTime_Duplicate_Dir(); }
+std::atomic<quint32> &rememberedStamp(int kind) { return kind == 1 ? datetime_linux_file1 : datetime_linux_file2; }
+
+// Splits a one-line file on "^" (empty parts kept); an empty list for an
+// empty line.
+QStringList lineParts(const QByteArray &line)
+{
+    if (line.isEmpty())
+        return {};
+    return QString::fromLatin1(line).split(QLatin1Char('^'), Qt::KeepEmptyParts);
+}
+
+int decimalOrZero(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+// The last stamp of a stamp file, 0 when its last line is not one.
+// Returns false when the file cannot be opened.
+bool lastStamp(const QString &path, quint32 *value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const qint64 size = file.size();
+    if (size > kStampBytes - 1 && !file.seek(size - kStampBytes))
+        return false;
+    const QStringList parts = lineParts(file.readLine());
+    *value = 0;
+    if (parts.size() == 3 && parts.first() == QLatin1String("$"))
+        *value = parts.at(1).toUInt();
+    return true;
+}
+
+void emptyStampFile(int kind)
+{
+    rememberedStamp(kind) = datetime_linux.load();
+    QFile file(stampPath(kind));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return;
+    }
+    syncFile(file);
+}
+
+// Replaces a condition file, logging as the condition writers do.
+void writeConditionFile(const QString &path, const QByteArray &line)
+{
+    bool openFailed = false;
+    if (!replaceFile(path, line, &openFailed) && openFailed)
+        qDebug() << "Unable to open DDS Fault file";
+}
+
+} // namespace
+
+// ---- Condition files ----
+
+void file_thread::condition_read()
+{
+    guarded("Exception", [] {
+        LocoNo_Read();
+        WheelDia_Read();
+    });
+}
+
+void file_thread::LocoNo_Read()
+{
+    guarded("Exception Read_DDS_File", [] {
+        QMutexLocker lock(&conditionMutex());
+        QFile file(Loco_No_Dir());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug() << "Unable to open Read DDS Fault file";
+            return;
+        }
+        const QStringList parts = lineParts(file.readLine());
+        if (parts.size() == 3 && parts.first() == QLatin1String("$"))
+            File_Loco_No = decimalOrZero(parts.at(1));
+        else
+            File_Loco_No = 0;
+    });
+}
+
+void file_thread::WheelDia_Read()
+{
+    guarded("Exception Read_DDS_File", [] {
+        QMutexLocker lock(&conditionMutex());
+        QFile file(WheelDia_Dir());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug() << "Unable to open Read DDS Fault file";
+            return;
+        }
+        const QStringList parts = lineParts(file.readLine());
+        const bool whole = parts.size() == 8 && parts.first() == QLatin1String("$");
+        std::atomic<int> *const motors[] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                            &File_Motor21, &File_Motor22, &File_Motor23};
+        for (int i = 0; i < 6; ++i)
+            *motors[i] = whole ? decimalOrZero(parts.at(i + 1)) : 0;
+    });
+}
+
+void file_thread::LocoNo_Write()
+{
+    guarded("Exception Read_DDS_File", [] {
+        QMutexLocker lock(&conditionMutex());
+        writeConditionFile(Loco_No_Dir(), "$^" + QByteArray::number(File_Loco_No.load()) + "^@\n");
+    });
+}
+
+void file_thread::WheelDia_Write()
+{
+    guarded("Exception Read_DDS_File", [] {
+        QMutexLocker lock(&conditionMutex());
+        QByteArray line = "$^";
+        for (const std::atomic<int> *motor : {&File_Motor11, &File_Motor12, &File_Motor13, &File_Motor21,
+                                              &File_Motor22, &File_Motor23})
+            line += QByteArray::number(motor->load()) + '^';
+        line += "@\n";
+        writeConditionFile(WheelDia_Dir(), line);
+    });
+}
+
+// ---- Power-off stamps ----
+
+void file_thread::DateTime_File_Check(int kind)
+{
+    guarded("Exception date time file check", [kind] {
+        QMutexLocker lock(&stampMutex());
+        rememberedStamp(kind) = datetime_linux.load();
+        QFile file(stampPath(kind));
+        if (!file.open(QIODevice::ReadWrite)) {
+            qDebug() << "Unable to open DateTime file";
+            return;
+        }
+        const qint64 size = file.size();
+        if (size % kStampBytes != 0) {
+            qDebug() << "DateTime ALL is not ok" << size;
+            truncateSynced(file, size - size % kStampBytes);
+        } else {
+            qDebug() << "DateTime ALL is ok";
+        }
+    });
+}
+
+void file_thread::DateTime_Read()
+{
+    guarded("Exception Read Date Time", [] {
+        QMutexLocker lock(&stampMutex());
+        quint32 first = 0;
+        quint32 second = 0;
+        if (!lastStamp(DDS_DateTime_Dir(), &first) || !lastStamp(DDS_DateTime_Duplicate_Dir(), &second)) {
+            qDebug() << "Unable to open Read Date Time file";
+            return;
+        }
+        // The duplicate file takes the stamps in a normal run; its last stamp
+        // plus 3 seconds is taken unless the first file holds a later one.
+        datetime_linux_Read = first > second ? first : second + 3;
+        qDebug() << "DDS OFFTime" << datetime_linux_Read.load() << first << second;
+    });
+}
+
+void file_thread::DateTime_Delete(int kind)
+{
+    guarded("Exception datetime Write", [kind] {
+        QMutexLocker lock(&stampMutex());
+        emptyStampFile(kind);
+    });
+}
+
+void file_thread::DateTime_Write(int kind)
+{
+    guarded("Exception datetime Write", [kind] {
+        QMutexLocker lock(&stampMutex());
+        const quint32 now = Human_Unix_time().toUInt();
+        datetime_linux = now;
+        if (now <= kLatestUnsetStamp)
+            return;
+        rememberedStamp(kind) = now;
+        const quint32 other = kind == 1 ? datetime_linux_file2.load() : datetime_linux_file1.load();
+        if (now == other)
+            return;
+        static const QStringList quietNodes = {QStringLiteral("600"), QStringLiteral("601"), QStringLiteral("605"),
+                                               QStringLiteral("612"), QStringLiteral("613")};
+        if (quietNodes.contains(snapshotImage().MVB_ICP1_Node_String))
+            return;
+
+        QFile file(stampPath(kind));
+        if (!file.open(QIODevice::ReadWrite)) {
+            qDebug() << "Unable to open DDS Fault file";
+            return;
+        }
+        const qint64 limit = kind == 1 ? kStampFileLimit : kDuplicateStampFileLimit;
+        if (file.size() > limit) {
+            file.close();
+            emptyStampFile(kind);
+            return;
+        }
+        appendSynced(file, "$^" + QByteArray::number(now) + "^@\n");
+    });
+}
+
+QString file_thread::Unix_Human_Time(const QString &seconds)
+{
+    QString text;
+    guarded("Exception", [&] {
+        bool ok = false;
+        const qint64 secs = seconds.toLongLong(&ok);
+        text = QDateTime::fromSecsSinceEpoch(ok ? secs : 0).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    });
+    return text;
+}
+
+QString file_thread::Human_Unix_time()
+{
+    QString text;
+    guarded("Exception", [&] { text = QString::number(quint64(qMax<qint64>(0, platform::nowSecs()))); });
+    return text;
+}

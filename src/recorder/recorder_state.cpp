@@ -1,0 +1,39 @@
+#include "recorder/recorder_state.h"
+
+#include "platform/paths.h"
+#include "recorder/fault_catalogue.h"
+
+DDS_All_Variable dds_all_variable;
+
+QString Compare_Time_on;
+QString Compare_Processor_Name;
+QString Compare_Fault_Num;
+bool DDS_OFF_OneTime = false;
+
+std::atomic<quint32> datetime_linux{0};
+std::atomic<quint32> datetime_linux_file1{0};
+std::atomic<quint32> datetime_linux_file2{0};
+std::atomic<quint32> datetime_linux_Read{0};
+
+QString DDS_DateTime_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff"); }
+QString DDS_DateTime_Duplicate_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff_Duplicate"); }
+QString Loco_No_Dir() { return platform::faultDir() + QStringLiteral("Loco_Number"); }
+QString WheelDia_Dir() { return platform::faultDir() + QStringLiteral("Wheel_Dia"); }
+QString DDS_File_Path(int number) { return platform::faultDir() + QStringLiteral("DDS_fault") + QString::number(number); }
+QString DDS_Reference_Dir() { return platform::faultDir() + QStringLiteral("DDSref_temp.xml"); }
+QString DDS_Catalogue_A_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUA.xml"); }
+QString DDS_Catalogue_B_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUB.xml"); }
+
+void resetRecorderState()
+{
+    dds_all_variable.clear();
+    Compare_Time_on.clear();
+    Compare_Processor_Name.clear();
+    Compare_Fault_Num.clear();
+    DDS_OFF_OneTime = false;
+    datetime_linux = 0;
+    datetime_linux_file1 = 0;
+    datetime_linux_file2 = 0;
+    datetime_linux_Read = 0;
+    faultcatalogue::clearCache();
+}

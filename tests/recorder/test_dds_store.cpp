@@ -1,0 +1,407 @@
+// The DDS record store on real files: start-up checks and repairs, the
+// bookkeeping document, writing, rotation at 2000 records, the patch when a
+// fault goes, and the rows handed to the diagnosis screen.
+#include "recorder/dds_record.h"
+#include "recorder_fixture.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString file1() { return DDS_File_Path(1); }
+QString file2() { return DDS_File_Path(2); }
+
+// A record of fault `fault` from `processor` with reference number `ref`.
+DDS_All_Variable recordOf(int ref, const QString &fault = "5", const QString &processor = "FLG1",
+                          const QString &disturbance = "1")
+{
+    DDS_All_Variable v;
+    v.DateTimeOn = "01/02/2023 10:00:00";
+    v.DateTimeOff = QString(19, ' ');
+    v.TicksOff = QString(5, ' ');
+    v.DisturbanceCounter = disturbance;
+    v.FaultNumber = fault;
+    v.ProcessorName = processor;
+    v.PROC = processor;
+    v.FaultMessage = "Message " + fault;
+    v.RefNumber = QString::number(ref);
+    v.SeqNumber = "1";
+    v.MVBDevID = "20";
+    v.TicksOn = "100";
+    v.LimitValue = "1";
+    v.Active = "1";
+    v.EnvNumWords = "0";
+    v.EnvDataOldest = "0";
+    v.EnvNumBlocks = "0";
+    v.EnvDataTrigger = "0";
+    v.MVBDev = processor;
+    return v;
+}
+
+// `count` records with reference numbers from `firstRef`, as bytes.
+QByteArray records(int count, int firstRef = 1)
+{
+    QByteArray bytes;
+    bytes.reserve(count * Max_DDS_Char);
+    for (int i = 0; i < count; ++i)
+        bytes += ddsrecord::build(recordOf(firstRef + i));
+    return bytes;
+}
+
+QByteArray infoDoc(int ref, int total, int fresh)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DDS_REFERENCE>\n    <RTN>\n"
+                          "        <RefNumber>%1</RefNumber>\n        <TotalDDS>%2</TotalDDS>\n"
+                          "        <NewDDS>%3</NewDDS>\n    </RTN>\n</DDS_REFERENCE>\n")
+        .arg(ref)
+        .arg(total)
+        .arg(fresh)
+        .toUtf8();
+}
+
+DDS_Table_Update popRow()
+{
+    DDS_Table_Update row;
+    if (!dds_table_update.pop(row))
+        row.state = -1;
+    return row;
+}
+
+int info(int i) { return dds_info[i].load(); }
+
+} // namespace
+
+class DdsStoreTest : public QObject {
+    Q_OBJECT
+    RecorderFixture fx;
+
+private slots:
+    void init() { fx.setUp(); }
+    void cleanup() { fx.tearDown(); }
+
+    // ---- DDS_FileNo ----
+
+    void fileNumberAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<none>" = no file
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("missing: file 1, not created") << QByteArray("<none>") << 1 << QByteArray("<none>");
+        QTest::newRow("empty: rewritten as 1") << QByteArray() << 1 << QByteArray("1\n");
+        QTest::newRow("1") << QByteArray("1\n") << 1 << QByteArray("1\n");
+        QTest::newRow("2 with blanks") << QByteArray(" 2 \n") << 2 << QByteArray(" 2 \n");
+        QTest::newRow("3: file 1, rewritten") << QByteArray("3\n") << 1 << QByteArray("1\n");
+        QTest::newRow("0: file 1, rewritten") << QByteArray("0\n") << 1 << QByteArray("1\n");
+        QTest::newRow("garbage: file 1, rewritten") << QByteArray("x\n") << 1 << QByteArray("1\n");
+    }
+    void fileNumberAtStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, number);
+        QFETCH(QByteArray, after);
+        if (content != "<none>")
+            fx.write(DDS_FileNo_DIR(), content);
+        DDS_File_No = 2; // the value read must replace whatever was there
+        if (content == "<none>") {
+            DDS_File_No = 1;
+            QTest::ignoreMessage(QtDebugMsg, "Unable to open Read DDS Fault file");
+        } else if (after != content && !content.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS_FileNo holds"));
+        }
+        file_thread::Read_DDS_File();
+        QCOMPARE(DDS_File_No.load(), number);
+        QCOMPARE(DDS_Fault_DIR(), DDS_File_Path(number));
+        QCOMPARE(QFile::exists(DDS_FileNo_DIR()) ? fx.read(DDS_FileNo_DIR()) : QByteArray("<none>"), after);
+    }
+
+    // ---- Start-up cut ----
+
+    void startUpCutsToWholeRecords()
+    {
+        fx.write(file1(), records(12) + QByteArray(345, 'x'));
+        QTest::ignoreMessage(QtDebugMsg, "ALL is not ok 12345");
+        file_thread::DDS_File_Check();
+        QCOMPARE(fx.size(file1()), qint64(12000));
+
+        QTest::ignoreMessage(QtDebugMsg, "ALL is ok");
+        file_thread::DDS_File_Check();
+        QCOMPARE(fx.read(file1()), records(12));
+
+        DDS_File_No = 2; // a missing current file is created empty
+        QTest::ignoreMessage(QtDebugMsg, "ALL is ok");
+        file_thread::DDS_File_Check();
+        QCOMPARE(fx.size(file2()), qint64(0));
+    }
+
+    // ---- Bookkeeping ----
+
+    void bookkeepingDocumentIsWrittenWhole()
+    {
+        dds_info[0] = 12;
+        dds_info[1] = 34;
+        dds_info[2] = 5;
+        file_thread::DDS_INFO_Write();
+        QCOMPARE(fx.read(DDS_Reference_Dir()), infoDoc(12, 34, 5));
+        // No temporary files are left beside it.
+        QCOMPARE(QDir(platform::faultDir()).entryList(QDir::Files), QStringList{"DDSref_temp.xml"});
+
+        dds_info[0] = 0;
+        dds_info[1] = 0;
+        dds_info[2] = 0;
+        file_thread::DDS_INFO_Read();
+        QCOMPARE(info(0), 12);
+        QCOMPARE(info(1), 34);
+        QCOMPARE(info(2), 5);
+    }
+
+    void bookkeepingReadingIsLenient()
+    {
+        fx.write(DDS_Reference_Dir(), infoDoc(7, 8, 9) + "garbage<<>>after the root");
+        file_thread::DDS_INFO_Read();
+        QCOMPARE(info(0), 7);
+        QCOMPARE(info(1), 8);
+        QCOMPARE(info(2), 9);
+
+        fx.write(DDS_Reference_Dir(),
+                 "<X><RTN><RefNumber>abc</RefNumber><Other>5</Other><NewDDS>3</NewDDS></RTN>"
+                 "<RTN><NewDDS>4</NewDDS></RTN></X>");
+        file_thread::DDS_INFO_Read();
+        QCOMPARE(info(0), 0); // not a number
+        QCOMPARE(info(1), 8); // not in the document: kept
+        QCOMPARE(info(2), 4); // a later element overrides
+
+        QFile::remove(DDS_Reference_Dir());
+        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        file_thread::DDS_INFO_Read();
+        QCOMPARE(info(1), 8);
+    }
+
+    void countersAgreeWithTheFilesAtStart_data()
+    {
+        QTest::addColumn<int>("current");   // records in the current file 1
+        QTest::addColumn<int>("older");     // records in file 2
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<int>("ref");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("fresh");
+        QTest::newRow("both empty") << 0 << 0 << infoDoc(50, 50, 50) << 0 << 0 << 0;
+        QTest::newRow("NewDDS clipped to the records") << 100 << 0 << infoDoc(100, 150, 150) << 100 << 100 << 100;
+        QTest::newRow("RefNumber from the last record") << 10 << 0 << infoDoc(3, 3, 2) << 10 << 10 << 2;
+        QTest::newRow("right after a rotation: document's RefNumber") << 0 << 2000 << infoDoc(2000, 2000, 7) << 2000
+                                                                      << 2000 << 7;
+    }
+    void countersAgreeWithTheFilesAtStart()
+    {
+        QFETCH(int, current);
+        QFETCH(int, older);
+        QFETCH(QByteArray, doc);
+        QFETCH(int, ref);
+        QFETCH(int, total);
+        QFETCH(int, fresh);
+        fx.write(file1(), records(current));
+        if (older)
+            fx.write(file2(), records(older, 5000));
+        fx.write(DDS_Reference_Dir(), doc);
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+        QCOMPARE(info(0), ref);
+        QCOMPARE(info(1), total);
+        QCOMPARE(info(2), fresh);
+    }
+
+    // ---- Writing ----
+
+    void writeAppendsARecordAndARow_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short number padded") << "7" << "0007";
+        QTest::newRow("long number whole") << "12345" << "12345";
+    }
+    void writeAppendsARecordAndARow()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, shown);
+        fx.write(file1(), records(3));
+        dds_all_variable = recordOf(4, fault, "FLG2", "66");
+        dds_all_variable.SUB = "Sub";
+        dds_all_variable.SIGNALNAME = "Sig";
+        dds_all_variable.SYMPTOME = "Sym";
+        dds_all_variable.URSACHEN = "Cau";
+        dds_all_variable.BEMERKUNG = "Adv";
+        file_thread::DDS_Data_Write();
+
+        const QByteArray bytes = fx.read(file1());
+        QCOMPARE(bytes.size(), 4 * Max_DDS_Char);
+        QCOMPARE(bytes.mid(3 * Max_DDS_Char), ddsrecord::build(dds_all_variable));
+
+        const DDS_Table_Update row = popRow();
+        QCOMPARE(row.state, 1);
+        const QStringList expected{"01/02/2023 10:00:00", "---", "FLG2", "FLG2", "Sub", shown + ": Message " + fault,
+                                   "Sig", "Sym", "Cau", "Adv", "66", ""};
+        for (int c = 0; c < DDS_Table_Update::kColumns; ++c)
+            QCOMPARE(row.column[c], expected[c]);
+        QVERIFY(dds_table_update.empty());
+    }
+
+    void rotationAt2000_data()
+    {
+        QTest::addColumn<int>("newBefore");
+        QTest::addColumn<int>("newAfter");
+        QTest::newRow("NewDDS above 2000 loses 2000") << 2500 << 500;
+        QTest::newRow("NewDDS at most 2000 stays") << 1800 << 1800;
+    }
+    void rotationAt2000()
+    {
+        QFETCH(int, newBefore);
+        QFETCH(int, newAfter);
+        fx.write(file1(), records(1999));
+        fx.write(file2(), records(700, 9000));
+        dds_info[2] = newBefore;
+
+        dds_all_variable = recordOf(2000);
+        file_thread::DDS_Data_Write();
+        // The 2000th record went into file 1; then file 2 was emptied and
+        // became current.
+        QCOMPARE(fx.size(file1()), qint64(2000 * Max_DDS_Char));
+        DDS_All_Variable last;
+        QVERIFY(ddsrecord::parse(fx.read(file1()).right(Max_DDS_Char), &last));
+        QCOMPARE(last.RefNumber, QString("2000"));
+        QCOMPARE(fx.size(file2()), qint64(0));
+        QCOMPARE(DDS_File_No.load(), 2);
+        QCOMPARE(fx.read(DDS_FileNo_DIR()), QByteArray("2\n"));
+        QCOMPARE(info(1), 2000);
+        QCOMPARE(info(2), newAfter);
+
+        dds_all_variable = recordOf(2001);
+        file_thread::DDS_Data_Write();
+        QCOMPARE(fx.size(file2()), qint64(Max_DDS_Char));
+        QCOMPARE(fx.size(file1()), qint64(2000 * Max_DDS_Char));
+    }
+
+    void rotationGoesBackToFile1()
+    {
+        DDS_File_No = 2;
+        fx.write(file2(), records(1999));
+        fx.write(file1(), records(2000, 7000));
+        dds_all_variable = recordOf(1);
+        file_thread::DDS_Data_Write();
+        QCOMPARE(DDS_File_No.load(), 1);
+        QCOMPARE(fx.read(DDS_FileNo_DIR()), QByteArray("1\n"));
+        QCOMPARE(fx.size(file1()), qint64(0));
+        QCOMPARE(fx.size(file2()), qint64(2000 * Max_DDS_Char));
+    }
+
+    void restartWithAFullCurrentFileKeepsItsRecords()
+    {
+        // A power cut after the older file was emptied but before DDS_FileNo
+        // named it: file 1 is still current and full.
+        fx.write(file1(), records(2000));
+        fx.write(DDS_FileNo_DIR(), "1\n");
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Check();
+        QCOMPARE(info(0), 2000);
+
+        dds_all_variable = recordOf(2001);
+        file_thread::DDS_Data_Write();
+        QCOMPARE(DDS_File_No.load(), 2);
+        QCOMPARE(fx.size(file1()), qint64(2001 * Max_DDS_Char)); // nothing lost
+        QCOMPARE(fx.size(file2()), qint64(0));
+    }
+
+    // ---- Patch when the fault goes ----
+
+    void goingFaultPatchesItsLatestRecord()
+    {
+        QByteArray bytes;
+        bytes += ddsrecord::build(recordOf(1, "5", "FLG1", "9"));  // index 0
+        bytes += ddsrecord::build(recordOf(2, "5", "FLG1", "10")); // other disturbance
+        bytes += ddsrecord::build(recordOf(3, "5", "FLG1", "9"));  // the latest match
+        bytes += ddsrecord::build(recordOf(4, "6", "FLG1", "9"));
+        fx.write(file1(), bytes);
+
+        dds_all_variable.DateTimeOff = "02/02/2023 11:00:00";
+        dds_all_variable.TicksOff = "123";
+        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        const QByteArray after = fx.read(file1());
+        QCOMPARE(after.size(), bytes.size());
+        QCOMPARE(after.mid(2 * Max_DDS_Char + 2, 19), QByteArray("02/02/2023 11:00:00"));
+        QCOMPARE(after.mid(2 * Max_DDS_Char + 22, 5), QByteArray("123  "));
+        // Only those 24 bytes changed.
+        QByteArray expected = bytes;
+        expected.replace(2 * Max_DDS_Char + 2, 19, "02/02/2023 11:00:00");
+        expected.replace(2 * Max_DDS_Char + 22, 5, "123  ");
+        QCOMPARE(after, expected);
+
+        const DDS_Table_Update row = popRow();
+        QCOMPARE(row.state, 2);
+        QCOMPARE(row.column[1], QString("02/02/2023 11:00:00"));
+        QCOMPARE(row.column[3], QString("FLG1"));
+        QCOMPARE(row.column[10], QString("9"));
+        QCOMPARE(row.column[11], QString("0005"));
+
+        // A second going of the same fault patches the same (latest) record
+        // again; the shorter tick count leaves none of the old digits.
+        dds_all_variable.TicksOff = "7";
+        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        QCOMPARE(fx.read(file1()).mid(2 * Max_DDS_Char + 22, 5), QByteArray("7    "));
+
+        // The first record of the file is found like any other.
+        dds_all_variable.TicksOff = "1";
+        fx.write(file1(), ddsrecord::build(recordOf(1, "8", "FLG2", "3")));
+        file_thread::DDS_Data_Update("8", "FLG2", "3");
+        QCOMPARE(fx.read(file1()).mid(2, 25), QByteArray("02/02/2023 11:00:00^1    "));
+    }
+
+    void goingFaultWithoutItsRecordChangesNothing()
+    {
+        fx.write(file2(), ddsrecord::build(recordOf(1, "5", "FLG1", "9"))); // the older file
+        const QByteArray current = records(2);
+        fx.write(file1(), current);
+        dds_all_variable.DateTimeOff = "02/02/2023 11:00:00";
+        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        QCOMPARE(fx.read(file1()), current);
+        QCOMPARE(fx.read(file2()), ddsrecord::build(recordOf(1, "5", "FLG1", "9")));
+        QVERIFY(dds_table_update.empty());
+    }
+
+    // ---- Deletion and the row ring ----
+
+    void deletionEmptiesTheStoreAndZeroesTheCounters()
+    {
+        fx.write(file1(), records(3));
+        fx.write(file2(), records(2000));
+        DDS_File_No = 2;
+        dds_info[0] = 2003;
+        dds_info[1] = 2003;
+        dds_info[2] = 3;
+        file_thread::DDS_Delete_All();
+        QCOMPARE(fx.size(file1()), qint64(0));
+        QCOMPARE(fx.size(file2()), qint64(0));
+        QCOMPARE(DDS_File_No.load(), 2); // the file number stays
+        QCOMPARE(fx.read(DDS_Reference_Dir()), infoDoc(0, 0, 0));
+
+        fx.write(file1(), records(3));
+        file_thread::Delete_DDS_File(1);
+        QCOMPARE(fx.size(file1()), qint64(0));
+    }
+
+    void fullRowRingDropsTheNewestRow()
+    {
+        for (int i = 0; i < DdsRowRing::kCapacity; ++i) {
+            dds_all_variable = recordOf(i + 1, QString::number(i));
+            file_thread::DDS_Data_Write();
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Diagnosis row ring full"));
+        dds_all_variable = recordOf(100, "100");
+        file_thread::DDS_Data_Write();
+        // The record is stored even though its row was dropped.
+        QCOMPARE(fx.size(file1()), qint64((DdsRowRing::kCapacity + 1) * Max_DDS_Char));
+        QCOMPARE(dds_table_update.dropped(), 1);
+        QCOMPARE(popRow().column[5], QString("0000: Message 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DdsStoreTest)
+#include "test_dds_store.moc"
