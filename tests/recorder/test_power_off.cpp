@@ -1,0 +1,276 @@
+// Power-off stamps and the condition files on real files.
+#include "recorder_fixture.h"
+
+#include <QAtomicInt>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+QByteArray stamp(quint32 t) { return "$^" + QByteArray::number(t) + "^@\n"; }
+
+void setNow(qint64 secs) { platform::setFixedNow(QDateTime::fromSecsSinceEpoch(secs)); }
+
+void setNode(const QString &text)
+{
+    busImage().MVB_ICP1_Node_String = text;
+    publishImage();
+}
+
+} // namespace
+
+class PowerOffTest : public QObject {
+    Q_OBJECT
+    RecorderFixture fx;
+
+private slots:
+    void init() { fx.setUp(); }
+    void cleanup() { fx.tearDown(); }
+
+    // ---- Stamps ----
+
+    void stampFileCheckCutsATornStamp()
+    {
+        fx.write(DDS_DateTime_Dir(), stamp(1600000000) + stamp(1600000050) + "$");
+        QTest::ignoreMessage(QtDebugMsg, "DateTime ALL is not ok 31");
+        file_thread::DateTime_File_Check(1);
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(1600000000) + stamp(1600000050));
+        QTest::ignoreMessage(QtDebugMsg, "DateTime ALL is ok");
+        file_thread::DateTime_File_Check(1);
+        QTest::ignoreMessage(QtDebugMsg, "DateTime ALL is ok");
+        file_thread::DateTime_File_Check(2); // missing: created empty
+        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(0));
+    }
+
+    void powerOffTimeIsTheLaterStamp_data()
+    {
+        QTest::addColumn<QByteArray>("first");     // DateTimeOff
+        QTest::addColumn<QByteArray>("duplicate"); // DateTimeOff_Duplicate
+        QTest::addColumn<quint32>("read");
+        QTest::newRow("first later") << stamp(1600000000) + stamp(1600000100) << stamp(1600000050) << 1600000100u;
+        QTest::newRow("duplicate later: plus 3") << stamp(1600000000) << stamp(1600000040) + stamp(1600000090)
+                                                 << 1600000093u;
+        QTest::newRow("equal: plus 3") << stamp(1600000000) << stamp(1600000000) << 1600000003u;
+        QTest::newRow("both empty: 3") << QByteArray() << QByteArray() << 3u;
+        QTest::newRow("two parts count 0") << QByteArray("$^1600000000\n") << stamp(1500000000) << 1500000003u;
+        QTest::newRow("first part not $ counts 0") << QByteArray("#^1600000000^@\n") << QByteArray() << 3u;
+        QTest::newRow("short first file") << QByteArray("$^99^@\n") << QByteArray() << 99u;
+    }
+    void powerOffTimeIsTheLaterStamp()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, duplicate);
+        QFETCH(quint32, read);
+        fx.write(DDS_DateTime_Dir(), first);
+        fx.write(DDS_DateTime_Duplicate_Dir(), duplicate);
+        file_thread::DateTime_Read();
+        QCOMPARE(datetime_linux_Read.load(), read);
+    }
+
+    void powerOffTimeWithoutStampFiles()
+    {
+        datetime_linux_Read = 77;
+        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        file_thread::DateTime_Read();
+        QCOMPARE(datetime_linux_Read.load(), 77u);
+    }
+
+    void startUpEmptiesBothStampFiles()
+    {
+        fx.write(DDS_DateTime_Dir(), stamp(1600000000));
+        fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000050) + "$^16");
+        file_thread::startUp();
+        QCOMPARE(datetime_linux_Read.load(), 1600000053u);
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(0));
+        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(0));
+        QCOMPARE(datetime_linux_file1.load(), 0u);
+        QCOMPARE(datetime_linux_file2.load(), 0u);
+    }
+
+    void stampRules()
+    {
+        const qint64 t = 1700000000;
+        // An unset clock writes nothing.
+        setNow(1514764800);
+        file_thread::DateTime_Write(1);
+        file_thread::DateTime_Write(2);
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(-1));
+        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(-1));
+
+        // The duplicate at T, then the first file in the same second: only
+        // the duplicate is stamped; 50 s later the duplicate is stamped again.
+        setNow(t);
+        file_thread::DateTime_Write(2);
+        file_thread::DateTime_Write(1);
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), stamp(t));
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(-1));
+        QCOMPARE(datetime_linux_file1.load(), quint32(t)); // remembered though not written
+        setNow(t + 50);
+        file_thread::DateTime_Write(2);
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), stamp(t) + stamp(t + 50));
+        setNow(t + 51);
+        file_thread::DateTime_Write(1);
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(t + 51));
+    }
+
+    void nodeNumbersThatStopTheStamps_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<bool>("stamped");
+        for (const char *quiet : {"600", "601", "605", "612", "613"})
+            QTest::newRow(quiet) << QString(quiet) << false;
+        QTest::newRow("????") << "????" << true;
+        QTest::newRow("602") << "602" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+    void nodeNumbersThatStopTheStamps()
+    {
+        QFETCH(QString, node);
+        QFETCH(bool, stamped);
+        setNode(node);
+        file_thread::DateTime_Write(1);
+        file_thread::DateTime_Write(2);
+        const QByteArray expected = stamped ? stamp(quint32(kFixedNow)) : QByteArray();
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), expected);
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), QByteArray());
+    }
+
+    void stampFileSizeLimits()
+    {
+        const QByteArray big(1000005, 'x');
+        fx.write(DDS_DateTime_Dir(), big);
+        fx.write(DDS_DateTime_Duplicate_Dir(), big);
+        file_thread::DateTime_Write(1); // above 1000000: emptied, this stamp lost
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(0));
+        setNow(kFixedNow + 1);
+        file_thread::DateTime_Write(2); // below its own limit of 2000000
+        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(big.size() + 15));
+        setNow(kFixedNow + 50);
+        file_thread::DateTime_Write(1);
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(quint32(kFixedNow + 50)));
+    }
+
+    // ---- Condition files ----
+
+    void locoNumber_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("number");
+        QTest::newRow("three parts") << QByteArray("$^31234^@\n") << 31234;
+        QTest::newRow("negative") << QByteArray("$^-5^@\n") << -5;
+        QTest::newRow("two parts") << QByteArray("$^31234\n") << 0;
+        QTest::newRow("first part not $") << QByteArray("#^31234^@\n") << 0;
+        QTest::newRow("empty first line") << QByteArray("\n$^1^@\n") << 0;
+        QTest::newRow("empty file") << QByteArray() << 0;
+        QTest::newRow("not a number") << QByteArray("$^abc^@\n") << 0;
+    }
+    void locoNumber()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, number);
+        fx.write(Loco_No_Dir(), content);
+        File_Loco_No = 999;
+        file_thread::LocoNo_Read();
+        QCOMPARE(File_Loco_No.load(), number);
+    }
+
+    void locoNumberWithoutFile()
+    {
+        File_Loco_No = 17;
+        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read DDS Fault file");
+        file_thread::LocoNo_Read();
+        QCOMPARE(File_Loco_No.load(), 17);
+    }
+
+    void wheelDiameters_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("six values") << QByteArray("$^1092^1092^1090^1088^1091^1092^@\n")
+                                    << QList<int>{1092, 1092, 1090, 1088, 1091, 1092};
+        QTest::newRow("five values: all 0") << QByteArray("$^1092^1092^1090^1088^1091^@\n")
+                                            << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("abc as the third") << QByteArray("$^1092^1092^abc^1088^1091^1092^@\n")
+                                          << QList<int>{1092, 1092, 0, 1088, 1091, 1092};
+        QTest::newRow("empty") << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0};
+    }
+    void wheelDiameters()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<int>, values);
+        fx.write(WheelDia_Dir(), content);
+        File_Motor11 = File_Motor12 = File_Motor13 = File_Motor21 = File_Motor22 = File_Motor23 = 5;
+        file_thread::WheelDia_Read();
+        QCOMPARE((QList<int>{File_Motor11, File_Motor12, File_Motor13, File_Motor21, File_Motor22, File_Motor23}),
+                 values);
+    }
+
+    void conditionFilesAreWrittenWhole()
+    {
+        File_Loco_No = 31234;
+        file_thread::LocoNo_Write();
+        QCOMPARE(fx.read(Loco_No_Dir()), QByteArray("$^31234^@\n"));
+        File_Motor11 = 1092;
+        File_Motor12 = 1092;
+        File_Motor13 = 1090;
+        File_Motor21 = 1088;
+        File_Motor22 = 1091;
+        File_Motor23 = 1092;
+        file_thread::WheelDia_Write();
+        QCOMPARE(fx.read(WheelDia_Dir()), QByteArray("$^1092^1092^1090^1088^1091^1092^@\n"));
+        // Replacing an existing file works the same way and leaves nothing beside it.
+        File_Loco_No = 7;
+        file_thread::LocoNo_Write();
+        QCOMPARE(fx.read(Loco_No_Dir()), QByteArray("$^7^@\n"));
+        QCOMPARE(QDir(platform::faultDir()).entryList(QDir::Files), (QStringList{"Loco_Number", "Wheel_Dia"}));
+
+        File_Loco_No = 0;
+        file_thread::condition_read();
+        QCOMPARE(File_Loco_No.load(), 7);
+        QCOMPARE(File_Motor21.load(), 1088);
+    }
+
+    void wheelFileFromTwoThreadsAlwaysParses()
+    {
+        // The GUI and the bus thread both save the diameters; a third thread
+        // keeps reading the file. Every read must find a whole line.
+        std::atomic<bool> done{false};
+        std::atomic<int> reads{0};
+        std::atomic<int> broken{0};
+        auto writer = [&](int base) {
+            for (int i = 0; i < 300; ++i) {
+                File_Motor11 = base + i;
+                File_Motor23 = base + i;
+                file_thread::WheelDia_Write();
+            }
+        };
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            while (!done) {
+                QFile file(WheelDia_Dir());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray line = file.readAll();
+                ++reads;
+                if (line.split('^').size() != 8 || !line.startsWith("$^") || !line.endsWith("^@\n"))
+                    ++broken;
+            }
+        }));
+        std::unique_ptr<QThread> gui(QThread::create(writer, 1000));
+        std::unique_ptr<QThread> bus(QThread::create(writer, 2000));
+        file_thread::WheelDia_Write();
+        reader->start();
+        gui->start();
+        bus->start();
+        QVERIFY(gui->wait(30000));
+        QVERIFY(bus->wait(30000));
+        done = true;
+        QVERIFY(reader->wait(30000));
+        QVERIFY(reads > 0);
+        QCOMPARE(broken.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(PowerOffTest)
+#include "test_power_off.moc"

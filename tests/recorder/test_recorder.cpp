@@ -1,0 +1,355 @@
+// The recorder's drain: events into records with catalogue texts, chosen by
+// the cab role; repetitions; the power-off record before the first fault 91;
+// going faults; the pass's heartbeat and stamp arming; the thread's stop.
+#include "recorder/fault_catalogue.h"
+#include "recorder_fixture.h"
+#include "support/fault_catalogue_writer.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+namespace {
+
+DDS_File_Entry ev(int fault, int state = 1, const QString &processor = "FLG1",
+                     const QString &time = "01/02/2023 10:00:00", const QString &disturbance = "3")
+{
+    DDS_File_Entry e;
+    e.SeqNumber = "7";
+    e.MVBDevID = "20";
+    e.EnvData = "1,2";
+    e.NumFaults = 1;
+    e.State = state;
+    e.DateTimeOn = time;
+    e.DisturbanceCounter = disturbance;
+    e.TicksOn = "258";
+    e.LimitValue = "1";
+    e.EnvNumWords = "2";
+    e.EnvNumBlocks = "1";
+    e.FaultNumber = QString::number(fault);
+    e.MVBDev = processor;
+    return e;
+}
+
+void queue(std::initializer_list<DDS_File_Entry> events)
+{
+    for (const auto &e : events)
+        QVERIFY(File_Details.push(e));
+}
+
+// Every record of both DDS files, older file first.
+QList<DDS_All_Variable> stored()
+{
+    QList<DDS_All_Variable> out;
+    for (int n : {DDS_File_No.load() == 1 ? 2 : 1, DDS_File_No.load()}) {
+        const QByteArray bytes = RecorderFixture::read(DDS_File_Path(n));
+        for (int i = 0; i + Max_DDS_Char <= bytes.size(); i += Max_DDS_Char) {
+            DDS_All_Variable v;
+            if (ddsrecord::parse(bytes.mid(i, Max_DDS_Char), &v))
+                out.append(v);
+        }
+    }
+    return out;
+}
+
+int info(int i) { return dds_info[i].load(); }
+
+} // namespace
+
+class RecorderTest : public QObject {
+    Q_OBJECT
+    RecorderFixture fx;
+
+private slots:
+    void init()
+    {
+        fx.setUp();
+        QVERIFY(testcatalogue::write(DDS_Catalogue_A_Dir(), {testcatalogue::entry("FLG1", 5, "A:"),
+                                                             testcatalogue::entry("FLG1", 91, "A:"),
+                                                             testcatalogue::entry("FLG1", 117, "A:")}));
+        QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), {testcatalogue::entry("FLG1", 5, "B:"),
+                                                             testcatalogue::entry("FLG1", 91, "B:"),
+                                                             testcatalogue::entry("FLG1", 117, "B:")}));
+    }
+    void cleanup() { fx.tearDown(); }
+
+    void catalogueByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("tag"); // empty: dropped
+        QTest::newRow("no cab: dropped") << 0 << "";
+        QTest::newRow("cab 1 (3): catalogue B") << 3 << "B:";
+        QTest::newRow("cab 2 (4): catalogue B") << 4 << "B:";
+        QTest::newRow("role 1: catalogue A") << 1 << "A:";
+        QTest::newRow("role 2: catalogue A") << 2 << "A:";
+    }
+    void catalogueByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, tag);
+        DDU_Select = role;
+        queue({ev(5)});
+        QCOMPARE(file_thread::drainEvents(), tag.isEmpty() ? 0 : 1);
+        QVERIFY(File_Details.empty()); // consumed either way
+        const auto records = stored();
+        if (tag.isEmpty()) {
+            QVERIFY(records.isEmpty());
+            QCOMPARE(info(0) + info(1) + info(2), 0);
+            return;
+        }
+        QCOMPARE(records.size(), 1);
+        const FaultCatalogueEntry c = testcatalogue::entry("FLG1", 5, tag);
+        const DDS_All_Variable &r = records[0];
+        QCOMPARE(r.DateTimeOn, QString("01/02/2023 10:00:00"));
+        QCOMPARE(r.DateTimeOff, QString(19, ' '));
+        QCOMPARE(r.TicksOff, QString(5, ' '));
+        QCOMPARE(r.DisturbanceCounter, QString("3"));
+        QCOMPARE(r.FaultNumber, QString("5"));
+        QCOMPARE(r.ProcessorName, c.ProcessorName);
+        QCOMPARE(r.PROC, c.PROC);
+        QCOMPARE(r.SUB, c.SUB);
+        QCOMPARE(r.PR, c.PR);
+        QCOMPARE(r.ZI, c.ZI);
+        QCOMPARE(r.SIGNALNAME, c.SIGNALNAME);
+        QCOMPARE(r.FaultMessage, c.R_TEXT);
+        QCOMPARE(r.SCHUTZMASS, c.SCHUTZMASS);
+        QCOMPARE(r.ENTPANNUNG, c.ENTPANNUNG);
+        QCOMPARE(r.FK, c.FK);
+        QCOMPARE(r.SYMPTOME, c.SYMPTOME);
+        QCOMPARE(r.URSACHEN, c.URSACHEN);
+        QCOMPARE(r.BEMERKUNG, c.BEMERKUNG);
+        QCOMPARE(r.EnvData, QString("1,2"));
+        QCOMPARE(r.RefNumber, QString("1"));
+        QCOMPARE(r.SeqNumber, QString("7"));
+        QCOMPARE(r.MVBDevID, QString("20"));
+        QCOMPARE(r.TicksOn, QString("258"));
+        QCOMPARE(r.LimitValue, QString("1"));
+        QCOMPARE(r.Active, QString("1"));
+        QCOMPARE(r.EnvNumWords, QString("2"));
+        QCOMPARE(r.EnvDataOldest, QString("0"));
+        QCOMPARE(r.EnvNumBlocks, QString("1"));
+        QCOMPARE(r.EnvDataTrigger, QString("0"));
+        QCOMPARE(r.MVBDev, c.PROC);
+        QCOMPARE(info(0), 1);
+        QCOMPARE(info(1), 1);
+        QCOMPARE(info(2), 1);
+        QCOMPARE(fx.read(DDS_Reference_Dir()).contains("<RefNumber>1</RefNumber>"), true);
+    }
+
+    void faultMissingFromTheCatalogueKeepsItsNumber()
+    {
+        DDU_Select = 3;
+        queue({ev(42, 1, "STB2")});
+        file_thread::drainEvents();
+        const auto r = stored().value(0);
+        QCOMPARE(r.FaultNumber, QString("42"));
+        QCOMPARE(r.ProcessorName, QString("STB2"));
+        for (const QString &text : {r.PROC, r.SUB, r.PR, r.ZI, r.SIGNALNAME, r.FaultMessage, r.SCHUTZMASS, r.ENTPANNUNG,
+                                    r.FK, r.SYMPTOME, r.URSACHEN, r.BEMERKUNG, r.MVBDev})
+            QVERIFY(text.isEmpty());
+
+        // With its number kept, the fault's going finds the record.
+        queue({ev(42, 0, "STB2", "01/02/2023 10:05:00")});
+        file_thread::drainEvents();
+        QCOMPARE(stored().value(0).DateTimeOff, QString("01/02/2023 10:05:00"));
+    }
+
+    void missingCatalogueStillRecords()
+    {
+        QVERIFY(QFile::remove(DDS_Catalogue_B_Dir()));
+        DDU_Select = 4;
+        queue({ev(5)});
+        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        QCOMPARE(file_thread::drainEvents(), 1);
+        QCOMPARE(stored().value(0).FaultNumber, QString("5"));
+        QVERIFY(stored().value(0).FaultMessage.isEmpty());
+    }
+
+    void catalogueRecordsAreMatchedStrictly()
+    {
+        // Records other than A_KRV_DDS are ignored; the first matching
+        // record counts; within a record the later of two elements counts;
+        // any element containing R_TEXT is the message, PROC never is.
+        fx.write(DDS_Catalogue_B_Dir(),
+                 "<Root>"
+                 "<OTHER><PROC>FLG1</PROC><STNR>5</STNR><SUB>wrong</SUB></OTHER>"
+                 "<A_KRV_DDS><PROC>flg1</PROC><STNR>5</STNR><SUB>case differs</SUB></A_KRV_DDS>"
+                 "<A_KRV_DDS><PROC>FLG1</PROC><STNR>5</STNR><SUB>first</SUB><SUB>later</SUB>"
+                 "<ProcessorName>Main control 1</ProcessorName><X_R_TEXT_DE>the message</X_R_TEXT_DE></A_KRV_DDS>"
+                 "<A_KRV_DDS><PROC>FLG1</PROC><STNR>5</STNR><SUB>second record</SUB></A_KRV_DDS>"
+                 "</Root>");
+        DDU_Select = 3;
+        queue({ev(5)});
+        file_thread::drainEvents();
+        const auto r = stored().value(0);
+        QCOMPARE(r.SUB, QString("later"));
+        QCOMPARE(r.FaultMessage, QString("the message"));
+        QCOMPARE(r.ProcessorName, QString("Main control 1"));
+        QCOMPARE(r.PROC, QString("FLG1"));
+        QVERIFY(r.ZI.isEmpty()); // an element missing from the record
+    }
+
+    void aChangedCatalogueIsReadAgain()
+    {
+        DDU_Select = 3;
+        queue({ev(5)});
+        file_thread::drainEvents();
+        QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), {testcatalogue::entry("FLG1", 5, "new catalogue, longer:")}));
+        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:01")});
+        file_thread::drainEvents();
+        QCOMPARE(stored().value(1).SUB, testcatalogue::entry("FLG1", 5, "new catalogue, longer:").SUB);
+    }
+
+    void repetitionIsSuppressed()
+    {
+        DDU_Select = 3;
+        queue({ev(5), ev(5)});
+        QCOMPARE(file_thread::drainEvents(), 1);
+        queue({ev(6), ev(5)}); // after a different fault it counts again
+        QCOMPARE(file_thread::drainEvents(), 2);
+        queue({ev(5, 1, "FLG2"), ev(5, 1, "FLG2", "01/02/2023 10:00:01")});
+        QCOMPARE(file_thread::drainEvents(), 2);
+        QCOMPARE(stored().size(), 5);
+        QCOMPARE(info(0), 5);
+    }
+
+    void powerOffRecordBeforeTheFirstFault91()
+    {
+        const quint32 off = 1690000000; // 22/07/2023
+        datetime_linux_Read = off;
+        DDU_Select = 3;
+        queue({ev(91)});
+        QCOMPARE(file_thread::drainEvents(), 2);
+        auto records = stored();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].FaultNumber, QString("117"));
+        QCOMPARE(records[0].DateTimeOn, fx.human(off));
+        QCOMPARE(records[0].RefNumber, QString("1"));
+        QCOMPARE(records[0].FaultMessage, testcatalogue::entry("FLG1", 117, "B:").R_TEXT);
+        QCOMPARE(records[0].DisturbanceCounter, QString("3"));
+        QCOMPARE(records[0].SeqNumber, QString("7"));
+        QCOMPARE(records[1].FaultNumber, QString("91"));
+        QCOMPARE(records[1].DateTimeOn, QString("01/02/2023 10:00:00"));
+        QCOMPARE(records[1].RefNumber, QString("2"));
+        QCOMPARE(info(0), 2);
+        QCOMPARE(info(1), 2);
+        QCOMPARE(info(2), 2);
+
+        queue({ev(91, 1, "FLG1", "01/02/2023 11:00:00")});
+        QCOMPARE(file_thread::drainEvents(), 1);
+        QCOMPARE(stored().last().FaultNumber, QString("91"));
+    }
+
+    void powerOffRecordWithoutAKnownPowerOffTime()
+    {
+        datetime_linux_Read = 1514764799; // not after 2017
+        DDU_Select = 4;
+        queue({ev(91)});
+        file_thread::drainEvents();
+        QCOMPARE(stored().value(0).DateTimeOn, fx.human(kFixedNow));
+    }
+
+    void fault91DroppedWithoutCabKeepsThePowerOffRecord()
+    {
+        datetime_linux_Read = 1690000000;
+        queue({ev(91)});
+        QCOMPARE(file_thread::drainEvents(), 0);
+        DDU_Select = 3;
+        queue({ev(91, 1, "FLG1", "01/02/2023 10:00:05")});
+        QCOMPARE(file_thread::drainEvents(), 2);
+        QCOMPARE(stored().value(0).FaultNumber, QString("117"));
+    }
+
+    void goingFaultPatchesWhateverTheRole()
+    {
+        DDU_Select = 3;
+        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:00", "9")});
+        file_thread::drainEvents();
+        DDS_Table_Update row;
+        QVERIFY(dds_table_update.pop(row));
+        QCOMPARE(row.state, 1);
+
+        DDU_Select = 0;
+        DDS_File_Entry going = ev(5, 0, "FLG1", "01/02/2023 10:30:00", "9");
+        going.TicksOn = "4242";
+        queue({going, ev(5, 2)}); // state 2 is neither: skipped
+        QCOMPARE(file_thread::drainEvents(), 0);
+        const auto r = stored().value(0);
+        QCOMPARE(r.DateTimeOff, QString("01/02/2023 10:30:00"));
+        QCOMPARE(r.TicksOff, QString("4242 "));
+        QCOMPARE(stored().size(), 1);
+        QVERIFY(dds_table_update.pop(row));
+        QCOMPARE(row.state, 2);
+        QVERIFY(dds_table_update.empty());
+    }
+
+    void aFailingEntryDoesNotStopTheDrain()
+    {
+        // The current DDS file cannot be opened (a folder stands in its
+        // place): that record is lost and logged, the others are written.
+        DDU_Select = 3;
+        QVERIFY(QDir().mkpath(DDS_File_Path(1)));
+        queue({ev(5)});
+        QTest::ignoreMessage(QtDebugMsg, "Unable to open DDS Fault file");
+        file_thread::drainEvents();
+        QVERIFY(QDir().rmdir(DDS_File_Path(1)));
+        queue({ev(6), ev(7)});
+        file_thread::drainEvents();
+        const auto records = stored();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].FaultNumber, QString("6"));
+        QCOMPARE(records[1].FaultNumber, QString("7"));
+    }
+
+    void heartbeatWrapsAt255()
+    {
+        DDU_File_Thread_Life = 254;
+        QList<int> seen;
+        for (int i = 0; i < 3; ++i) {
+            file_thread::passBeforeSleep();
+            seen << DDU_File_Thread_Life.load();
+        }
+        QCOMPARE(seen, (QList<int>{255, 0, 1}));
+    }
+
+    void stampWritesAreArmedByTheTickCounts()
+    {
+        datetime_counter = 60;
+        file_thread::passBeforeSleep();
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(-1));
+        QCOMPARE(datetime_counter.load(), 60);
+
+        datetime_counter = 61;
+        file_thread::passBeforeSleep();
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), QByteArray("$^1700000000^@\n"));
+        QCOMPARE(datetime_counter.load(), 0);
+
+        platform::advanceFixedNow(50000);
+        datetime_duplicate_counter = 120;
+        file_thread::passAfterSleep();
+        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(-1));
+        datetime_duplicate_counter = 121;
+        file_thread::passAfterSleep();
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), QByteArray("$^1700000050^@\n"));
+        QCOMPARE(datetime_duplicate_counter.load(), 0);
+    }
+
+    void threadStartsUpAndStopsWithinABoundedWait()
+    {
+        fx.write(Loco_No_Dir(), "$^31234^@\n");
+        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1690000000^@\n");
+        file_thread recorder;
+        recorder.start();
+        // The start-up runs before the first pause; wait for its last step.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.size(DDS_DateTime_Duplicate_Dir()) == 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(File_Loco_No.load(), 31234, 5000);
+        QCOMPARE(datetime_linux_Read.load(), quint32(1690000003));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(recorder.stop(5000));
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(recorder.isFinished());
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderTest)
+#include "test_recorder.moc"
