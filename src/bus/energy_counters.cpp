@@ -1,0 +1,576 @@
+#include "bus/energy_counters.h"
+
+#include "bus/bus_working_values.h"
+#include "bus/port_bank.h"
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "bus/text_forms.h"
+#include "recorder/file_thread.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace energy {
+namespace {
+
+// One lock for the kept energy values and the two counter files.
+QMutex &energyMutex()
+{
+    static QMutex *const m = new QMutex;
+    return *m;
+}
+
+// Set by the energy step when it applied a reset request in this cycle (port
+// 1030 fresh); read and cleared by the reset hold. Bus thread only.
+bool resetAppliedThisCycle = false;
+
+// A record line is at most a few dozen bytes; anything read beyond this from
+// the end of a file is never part of the last record.
+constexpr qint64 kTailBytes = 256;
+
+QString part(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
+
+EnergyCounter storedConsumed()
+{
+    return {File_Energy_Consumbed_KWH.load(), File_Energy_Consumbed_MWH.load(),
+            File_Energy_Consumbed_GWH.load()};
+}
+
+EnergyCounter storedRegenerated()
+{
+    return {File_Energy_Regenerated_KWH.load(), File_Energy_Regenerated_MWH.load(),
+            File_Energy_Regenerated_GWH.load()};
+}
+
+void storeConsumed(const EnergyCounter &c)
+{
+    File_Energy_Consumbed_KWH = c.kwh;
+    File_Energy_Consumbed_MWH = c.mwh;
+    File_Energy_Consumbed_GWH = c.gwh;
+}
+
+void storeRegenerated(const EnergyCounter &c)
+{
+    File_Energy_Regenerated_KWH = c.kwh;
+    File_Energy_Regenerated_MWH = c.mwh;
+    File_Energy_Regenerated_GWH = c.gwh;
+}
+
+// The bytes after the last line feed but one: the last line of `data`,
+// without its line feed. Empty when `data` holds no whole line.
+QByteArray lastLineOf(QByteArray data, bool fromStartOfFile)
+{
+    if (!data.endsWith('\n'))
+        return QByteArray();
+    data.chop(1);
+    const int start = data.lastIndexOf('\n');
+    if (start < 0 && !fromStartOfFile)
+        return QByteArray(); // longer than the tail: not a record
+    return data.mid(start + 1);
+}
+
+// Reads the last record of a counter file. Returns false when the file
+// cannot be opened; `line` is empty when the file holds no record line.
+bool readLastLine(const QString &path, QByteArray &line, qint64 &size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    size = file.size();
+    const qint64 from = qMax<qint64>(0, size - kTailBytes);
+    QByteArray tail;
+    if (file.seek(from))
+        tail = file.read(size - from);
+    line = lastLineOf(tail, from == 0);
+    file.close();
+    return true;
+}
+
+// Replaces a counter file as a whole by `content`: the old file stays
+// complete until the new one is, so a power cut leaves one or the other.
+bool replaceFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return false;
+    }
+    if (file.write(content) != content.size()) {
+        qDebug() << "Exception write energy" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        qDebug() << "Exception write energy" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ---- Lock held by the caller for everything below ----
+
+void fileCheckLocked(int kind)
+{
+    QFile file(energyFilePath(kind));
+    if (!file.open(QIODevice::ReadWrite)) {
+        qDebug() << "Unable to open Enegry file";
+        return;
+    }
+    const qint64 size = file.size();
+    const qint64 from = qMax<qint64>(0, size - kTailBytes);
+    QByteArray tail;
+    if (size > 0 && file.seek(from))
+        tail = file.read(size - from);
+    // Keep everything up to the last line feed: a record torn by a power cut
+    // never holds one, since the line feed is its last byte.
+    qint64 keep = size;
+    if (!tail.endsWith('\n')) {
+        const int lastFeed = tail.lastIndexOf('\n');
+        if (lastFeed >= 0)
+            keep = from + lastFeed + 1;
+        else if (from == 0)
+            keep = 0;
+        else // no line at all in the tail: whole 28-byte records
+            keep = size - size % kRecordBytes;
+    }
+    if (keep != size) {
+        qDebug() << "Enegry ALL is not ok" << size;
+        if (!file.resize(keep))
+            qDebug() << "Exception energy check" << file.errorString();
+    } else {
+        qDebug() << "Enegry ALL is ok";
+    }
+    file.flush();
+    file.close();
+}
+
+void deleteLocked(int kind)
+{
+    qDebug() << "Deleting FILE " << kind;
+    QFile file(energyFilePath(kind));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return;
+    }
+    file.flush();
+    file.close();
+}
+
+void writeLocked(int kind)
+{
+    const QByteArray record = energyRecord(storedConsumed(), storedRegenerated());
+    const QString path = energyFilePath(kind);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return;
+    }
+    const qint64 size = file.size();
+    if (size > energySizeLimit(kind)) {
+        // Start the file afresh, with the new record in it.
+        file.close();
+        qDebug() << "Deleting FILE " << kind;
+        replaceFile(path, record);
+        return;
+    }
+    if (!file.seek(size) || file.write(record) != record.size() || !file.flush())
+        qDebug() << "Exception write energy" << file.errorString();
+    file.close();
+}
+
+// Loads the last record of one file, starting an over-size file afresh with
+// that record. Returns false when the file gives no record.
+bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerated)
+{
+    fileCheckLocked(kind);
+    QByteArray line;
+    qint64 size = 0;
+    if (!readLastLine(energyFilePath(kind), line, size)) {
+        qDebug() << "Unable to open Read DDS Fault file";
+        return false;
+    }
+    const bool valid = !line.isEmpty() && parseEnergyRecord(line, consumed, regenerated);
+    if (!valid)
+        consumed = regenerated = EnergyCounter{};
+    if (size > energySizeLimit(kind)) {
+        qDebug() << "Deleting FILE " << kind;
+        replaceFile(energyFilePath(kind), valid ? energyRecord(consumed, regenerated) : QByteArray());
+    }
+    return valid;
+}
+
+void logException(const char *what, const std::exception &e) { qDebug() << what << e.what(); }
+
+// One lock for the kept wheel diameters and the Wheel_Dia file, shared by the
+// bus thread's wheel update and the condition data save.
+QMutex &wheelMutex()
+{
+    static QMutex *const m = new QMutex;
+    return *m;
+}
+
+// File_Motor11, 12, 13, 21, 22, 23 by position.
+std::atomic<int> &keptWheel(int i)
+{
+    static std::atomic<int> *const kept[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                              &File_Motor21, &File_Motor22, &File_Motor23};
+    return *kept[i];
+}
+
+void setWheelTexts(ProcessImage &image)
+{
+    QString *texts[6] = {&image.MVB_Wheel1_Dia_Bog1_String, &image.MVB_Wheel2_Dia_Bog1_String,
+                         &image.MVB_Wheel3_Dia_Bog1_String, &image.MVB_Wheel1_Dia_Bog2_String,
+                         &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
+    for (int i = 0; i < 6; ++i)
+        *texts[i] = textform::decimal(keptWheel(i).load());
+}
+
+void writeWheelDiaFile() { file_thread::WheelDia_Write(); }
+
+} // namespace
+
+void KeptEnergy::partsInto(int parts[6]) const
+{
+    parts[0] = consumed.kwh;
+    parts[1] = consumed.mwh;
+    parts[2] = consumed.gwh;
+    parts[3] = regenerated.kwh;
+    parts[4] = regenerated.mwh;
+    parts[5] = regenerated.gwh;
+}
+
+QString energyFilePath(int kind) { return kind == kEngFile ? ENG_File_DIR() : ENG_FileDu_DIR(); }
+
+qint64 energySizeLimit(int kind) { return kind == kEngFile ? kEngFileLimit : kEngFileDuplicateLimit; }
+
+QByteArray energyRecord(const EnergyCounter &consumed, const EnergyCounter &regenerated)
+{
+    const QString text = QStringLiteral("$^") + part(consumed.kwh) + '^' + part(consumed.mwh) + '^'
+        + part(consumed.gwh) + '^' + part(regenerated.kwh) + '^' + part(regenerated.mwh) + '^'
+        + part(regenerated.gwh) + QStringLiteral("^@\n");
+    return text.toLatin1();
+}
+
+bool parseEnergyRecord(const QByteArray &line, EnergyCounter &consumed, EnergyCounter &regenerated)
+{
+    QByteArray text = line;
+    if (text.endsWith('\n'))
+        text.chop(1);
+    const QList<QByteArray> parts = text.split('^');
+    if (parts.size() != 8 || parts[0] != "$")
+        return false;
+    int value[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        value[i] = parts[i + 1].toInt(&ok);
+        if (!ok)
+            value[i] = 0;
+    }
+    consumed = {value[0], value[1], value[2]};
+    regenerated = {value[3], value[4], value[5]};
+    return true;
+}
+
+void Energy_File_Check(int kind)
+{
+    try {
+        QMutexLocker lock(&energyMutex());
+        fileCheckLocked(kind);
+    } catch (const std::exception &e) {
+        logException("Exception energy check", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void Energy_Delete(int kind)
+{
+    try {
+        QMutexLocker lock(&energyMutex());
+        deleteLocked(kind);
+    } catch (const std::exception &e) {
+        logException("energy delete Exception", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void Engery_Write(int kind)
+{
+    try {
+        QMutexLocker lock(&energyMutex());
+        writeLocked(kind);
+    } catch (const std::exception &e) {
+        logException("Exception write energy", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void Read_Enegry()
+{
+    try {
+        QMutexLocker lock(&energyMutex());
+        EnergyCounter consumed1, regenerated1, consumed2, regenerated2;
+        loadFileLocked(kEngFile, consumed1, regenerated1);
+        loadFileLocked(kEngFileDuplicate, consumed2, regenerated2);
+        // Per counter, the record with the larger total: the newer of the two
+        // files' records, since a kept total only grows between resets.
+        const EnergyCounter consumed = consumed2.total() > consumed1.total() ? consumed2 : consumed1;
+        const EnergyCounter regenerated =
+            regenerated2.total() > regenerated1.total() ? regenerated2 : regenerated1;
+        storeConsumed(consumed);
+        storeRegenerated(regenerated);
+        File_Energy_Consumbed = int(consumed.total());
+        File_Energy_Regenerated = int(regenerated.total());
+    } catch (const std::exception &e) {
+        logException("Exception read energy", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+KeptEnergy keptEnergy()
+{
+    QMutexLocker lock(&energyMutex());
+    KeptEnergy kept;
+    kept.consumed = storedConsumed();
+    kept.regenerated = storedRegenerated();
+    kept.File_Energy_Consumbed = File_Energy_Consumbed.load();
+    kept.File_Energy_Regenerated = File_Energy_Regenerated.load();
+    return kept;
+}
+
+void enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated)
+{
+    try {
+        QMutexLocker lock(&energyMutex());
+        storeConsumed(consumed);
+        storeRegenerated(regenerated);
+        writeLocked(kEngFile);
+        writeLocked(kEngFileDuplicate);
+    } catch (const std::exception &e) {
+        logException("Exception write energy", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void requestEnergyReset(bool consumed, bool regenerated)
+{
+    QMutexLocker lock(&energyMutex());
+    if (consumed) {
+        storeConsumed({});
+        Energy_Consumbed_reset = 1;
+    }
+    if (regenerated) {
+        storeRegenerated({});
+        Energy_Regenerated_reset = 1;
+    }
+}
+
+void resetEnergyState()
+{
+    QMutexLocker lock(&energyMutex());
+    storeConsumed({});
+    storeRegenerated({});
+    File_Energy_Consumbed = 0;
+    File_Energy_Regenerated = 0;
+    Energy_Consumbed_reset = 0;
+    Energy_Regenerated_reset = 0;
+    resetAppliedThisCycle = false;
+}
+
+void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work)
+{
+    try {
+        const PortBank::Read port = bank.read(ports, kEnergyPort, kPortFCode);
+        if (!port.fresh()) {
+            image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
+            image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
+            return;
+        }
+        const EnergyCounter received[2] = {{port.w(0), port.w(1), port.w(2)},
+                                           {port.w(3), port.w(4), port.w(5)}};
+        image.MVB_Energy_Consumbed_KWH = received[0].kwh;
+        image.MVB_Energy_Consumbed_MWH = received[0].mwh;
+        image.MVB_Energy_Consumbed_GWH = received[0].gwh;
+        image.MVB_Energy_Regenerated_KWH = received[1].kwh;
+        image.MVB_Energy_Regenerated_MWH = received[1].mwh;
+        image.MVB_Energy_Regenerated_GWH = received[1].gwh;
+        const qint64 consumedTotal = received[0].total();
+        const qint64 regeneratedTotal = received[1].total();
+        image.Loco_Energy_Consumbed = int(consumedTotal);
+        image.Loco_Energy_Regenerated = int(regeneratedTotal);
+        image.Loco_parameter.word[kParameterEnergyWord] = quint16(consumedTotal / 1000);
+
+        QMutexLocker lock(&energyMutex());
+        const bool resetConsumed = Energy_Consumbed_reset.load() == 1;
+        const bool resetRegenerated = Energy_Regenerated_reset.load() == 1;
+        if (resetConsumed) {
+            storeConsumed({});
+            File_Energy_Consumbed = 0;
+            deleteLocked(kEngFile);
+            deleteLocked(kEngFileDuplicate);
+        }
+        if (resetRegenerated) {
+            storeRegenerated({});
+            File_Energy_Regenerated = 0;
+            deleteLocked(kEngFile);
+            deleteLocked(kEngFileDuplicate);
+        }
+        resetAppliedThisCycle = resetConsumed || resetRegenerated;
+
+        bool writeDue = false;
+        if (regeneratedTotal > File_Energy_Regenerated.load()) {
+            if (!resetRegenerated) {
+                File_Energy_Regenerated = int(regeneratedTotal);
+                storeRegenerated(received[1]);
+            }
+            writeDue = true;
+        }
+        if (consumedTotal > File_Energy_Consumbed.load()) {
+            if (!resetConsumed) {
+                File_Energy_Consumbed = int(consumedTotal);
+                storeConsumed(received[0]);
+            }
+            writeDue = true;
+        }
+        if (writeDue) {
+            writeLocked(kEngFile);
+            work.Duplicate_Enegry = true;
+        }
+        image.MVB_Energy_Consumbed_String = textform::decimal(File_Energy_Consumbed.load());
+        image.MVB_Energy_Regenerated_String = textform::decimal(File_Energy_Regenerated.load());
+    } catch (const std::exception &e) {
+        logException("Exception write energy", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void energyDuplicateStep(BusWorkingValues &work)
+{
+    if (work.Duplicate_Enegry)
+        Engery_Write(kEngFileDuplicate);
+    work.Duplicate_Enegry = false;
+}
+
+void energyResetHold(BusWorkingValues &work)
+{
+    QMutexLocker lock(&energyMutex());
+    const bool pending = Energy_Consumbed_reset.load() == 1 || Energy_Regenerated_reset.load() == 1;
+    // Only cycles that applied the request count: a request made while port
+    // 1030 is stale waits until the reset has reached the files and the
+    // totals, rather than ending with the parts zeroed and the totals not.
+    if (pending && resetAppliedThisCycle)
+        ++work.delay_write;
+    if (work.delay_write > 10) {
+        Energy_Consumbed_reset = 0;
+        Energy_Regenerated_reset = 0;
+        work.delay_write = 0;
+    }
+    resetAppliedThisCycle = false;
+}
+
+int wheelMillimetres(quint16 raw) { return int((quint32(raw) * 1090u) >> 12); }
+
+QString wheelText(quint16 raw) { return QString::number(raw * 1090 * (1.0 / 4096), 'f', 0); }
+
+void wheelStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, bool f1500, bool f1000)
+{
+    quint16 wheelPort = 0;
+    if (image.VCU2_lifesign == 1 && f1500)
+        wheelPort = kWheelPortVcu2;
+    else if (image.VCU1_lifesign == 1 && f1000)
+        wheelPort = kWheelPortVcu1;
+    if (wheelPort != 0) {
+        const PortBank::Read port = bank.read(ports, wheelPort, kPortFCode);
+        if (port.fresh()) {
+            image.Loco_Motor11 = wheelMillimetres(port.w(1));
+            image.Loco_Motor12 = wheelMillimetres(port.w(2));
+            image.Loco_Motor13 = wheelMillimetres(port.w(3));
+            image.Loco_Motor21 = wheelMillimetres(port.w(4));
+            image.Loco_Motor22 = wheelMillimetres(port.w(5));
+            image.Loco_Motor23 = wheelMillimetres(port.w(6));
+        }
+    }
+    if (Wheel_bool.load() == 0)
+        Check_Wheel_Dia(image);
+}
+
+bool Check_Wheel_Dia(ProcessImage &image)
+{
+    try {
+        const int received[6] = {image.Loco_Motor11, image.Loco_Motor12, image.Loco_Motor13,
+                                 image.Loco_Motor21, image.Loco_Motor22, image.Loco_Motor23};
+        QMutexLocker lock(&wheelMutex());
+        // A hand edit saved meanwhile wins over the bus for the rest of the run.
+        if (Wheel_bool.load() != 0)
+            return false;
+        bool changed = false;
+        for (int i = 0; i < 6; ++i) {
+            if (received[i] != 0 && received[i] != keptWheel(i).load()) {
+                keptWheel(i) = received[i];
+                changed = true;
+            }
+        }
+        setWheelTexts(image);
+        if (changed)
+            writeWheelDiaFile();
+        return changed;
+    } catch (const std::exception &e) {
+        logException("Exception", e);
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+    return false;
+}
+
+void saveEditedWheelDiameters(const int millimetres[6])
+{
+    QMutexLocker lock(&wheelMutex());
+    Wheel_bool = 1;
+    for (int i = 0; i < 6; ++i)
+        keptWheel(i) = millimetres[i];
+    writeWheelDiaFile();
+}
+
+void conditionStepDdu2(PortBank &bank, PortSource &ports, ProcessImage &image)
+{
+    QString *wheelTexts[6] = {&image.MVB_Wheel1_Dia_Bog1_String, &image.MVB_Wheel2_Dia_Bog1_String,
+                              &image.MVB_Wheel3_Dia_Bog1_String, &image.MVB_Wheel1_Dia_Bog2_String,
+                              &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
+    const PortBank::Read port = bank.read(ports, kConditionPort, kPortFCode);
+    if (!port.fresh()) {
+        image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
+        image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
+        for (QString *text : wheelTexts)
+            *text = QString::fromLatin1(kStaleText);
+        return;
+    }
+    const EnergyCounter consumed{port.w(2), port.w(3), port.w(4)};
+    const EnergyCounter regenerated{port.w(5), port.w(6), port.w(7)};
+    image.MVB_Energy_Consumbed_KWH = consumed.kwh;
+    image.MVB_Energy_Consumbed_MWH = consumed.mwh;
+    image.MVB_Energy_Consumbed_GWH = consumed.gwh;
+    image.MVB_Energy_Regenerated_KWH = regenerated.kwh;
+    image.MVB_Energy_Regenerated_MWH = regenerated.mwh;
+    image.MVB_Energy_Regenerated_GWH = regenerated.gwh;
+    image.Loco_Energy_Consumbed = int(consumed.total());
+    image.Loco_Energy_Regenerated = int(regenerated.total());
+    image.MVB_Energy_Consumbed_String = textform::decimal(consumed.total());
+    image.MVB_Energy_Regenerated_String = textform::decimal(regenerated.total());
+    for (int i = 0; i < 6; ++i)
+        *wheelTexts[i] = wheelText(port.w(10 + i));
+    image.Loco_parameter.word[kParameterEnergyWord] = quint16(consumed.total() / 1000);
+}
+
+} // namespace energy
