@@ -1,6 +1,7 @@
 #include "bus/bus_cycle_steps.h"
 
 #include "bus/dds_capture.h"
+#include "bus/energy_counters.h"
 
 BusCycleSteps standardBusCycleSteps()
 {
@@ -11,5 +12,13 @@ BusCycleSteps standardBusCycleSteps()
                                           c.vcu.F1500};
         ddscapture::captureDdsEvents(c.source, gate, c.work, c.image);
     };
+    steps.readEnergyAtStart = [](BusCycleContext &) { energy::Read_Enegry(); };
+    steps.ddu1EnergyStep = [](BusCycleContext &c) { energy::energyStepDdu1(c.bank, c.source, c.image, c.work); };
+    steps.ddu1ResetHold = [](BusCycleContext &c) { energy::energyResetHold(c.work); };
+    steps.ddu1WheelStep = [](BusCycleContext &c) {
+        energy::wheelStepDdu1(c.bank, c.source, c.image, c.vcu.F1500, c.vcu.F1000);
+    };
+    steps.ddu2ConditionStep = [](BusCycleContext &c) { energy::conditionStepDdu2(c.bank, c.source, c.image); };
+    steps.ddu1DuplicateEnergy = [](BusCycleContext &c) { energy::energyDuplicateStep(c.work); };
     return steps;
 }
