@@ -14,6 +14,35 @@ namespace {
 constexpr int kMaxHeartbeat = 255;
 constexpr int kPauseSliceMs = 20;
 
+// Once the thread is asked to stop, the rest of the cycle runs without port
+// traffic: every read reports a port never received and writes are dropped,
+// so a stop waits for at most the exchange in progress, not for a whole
+// cycle of exchanges with a controller that may not answer.
+class StopAwarePorts : public PortSource {
+public:
+    StopAwarePorts(PortSource &inner, const QThread &thread) : inner_(inner), thread_(thread) {}
+
+    quint16 readSink(quint16 logAddr, quint16 fCode, quint16 *words) override
+    {
+        return stopping() ? kNeverReceived : inner_.readSink(logAddr, fCode, words);
+    }
+    void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) override
+    {
+        if (!stopping())
+            inner_.writeSource(logAddr, fCode, words);
+    }
+    quint16 freshness(quint16 logAddr, quint16 fCode) override
+    {
+        return stopping() ? kNeverReceived : inner_.freshness(logAddr, fCode);
+    }
+
+private:
+    bool stopping() const { return thread_.isInterruptionRequested(); }
+
+    PortSource &inner_;
+    const QThread &thread_;
+};
+
 void stepHeartbeat()
 {
     int next = DDU_MVB_Thread_Life.load() + 1;
@@ -29,7 +58,11 @@ Mvb_Thread::Mvb_Thread(QObject *parent) : QThread(parent) {}
 Mvb_Thread::~Mvb_Thread()
 {
     requestInterruption();
-    wait();
+    if (!wait(kStopTimeoutMs)) {
+        qWarning() << "Bus thread did not stop within" << kStopTimeoutMs << "ms; terminating it";
+        terminate();
+        wait(kStopTimeoutMs);
+    }
 }
 
 void Mvb_Thread::usePortSource(PortSource *source) { source_ = source; }
@@ -70,7 +103,8 @@ void Mvb_Thread::run()
         own = makeControllerPortSource();
         source = own.get();
     }
-    BusCycle cycle(*source, stepsSet_ ? steps_ : standardBusCycleSteps());
+    StopAwarePorts ports(*source, *this);
+    BusCycle cycle(ports, stepsSet_ ? steps_ : standardBusCycleSteps());
     MVB_DDU_Simulation.store(0);
     cycle.start();
 
@@ -86,7 +120,10 @@ void Mvb_Thread::run()
             break;
         case BusPass::Live:
             cycle.runLive(select);
-            publishImage();
+            // A cycle cut short by a stop request decoded no ports: keep
+            // the last whole image.
+            if (!isInterruptionRequested())
+                publishImage();
             break;
         case BusPass::Idle:
             pauseInterruptibly(kIdlePauseMs);

@@ -5,7 +5,8 @@
 // one live bus cycle, one demonstration step (and sleeps a second), or, with
 // no cab chosen or no activated controller, idles for a short pause. Every
 // pass ends by publishing the image it decoded. The loop checks for an
-// interruption request in every pass, so the program can stop it and wait.
+// interruption request in every pass, so the program can stop it and wait;
+// after the request the cycle in progress finishes without port traffic.
 
 #include "bus/bus_cycle.h"
 
@@ -28,6 +29,9 @@ public:
     // does not take a whole processor.
     static constexpr int kIdlePauseMs = 20;
     static constexpr int kDemonstrationPauseMs = 1000;
+    // How long the destructor waits for the loop to end: the exchange in
+    // progress (its reply timeout) and the rest of a cycle without traffic.
+    static constexpr int kStopTimeoutMs = 5000;
 
     // The supervision rule of one life-sign slot; the cycle uses the same.
     static int Lifesign_Check(unsigned value, unsigned slot);

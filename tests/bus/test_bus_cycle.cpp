@@ -78,6 +78,7 @@ private slots:
     void passChoice();
     void threadWithoutCabMakesNoTrafficAndDoesNotSpin();
     void threadRunsLiveCyclesAndStops();
+    void stopRequestEndsTheCycleWithoutTraffic();
 };
 
 void TestBusCycle::firstDdu1Cycle()
@@ -413,6 +414,43 @@ void TestBusCycle::threadRunsLiveCyclesAndStops()
     QCOMPARE(MVB_DDU_Simulation.load(), 0);
     QCOMPARE(snapshotImage().MVB_Speed_String, QStringLiteral("100"));
     QVERIFY(ports.wasWritten(3510));
+}
+
+void TestBusCycle::stopRequestEndsTheCycleWithoutTraffic()
+{
+    // The stop request arrives in the middle of a cycle, at a read of the
+    // status section; no port is read or written after it, and the cut
+    // cycle publishes nothing.
+    struct StopMidCycle : MemoryPortSource {
+        QThread *thread = nullptr;
+        int afterStop = 0;
+        int cycles = 0;
+        quint16 readSink(quint16 port, quint16 f, quint16 *w) override
+        {
+            if (thread->isInterruptionRequested())
+                ++afterStop;
+            if (port == 1500 && ++cycles == 3)
+                thread->requestInterruption();
+            return MemoryPortSource::readSink(port, f, w);
+        }
+        void writeSource(quint16 port, quint16 f, const quint16 *w) override
+        {
+            if (thread->isInterruptionRequested())
+                ++afterStop;
+            MemoryPortSource::writeSource(port, f, w);
+        }
+    } ports;
+    MVB_HW_Enable.store(0);
+    DDU_Select.store(3);
+    Mvb_Thread thread;
+    ports.thread = &thread;
+    thread.usePortSource(&ports);
+    thread.useSteps({});
+    thread.start();
+    QVERIFY(thread.wait(5000));
+    QCOMPARE(ports.cycles, 3);
+    QCOMPARE(ports.afterStop, 0);
+    QCOMPARE(publishedImageCount(), quint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestBusCycle)
