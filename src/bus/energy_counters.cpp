@@ -184,8 +184,9 @@ void writeLocked(int kind)
     file.close();
 }
 
-// Loads the last record of one file, starting an over-size file afresh with
-// that record. Returns false when the file gives no record.
+// Loads the last record of one file (zeros when it holds none), starting an
+// over-size file afresh with that record. Returns false when the file cannot
+// be opened.
 bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerated)
 {
     fileCheckLocked(kind);
@@ -202,7 +203,7 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
         qDebug() << "Deleting FILE " << kind;
         replaceFile(energyFilePath(kind), valid ? energyRecord(consumed, regenerated) : QByteArray());
     }
-    return valid;
+    return true;
 }
 
 void logException(const char *what, const std::exception &e) { qDebug() << what << e.what(); }
@@ -319,8 +320,12 @@ void Read_Enegry()
     try {
         QMutexLocker lock(&energyMutex());
         EnergyCounter consumed1, regenerated1, consumed2, regenerated2;
-        loadFileLocked(kEngFile, consumed1, regenerated1);
-        loadFileLocked(kEngFileDuplicate, consumed2, regenerated2);
+        // Each file is read even when the other cannot be opened: the copy
+        // exists to stand in for ENG_File.
+        const bool opened1 = loadFileLocked(kEngFile, consumed1, regenerated1);
+        const bool opened2 = loadFileLocked(kEngFileDuplicate, consumed2, regenerated2);
+        if (!opened1 && !opened2)
+            return; // nothing is loaded
         // Per counter, the record with the larger total: the newer of the two
         // files' records, since a kept total only grows between resets.
         const EnergyCounter consumed = consumed2.total() > consumed1.total() ? consumed2 : consumed1;

@@ -243,6 +243,21 @@ private slots:
         QVERIFY(QFile::exists(eng())); // the check makes it
     }
 
+    void startUpReadsTheCopyWhenEngFileCannotBeOpened()
+    {
+        QVERIFY(QDir().mkpath(eng())); // a folder in its place
+        QVERIFY(writeFile(dup(), rec({3, 2, 1}, {0, 1, 0})));
+        Read_Enegry();
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002003);
+        // Neither file readable: the kept values stay as they are.
+        QVERIFY(QFile::remove(dup()));
+        QVERIFY(QDir().mkpath(dup()));
+        Read_Enegry();
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002003);
+        QVERIFY(QDir(eng()).removeRecursively());
+        QVERIFY(QDir(dup()).removeRecursively());
+    }
+
     // ---- Size limits ----
 
     void aWriteOverTheLimitKeepsTheNewRecord_data()
