@@ -62,8 +62,9 @@ void storeRegenerated(const EnergyCounter &c)
     File_Energy_Regenerated_GWH = c.gwh;
 }
 
-// The bytes after the last line feed but one: the last line of `data`,
-// without its line feed. Empty when `data` holds no whole line.
+// The last whole line of `data` (the tail of a file), without its line feed.
+// Empty when `data` does not end with a line feed, or when the line may
+// begin before the tail.
 QByteArray lastLineOf(QByteArray data, bool fromStartOfFile)
 {
     if (!data.endsWith('\n'))
