@@ -7,6 +7,7 @@
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
 #include "recorder/dds_record.h"
+#include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_io.h"
 #include "recorder/recorder_state.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -24,6 +26,14 @@ using namespace recorderio;
 namespace {
 
 QString currentPath() { return DDS_Fault_DIR(); }
+
+// The write group open on this thread (file_thread::WriteGroup).
+struct Group {
+    int depth = 0;
+    bool infoPending = false;
+    QSet<QString> unsynced;
+};
+thread_local Group group;
 
 // Whole records of one DDS file; a missing file counts 0.
 int recordsIn(const QString &path)
@@ -98,6 +108,8 @@ void switchLocked()
     if (number != 1 && number != 2)
         return;
     const int next = number == 1 ? 2 : 1;
+    if (group.unsynced.remove(currentPath()))
+        syncPath(currentPath()); // the full file is on the disk before it turns older
     emptyFileLocked(DDS_File_Path(next));
     writeFileNoLocked(next);
     DDS_File_No = next;
@@ -278,8 +290,30 @@ void file_thread::DDS_INFO_Check()
 void file_thread::DDS_INFO_Write()
 {
     guarded("Exception", [] {
+        if (group.depth > 0) {
+            group.infoPending = true;
+            return;
+        }
         QMutexLocker lock(&storeMutex());
         infoWriteLocked();
+    });
+}
+
+file_thread::WriteGroup::WriteGroup() { ++group.depth; }
+
+file_thread::WriteGroup::~WriteGroup()
+{
+    if (--group.depth > 0)
+        return;
+    guarded("Exception", [] {
+        QMutexLocker lock(&storeMutex());
+        for (const QString &path : std::as_const(group.unsynced))
+            syncPath(path);
+        group.unsynced.clear();
+        if (group.infoPending) {
+            group.infoPending = false;
+            infoWriteLocked();
+        }
     });
 }
 
@@ -294,8 +328,10 @@ void file_thread::DDS_Data_Write()
         }
         const QByteArray record = ddsrecord::build(dds_all_variable);
         qint64 size = 0;
-        if (!appendSynced(file, record, &size))
+        if (!appendSynced(file, record, &size, group.depth == 0))
             return;
+        if (group.depth > 0)
+            group.unsynced.insert(file.fileName());
         file.close();
         checkFileDirLocked(size);
 
@@ -352,8 +388,13 @@ void file_thread::DDS_Data_Update(const QString &fault, const QString &processor
                 qWarning().noquote() << "Cannot patch record" << i << "of" << file.fileName() << file.errorString();
                 return;
             }
-            if (!syncFile(file))
+            if (group.depth > 0) {
+                if (!file.flush())
+                    return;
+                group.unsynced.insert(file.fileName());
+            } else if (!syncFile(file)) {
                 return;
+            }
 
             DDS_Table_Update row;
             row.state = 2;
@@ -442,3 +483,72 @@ void file_thread::DDS_Delete_All()
         emptyFileLocked(DDS_File_Path(2));
     });
 }
+
+namespace ddsstore {
+namespace {
+
+QByteArray bytesOfLocked(int number)
+{
+    QFile file(DDS_File_Path(number));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "File Not Found";
+        return {};
+    }
+    return file.readAll();
+}
+
+void parseInto(const QByteArray &bytes, QVector<DDS_All_Variable> &out, int &bad)
+{
+    const qsizetype whole = bytes.size() / Max_DDS_Char;
+    out.reserve(out.size() + whole);
+    for (qsizetype i = 0; i < whole; ++i) {
+        DDS_All_Variable v;
+        if (ddsrecord::parse(QByteArray::fromRawData(bytes.constData() + i * Max_DDS_Char, Max_DDS_Char), &v))
+            out.append(std::move(v));
+        else
+            ++bad;
+    }
+}
+
+} // namespace
+
+QVector<DDS_All_Variable> readRecords(int number, int *skipped)
+{
+    QVector<DDS_All_Variable> out;
+    int bad = 0;
+    guarded("Exception", [&] {
+        if (number != 1 && number != 2)
+            return;
+        QByteArray bytes;
+        {
+            QMutexLocker lock(&storeMutex());
+            bytes = bytesOfLocked(number);
+        }
+        parseInto(bytes, out, bad);
+    });
+    if (skipped)
+        *skipped = bad;
+    return out;
+}
+
+QVector<DDS_All_Variable> readAll(int *skipped)
+{
+    QVector<DDS_All_Variable> out;
+    int bad = 0;
+    guarded("Exception", [&] {
+        QByteArray older, current;
+        {
+            QMutexLocker lock(&storeMutex());
+            const int number = DDS_File_No.load() == 2 ? 2 : 1;
+            older = bytesOfLocked(number == 1 ? 2 : 1);
+            current = bytesOfLocked(number);
+        }
+        parseInto(older, out, bad);
+        parseInto(current, out, bad);
+    });
+    if (skipped)
+        *skipped = bad;
+    return out;
+}
+
+} // namespace ddsstore

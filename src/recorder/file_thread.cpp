@@ -162,6 +162,7 @@ void file_thread::passAfterSleep()
 int file_thread::drainEvents(DdsEventRing &ring)
 {
     int written = 0;
+    WriteGroup group;
     DDS_File_Entry e;
     while (ring.pop(e)) {
         // One entry that fails is logged and left behind; the next goes on.

@@ -68,6 +68,19 @@ public:
     static QString Unix_Human_Time_Dec(const QString &seconds);
 
     // ---- DDS record store ----
+    // Groups the store's writes of one drain on the calling thread: records
+    // and patches reach the disk with one sync per file, and the bookkeeping
+    // is written once, when the outermost group ends. Events wait in memory
+    // for up to one pass anyway; syncing once per drain adds only the
+    // drain's own milliseconds to that window. Other threads are unaffected.
+    class WriteGroup {
+    public:
+        WriteGroup();
+        ~WriteGroup();
+        WriteGroup(const WriteGroup &) = delete;
+        WriteGroup &operator=(const WriteGroup &) = delete;
+    };
+
     static void Read_DDS_File();
     static void DDS_File_Check();
     static void DDS_INFO_Read();

@@ -46,13 +46,13 @@ bool syncFile(QFile &file)
     return true;
 }
 
-bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter)
+bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter, bool sync)
 {
     const qint64 before = file.size();
     if (!file.seek(before))
         return false;
     const qint64 written = file.write(bytes);
-    const bool flushed = written == bytes.size() && syncFile(file);
+    const bool flushed = written == bytes.size() && (sync ? syncFile(file) : file.flush());
     if (!flushed) {
         qWarning().noquote() << "Cannot append to" << file.fileName() << file.errorString();
         // Take back whatever part reached the file, so the next append starts
@@ -65,6 +65,16 @@ bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter)
     if (sizeAfter)
         *sizeAfter = file.size();
     return true;
+}
+
+bool syncPath(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Cannot sync" << path << file.errorString();
+        return false;
+    }
+    return syncFile(file);
 }
 
 bool writeAtSynced(QFile &file, qint64 offset, const QByteArray &bytes)

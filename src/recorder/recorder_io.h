@@ -20,10 +20,13 @@ QMutex &stampMutex();     // DateTimeOff, DateTimeOff_Duplicate
 // Flushes Qt's buffer and asks the kernel to put the file on the disk.
 bool syncFile(QFile &file);
 
-// Appends `bytes` at the end of an open file and syncs it. A short write is
-// undone (the file is cut back to its old size), so a failed append never
-// leaves a partial record behind. Returns false on any failure.
-bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter = nullptr);
+// Appends `bytes` at the end of an open file and, with `sync`, syncs it. A
+// short write is undone (the file is cut back to its old size), so a failed
+// append never leaves a partial record behind. Returns false on any failure.
+bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter = nullptr, bool sync = true);
+
+// Syncs the file at `path` (written earlier through another handle).
+bool syncPath(const QString &path);
 
 // Writes `bytes` at `offset` of an open file and syncs it.
 bool writeAtSynced(QFile &file, qint64 offset, const QByteArray &bytes);

@@ -2,6 +2,7 @@
 // bookkeeping document, writing, rotation at 2000 records, the patch when a
 // fault goes, and the rows handed to the diagnosis screen.
 #include "recorder/dds_record.h"
+#include "recorder/dds_store.h"
 #include "recorder_fixture.h"
 
 #include <QRegularExpression>
@@ -385,6 +386,26 @@ private slots:
         fx.write(file1(), records(3));
         file_thread::Delete_DDS_File(1);
         QCOMPARE(fx.size(file1()), qint64(0));
+    }
+
+    void readersGetBothFilesOlderFirst()
+    {
+        DDS_File_No = 2;
+        QByteArray older = records(3, 1);
+        older.replace(Max_DDS_Char, 1, "#"); // the second record is broken
+        fx.write(file1(), older);
+        fx.write(file2(), records(2, 4) + "$^torn");
+        int skipped = -1;
+        const auto all = ddsstore::readAll(&skipped);
+        QCOMPARE(skipped, 1);
+        QStringList refs;
+        for (const auto &v : all)
+            refs << v.RefNumber;
+        QCOMPARE(refs, (QStringList{"1", "3", "4", "5"}));
+        QCOMPARE(ddsstore::readRecords(2).size(), 2);
+        QTest::ignoreMessage(QtDebugMsg, "File Not Found");
+        QFile::remove(file1());
+        QCOMPARE(ddsstore::readRecords(1).size(), 0);
     }
 
     void fullRowRingDropsTheNewestRow()

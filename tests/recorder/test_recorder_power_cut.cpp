@@ -1,0 +1,246 @@
+// Power cuts: a helper process records events, patches, stamps and condition
+// files and is killed (SIGKILL) at random moments. After every kill each file
+// must still parse and everything the helper reported as written must be
+// there. The next round starts the helper again on the same files, so the
+// start-up repairs run on whatever the kill left behind.
+#include "recorder/dds_record.h"
+#include "recorder_fixture.h"
+#include "support/fault_catalogue_writer.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int kRounds = 24;
+constexpr int kKillAfterMinMs = 20;
+constexpr int kKillAfterMaxMs = 500;
+// Before each round the current file is topped up to this many records, so
+// that most rounds rotate, some while being killed.
+constexpr int kToppedUpRecords = 1990;
+
+struct Expected {
+    int file = 0;
+    int ref = 0;
+    QString timeOff; // empty until the going was reported
+};
+
+// What the helper has reported over all rounds.
+struct Ledger {
+    QHash<int, Expected> byDisturbance;
+    quint32 lastStamp[3] = {0, 0, 0};
+    QList<QByteArray> stampsThisRound[3];
+    qint64 loco = -1;
+    qint64 wheel = -1;
+    int rotations = 0;       // announced
+    int doneRotations = 0;   // completed
+
+    void take(const QByteArray &line)
+    {
+        const QList<QByteArray> f = line.split(' ');
+        if (f[0] == "P" && f.size() == 2) {
+            // That file is about to be emptied: nothing in it can be required.
+            const int file = f[1].toInt();
+            for (auto it = byDisturbance.begin(); it != byDisturbance.end();)
+                it = it->file == file ? byDisturbance.erase(it) : std::next(it);
+            ++rotations;
+        } else if (f[0] == "X" && f.size() == 2) {
+            ++doneRotations;
+        } else if (f[0] == "R" && f.size() == 4) {
+            byDisturbance[f[3].toInt()] = {f[2].toInt(), f[1].toInt(), QString()};
+        } else if (f[0] == "G" && f.size() >= 3) {
+            auto it = byDisturbance.find(f[1].toInt());
+            if (it != byDisturbance.end())
+                it->timeOff = QString::fromLatin1(line.mid(f[0].size() + f[1].size() + 2));
+        } else if (f[0] == "S" && f.size() == 3) {
+            stampsThisRound[f[1].toInt()].append(f[2]);
+        } else if (f[0] == "L" && f.size() == 2) {
+            loco = f[1].toLongLong();
+        } else if (f[0] == "W" && f.size() == 2) {
+            wheel = f[1].toLongLong();
+        }
+    }
+};
+
+// The records of one DDS file by disturbance count; fails the test when a
+// whole record does not parse or more than a torn tail follows them.
+QHash<QString, DDS_All_Variable> recordsOf(const QString &path)
+{
+    QHash<QString, DDS_All_Variable> out;
+    const QByteArray bytes = RecorderFixture::read(path);
+    const int whole = bytes.size() / Max_DDS_Char;
+    for (int i = 0; i < whole; ++i) {
+        DDS_All_Variable v;
+        const QByteArray record = bytes.mid(i * Max_DDS_Char, Max_DDS_Char);
+        if (!ddsrecord::parse(record, &v) || !record.endsWith('\n')) {
+            QTest::qFail(qPrintable(QString("record %1 of %2 does not parse").arg(i).arg(path)), __FILE__, __LINE__);
+            return out;
+        }
+        out.insert(v.DisturbanceCounter, v);
+    }
+    return out;
+}
+
+bool singleLine(const QString &path, int parts, qint64 *value)
+{
+    const QByteArray bytes = RecorderFixture::read(path);
+    const QList<QByteArray> p = bytes.split('^');
+    if (!bytes.endsWith("^@\n") || p.size() != parts || p[0] != "$")
+        return false;
+    for (int i = 1; i < parts - 1; ++i) {
+        if (p[i] != p[1])
+            return false;
+    }
+    bool ok = false;
+    *value = p[1].toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+class RecorderPowerCutTest : public QObject {
+    Q_OBJECT
+    RecorderFixture fx;
+
+private slots:
+    void init() { fx.setUp(); }
+    void cleanup() { fx.tearDown(); }
+
+    void everyReportedWriteSurvivesAKill()
+    {
+        QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), testcatalogue::many(200)));
+        Ledger ledger;
+        QRandomGenerator random(20240607);
+        int reportedRecords = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            topUp(round);
+            QProcess child;
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(RECORDER_CRASH_CHILD, {fx.tmp->path(), QString::number(round)});
+            QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+            QByteArray out;
+            while (!out.contains("READY\n")) {
+                QVERIFY2(child.waitForReadyRead(10000), "the helper did not finish its start-up");
+                out += child.readAllStandardOutput();
+            }
+            QThread::msleep(random.bounded(kKillAfterMinMs, kKillAfterMaxMs));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            out += child.readAllStandardOutput();
+            QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() == 0,
+                     qPrintable(QString("helper failed with %1").arg(child.exitCode())));
+
+            for (int k = 1; k <= 2; ++k)
+                ledger.stampsThisRound[k].clear();
+            QList<QByteArray> lines = out.split('\n');
+            lines.removeLast(); // empty, or a line the kill cut short
+            for (const QByteArray &line : lines) {
+                ledger.take(line);
+                reportedRecords += line.startsWith("R ");
+            }
+            verify(ledger, round);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        qInfo() << reportedRecords << "records reported over" << kRounds << "kills," << ledger.rotations
+                << "rotations";
+        QVERIFY(ledger.doneRotations > 0);
+        QVERIFY(reportedRecords > 0);
+        QVERIFY(ledger.rotations > 0);
+    }
+
+private:
+    // Fills the current DDS file with filler records up to kToppedUpRecords,
+    // after the same start-up repair the display makes.
+    void topUp(int round)
+    {
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        const QString path = DDS_Fault_DIR();
+        const QByteArray bytes = fx.read(path);
+        int ref = 0;
+        DDS_All_Variable last;
+        if (bytes.size() >= Max_DDS_Char && ddsrecord::parse(bytes.right(Max_DDS_Char), &last))
+            ref = last.RefNumber.toInt();
+        QByteArray filler;
+        for (int i = int(bytes.size() / Max_DDS_Char); i < kToppedUpRecords; ++i) {
+            DDS_All_Variable v;
+            v.DateTimeOn = "01/01/2023 00:00:00";
+            v.DateTimeOff = QString(19, ' ');
+            v.TicksOff = QString(5, ' ');
+            v.RefNumber = QString::number(++ref);
+            v.DisturbanceCounter = QString("filler%1-%2").arg(round).arg(i);
+            filler += ddsrecord::build(v);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(filler), qint64(filler.size()));
+    }
+
+    void verify(const Ledger &ledger, int round)
+    {
+        const QString where = QString(" (after kill %1)").arg(round + 1);
+        // Both DDS files: whole records that parse, at most a torn tail.
+        const QHash<QString, DDS_All_Variable> files[3] = {{}, recordsOf(DDS_File_Path(1)),
+                                                             recordsOf(DDS_File_Path(2))};
+        if (QTest::currentTestFailed())
+            return;
+        for (auto it = ledger.byDisturbance.begin(); it != ledger.byDisturbance.end(); ++it) {
+            const auto found = files[it->file].constFind(QString::number(it.key()));
+            QVERIFY2(found != files[it->file].constEnd(),
+                     qPrintable(QString("record %1 missing from file %2").arg(it->ref).arg(it->file) + where));
+            QCOMPARE(found->RefNumber, QString::number(it->ref));
+            if (!it->timeOff.isEmpty())
+                QCOMPARE(found->DateTimeOff, it->timeOff);
+        }
+
+        // DDS_FileNo is first written by the first rotation; from then on
+        // it always names a file.
+        if (QFile::exists(DDS_FileNo_DIR())) {
+            const QByteArray fileNo = fx.read(DDS_FileNo_DIR());
+            QVERIFY2(fileNo == "1\n" || fileNo == "2\n", qPrintable("DDS_FileNo holds " + fileNo + where));
+        } else {
+            QVERIFY2(ledger.doneRotations == 0, qPrintable("DDS_FileNo is gone" + where));
+        }
+
+        QXmlStreamReader xml(fx.read(DDS_Reference_Dir()));
+        int counters = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement
+                && (xml.name() == u"RefNumber" || xml.name() == u"TotalDDS" || xml.name() == u"NewDDS")) {
+                bool ok = false;
+                xml.readElementText().toInt(&ok);
+                counters += ok;
+            }
+        }
+        QVERIFY2(!xml.hasError() && counters == 3, qPrintable("bookkeeping does not parse" + where));
+
+        for (int kind = 1; kind <= 2; ++kind) {
+            const QByteArray stamps = fx.read(kind == 1 ? DDS_DateTime_Dir() : DDS_DateTime_Duplicate_Dir());
+            QList<QByteArray> whole;
+            for (int i = 0; i + 15 <= stamps.size(); i += 15) {
+                const QByteArray s = stamps.mid(i, 15);
+                QVERIFY2(s.startsWith("$^") && s.endsWith("^@\n"), qPrintable("stamp does not parse" + where));
+                whole.append(s.mid(2, 10));
+            }
+            for (const QByteArray &reported : ledger.stampsThisRound[kind])
+                QVERIFY2(whole.contains(reported), qPrintable("stamp " + reported + " missing" + where));
+        }
+
+        qint64 loco = -1;
+        if (ledger.loco >= 0 || QFile::exists(Loco_No_Dir())) {
+            QVERIFY2(singleLine(Loco_No_Dir(), 3, &loco), qPrintable("Loco_Number does not parse" + where));
+            QVERIFY2(loco >= ledger.loco, qPrintable("Loco_Number went back" + where));
+        }
+        qint64 wheel = -1;
+        if (ledger.wheel >= 0 || QFile::exists(WheelDia_Dir())) {
+            QVERIFY2(singleLine(WheelDia_Dir(), 8, &wheel), qPrintable("Wheel_Dia does not parse" + where));
+            QVERIFY2(wheel >= ledger.wheel, qPrintable("Wheel_Dia went back" + where));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderPowerCutTest)
+#include "test_recorder_power_cut.moc"
