@@ -1,0 +1,116 @@
+#pragma once
+// A scripted locomotive on the emulated bus: the vehicle units whose ports
+// the display reads, driven by a small scenario.
+//
+// Units and the sink ports each one sends:
+//   vcu1    1000 (life sign), 3501 (information: page and messages, numbers),
+//           1010 (cab), 1040 (brake pipe), 1035 (simulation), 1105 (direction),
+//           1310, 1311, 1312 (subsystem words)
+//   vcu2    1500 (life sign, master request), 3601, 1510, 1540, 1535,
+//           1810, 1811, 1812
+//   icp1    1020 (speed, efforts, voltages), 1070 (version)
+//   icp2    1520, 1570
+//   riom1a  1080 (breaker)      riom1b  1090 (breaker)
+//   riom2a  1160 (pantograph 1) riom2b  1170 (pantograph 2, main reservoir)
+//   gateway 19 (version, consist size)
+// Both VCUs and both ICPs send the same values, so either can be the source.
+//
+// Scenario: one command a line, "<milliseconds> <command> [arguments]", the
+// time counted from the start of the scenario; "#" starts a comment.
+//   speed <from km/h> <to km/h> <over ms>   a linear ramp on the ICP ports
+//   catenary <kV>        battery <V>        brake_pipe <bar>
+//   effort <kN>          (tractive effort demand and actual, both bogies)
+//   panto up|down        breaker closed|open
+//   reservoir high|low   (main reservoir above 6.4 or not)
+//   cab 1|2|none         direction forward|reverse|neutral
+//   subsystem <loco 1|2> <entry 0-19> <code>   (0, 1, 2, 90)
+//   page <number>        a VCU page request (also a fault message number)
+//   fault <number>       a VCU fault message
+//   info <1-6>           an information message; clear: clear the screen
+//   loco <number> [<number2>]   consist member numbers
+//   master vcu1|vcu2     which VCU is master (master request in 1500)
+//   stop <unit>          the unit stops sending: its ports go stale
+//   start <unit>         it sends again
+// Each step() advances the emulated time, applies the commands that are due,
+// counts the VCU life signs on and publishes every running unit's ports.
+// Numbers above 65535 in "loco" switch the information ports to their
+// 32-bit layout (low word, then high word).
+
+#include "support/mvb_emulator.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+
+class ScriptedVehicle {
+public:
+    struct Command {
+        quint64 atMs = 0;
+        QString name;
+        QStringList args;
+    };
+
+    // What the vehicle currently sends.
+    struct State {
+        double speedFrom = 0, speedTo = 0;
+        quint64 rampStartMs = 0, rampMs = 0;
+        double catenaryKv = 0, batteryV = 0, brakePipeBar = 0, effortKn = 0;
+        bool pantoUp = false, breakerClosed = false, reservoirHigh = false;
+        int cab = 0;       // 0 none, 1 or 2
+        int direction = 0; // 0 neutral, 1 forward, 2 reverse
+        std::array<std::array<quint16, 20>, 2> subsystems{};
+        bool setScreen = false, clearScreen = false;
+        quint16 screen = 9999;
+        int info = 0; // bits 0-5
+        quint32 loco1 = 0, loco2 = 0;
+        bool vcu2Master = false;
+        quint16 lifeSign = 0;
+    };
+
+    static const QStringList &units();
+    // Parses a scenario; false with a message naming the line when a line is
+    // not understood.
+    static bool parse(const QString &text, QVector<Command> &commands, QString *error);
+    // The scenario that the emulator program runs by default.
+    static QString defaultScenario();
+
+    // With `advancesBusTime` false the bus keeps its own time (an emulator
+    // in real-time mode) and step() only counts the scenario's time on.
+    explicit ScriptedVehicle(MvbVehicleSide &bus, bool advancesBusTime = true);
+
+    bool load(const QString &scenario, QString *error = nullptr);
+    bool loadFile(const QString &path, QString *error = nullptr);
+    // Adds commands at times counted from the scenario's start.
+    bool append(const QString &lines, QString *error = nullptr);
+
+    // Advances the emulated time by `ms`, applies what is due and publishes.
+    void step(quint32 ms);
+    // Publishes the running units' ports now, without moving the time.
+    void publish();
+
+    quint64 elapsedMs() const { return elapsedMs_; }
+    const State &state() const { return state_; }
+    double speedNow() const;
+    bool isRunning(const QString &unit) const { return !stopped_.contains(unit); }
+    bool finished() const { return next_ >= commands_.size(); }
+
+    // Port words as the running scenario sends them now.
+    QVector<quint16> portWords(quint16 port) const;
+    static QVector<quint16> portsOf(const QString &unit);
+
+private:
+    void apply(const Command &c);
+    void applyDue();
+
+    MvbVehicleSide &bus_;
+    bool advancesBusTime_ = true;
+    QVector<Command> commands_;
+    int next_ = 0;
+    quint64 elapsedMs_ = 0;
+    State state_;
+    QSet<QString> stopped_;
+};
