@@ -1,0 +1,418 @@
+#include "mvb/mvbspc.h"
+
+#include "platform/paths.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+INTEGER32 si_fileHandler = -1;
+UNSIGNED8 si_ReadCmdInProgress = 0;
+UNSIGNED8 siu_ReadByteFailure = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int replyTimeoutMs = kSiuDefaultReplyTimeoutMs;
+SiuLinkStats stats;
+
+// After a read reply of 0x15 0x15 a third 0x15 would make it a refusal; it
+// follows within a few byte times, so this short wait settles it.
+constexpr int kNakSettleMs = 2;
+
+Clock::time_point deadlineFromNow(int milliseconds)
+{
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+// Waits until the descriptor is ready for `events` or the deadline passes:
+// 1 ready, 0 timed out, -1 error or hang-up.
+int waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - Clock::now());
+        const int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, ms);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0) {
+            if (Clock::now() >= deadline)
+                return 0;
+            continue;
+        }
+        if (p.revents & events)
+            return 1;
+        return -1; // POLLERR, POLLHUP or POLLNVAL without the wanted event
+    }
+}
+
+// Waits for reply bytes, adding the time to the link's statistics.
+int waitForReply(int fd, Clock::time_point deadline)
+{
+    const auto start = Clock::now();
+    const int ready = waitFor(fd, POLLIN, deadline);
+    stats.waitMicroseconds += std::chrono::duration_cast<std::chrono::microseconds>(
+        Clock::now() - start).count();
+    return ready;
+}
+
+// Reads what is waiting, without blocking; bytes read, 0 for nothing, -1 on
+// an error or hang-up.
+ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
+{
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer, capacity);
+        if (r > 0)
+            return r;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        return -1; // an error, or end of file on a hung-up terminal
+    }
+}
+
+// Brings the link back in step after a failed exchange: drops what has
+// arrived and whatever still trickles in (the rest of a late or long reply)
+// until the line has been quiet for a short guard time, bounded by the reply
+// timeout so that a babbling device cannot hold the link.
+void resynchronise()
+{
+    const int fd = si_fileHandler;
+    if (fd < 0)
+        return;
+    ::tcflush(fd, TCIFLUSH); // a failure here leaves the bytes to the drain below
+    const int guardMs = std::clamp(replyTimeoutMs / 4, 1, 50);
+    const auto limit = deadlineFromNow(replyTimeoutMs);
+    UNSIGNED8 scratch[64];
+    for (;;) {
+        const auto quietUntil = std::min(limit, deadlineFromNow(guardMs));
+        if (waitFor(fd, POLLIN, quietUntil) != 1)
+            break;
+        if (readAvailable(fd, scratch, sizeof scratch) < 0 || Clock::now() >= limit)
+            break;
+    }
+    ::tcflush(fd, TCIFLUSH);
+}
+
+bool failExchange()
+{
+    ++stats.failures;
+    siu_ReadByteFailure = 1;
+    resynchronise();
+    return false;
+}
+
+// True when a read reply holds the refusal pattern 0x15 0x15 at a word.
+bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
+{
+    for (size_t i = 0; i + 1 < bytes; i += kSiuReadReplyBytes) {
+        if (reply[i] == SIU_NAK && reply[i + 1] == SIU_NAK)
+            return true;
+    }
+    return false;
+}
+
+// Collects exactly `expected` reply bytes within the reply timeout. A reply
+// that is missing, short, longer than expected or (for read replies) refused
+// fails the exchange.
+bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
+{
+    const int fd = si_fileHandler;
+    if (fd < 0)
+        return failExchange();
+    const auto deadline = deadlineFromNow(replyTimeoutMs);
+    UNSIGNED8 buffer[64];
+    size_t got = 0;
+    while (got < expected) {
+        if (waitForReply(fd, deadline) != 1)
+            return failExchange();
+        const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
+        if (r < 0)
+            return failExchange();
+        got += size_t(r);
+        stats.bytesReceived += size_t(r);
+    }
+    if (got > expected)
+        return failExchange();
+    if (readReplies && looksRefused(buffer, expected)) {
+        const auto settle = std::min(deadline, deadlineFromNow(kNakSettleMs));
+        if (waitFor(fd, POLLIN, settle) == 1) {
+            const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
+            if (r != 0) {
+                stats.bytesReceived += size_t(std::max<ssize_t>(r, 0));
+                return failExchange();
+            }
+        }
+    }
+    std::memcpy(reply, buffer, expected);
+    return true;
+}
+
+// Starts a command exchange: counts it and drops any stray input (the tail
+// of an earlier reply), so that the reply collected next belongs to this
+// command. A read that finds nothing is the cheapest way to find out.
+bool beginExchange()
+{
+    ++stats.exchanges;
+    const int fd = si_fileHandler;
+    if (fd < 0)
+        return false;
+    UNSIGNED8 scratch[64];
+    for (;;) {
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r == 0)
+            return true;
+        if (r < 0)
+            return false;
+    }
+}
+
+bool exchange(const UNSIGNED8 *frame, size_t frameBytes, UNSIGNED8 *reply, size_t replyBytes,
+              bool readReplies)
+{
+    if (!beginExchange() || siu_send(frame, frameBytes) != 0)
+        return failExchange();
+    return collectReply(reply, replyBytes, readReplies);
+}
+
+} // namespace
+
+INTEGER32 siu_Init()
+{
+    qDebug("*********************************");
+    qDebug("SIU:Initializing UART...");
+    siu_Close();
+    si_fileHandler = siu_openPort();
+    if (si_fileHandler == -1) {
+        qDebug("SIU:Open Port failed!");
+        return -1;
+    }
+    if (siu_configPort(si_fileHandler) == -1) {
+        qDebug("SIU:Port Configuration failed!");
+        // A link that is not configured is not used: every later command
+        // fails instead of talking at the wrong speed.
+        siu_Close();
+        return -1;
+    }
+    si_ReadCmdInProgress = 0;
+    siu_ReadByteFailure = 0;
+    qDebug("SIU:Success!");
+    qDebug("*********************************");
+    return 0;
+}
+
+INTEGER32 siu_openPort()
+{
+    const QByteArray path = platform::mvbSerialDevice().toLocal8Bit();
+    // The descriptor stays non-blocking: every wait on the device goes
+    // through poll with the reply timeout, so none can hang.
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::perror("open_port: Unable to open port - ");
+        return -1;
+    }
+    return fd;
+}
+
+INTEGER32 siu_configPort(INTEGER32 portHandler)
+{
+    // Low latency makes the serial driver hand each received byte on at
+    // once; a pseudo-terminal or a plain UART driver may refuse it.
+    serial_struct serial{};
+    if (::ioctl(portHandler, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (::ioctl(portHandler, TIOCSSERIAL, &serial) != 0)
+            qDebug("SIU:Low latency mode refused by the serial driver");
+    } else {
+        qDebug("SIU:Low latency mode not available on this device");
+    }
+
+    termios tio{};
+    if (::tcgetattr(portHandler, &tio) != 0 || siu_linkSettings(&tio) != 0)
+        return -1;
+    return ::tcsetattr(portHandler, TCSANOW, &tio) == 0 ? 0 : -1;
+}
+
+INTEGER32 siu_linkSettings(termios *tio)
+{
+    if (::cfsetispeed(tio, B460800) != 0 || ::cfsetospeed(tio, B460800) != 0)
+        return -1;
+    tio->c_cflag |= CLOCAL | CREAD;
+    tio->c_cflag &= ~CSTOPB;
+    tio->c_cflag &= ~CSIZE;
+    tio->c_cflag |= PARENB | PARODD | CS8;
+    // Raw input and output: no line editing, signals, echo, flow-control
+    // characters or byte translation of the binary frames. Parity is not
+    // checked on input, and hardware flow control stays as the driver has it.
+    tio->c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+    tio->c_iflag &= ~(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK);
+    tio->c_oflag &= ~OPOST;
+    // Reads return what has arrived; every wait is bounded by poll.
+    tio->c_cc[VMIN] = 0;
+    tio->c_cc[VTIME] = 10;
+    return 0;
+}
+
+INTEGER32 siu_sendByte(UNSIGNED8 data)
+{
+    return siu_send(&data, 1);
+}
+
+INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
+{
+    const int fd = si_fileHandler;
+    if (fd < 0)
+        return -1;
+    const auto deadline = deadlineFromNow(replyTimeoutMs);
+    size_t done = 0;
+    while (done < numOfBytes) {
+        const ssize_t w = ::write(fd, data + done, numOfBytes - done);
+        if (w > 0) {
+            done += size_t(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline) == 1)
+            continue;
+        stats.bytesSent += done;
+        return -1;
+    }
+    stats.bytesSent += done;
+    return 0;
+}
+
+UNSIGNED16 siu_receiveByte()
+{
+    UNSIGNED8 reply[kSiuReadReplyBytes] = {0, 0};
+    const bool read = si_ReadCmdInProgress == 1;
+    if (!collectReply(reply, read ? kSiuReadReplyBytes : 1, read))
+        return 0xFFFF;
+    if (read) {
+        si_ReadCmdInProgress = 0;
+        return UNSIGNED16(reply[1] << 8 | reply[0]);
+    }
+    return reply[0];
+}
+
+void siu_generateAddress(UNSIGNED16 address, UNSIGNED8 *d)
+{
+    const UNSIGNED16 word = address >> 1;
+    d[0] = UNSIGNED8(word & 0x1F);
+    d[1] = UNSIGNED8((word >> 5) & 0x7F);
+    d[2] = UNSIGNED8((word >> 12) & 0xFF);
+}
+
+void siu_buildReadFrame(UNSIGNED16 address, UNSIGNED8 *frame)
+{
+    siu_generateAddress(address, frame);
+    frame[0] |= SIU_READ_CMD;
+}
+
+UNSIGNED16 siu_ReadCommand(UNSIGNED16 address)
+{
+    UNSIGNED8 frame[kSiuReadFrameBytes];
+    siu_buildReadFrame(address, frame);
+    si_ReadCmdInProgress = 1;
+    // One write of the whole frame: the same bytes on the wire as three
+    // one-byte writes, for a third of the system calls.
+    if (!beginExchange() || siu_send(frame, sizeof frame) != 0) {
+        failExchange();
+        return 0xFFFF;
+    }
+    return siu_receiveByte();
+}
+
+INTEGER8 siu_WriteCommand(UNSIGNED16 address, UNSIGNED16 value)
+{
+    UNSIGNED8 frame[kSiuWriteFrameBytes];
+    siu_generateAddress(address, frame);
+    frame[0] |= SIU_WRITE_CMD;
+    frame[3] = UNSIGNED8(value & 0xFF);
+    frame[4] = UNSIGNED8(value >> 8);
+    // The reply belongs to this write, whatever an earlier read left.
+    si_ReadCmdInProgress = 0;
+    if (!beginExchange() || siu_send(frame, sizeof frame) != 0) {
+        failExchange();
+        return -1;
+    }
+    const UNSIGNED16 reply = siu_receiveByte();
+    // No reply is no acknowledge.
+    return (reply == 0xFFFF || reply == SIU_NAK) ? -1 : 0;
+}
+
+INTEGER8 siu_nopCommand()
+{
+    const UNSIGNED8 frame = SIU_NO_OPERATION_CMD;
+    si_ReadCmdInProgress = 0;
+    if (!beginExchange() || siu_send(&frame, 1) != 0) {
+        failExchange();
+        return -1;
+    }
+    const UNSIGNED16 reply = siu_receiveByte();
+    return (reply == 0xFFFF || reply == SIU_NAK) ? -1 : 0;
+}
+
+INTEGER32 siu_readWord(UNSIGNED16 address, UNSIGNED16 *value)
+{
+    UNSIGNED16 word = 0;
+    if (siu_readBatch(&address, 1, &word) != 0)
+        return -1;
+    *value = word;
+    return 0;
+}
+
+INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *words)
+{
+    if (count < 1 || count > kSiuMaxBatch)
+        return -1;
+    UNSIGNED8 frames[kSiuMaxBatch * kSiuReadFrameBytes];
+    for (int i = 0; i < count; ++i)
+        siu_buildReadFrame(addresses[i], frames + i * kSiuReadFrameBytes);
+    UNSIGNED8 reply[kSiuMaxBatch * kSiuReadReplyBytes];
+    si_ReadCmdInProgress = 1;
+    if (!exchange(frames, size_t(count) * kSiuReadFrameBytes, reply,
+                  size_t(count) * kSiuReadReplyBytes, true))
+        return -1;
+    si_ReadCmdInProgress = 0;
+    for (int i = 0; i < count; ++i)
+        words[i] = UNSIGNED16(reply[2 * i + 1] << 8 | reply[2 * i]);
+    return 0;
+}
+
+void siu_Close()
+{
+    if (si_fileHandler >= 0)
+        ::close(si_fileHandler);
+    si_fileHandler = -1;
+}
+
+void siu_setReplyTimeout(int milliseconds)
+{
+    replyTimeoutMs = std::max(1, milliseconds);
+}
+
+int siu_replyTimeout() { return replyTimeoutMs; }
+
+SiuLinkStats siu_linkStats() { return stats; }
+
+void siu_resetLinkStats() { stats = SiuLinkStats{}; }

@@ -1,0 +1,98 @@
+#pragma once
+// Serial link to the MVB controller's serial interface unit (SIU).
+//
+// Every access to the controller's 64 KB traffic memory is one SIU command on
+// the UART: a 3-byte read frame answered by the word (low byte first), or a
+// 5-byte write frame answered by one byte (0x15 refuses it). The link is used
+// by one thread at a time: the GUI thread during the bring-up, the bus thread
+// afterwards.
+//
+// Every exchange waits for its whole reply, at most the reply timeout (1 s on
+// the board). A reply that is missing, short, too long or refused is a failed
+// exchange: the input is flushed and the line left to fall quiet, so the next
+// command never reads the rest of an earlier reply.
+
+#include "mvb/mvb_types.h"
+
+#include <cstddef>
+
+struct termios;
+
+enum SIU_COMMAND_TYPE : UNSIGNED8 {
+    SIU_NO_OPERATION_CMD = 0x80,
+    SIU_READ_CMD = 0xA0,
+    SIU_WRITE_CMD = 0xC0,
+    SIU_READ_PORT_CMD = 0xE0, // defined by the SIU, never sent
+    SIU_ACK = 0x06,
+    SIU_NAK = 0x15,
+};
+
+constexpr int kSiuReadFrameBytes = 3;
+constexpr int kSiuWriteFrameBytes = 5;
+constexpr int kSiuReadReplyBytes = 2;
+// The most read frames sent in one exchange.
+constexpr int kSiuMaxBatch = 4;
+constexpr int kSiuDefaultReplyTimeoutMs = 1000;
+
+// Descriptor of the open UART; -1 while the link is not usable.
+extern INTEGER32 si_fileHandler;
+// 1 from sending a read command until its reply has been decoded.
+extern UNSIGNED8 si_ReadCmdInProgress;
+// Set to 1 by every failed exchange; cleared by the register
+// read-modify-write before its read.
+extern UNSIGNED8 siu_ReadByteFailure;
+
+// Opens and configures the UART; 0 on success, -1 otherwise (the link then
+// stays closed, so every later command fails).
+INTEGER32 siu_Init();
+// Opens the MVB serial device; the descriptor or -1.
+INTEGER32 siu_openPort();
+// 460800 baud, 8 data bits, odd parity, 1 stop bit, raw; 0 or -1.
+INTEGER32 siu_configPort(INTEGER32 portHandler);
+// The link's settings applied to terminal attributes; -1 when the speed is
+// refused.
+INTEGER32 siu_linkSettings(termios *tio);
+
+// Sends bytes on the link within the reply timeout; 0 or -1.
+INTEGER32 siu_sendByte(UNSIGNED8 data);
+INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes);
+// Collects the reply to the command just sent: the word of a read command,
+// the byte of any other; 0xFFFF (and siu_ReadByteFailure set) on failure.
+UNSIGNED16 siu_receiveByte();
+
+// The three address bytes of a traffic-memory byte address.
+void siu_generateAddress(UNSIGNED16 address, UNSIGNED8 *d);
+// The 3-byte read frame of a byte address.
+void siu_buildReadFrame(UNSIGNED16 address, UNSIGNED8 *frame);
+
+// Reads one word; 0xFFFF with siu_ReadByteFailure set when it fails.
+UNSIGNED16 siu_ReadCommand(UNSIGNED16 address);
+// Writes one word; -1 when refused or not answered, else 0.
+INTEGER8 siu_WriteCommand(UNSIGNED16 address, UNSIGNED16 value);
+INTEGER8 siu_nopCommand();
+
+// Reads one word and says whether it worked; 0 or -1.
+INTEGER32 siu_readWord(UNSIGNED16 address, UNSIGNED16 *value);
+// Reads `count` (1 to kSiuMaxBatch) words with one write of their read frames
+// and one collected reply; 0 when every word arrived, else -1 and `words`
+// untouched.
+INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *words);
+
+// Closes the link (tests and tools; the program keeps it open).
+void siu_Close();
+// The reply timeout in milliseconds (tests shorten it).
+void siu_setReplyTimeout(int milliseconds);
+int siu_replyTimeout();
+
+// Counts of the link's exchanges since the last reset.
+struct SiuLinkStats {
+    unsigned long long exchanges = 0;
+    unsigned long long bytesSent = 0;
+    unsigned long long bytesReceived = 0;
+    unsigned long long failures = 0;
+    // Time spent waiting for replies, so that the driver's own time per
+    // exchange can be told apart from the peer's.
+    unsigned long long waitMicroseconds = 0;
+};
+SiuLinkStats siu_linkStats();
+void siu_resetLinkStats();

@@ -1,0 +1,123 @@
+#pragma once
+// Shared set-up of the MVB driver tests: a controller emulator on a
+// pseudo-terminal with the driver's link open on it, and a capture of the
+// debug log.
+
+#include "mvb/mvbc.h"
+#include "mvb/mvblpi.h"
+#include "mvb/mvbspc.h"
+#include "support/mvb_emulator.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <mutex>
+
+// Collects the debug log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        storage().clear();
+        previous() = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous()); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return storage();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        storage().clear();
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &storage()
+    {
+        static QStringList s;
+        return s;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        storage().append(message);
+    }
+};
+
+// An emulator with the driver's serial link open on it. The reply timeout is
+// short so that silent replies cost little.
+class EmulatedLink {
+public:
+    explicit EmulatedLink(int replyTimeoutMs = 100, MvbEmulator::Options options = {})
+        : emulator(options)
+    {
+        siu_setReplyTimeout(replyTimeoutMs);
+    }
+    ~EmulatedLink()
+    {
+        siu_Close();
+        siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
+        emulator.stop();
+    }
+
+    // Starts the emulator and opens the link on it; false on failure.
+    bool open()
+    {
+        if (!emulator.start()) {
+            qWarning("emulator: %s", qPrintable(emulator.errorString()));
+            return false;
+        }
+        qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+        return siu_Init() == 0;
+    }
+
+    // A controller as after a complete bring-up, and a port layer that has
+    // configured nothing yet.
+    void operational()
+    {
+        emulator.presetOperational();
+        lp_forgetPorts();
+        siu_ReadByteFailure = 0;
+        siu_resetLinkStats();
+        emulator.resetCounters();
+        emulator.clearTrace();
+    }
+
+    MvbEmulator emulator;
+};
+
+// The commands the emulator traced, for comparisons in test failures.
+inline QString describe(const std::vector<MvbEmulator::TracedCommand> &trace)
+{
+    QStringList out;
+    for (const auto &c : trace)
+        out << QString("%1 %2=%3").arg(c.kind).arg(c.address, 4, 16, QChar('0')).arg(c.value, 4, 16, QChar('0'));
+    return out.join(", ");
+}
+
+// The writes among the traced commands.
+inline std::vector<MvbEmulator::TracedCommand> writesOf(const std::vector<MvbEmulator::TracedCommand> &trace)
+{
+    std::vector<MvbEmulator::TracedCommand> out;
+    for (const auto &c : trace) {
+        if (c.kind == 'W')
+            out.push_back(c);
+    }
+    return out;
+}

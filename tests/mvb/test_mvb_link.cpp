@@ -1,0 +1,358 @@
+// The SIU serial link against the controller emulator on a pseudo-terminal:
+// frames, reply decoding, the termios set-up and recovery from link faults.
+
+#include "mvb_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using Fault = MvbEmulator::Fault;
+using Rule = MvbEmulator::FaultRule;
+Q_DECLARE_METATYPE(MvbEmulator::Fault)
+
+namespace {
+
+constexpr int kTimeoutMs = 100;
+
+QByteArray frameOf(quint16 address)
+{
+    UNSIGNED8 frame[3];
+    siu_buildReadFrame(address, frame);
+    return QByteArray(reinterpret_cast<const char *>(frame), 3);
+}
+
+Rule readFault(Fault fault, quint16 address, int delayMs = 0, QByteArray bytes = {})
+{
+    Rule rule;
+    rule.fault = fault;
+    rule.address = address;
+    rule.command = MvbEmulator::ReadCommand;
+    rule.delayMs = delayMs;
+    rule.bytes = bytes;
+    return rule;
+}
+
+} // namespace
+
+class TestMvbLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readFramesCarryTheWordAddress_data();
+    void readFramesCarryTheWordAddress();
+    void wordsTravelBothWays();
+    void readReplies_data();
+    void readReplies();
+    void writeReplies_data();
+    void writeReplies();
+    void linkFaultsLeaveTheLinkInStep_data();
+    void linkFaultsLeaveTheLinkInStep();
+    void batchesWithBadRepliesFailWhole_data();
+    void batchesWithBadRepliesFailWhole();
+    void linkSettingsAreRaw8O1();
+    void terminalIsConfiguredRaw();
+    void exchangesAndBytesAreCounted();
+    void missingDeviceFailsEveryCommand();
+    void deviceThatIsNoTerminalIsNotUsed();
+};
+
+void TestMvbLink::readFramesCarryTheWordAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("status-control register") << 0xFF80 << QByteArray::fromHex("A07E07");
+    QTest::newRow("PCS of port 4") << 0xC020 << QByteArray::fromHex("B00006");
+    QTest::newRow("last PIT word") << 0x1FFE << QByteArray::fromHex("BF7F00");
+    QTest::newRow("reset-time alias") << 0x3F80 << QByteArray::fromHex("A07E01");
+    QTest::newRow("address confirmation") << 0xFFDC << QByteArray::fromHex("AE7F07");
+    QTest::newRow("odd address taken as the even one below") << 0x3F81 << QByteArray::fromHex("A07E01");
+}
+
+void TestMvbLink::readFramesCarryTheWordAddress()
+{
+    QFETCH(int, address);
+    QFETCH(QByteArray, frame);
+    QCOMPARE(frameOf(quint16(address)).toHex(), frame.toHex());
+}
+
+void TestMvbLink::wordsTravelBothWays()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.setTraceEnabled(true);
+
+    QCOMPARE(int(siu_WriteCommand(0xFF80, 0x0700)), 0);
+    QCOMPARE(link.emulator.word(0xFF80), quint16(0x0700));
+    link.emulator.setWord(0x4042, 0xBEEF);
+    QCOMPARE(siu_ReadCommand(0x4042), quint16(0xBEEF));
+    QCOMPARE(int(siu_ReadByteFailure), 0);
+    QCOMPARE(int(si_ReadCmdInProgress), 0);
+    QCOMPARE(int(siu_nopCommand()), 0);
+
+    const std::vector<MvbEmulator::TracedCommand> expected = {
+        {'W', 0xFF80, 0x0700}, {'R', 0x4042, 0xBEEF}, {'N', 0, 0}};
+    QCOMPARE(describe(link.emulator.trace()), describe(expected));
+}
+
+void TestMvbLink::readReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // empty: no reply at all
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("word, low byte first") << QByteArray::fromHex("3412") << 0x1234 << false;
+    QTest::newRow("one byte only") << QByteArray::fromHex("34") << 0xFFFF << true;
+    QTest::newRow("refused") << QByteArray::fromHex("151515") << 0xFFFF << true;
+    QTest::newRow("three bytes") << QByteArray::fromHex("341200") << 0xFFFF << true;
+    QTest::newRow("no reply") << QByteArray() << 0xFFFF << true;
+}
+
+void TestMvbLink::readReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, expected);
+    QFETCH(bool, fails);
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.addFault(reply.isEmpty() ? readFault(Fault::Silence, 0x4000)
+                                           : readFault(Fault::Replace, 0x4000, 0, reply));
+    siu_ReadByteFailure = 0;
+
+    QCOMPARE(int(siu_ReadCommand(0x4000)), expected);
+    QCOMPARE(int(siu_ReadByteFailure), fails ? 1 : 0);
+    // A failed read stays "in progress": nothing was decoded for it.
+    QCOMPARE(int(si_ReadCmdInProgress), fails ? 1 : 0);
+}
+
+void TestMvbLink::writeReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // empty: no reply at all
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("flagged");
+    QTest::newRow("acknowledge") << QByteArray::fromHex("06") << 0 << false;
+    QTest::newRow("any other byte") << QByteArray::fromHex("41") << 0 << false;
+    QTest::newRow("negative acknowledge") << QByteArray::fromHex("15") << -1 << false;
+    QTest::newRow("no reply") << QByteArray() << -1 << true;
+    QTest::newRow("two bytes") << QByteArray::fromHex("0606") << -1 << true;
+}
+
+void TestMvbLink::writeReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    QFETCH(bool, flagged);
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    Rule rule;
+    rule.fault = reply.isEmpty() ? Fault::Silence : Fault::Replace;
+    rule.bytes = reply;
+    rule.command = MvbEmulator::WriteCommand;
+    link.emulator.addFault(rule);
+    siu_ReadByteFailure = 0;
+    // A read that timed out before must not make the write's reply a word.
+    si_ReadCmdInProgress = 1;
+
+    QCOMPARE(int(siu_WriteCommand(0xFF8C, 0x1008)), result);
+    QCOMPARE(int(siu_ReadByteFailure), flagged ? 1 : 0);
+}
+
+void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
+{
+    QTest::addColumn<MvbEmulator::Fault>("fault");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true;
+    QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true;
+    QTest::newRow("one byte") << Fault::OneByte << 0 << QByteArray() << true;
+    QTest::newRow("split in time") << Fault::Split << 20 << QByteArray() << false;
+    QTest::newRow("split too late") << Fault::Split << kTimeoutMs + 5 << QByteArray() << true;
+    QTest::newRow("late but in time") << Fault::Delay << kTimeoutMs / 2 << QByteArray() << false;
+    QTest::newRow("later than the timeout") << Fault::Delay << kTimeoutMs + 5 << QByteArray() << true;
+    QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
+    QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
+}
+
+void TestMvbLink::linkFaultsLeaveTheLinkInStep()
+{
+    QFETCH(MvbEmulator::Fault, fault);
+    QFETCH(int, delayMs);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fails);
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.setWord(0x4000, 0x1111);
+    link.emulator.setWord(0x4002, 0x2222);
+    link.emulator.setWord(0x4004, 0x3333);
+    link.emulator.addFault(readFault(fault, 0x4000, delayMs, bytes));
+    siu_ReadByteFailure = 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    UNSIGNED16 value = 0;
+    QCOMPARE(siu_readWord(0x4000, &value) == 0, !fails);
+    if (!fails)
+        QCOMPARE(value, UNSIGNED16(0x1111));
+    QCOMPARE(int(siu_ReadByteFailure), fails ? 1 : 0);
+    // Bounded by the reply timeout and the resynchronisation that follows a
+    // failure; a generous margin, only to catch a hang.
+    QVERIFY2(clock.elapsed() < 3 * kTimeoutMs + 500, qPrintable(QString::number(clock.elapsed())));
+
+    // The following exchanges get their own replies.
+    QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
+    QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
+    QCOMPARE(siu_ReadCommand(0x4004), quint16(0x3333));
+    QCOMPARE(link.emulator.word(0x4006), quint16(0x4444));
+}
+
+void TestMvbLink::batchesWithBadRepliesFailWhole_data()
+{
+    QTest::addColumn<MvbEmulator::Fault>("fault");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("second frame refused") << Fault::Nak << QByteArray();
+    QTest::newRow("second frame silent") << Fault::Silence << QByteArray();
+    QTest::newRow("second frame one byte") << Fault::OneByte << QByteArray();
+    QTest::newRow("second frame three bytes") << Fault::Replace << QByteArray::fromHex("010203");
+}
+
+void TestMvbLink::batchesWithBadRepliesFailWhole()
+{
+    QFETCH(MvbEmulator::Fault, fault);
+    QFETCH(QByteArray, bytes);
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
+    for (int i = 0; i < 4; ++i)
+        link.emulator.setWord(addresses[i], quint16(0x1000 * (i + 1)));
+    link.emulator.addFault(readFault(fault, 0x4002, 0, bytes));
+
+    UNSIGNED16 words[4] = {7, 7, 7, 7};
+    QCOMPARE(int(siu_readBatch(addresses, 4, words)), -1);
+    for (UNSIGNED16 w : words)
+        QCOMPARE(w, UNSIGNED16(7));
+
+    QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
+    QCOMPARE(words[0], UNSIGNED16(0x1000));
+    QCOMPARE(words[3], UNSIGNED16(0x4000));
+}
+
+void TestMvbLink::linkSettingsAreRaw8O1()
+{
+    // Start from a cooked terminal with every translation switched on.
+    termios tio{};
+    tio.c_iflag = ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | PARMRK;
+    tio.c_oflag = OPOST | ONLCR;
+    tio.c_cflag = CS7 | CSTOPB;
+    tio.c_lflag = ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN;
+    QCOMPARE(int(siu_linkSettings(&tio)), 0);
+
+    QCOMPARE(::cfgetispeed(&tio), speed_t(B460800));
+    QCOMPARE(::cfgetospeed(&tio), speed_t(B460800));
+    QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(tio.c_cflag & (PARENB | PARODD | CSTOPB | CLOCAL | CREAD),
+             tcflag_t(PARENB | PARODD | CLOCAL | CREAD));
+    QCOMPARE(tio.c_lflag & (ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN), tcflag_t(0));
+    QCOMPARE(tio.c_iflag, tcflag_t(0));
+    QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+    QCOMPARE(int(tio.c_cc[VMIN]), 0);
+    QCOMPARE(int(tio.c_cc[VTIME]), 10);
+}
+
+void TestMvbLink::terminalIsConfiguredRaw()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    // Put the terminal back to cooked mode, as another program might leave
+    // it, and open the link again.
+    termios cooked{};
+    QCOMPARE(::tcgetattr(si_fileHandler, &cooked), 0);
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_lflag |= ICANON | ECHO;
+    QCOMPARE(::tcsetattr(si_fileHandler, TCSANOW, &cooked), 0);
+    QCOMPARE(int(siu_Init()), 0);
+
+    termios tio{};
+    QCOMPARE(::tcgetattr(si_fileHandler, &tio), 0);
+    // A pseudo-terminal keeps the speed but always reports 8 bits without
+    // parity; the rest is as set.
+    QCOMPARE(::cfgetospeed(&tio), speed_t(B460800));
+    QCOMPARE(tio.c_lflag & (ICANON | ECHO | ECHOE | ISIG), tcflag_t(0));
+    QCOMPARE(tio.c_iflag & (IXON | ICRNL), tcflag_t(0));
+    QCOMPARE(int(tio.c_cc[VTIME]), 10);
+
+    // Bytes that a cooked terminal would translate pass unchanged.
+    link.emulator.setWord(0x4010, 0x0D0A);
+    QCOMPARE(siu_ReadCommand(0x4010), quint16(0x0D0A));
+    link.emulator.setWord(0x4012, 0x1311); // XOFF, XON
+    QCOMPARE(siu_ReadCommand(0x4012), quint16(0x1311));
+    link.emulator.setWord(0x4014, 0x0304); // interrupt, end of file
+    QCOMPARE(siu_ReadCommand(0x4014), quint16(0x0304));
+}
+
+void TestMvbLink::exchangesAndBytesAreCounted()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    siu_resetLinkStats();
+    link.emulator.resetCounters();
+
+    siu_ReadCommand(0x4000);
+    siu_WriteCommand(0x4000, 1);
+    const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
+    UNSIGNED16 words[4];
+    QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
+
+    const SiuLinkStats stats = siu_linkStats();
+    QCOMPARE(stats.exchanges, 3ull);
+    QCOMPARE(stats.bytesSent, 3ull + 5 + 12);
+    QCOMPARE(stats.bytesReceived, 2ull + 1 + 8);
+    QCOMPARE(stats.failures, 0ull);
+    const MvbEmulator::Counters counters = link.emulator.counters();
+    QCOMPARE(counters.frames, 6ull);
+    QCOMPARE(counters.exchanges, 3ull);
+    QCOMPARE(counters.bytesIn, 20ull);
+    QCOMPARE(counters.bytesOut, 11ull);
+}
+
+void TestMvbLink::missingDeviceFailsEveryCommand()
+{
+    QTemporaryDir dir;
+    qputenv("DDU_MVB_TTY", (dir.path() + "/no-such-tty").toLocal8Bit());
+    siu_setReplyTimeout(kTimeoutMs);
+    LogCapture log;
+    QCOMPARE(int(siu_Init()), -1);
+    QCOMPARE(log.lines().last(), QString("SIU:Open Port failed!"));
+    QCOMPARE(int(si_fileHandler), -1);
+
+    siu_ReadByteFailure = 0;
+    QCOMPARE(siu_ReadCommand(0xFF80), quint16(0xFFFF));
+    QCOMPARE(int(siu_ReadByteFailure), 1);
+    QCOMPARE(int(siu_WriteCommand(0xFF80, 0x0700)), -1);
+    UNSIGNED16 value = 0;
+    QCOMPARE(int(siu_readWord(0xFF80, &value)), -1);
+    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
+}
+
+void TestMvbLink::deviceThatIsNoTerminalIsNotUsed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/plain-file";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("DDU_MVB_TTY", path.toLocal8Bit());
+    LogCapture log;
+    QCOMPARE(int(siu_Init()), -1);
+    QCOMPARE(log.lines().last(), QString("SIU:Port Configuration failed!"));
+    QCOMPARE(int(si_fileHandler), -1);
+    QCOMPARE(int(siu_WriteCommand(0xFF80, 0x0700)), -1);
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMvbLink)
+#include "test_mvb_link.moc"

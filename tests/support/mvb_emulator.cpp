@@ -1,0 +1,612 @@
+#include "support/mvb_emulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint16 kScr = 0xFF80;
+constexpr quint16 kMcr = 0xFF84;
+constexpr quint16 kDr = 0xFF88;
+constexpr quint16 kStsr = 0xFF8C;
+constexpr quint16 kDaok = 0xFFDC;
+constexpr quint16 kScrOnReset = 0x3F80;
+constexpr quint16 kMcrOnReset = 0x3F84;
+constexpr quint16 kMcrPowerOn = 0x9080;
+constexpr quint16 kPitEnd = 0x2000;
+constexpr quint16 kSinkBit = 0x0400;
+constexpr quint16 kSourceBit = 0x0800;
+constexpr quint16 kValidPageBit = 0x0040;
+constexpr quint16 kMaxPortIndex = 1020;
+constexpr char kAck = 0x06;
+constexpr char kNak = 0x15;
+
+quint16 pcsAddress(quint16 index) { return quint16(0xC000 + 8 * index); }
+quint16 pageAddress(quint16 index, int page) { return quint16(0x4000 + 64 * (index / 4) + 32 * page); }
+
+QString systemError(const char *what)
+{
+    return QString::fromLatin1("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+MvbEmulator::MvbEmulator()
+    : MvbEmulator(Options())
+{
+}
+
+MvbEmulator::MvbEmulator(Options options)
+    : options_(options)
+{
+    powerOn();
+}
+
+MvbEmulator::~MvbEmulator() { stop(); }
+
+bool MvbEmulator::start()
+{
+    if (thread_.joinable())
+        return true;
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) {
+        error_ = systemError("posix_openpt");
+        return false;
+    }
+    char name[128];
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0
+        || ::ptsname_r(master_, name, sizeof name) != 0) {
+        error_ = systemError("pseudo-terminal set-up");
+        stop();
+        return false;
+    }
+    slavePath_ = QString::fromLocal8Bit(name);
+    // The emulator holds the terminal open itself, so that it stays up while
+    // the driver closes and reopens it, and makes it raw at once: no echo of
+    // replies back to the emulator before the driver has configured it.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) {
+        error_ = systemError("open pseudo-terminal");
+        stop();
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    if (::tcsetattr(slave_, TCSANOW, &tio) != 0) {
+        error_ = systemError("tcsetattr");
+        stop();
+        return false;
+    }
+    const int flags = ::fcntl(master_, F_GETFL);
+    if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        error_ = systemError("fcntl");
+        stop();
+        return false;
+    }
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        error_ = systemError("eventfd");
+        stop();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastSync_ = Clock::now();
+    }
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void MvbEmulator::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable()) {
+        const quint64 one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+            // The thread also wakes on its own poll timeout.
+        }
+        thread_.join();
+    }
+    for (int *fd : {&wake_, &slave_, &master_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void MvbEmulator::run()
+{
+    char buffer[4096];
+    while (!stopping_) {
+        int waitUs;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waitUs = options_.busyPoll ? 0 : usUntilNextOutput();
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const timespec timeout{waitUs / 1000000, long(waitUs % 1000000) * 1000};
+        const int r = ::ppoll(fds, 2, &timeout, nullptr);
+        if (r < 0 && errno != EINTR)
+            break;
+        if (r > 0 && (fds[1].revents & POLLIN)) {
+            quint64 count;
+            if (::read(wake_, &count, sizeof count) < 0) {
+                // Nothing to drain: a non-blocking eventfd that was reset.
+            }
+        }
+        if (r > 0 && (fds[0].revents & POLLIN)) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                receive(buffer, int(n));
+            }
+        } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+            // No reader on the terminal: wait instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        sendDueOutputs();
+    }
+}
+
+// In microseconds: until the next reply is due, or a regular wake-up.
+int MvbEmulator::usUntilNextOutput() const
+{
+    constexpr int kIdleUs = 100000;
+    if (outputs_.empty())
+        return kIdleUs;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        outputs_.front().due - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, kIdleUs));
+}
+
+void MvbEmulator::receive(const char *data, int size)
+{
+    syncRealTime();
+    counters_.bytesIn += quint64(size);
+    input_.append(data, size);
+    repliedThisBurst_ = false;
+    while (parseFrame()) {
+    }
+    if (repliedThisBurst_)
+        ++counters_.exchanges;
+    sendDueOutputs();
+}
+
+bool MvbEmulator::parseFrame()
+{
+    if (input_.isEmpty())
+        return false;
+    const quint8 first = quint8(input_[0]);
+    if (!(first & 0x80)) {
+        input_.remove(0, 1);
+        ++counters_.strayBytes;
+        return true;
+    }
+    const int command = first & 0xE0;
+    if (command == 0x80) {
+        input_.remove(0, 1);
+        answer('N', 0, 0, 1);
+        return true;
+    }
+    if (command == 0xE0) { // port read: not offered by this SIU
+        input_.remove(0, 1);
+        ++counters_.frames;
+        queueReply(QByteArray(1, kNak), 1, 0);
+        return true;
+    }
+    const int frameBytes = command == 0xA0 ? 3 : 5;
+    // Address bytes carry 7 bits at most: a byte with the top bit set there
+    // starts a new frame, so this one was cut short.
+    for (int i = 1; i < std::min(3, int(input_.size())); ++i) {
+        if (quint8(input_[i]) & 0x80) {
+            input_.remove(0, i);
+            counters_.strayBytes += quint64(i);
+            return true;
+        }
+    }
+    if (input_.size() < frameBytes)
+        return false;
+    const auto byte = [this](int i) { return quint16(quint8(input_[i])); };
+    const quint16 wordAddress = quint16((byte(0) & 0x1F) | byte(1) << 5 | (byte(2) & 0x07) << 12);
+    const quint16 address = quint16(wordAddress << 1);
+    const quint16 value = frameBytes == 5 ? quint16(byte(3) | byte(4) << 8) : 0;
+    input_.remove(0, frameBytes);
+    answer(frameBytes == 3 ? 'R' : 'W', address, value, frameBytes);
+    return true;
+}
+
+bool MvbEmulator::takeFault(char kind, quint16 address, FaultRule *hit)
+{
+    const int command = kind == 'R' ? ReadCommand : kind == 'W' ? WriteCommand : -1;
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->address >= 0 && it->address != address)
+            continue;
+        if (it->command != AnyCommand && it->command != command)
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return false;
+        }
+        *hit = *it;
+        if (it->times > 0 && --it->times == 0)
+            faults_.erase(it);
+        ++counters_.faults;
+        return true;
+    }
+    return false;
+}
+
+void MvbEmulator::answer(char kind, quint16 address, quint16 value, int frameBytes)
+{
+    ++counters_.frames;
+    if (kind == 'R')
+        ++counters_.reads;
+    else if (kind == 'W')
+        ++counters_.writes;
+    else
+        ++counters_.nops;
+
+    FaultRule hit;
+    const bool faulted = takeFault(kind, address, &hit);
+    if (faulted && (hit.fault == Fault::Nak || hit.fault == Fault::Silence)) {
+        if (tracing_)
+            trace_.push_back({kind, address, value});
+        if (hit.fault == Fault::Nak)
+            queueReply(QByteArray(kind == 'R' ? 3 : 1, kNak), frameBytes, 0);
+        return;
+    }
+
+    QByteArray reply;
+    if (kind == 'R') {
+        // Ports the vehicle sends reach the controller before the display
+        // next reads it.
+        if (anyPending_) {
+            anyPending_ = false;
+            for (auto &entry : vehicle_) {
+                if (entry.second.pending)
+                    deliver(entry.first, entry.second);
+                anyPending_ = anyPending_ || entry.second.pending;
+            }
+        }
+        value = readMemory(address);
+        reply.append(char(value & 0xFF)).append(char(value >> 8));
+    } else {
+        if (kind == 'W')
+            writeMemory(address, value);
+        reply.append(kAck);
+    }
+    if (tracing_ && trace_.size() < 1000000)
+        trace_.push_back({kind, address, value});
+
+    if (!faulted) {
+        queueReply(reply, frameBytes, 0);
+        return;
+    }
+    switch (hit.fault) {
+    case Fault::OneByte:
+        queueReply(reply.left(1), frameBytes, 0);
+        break;
+    case Fault::Split:
+        queueReply(reply.left(1), frameBytes, 0);
+        queueReply(reply.mid(1), 0, hit.delayMs);
+        break;
+    case Fault::Delay:
+        queueReply(reply, frameBytes, hit.delayMs);
+        break;
+    case Fault::Replace:
+        queueReply(hit.bytes, frameBytes, 0);
+        break;
+    case Fault::Nak:
+    case Fault::Silence:
+        break;
+    }
+}
+
+void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayMs)
+{
+    if (reply.isEmpty())
+        return;
+    const auto now = Clock::now();
+    auto due = now + std::chrono::milliseconds(delayMs);
+    if (options_.wireTime) {
+        const auto wire = std::chrono::microseconds(qint64(wireTimeUs(quint64(frameBytes + reply.size()))));
+        due = std::max(now, lineFree_) + wire + std::chrono::milliseconds(delayMs);
+        lineFree_ = due;
+    }
+    if (!outputs_.empty())
+        due = std::max(due, outputs_.back().due);
+    outputs_.push_back({due, reply});
+    repliedThisBurst_ = true;
+}
+
+void MvbEmulator::sendDueOutputs()
+{
+    const auto now = Clock::now();
+    while (!outputs_.empty() && outputs_.front().due <= now) {
+        Output &out = outputs_.front();
+        const ssize_t n = ::write(master_, out.bytes.constData(), size_t(out.bytes.size()));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return; // the terminal's buffer is full: try again shortly
+            outputs_.pop_front(); // nobody to read it
+            continue;
+        }
+        counters_.bytesOut += quint64(n);
+        out.bytes.remove(0, int(n));
+        if (out.bytes.isEmpty())
+            outputs_.pop_front();
+    }
+}
+
+// The status-control and memory configuration registers also answer at
+// their reset-time addresses.
+quint16 MvbEmulator::aliasOf(quint16 address)
+{
+    if (address == kScrOnReset)
+        return kScr;
+    if (address == kMcrOnReset)
+        return kMcr;
+    return address;
+}
+
+quint16 MvbEmulator::readMemory(quint16 address) const
+{
+    const auto forced = forced_.find(address);
+    if (forced != forced_.end())
+        return forced->second;
+    return cell(address);
+}
+
+void MvbEmulator::writeMemory(quint16 address, quint16 value)
+{
+    cell(address) = value;
+    if (address < kPitEnd) {
+        if (value)
+            pitUsed_.insert(quint16(address >> 1));
+        else
+            pitUsed_.erase(quint16(address >> 1));
+    }
+}
+
+MvbEmulator::Port MvbEmulator::portOf(quint16 logAddr) const
+{
+    Port port;
+    if (logAddr >= kPitEnd / 2)
+        return port;
+    port.index = memory_[logAddr];
+    port.valid = port.index != 0 && port.index % 4 == 0 && port.index <= kMaxPortIndex;
+    port.pcs = pcsAddress(port.index);
+    return port;
+}
+
+bool MvbEmulator::active() const { return (memory_[kScr >> 1] & 0x3) == 0x3; }
+
+void MvbEmulator::deliver(quint16 logAddr, VehiclePort &vehicle)
+{
+    const Port port = portOf(logAddr);
+    if (!port.valid || !active())
+        return;
+    const quint16 word0 = cell(port.pcs);
+    const int fCode = word0 >> 12;
+    if (!(word0 & kSinkBit) || fCode > 4)
+        return;
+    quint16 &word1 = cell(quint16(port.pcs + 2));
+    const int target = (word1 & kValidPageBit) ? 0 : 1;
+    const quint16 page = pageAddress(port.index, target);
+    for (int k = 0; k < (1 << fCode); ++k)
+        cell(quint16(page + 2 * k)) = k < vehicle.words.size() ? vehicle.words[k] : 0;
+    word1 = quint16((word1 & ~kValidPageBit) | (target ? kValidPageBit : 0));
+    cell(quint16(port.pcs + 4)) = 0xFFFF; // freshness 0
+    vehicle.pending = false;
+}
+
+void MvbEmulator::tick(quint64 milliseconds)
+{
+    nowMs_ += milliseconds;
+    const quint16 stsr = memory_[kStsr >> 1];
+    const int code = stsr >> 12;
+    const quint16 docks = stsr & 0x3FF;
+    quint64 ticks = 0;
+    if (code >= 1 && code <= 9) {
+        const quint64 interval = quint64(1) << (code - 1);
+        supervisionRemainder_ += milliseconds;
+        ticks = supervisionRemainder_ / interval;
+        supervisionRemainder_ %= interval;
+    }
+    for (quint16 logAddr : pitUsed_) {
+        const Port port = portOf(logAddr);
+        if (!port.valid || !(cell(port.pcs) & kSinkBit))
+            continue;
+        auto vehicle = vehicle_.find(logAddr);
+        if (vehicle != vehicle_.end() && vehicle->second.live && active()) {
+            if (vehicle->second.pending)
+                deliver(logAddr, vehicle->second);
+            else
+                cell(quint16(port.pcs + 4)) = 0xFFFF;
+            continue;
+        }
+        if (ticks && port.index <= docks) {
+            quint16 &tack = cell(quint16(port.pcs + 4));
+            tack = tack > ticks ? quint16(tack - ticks) : 0;
+        }
+    }
+}
+
+void MvbEmulator::syncRealTime()
+{
+    if (!options_.realTime)
+        return;
+    const auto now = Clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSync_);
+    if (elapsed.count() >= 1) {
+        lastSync_ += elapsed;
+        tick(quint64(elapsed.count()));
+    }
+}
+
+void MvbEmulator::powerOn()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_.fill(0);
+    pitUsed_.clear();
+    input_.clear();
+    cell(kMcr) = kMcrPowerOn;
+    supervisionRemainder_ = 0;
+}
+
+void MvbEmulator::presetOperational()
+{
+    powerOn();
+    std::lock_guard<std::mutex> lock(mutex_);
+    cell(kScr) = 0x0707;
+    cell(kMcr) = 0x9082;
+    cell(kDr) = 0x6020;
+    cell(kDaok) = 0x0094;
+}
+
+quint16 MvbEmulator::word(quint16 address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cell(address);
+}
+
+void MvbEmulator::setWord(quint16 address, quint16 value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeMemory(address, value);
+}
+
+void MvbEmulator::forceRead(quint16 address, quint16 value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    forced_[address] = value;
+}
+
+void MvbEmulator::clearForcedReads()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    forced_.clear();
+}
+
+quint16 MvbEmulator::portIndex(quint16 logAddr) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logAddr < kPitEnd / 2 ? memory_[logAddr] : 0;
+}
+
+void MvbEmulator::addFault(const FaultRule &rule)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(rule);
+}
+
+void MvbEmulator::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+MvbEmulator::Counters MvbEmulator::counters() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counters_;
+}
+
+void MvbEmulator::resetCounters()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    counters_ = Counters{};
+}
+
+void MvbEmulator::setTraceEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracing_ = enabled;
+}
+
+std::vector<MvbEmulator::TracedCommand> MvbEmulator::trace() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trace_;
+}
+
+void MvbEmulator::clearTrace()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.clear();
+}
+
+void MvbEmulator::publish(quint16 logAddr, const QVector<quint16> &words)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    syncRealTime();
+    VehiclePort &vehicle = vehicle_[logAddr];
+    vehicle.words = words;
+    vehicle.live = true;
+    vehicle.pending = true;
+    deliver(logAddr, vehicle);
+    anyPending_ = anyPending_ || vehicle.pending;
+}
+
+void MvbEmulator::stopPort(quint16 logAddr)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    syncRealTime();
+    auto vehicle = vehicle_.find(logAddr);
+    if (vehicle != vehicle_.end()) {
+        vehicle->second.live = false;
+        vehicle->second.pending = false;
+    }
+}
+
+QVector<quint16> MvbEmulator::sourceWords(quint16 logAddr) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Port port = portOf(logAddr);
+    if (!port.valid)
+        return {};
+    const quint16 word0 = cell(port.pcs);
+    const int fCode = word0 >> 12;
+    if (!(word0 & kSourceBit) || (word0 & kSinkBit) || fCode > 4)
+        return {};
+    const int page = (cell(quint16(port.pcs + 2)) & kValidPageBit) ? 1 : 0;
+    QVector<quint16> words;
+    for (int k = 0; k < (1 << fCode); ++k)
+        words.append(cell(quint16(pageAddress(port.index, page) + 2 * k)));
+    return words;
+}
+
+void MvbEmulator::setPortErrors(quint16 logAddr, quint16 bits)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Port port = portOf(logAddr);
+    if (!port.valid)
+        return;
+    quint16 &word1 = cell(quint16(port.pcs + 2));
+    word1 = quint16((word1 & ~0x1F) | (bits & 0x1F));
+}
+
+void MvbEmulator::advanceMs(quint32 milliseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    tick(milliseconds);
+}
+
+quint64 MvbEmulator::nowMs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!options_.realTime)
+        return nowMs_;
+    const auto unsynced = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastSync_);
+    return nowMs_ + quint64(unsynced.count());
+}

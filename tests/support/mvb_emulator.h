@@ -1,0 +1,217 @@
+#pragma once
+// An MVB controller behind its serial interface unit, on a pseudo-terminal.
+//
+// The driver opens devicePath() as its serial link (DDU_MVB_TTY). The
+// emulator answers the SIU frames (3-byte reads, 5-byte writes, batches of
+// reads) from a 64 KB traffic memory with the controller's registers and
+// their reset-time aliases, the port index table, the port control and
+// status entries and the two data pages of each port. Its sink-time
+// supervision counts port freshness in emulated milliseconds that the test
+// advances (or, in real-time mode, with the steady clock).
+//
+// The vehicle side (MvbVehicleSide) plays the other units on the bus: it
+// publishes sink ports, reads what the display sends, and sets error bits.
+// Fault rules make the SIU refuse, stay silent, answer short, split, late or
+// with other bytes. Every public function is thread-safe; the emulator
+// answers from its own thread.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+// The bus as the other vehicle units see it; a scripted vehicle drives this.
+class MvbVehicleSide {
+public:
+    virtual ~MvbVehicleSide() = default;
+    // Starts sending sink port `logAddr` with these words: once the display
+    // has configured the port (and the controller is in full operation) the
+    // controller stores them in the page that is not valid, flips the valid
+    // page and keeps the freshness at 0 for as long as the port is sent.
+    virtual void publish(quint16 logAddr, const QVector<quint16> &words) = 0;
+    // Stops sending the port: its freshness counts on from its last refresh.
+    virtual void stopPort(quint16 logAddr) = 0;
+    // The words the display sends in source port `logAddr` (its valid page);
+    // empty while the address is not configured as a source.
+    virtual QVector<quint16> sourceWords(quint16 logAddr) const = 0;
+    // Sets the error bits (0-4) of the port's status word.
+    virtual void setPortErrors(quint16 logAddr, quint16 bits) = 0;
+    // Moves the emulated time on.
+    virtual void advanceMs(quint32 milliseconds) = 0;
+    virtual quint64 nowMs() const = 0;
+};
+
+class MvbEmulator : public MvbVehicleSide {
+public:
+    struct Options {
+        // Freshness counts with the steady clock instead of advanceMs.
+        bool realTime = false;
+        // Replies leave after the wire time of the frame and the reply.
+        bool wireTime = false;
+        // The answering thread polls without sleeping, so that the driver's
+        // writes need not wake it (benchmarks: keeps the cost of waking the
+        // emulator out of the driver's measured time). Uses a whole core.
+        bool busyPoll = false;
+    };
+
+    enum class Fault {
+        Nak,     // refuses: 0x15 (0x15 0x15 0x15 for a read); not executed
+        Silence, // no reply; not executed
+        OneByte, // only the first byte of the reply
+        Split,   // the first byte, then the rest after `delayMs`
+        Delay,   // the reply after `delayMs`
+        Replace, // `bytes` instead of the reply
+    };
+    enum Command : int { AnyCommand = 0, ReadCommand = 0xA0, WriteCommand = 0xC0 };
+    struct FaultRule {
+        Fault fault = Fault::Nak;
+        int address = -1;        // byte address to match, -1 any
+        int command = AnyCommand;
+        int skip = 0;            // matching commands let through first
+        int times = 1;           // matching commands hit; -1 for ever
+        int delayMs = 0;
+        QByteArray bytes;
+    };
+
+    struct Counters {
+        quint64 frames = 0;
+        quint64 reads = 0;
+        quint64 writes = 0;
+        quint64 nops = 0;
+        quint64 exchanges = 0; // bursts of frames answered together
+        quint64 bytesIn = 0;
+        quint64 bytesOut = 0;
+        quint64 strayBytes = 0; // bytes that began no frame
+        quint64 faults = 0;
+    };
+
+    struct TracedCommand {
+        char kind; // 'R' read, 'W' write, 'N' no-operation
+        quint16 address;
+        quint16 value; // written or read
+        bool operator==(const TracedCommand &o) const
+        {
+            return kind == o.kind && address == o.address && value == o.value;
+        }
+    };
+
+    MvbEmulator();
+    explicit MvbEmulator(Options options);
+    ~MvbEmulator() override;
+    MvbEmulator(const MvbEmulator &) = delete;
+    MvbEmulator &operator=(const MvbEmulator &) = delete;
+
+    // Opens the pseudo-terminal and starts answering; false (with a message
+    // in errorString) when the system refuses.
+    bool start();
+    void stop();
+    QString devicePath() const { return slavePath_; }
+    QString errorString() const { return error_; }
+
+    // Wire time of bytes at 460800 baud, 11 bits a byte, in microseconds.
+    static double wireTimeUs(quint64 bytes) { return bytes * 11 * 1e6 / 460800.0; }
+
+    // Controller state.
+    // Power-on state: memory cleared, the memory configuration register at
+    // its reset value.
+    void powerOn();
+    // The state after a complete bring-up: 64 KB mode, full operation,
+    // EMD decoder, device address confirmed, port tables clear.
+    void presetOperational();
+    quint16 word(quint16 address) const;
+    void setWord(quint16 address, quint16 value);
+    // Reads of `address` answer `value` instead of the memory.
+    void forceRead(quint16 address, quint16 value);
+    void clearForcedReads();
+    quint16 portIndex(quint16 logAddr) const;
+
+    void addFault(const FaultRule &rule);
+    void clearFaults();
+
+    Counters counters() const;
+    void resetCounters();
+    void setTraceEnabled(bool enabled);
+    std::vector<TracedCommand> trace() const;
+    void clearTrace();
+
+    // MvbVehicleSide
+    void publish(quint16 logAddr, const QVector<quint16> &words) override;
+    void stopPort(quint16 logAddr) override;
+    QVector<quint16> sourceWords(quint16 logAddr) const override;
+    void setPortErrors(quint16 logAddr, quint16 bits) override;
+    void advanceMs(quint32 milliseconds) override;
+    quint64 nowMs() const override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Output {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    struct VehiclePort {
+        QVector<quint16> words;
+        bool live = false;
+        bool pending = false; // published, not yet stored in a page
+    };
+    struct Port {
+        quint16 index = 0;
+        quint16 pcs = 0;
+        bool valid = false;
+    };
+
+    void run();
+    void receive(const char *data, int size);
+    bool parseFrame(); // false when the input holds no complete frame
+    void answer(char kind, quint16 address, quint16 value, int frameBytes);
+    bool takeFault(char kind, quint16 address, FaultRule *hit);
+    void queueReply(const QByteArray &reply, int frameBytes, int delayMs);
+    void sendDueOutputs();
+    int usUntilNextOutput() const;
+
+    static quint16 aliasOf(quint16 address);
+    quint16 &cell(quint16 address) { return memory_[aliasOf(address) >> 1]; }
+    quint16 cell(quint16 address) const { return memory_[aliasOf(address) >> 1]; }
+    quint16 readMemory(quint16 address) const;
+    void writeMemory(quint16 address, quint16 value);
+    Port portOf(quint16 logAddr) const;
+    bool active() const;
+    void deliver(quint16 logAddr, VehiclePort &vehicle);
+    void tick(quint64 milliseconds);
+    void syncRealTime();
+
+    Options options_;
+    QString slavePath_;
+    QString error_;
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex mutex_;
+    std::array<quint16, 32768> memory_{};
+    std::map<quint16, quint16> forced_;
+    std::set<quint16> pitUsed_; // logical addresses with a PIT entry
+    std::map<quint16, VehiclePort> vehicle_;
+    std::vector<FaultRule> faults_;
+    QByteArray input_;
+    std::deque<Output> outputs_;
+    Clock::time_point lineFree_{};
+    bool repliedThisBurst_ = false;
+    bool anyPending_ = false;
+    Counters counters_;
+    bool tracing_ = false;
+    std::vector<TracedCommand> trace_;
+    quint64 nowMs_ = 0;
+    quint64 supervisionRemainder_ = 0;
+    Clock::time_point lastSync_{};
+};

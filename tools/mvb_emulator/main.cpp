@@ -1,0 +1,86 @@
+// Runs the MVB controller emulator until interrupted.
+//
+//   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle]
+//
+// It prints the pseudo-terminal that the display opens as its MVB serial
+// link (DDU_MVB_TTY). --print-path prints only that path, on the first line
+// of standard output; --wire-time delays every reply by the time its bytes
+// take on a 460800 baud line. The freshness counters run in real time.
+
+#include "support/mvb_emulator.h"
+
+#include <QByteArray>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <pthread.h>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle]\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool printPath = false;
+    bool vehicle = false;
+    MvbEmulator::Options options;
+    options.realTime = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--print-path") == 0)
+            printPath = true;
+        else if (std::strcmp(argv[i], "--wire-time") == 0)
+            options.wireTime = true;
+        else if (std::strcmp(argv[i], "--vehicle") == 0)
+            vehicle = true;
+        else {
+            usage();
+            return 2;
+        }
+    }
+
+    // The signals are taken by sigwait below, in this thread only.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        std::fprintf(stderr, "ddu_mvb_emulator: cannot block signals\n");
+        return 1;
+    }
+
+    MvbEmulator emulator(options);
+    if (!emulator.start()) {
+        std::fprintf(stderr, "ddu_mvb_emulator: %s\n", qPrintable(emulator.errorString()));
+        return 1;
+    }
+    const QByteArray path = emulator.devicePath().toLocal8Bit();
+    if (printPath)
+        std::printf("%s\n", path.constData());
+    else
+        std::printf("MVB controller emulator on %s\nrun the display with DDU_MVB_TTY=%s\n",
+                    path.constData(), path.constData());
+    std::fflush(stdout);
+    if (vehicle)
+        std::fprintf(stderr, "ddu_mvb_emulator: no scripted vehicle in this build; no sink port is sent\n");
+
+    int signal = 0;
+    if (sigwait(&stopSignals, &signal) != 0)
+        std::fprintf(stderr, "ddu_mvb_emulator: sigwait failed\n");
+    emulator.stop();
+    const MvbEmulator::Counters c = emulator.counters();
+    std::fprintf(stderr,
+                 "ddu_mvb_emulator: %llu frames (%llu reads, %llu writes) in %llu exchanges, "
+                 "%llu bytes in, %llu bytes out\n",
+                 static_cast<unsigned long long>(c.frames), static_cast<unsigned long long>(c.reads),
+                 static_cast<unsigned long long>(c.writes), static_cast<unsigned long long>(c.exchanges),
+                 static_cast<unsigned long long>(c.bytesIn), static_cast<unsigned long long>(c.bytesOut));
+    return 0;
+}
