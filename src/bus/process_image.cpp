@@ -1,9 +1,20 @@
 #include "bus/process_image.h"
 
-#include "bus/image_exchange.h"
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <deque>
+#include <memory>
 #include <utility>
+#include <vector>
+
+// The hand-over follows ImageExchange (one writer, whole images, edits posted
+// to the writer) but publishes an immutable shared copy: the writer copies its
+// image outside the lock and only swaps a pointer under it, and readers copy
+// from the shared image outside the lock too. Neither side waits while the
+// other copies a few hundred texts, and every text a thread releases is
+// released through Qt's inline reference counting, which keeps the hand-over
+// clean under ThreadSanitizer even though the Qt library is not instrumented.
 
 namespace {
 
@@ -16,11 +27,18 @@ struct Published {
 };
 
 using Edit = std::function<void(ProcessImage &)>;
+using Shared = std::shared_ptr<const Published>;
 
 struct ImageState {
-    ImageExchange<Published> exchange;
-    Published bus;
-    Published gui;
+    // Guards `published`, `sequence` and `edits`; held only to swap or copy
+    // a pointer or to queue an edit.
+    QMutex mutex;
+    Shared published = std::make_shared<const Published>();
+    quint64 sequence = 0;
+    std::vector<std::pair<quint64, Edit>> edits;
+
+    Published bus;            // bus thread only
+    Published gui;            // GUI thread only
     quint64 guiSeen = 0;      // sequence of the image in `gui`
     quint64 baseSequence = 0; // sequence at the last reset
     // GUI thread only: edits posted and not yet seen in a published image.
@@ -36,6 +54,13 @@ ImageState &state()
     return *s;
 }
 
+// The newest image and its sequence number.
+std::pair<Shared, quint64> newest(ImageState &s)
+{
+    QMutexLocker lock(&s.mutex);
+    return {s.published, s.sequence};
+}
+
 } // namespace
 
 ProcessImage &busImage() { return state().bus.image; }
@@ -43,15 +68,33 @@ ProcessImage &busImage() { return state().bus.image; }
 void publishImage()
 {
     ImageState &s = state();
-    s.exchange.applyEdits(s.bus);
-    s.exchange.publish(s.bus);
+    std::vector<std::pair<quint64, Edit>> edits;
+    {
+        QMutexLocker lock(&s.mutex);
+        edits.swap(s.edits);
+    }
+    for (const auto &edit : edits) {
+        edit.second(s.bus.image);
+        s.bus.editsApplied = edit.first;
+    }
+    Shared copy = std::make_shared<const Published>(s.bus);
+    {
+        QMutexLocker lock(&s.mutex);
+        s.published.swap(copy);
+        ++s.sequence;
+    }
+    // `copy` now holds the previous image; it is released outside the lock.
 }
 
 bool refreshGuiImage()
 {
     ImageState &s = state();
-    if (!s.exchange.takeIfNewer(s.gui, s.guiSeen))
+    const auto [shared, sequence] = newest(s);
+    if (sequence == s.guiSeen)
         return false;
+    Published fresh(*shared);
+    std::swap(s.gui, fresh);
+    s.guiSeen = sequence;
     // An image published before the bus thread took an edit lacks it: apply
     // the edits still on their way again, so the GUI never sees its own
     // change undone for a cycle.
@@ -64,12 +107,12 @@ bool refreshGuiImage()
 
 ProcessImage &guiImage() { return state().gui.image; }
 
-ProcessImage snapshotImage() { return state().exchange.snapshot().image; }
+ProcessImage snapshotImage() { return newest(state()).first->image; }
 
 quint64 publishedImageCount()
 {
     ImageState &s = state();
-    return s.exchange.sequence() - s.baseSequence;
+    return newest(s).second - s.baseSequence;
 }
 
 void postImageEdit(std::function<void(ProcessImage &)> edit)
@@ -80,22 +123,24 @@ void postImageEdit(std::function<void(ProcessImage &)> edit)
     const quint64 id = ++s.lastEditId;
     edit(s.gui.image);
     s.guiPending.emplace_back(id, edit);
-    s.exchange.postEdit([id, edit](Published &target) {
-        edit(target.image);
-        target.editsApplied = id;
-    });
+    QMutexLocker lock(&s.mutex);
+    s.edits.emplace_back(id, std::move(edit));
 }
 
 void resetProcessImage()
 {
     ImageState &s = state();
-    Published discard;
-    s.exchange.applyEdits(discard); // drops edits still pending
-    s.exchange.publish(Published{});
+    Shared empty = std::make_shared<const Published>();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.published.swap(empty);
+        s.edits.clear();
+        ++s.sequence;
+        s.guiSeen = s.sequence;
+        s.baseSequence = s.sequence;
+    }
     s.bus = Published{};
     s.gui = Published{};
     s.guiPending.clear();
     s.lastEditId = 0;
-    s.guiSeen = s.exchange.sequence();
-    s.baseSequence = s.guiSeen;
 }
