@@ -1,27 +1,33 @@
 // Runs the MVB controller emulator until interrupted.
 //
-//   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle]
+//   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]
 //
 // It prints the pseudo-terminal that the display opens as its MVB serial
 // link (DDU_MVB_TTY). --print-path prints only that path, on the first line
 // of standard output; --wire-time delays every reply by the time its bytes
 // take on a 460800 baud line. The freshness counters run in real time.
+// --vehicle plays the locomotive's units with the scripted vehicle, from the
+// scenario file SCENARIO or, without one, from the built-in scenario.
 
 #include "support/mvb_emulator.h"
+#include "support/scripted_vehicle.h"
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include <pthread.h>
 
+#include <memory>
+
 namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle]\n");
+    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]\n");
 }
 
 } // namespace
@@ -30,6 +36,7 @@ int main(int argc, char **argv)
 {
     bool printPath = false;
     bool vehicle = false;
+    QString scenarioPath;
     MvbEmulator::Options options;
     options.realTime = true;
     for (int i = 1; i < argc; ++i) {
@@ -37,8 +44,11 @@ int main(int argc, char **argv)
             printPath = true;
         else if (std::strcmp(argv[i], "--wire-time") == 0)
             options.wireTime = true;
-        else if (std::strcmp(argv[i], "--vehicle") == 0)
+        else if (std::strcmp(argv[i], "--vehicle") == 0) {
             vehicle = true;
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                scenarioPath = QString::fromLocal8Bit(argv[++i]);
+        }
         else {
             usage();
             return 2;
@@ -68,12 +78,36 @@ int main(int argc, char **argv)
         std::printf("MVB controller emulator on %s\nrun the display with DDU_MVB_TTY=%s\n",
                     path.constData(), path.constData());
     std::fflush(stdout);
-    if (vehicle)
-        std::fprintf(stderr, "ddu_mvb_emulator: no scripted vehicle in this build; no sink port is sent\n");
+    // The emulator keeps its own (real) time; the vehicle only follows it.
+    std::unique_ptr<ScriptedVehicle> scripted;
+    if (vehicle) {
+        scripted = std::make_unique<ScriptedVehicle>(emulator, false);
+        QString error;
+        const bool loaded = scenarioPath.isEmpty()
+            ? scripted->load(ScriptedVehicle::defaultScenario(), &error)
+            : scripted->loadFile(scenarioPath, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "ddu_mvb_emulator: scenario: %s\n", qPrintable(error));
+            emulator.stop();
+            return 2;
+        }
+        scripted->publish();
+    }
 
-    int signal = 0;
-    if (sigwait(&stopSignals, &signal) != 0)
-        std::fprintf(stderr, "ddu_mvb_emulator: sigwait failed\n");
+    // Until a stop signal: with a vehicle, one scenario step every 100 ms.
+    constexpr long kStepMs = 100;
+    const timespec stepTime{0, kStepMs * 1000 * 1000};
+    for (;;) {
+        const int signal = sigtimedwait(&stopSignals, nullptr, &stepTime);
+        if (signal > 0)
+            break;
+        if (errno != EAGAIN && errno != EINTR) {
+            std::fprintf(stderr, "ddu_mvb_emulator: sigtimedwait failed: %s\n", std::strerror(errno));
+            break;
+        }
+        if (scripted)
+            scripted->step(kStepMs);
+    }
     emulator.stop();
     const MvbEmulator::Counters c = emulator.counters();
     std::fprintf(stderr,

@@ -1,0 +1,273 @@
+// The bus thread against the controller emulator on a pseudo-terminal, with
+// the real serial link, port layer and port source, driven by the scripted
+// vehicle: the image fills with the scenario's values within a few cycles,
+// what the display sends reaches the vehicle, and a unit that stops sending
+// turns its texts to "????" once 10 s of emulated time have passed, not
+// before.
+
+#include "bus/mvb_thread.h"
+#include "bus/shared_state.h"
+#include "mvb/mvb_fixture.h"
+#include "platform/command_runner.h"
+#include "platform/edition.h"
+#include "platform/paths.h"
+#include "support/scripted_vehicle.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kStale = QStringLiteral("????");
+
+// Waits until the bus thread has published two more images, so that at
+// least one whole cycle has run after the vehicle's last change.
+bool settle()
+{
+    const quint64 target = publishedImageCount() + 2;
+    for (int waited = 0; waited < 10000; waited += 5) {
+        if (publishedImageCount() >= target)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// Steps the vehicle in slices of `sliceMs` until `ms` have passed, letting
+// the display run a cycle after each slice.
+bool run(ScriptedVehicle &vehicle, quint32 ms, quint32 sliceMs = 500)
+{
+    for (quint32 done = 0; done < ms; done += sliceMs) {
+        vehicle.step(std::min(sliceMs, ms - done));
+        if (!settle())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestBusEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void scenarioErrors_data();
+    void scenarioErrors();
+    void defaultScenarioParses();
+    void ddu1FollowsTheScenario();
+    void unitsStoppingTurnTheirTextsStale();
+    void ddu2SeesTheOtherDisplay();
+
+private:
+    void startDisplay(int cab);
+    void stopDisplay();
+
+    QTemporaryDir root_;
+    platform::RecordingRunner runner_;
+    std::unique_ptr<EmulatedLink> link_;
+    std::unique_ptr<Mvb_Thread> thread_;
+};
+
+void TestBusEndToEnd::initTestCase()
+{
+    QVERIFY(root_.isValid());
+    platform::setRootOverride(root_.path());
+    platform::setRunner(&runner_);
+}
+
+void TestBusEndToEnd::cleanupTestCase()
+{
+    platform::setRunner(nullptr);
+    platform::setRootOverride(QString());
+}
+
+void TestBusEndToEnd::startDisplay(int cab)
+{
+    resetSharedState();
+    resetProcessImage();
+    resetBusWorkingValues();
+    link_ = std::make_unique<EmulatedLink>(200);
+    QVERIFY(link_->open());
+    link_->operational();
+    MVB_HW_Enable.store(0);
+    File_Loco_No.store(30001);
+    DDU_Select.store(cab);
+    thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useSteps({}); // only this module's work: no files
+    thread_->start();
+}
+
+void TestBusEndToEnd::stopDisplay()
+{
+    if (thread_) {
+        thread_->requestInterruption();
+        QVERIFY(thread_->wait(10000));
+        thread_.reset();
+    }
+    link_.reset();
+}
+
+void TestBusEndToEnd::scenarioErrors_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no time") << "speed 0 10 100" << "expected";
+    QTest::newRow("unknown command") << "0 fly high" << "unknown command";
+    QTest::newRow("too few arguments") << "0 speed 0 10" << "wrong number";
+    QTest::newRow("unknown unit") << "100 stop vcu3" << "bad argument";
+    QTest::newRow("entry out of range") << "0 subsystem 1 20 1" << "bad argument";
+    QTest::newRow("not a number") << "0 catenary high" << "bad argument";
+    QTest::newRow("info 7") << "0 info 7" << "bad argument";
+}
+
+void TestBusEndToEnd::scenarioErrors()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, why);
+    QVector<ScriptedVehicle::Command> commands;
+    QString error;
+    QVERIFY(!ScriptedVehicle::parse("# comment\n0 panto up\n" + line + "\n", commands, &error));
+    QVERIFY2(error.startsWith("line 3: " + why), qPrintable(error));
+}
+
+void TestBusEndToEnd::defaultScenarioParses()
+{
+    QVector<ScriptedVehicle::Command> commands;
+    QString error;
+    QVERIFY2(ScriptedVehicle::parse(ScriptedVehicle::defaultScenario(), commands, &error), qPrintable(error));
+    QVERIFY(commands.size() > 10);
+    QVERIFY(std::is_sorted(commands.begin(), commands.end(),
+                           [](const auto &a, const auto &b) { return a.atMs < b.atMs; }));
+}
+
+void TestBusEndToEnd::ddu1FollowsTheScenario()
+{
+    startDisplay(3);
+    ScriptedVehicle vehicle(link_->emulator);
+    QString error;
+    QVERIFY2(vehicle.load("0 loco 30001 30002\n0 cab 1\n0 catenary 25\n0 battery 110\n"
+                          "0 brake_pipe 5\n0 reservoir high\n0 panto up\n0 breaker closed\n"
+                          "0 direction forward\n0 effort 120\n0 speed 0 100 20000\n"
+                          "0 subsystem 1 3 2\n0 page 8\n",
+                          &error),
+             qPrintable(error));
+    vehicle.publish();
+    QVERIFY(settle());
+    QVERIFY(settle()); // ports configured in the first cycle get data for the next
+
+    ProcessImage img = snapshotImage();
+    QCOMPARE(img.MVB_UPRIM_String, QStringLiteral("25.0"));
+    QCOMPARE(img.MVB_UBattery_String, QStringLiteral("110.0"));
+    QCOMPARE(img.MVB_BP_Demand_String, QStringLiteral("5"));
+    QCOMPARE(img.MVB_te_be_b1_String, QStringLiteral("119.00")); // 4915 counts
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("0"));
+    QCOMPARE(img.MVB_Panto, 1);
+    QCOMPARE(img.MVB_VCB, 1);
+    QCOMPARE(img.MVB_LSDJ, 0);
+    QCOMPARE(img.MVB_MR, 1);
+    QCOMPARE(img.MVB_Loco1_Cab_Active, 1);
+    QCOMPARE(img.MVB_Direction, 1);
+    QCOMPARE(img.MVB_Loco1_NO_String, QStringLiteral("30001"));
+    QCOMPARE(img.MVB_Loco2_NO_String, QStringLiteral("30002"));
+    QCOMPARE(img.MVB_LOCO2_Show, 2);
+    QCOMPARE(img.MVB_LOCO1_SUB_System[3], 2);
+    QCOMPARE(img.MVB_Loco1_ISO_Status_String, QStringLiteral("02"));
+    QCOMPARE(img.MVB_Loco2_ISO_Status_String, QStringLiteral("00"));
+    QCOMPARE(img.MVB_SET_SCREEN, 1);
+    QCOMPARE(img.MVB_FAULT_SCREEN, 8);
+    QCOMPARE(img.MVB_Soft_Ver_ICP1_String, QStringLiteral("160.05"));
+    QCOMPARE(img.MVB_ICP1_Node_String, QStringLiteral("1"));
+    QCOMPARE(img.MVB_ICP2_Node_String, QStringLiteral("2"));
+
+    // The speed follows the ramp; the VCU life signs count.
+    QVERIFY(run(vehicle, 10000));
+    img = snapshotImage();
+    QCOMPARE(img.MVB_Speed, int(vehicle.portWords(1020)[14] * 100 / 4096));
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("50"));
+
+    // A fault message, then a clear with an information message.
+    QVERIFY(vehicle.append("10000 fault 20101\n10500 clear\n10500 info 2\n"));
+    QVERIFY(run(vehicle, 100, 100));
+    QCOMPARE(snapshotImage().MVB_FAULT_SCREEN, 20101);
+    QVERIFY(run(vehicle, 500, 500));
+    img = snapshotImage();
+    QCOMPARE(img.MVB_CLEAR_SCREEN, 1);
+    QCOMPARE(img.MVB_SET_SCREEN, 0);
+    QCOMPARE(img.MVB_INFO2, 1);
+
+    // What the display sends reaches the vehicle: a key and the page on show.
+    DDU_Key_Home.store(1);
+    DDU_Current_Screen_NO.store(7);
+    QVERIFY(settle());
+    const QVector<quint16> keys = link_->emulator.sourceWords(3510);
+    QVERIFY(keys.size() >= 2);
+    QCOMPARE(keys[1], quint16(7));
+    QCOMPARE(link_->emulator.sourceWords(3522).mid(1, 2), (QVector<quint16>{30001, 0}));
+    QCOMPARE(DDU_Key_Home.load(), 0);
+    stopDisplay();
+}
+
+void TestBusEndToEnd::unitsStoppingTurnTheirTextsStale()
+{
+    startDisplay(3);
+    ScriptedVehicle vehicle(link_->emulator);
+    QVERIFY(vehicle.load("0 loco 30001 30002\n0 catenary 25\n0 speed 50 50 0\n0 panto up\n0 page 8\n"
+                         "1000 stop icp1\n1000 stop vcu1\n"));
+    vehicle.publish();
+    QVERIFY(run(vehicle, 1000));
+    QCOMPARE(vehicle.isRunning("icp1"), false);
+
+    // 10 s after the stop the ports are still fresh.
+    QVERIFY(run(vehicle, 10000, 1000));
+    ProcessImage img = snapshotImage();
+    QCOMPARE(img.MVB_ICP1_Node_String, QStringLiteral("1"));
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("50"));
+
+    // Past 10 s: ICP1's texts are stale, the speed comes from ICP2, and the
+    // screen commands from VCU2's information port.
+    QVERIFY(run(vehicle, 1000, 1000));
+    img = snapshotImage();
+    QCOMPARE(img.MVB_ICP1_Node_String, kStale);
+    QCOMPARE(img.MVB_ICP2_Node_String, QStringLiteral("2"));
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("50"));
+    QCOMPARE(img.MVB_FAULT_SCREEN, 8);
+    QCOMPARE(img.MVB_Loco1_NO_String, QStringLiteral("30001"));
+
+    // Both ICPs and both VCUs stopped: no source left.
+    QVERIFY(vehicle.append("12000 stop icp2\n12000 stop vcu2\n12000 stop riom2a\n12000 stop riom2b\n"));
+    QVERIFY(run(vehicle, 12000, 1000));
+    img = snapshotImage();
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("???"));
+    QCOMPARE(img.MVB_Speed, 0);
+    QCOMPARE(img.MVB_UPRIM_String, kStale);
+    QCOMPARE(img.MVB_UPRIM, 25.0); // the last value is kept
+    QCOMPARE(img.MVB_Loco1_NO_String, kStale);
+    QCOMPARE(img.MVB_Panto, 2);
+    QCOMPARE(img.MVB_SET_SCREEN, 0);
+    QCOMPARE(img.MVB_Inching_mod_Active, 2);
+
+    // A unit that starts again is back within a cycle.
+    QVERIFY(vehicle.append("24000 start icp1\n"));
+    QVERIFY(run(vehicle, 1000, 1000));
+    QCOMPARE(snapshotImage().MVB_Speed_String, QStringLiteral("50"));
+    stopDisplay();
+}
+
+void TestBusEndToEnd::ddu2SeesTheOtherDisplay()
+{
+    startDisplay(4);
+    // The other display (DDU1) as the vehicle sees it.
+    link_->emulator.publish(3521, {0x0500, 0, 28});
+    QVERIFY(settle());
+    QVERIFY(settle());
+    QCOMPARE(snapshotImage().MVB_Soft_Ver_DDU1_String, QStringLiteral("0.28"));
+    const QVector<quint16> sent = link_->emulator.sourceWords(3621);
+    QVERIFY(sent.size() >= 3);
+    QCOMPARE(sent[2], quint16(edition::kMinorVersion));
+    QVERIFY(link_->emulator.sourceWords(3510).isEmpty()); // DDU1's ports are not ours
+    stopDisplay();
+}
+
+QTEST_GUILESS_MAIN(TestBusEndToEnd)
+#include "test_bus_end_to_end.moc"
