@@ -36,6 +36,7 @@ struct Ledger {
     qint64 wheel = -1;
     int rotations = 0;       // announced
     int doneRotations = 0;   // completed
+    int records = 0;         // reported over all rounds
 
     void take(const QByteArray &line)
     {
@@ -49,6 +50,7 @@ struct Ledger {
         } else if (f[0] == "X" && f.size() == 2) {
             ++doneRotations;
         } else if (f[0] == "R" && f.size() == 4) {
+            ++records;
             byDisturbance[f[3].toInt()] = {f[2].toInt(), f[1].toInt(), QString()};
         } else if (f[0] == "G" && f.size() >= 3) {
             auto it = byDisturbance.find(f[1].toInt());
@@ -113,7 +115,6 @@ private slots:
         QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), testcatalogue::many(200)));
         Ledger ledger;
         QRandomGenerator random(20240607);
-        int reportedRecords = 0;
         for (int round = 0; round < kRounds; ++round) {
             topUp(round);
             QProcess child;
@@ -136,18 +137,16 @@ private slots:
                 ledger.stampsThisRound[k].clear();
             QList<QByteArray> lines = out.split('\n');
             lines.removeLast(); // empty, or a line the kill cut short
-            for (const QByteArray &line : lines) {
+            for (const QByteArray &line : lines)
                 ledger.take(line);
-                reportedRecords += line.startsWith("R ");
-            }
             verify(ledger, round);
             if (QTest::currentTestFailed())
                 return;
         }
-        qInfo() << reportedRecords << "records reported over" << kRounds << "kills," << ledger.rotations
+        qInfo() << ledger.records << "records reported over" << kRounds << "kills," << ledger.rotations
                 << "rotations";
         QVERIFY(ledger.doneRotations > 0);
-        QVERIFY(reportedRecords > 0);
+        QVERIFY(ledger.records > 0);
         QVERIFY(ledger.rotations > 0);
     }
 
@@ -205,6 +204,12 @@ private:
             QVERIFY2(ledger.doneRotations == 0, qPrintable("DDS_FileNo is gone" + where));
         }
 
+        // The bookkeeping is first written by the first drain; from then on
+        // it is always whole.
+        if (!QFile::exists(DDS_Reference_Dir())) {
+            QVERIFY2(ledger.records == 0, qPrintable("bookkeeping is missing" + where));
+            return verifyOthers(ledger, where);
+        }
         QXmlStreamReader xml(fx.read(DDS_Reference_Dir()));
         int counters = 0;
         while (!xml.atEnd()) {
@@ -216,6 +221,11 @@ private:
             }
         }
         QVERIFY2(!xml.hasError() && counters == 3, qPrintable("bookkeeping does not parse" + where));
+        verifyOthers(ledger, where);
+    }
+
+    void verifyOthers(const Ledger &ledger, const QString &where)
+    {
 
         for (int kind = 1; kind <= 2; ++kind) {
             const QByteArray stamps = fx.read(kind == 1 ? DDS_DateTime_Dir() : DDS_DateTime_Duplicate_Dir());
