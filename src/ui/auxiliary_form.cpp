@@ -1,0 +1,26 @@
+#include "ui/auxiliary_form.h"
+
+#include "ui_form.h"
+
+#include <QDebug>
+
+Form::Form(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui_Form)
+{
+    ui->setupUi(this);
+    ui->listWidget->addItem(tr("Page 1"));
+    ui->listWidget->addItem(tr("Page 2"));
+    ui->listWidget->addItem(tr("Page 3"));
+    qDebug() << ui->listWidget->item(1)->text();
+}
+
+Form::~Form()
+{
+    delete ui;
+}
+
+void Form::on_pushButton_clicked()
+{
+    close();
+}
