@@ -199,6 +199,22 @@ private slots:
         QCOMPARE(stored().value(1).SUB, testcatalogue::entry("FLG1", 5, "new catalogue, longer:").SUB);
     }
 
+    void sampleTreeCataloguesAreWellFormed()
+    {
+        const QString master = qEnvironmentVariable("DDU_TEST_SOURCE_DIR") + "/tools/sample_tree/data/home/qen/file/master/";
+        for (const char *name : {"DDSMessagesVCUA.xml", "DDSMessagesVCUB.xml"}) {
+            QHash<QString, FaultCatalogueEntry> entries;
+            QVERIFY2(faultcatalogue::load(master + name, &entries), name);
+            QVERIFY(entries.size() >= 10);
+            for (const auto &[proc, fault] : {std::pair{"FLG1", "5"}, {"FLG1", "91"}, {"FLG1", "117"}}) {
+                const auto it = entries.constFind(faultcatalogue::key(proc, fault));
+                QVERIFY2(it != entries.constEnd(), name);
+                QVERIFY(!it->R_TEXT.isEmpty());
+                QCOMPARE(it->ProcessorName, QString(proc));
+            }
+        }
+    }
+
     void repetitionIsSuppressed()
     {
         DDU_Select = 3;
