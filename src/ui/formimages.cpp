@@ -34,7 +34,8 @@ QString relocateStyleUrls(const QString &sheet)
         const QRegularExpressionMatch m = it.next();
         const QString path = m.captured(1);
         out += sheet.mid(last, m.capturedStart(1) - last);
-        out += path.startsWith(QLatin1Char('/')) ? platform::systemPath(path) : path;
+        const bool moved = path.startsWith(QLatin1Char('/')) && !platform::isInside(path, platform::root());
+        out += moved ? platform::systemPath(path) : path;
         last = m.capturedEnd(1);
     }
     out += sheet.mid(last);
