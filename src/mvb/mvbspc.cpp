@@ -69,15 +69,30 @@ int waitForReply(int fd, Clock::time_point deadline)
 {
     const auto start = Clock::now();
     const int ready = waitFor(fd, POLLIN, deadline);
-    stats.waitMicroseconds += std::chrono::duration_cast<std::chrono::microseconds>(
+    stats.waitNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
         Clock::now() - start).count();
     return ready;
 }
+
+// Adds the time of a system call to the link's statistics.
+class SystemCallTimer {
+public:
+    SystemCallTimer() : start_(Clock::now()) {}
+    ~SystemCallTimer()
+    {
+        stats.systemCallNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+            Clock::now() - start_).count();
+    }
+
+private:
+    Clock::time_point start_;
+};
 
 // Reads what is waiting, without blocking; bytes read, 0 for nothing, -1 on
 // an error or hang-up.
 ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
 {
+    const SystemCallTimer timer;
     for (;;) {
         const ssize_t r = ::read(fd, buffer, capacity);
         if (r > 0)
@@ -285,7 +300,11 @@ INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
     const auto deadline = deadlineFromNow(replyTimeoutMs);
     size_t done = 0;
     while (done < numOfBytes) {
-        const ssize_t w = ::write(fd, data + done, numOfBytes - done);
+        ssize_t w;
+        {
+            const SystemCallTimer timer;
+            w = ::write(fd, data + done, numOfBytes - done);
+        }
         if (w > 0) {
             done += size_t(w);
             continue;

@@ -92,7 +92,9 @@ struct SiuLinkStats {
     unsigned long long failures = 0;
     // Time spent waiting for replies, so that the driver's own time per
     // exchange can be told apart from the peer's.
-    unsigned long long waitMicroseconds = 0;
+    unsigned long long waitNanoseconds = 0;
+    // Time spent in the system calls that send and read (not waiting).
+    unsigned long long systemCallNanoseconds = 0;
 };
 SiuLinkStats siu_linkStats();
 void siu_resetLinkStats();

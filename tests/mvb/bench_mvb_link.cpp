@@ -3,14 +3,19 @@
 // source write for each F-code, with the measured time per exchange beside
 // the wire time that the same bytes take at 460800 baud (11 bits a byte).
 //
-// "software" is the driver's own time per exchange: the elapsed time less
-// the time spent waiting for the reply (building frames, the system calls
-// that send, flush and read, decoding). "thread CPU" is the processor time
-// of the calling thread, which also holds the kernel's cost of putting the
-// waiting thread to sleep and waking it; "round trip" is the elapsed time,
-// with the pseudo-terminal's hand-over and the emulator's answer.
-// "user" is the thread's user-mode processor time alone: the driver's code
-// without the kernel's work in its system calls.
+// Columns, per exchange:
+//   wire      the wire time of the exchange's bytes
+//   software  the driver's own time: elapsed time less the time spent
+//             waiting for the reply (building and decoding frames, and the
+//             system calls that drain, send and read)
+//   calls     of which in those system calls (on a pseudo-terminal a write
+//             also hands the bytes to the kernel's pty worker)
+//   code      software less calls: the driver's code alone
+//   thr.cpu   processor time of the calling thread, which also holds the
+//             kernel's cost of putting the waiting thread to sleep and
+//             waking it
+//   trip      elapsed time, with the pseudo-terminal's hand-over and the
+//             emulator's answer
 // Target: software time per exchange under 10 % of the exchange's wire time.
 //
 //   bench_mvb_link [repetitions]
@@ -25,32 +30,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-
-#include <sys/resource.h>
 #include <functional>
 
 namespace {
 
-double threadCpuUs()
+double clockUs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
-
-// User and system processor time of the calling thread.
-void threadTimesUs(double *user, double *system)
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    *user = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec;
-    *system = usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
-}
-
-double wallUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
@@ -58,49 +45,48 @@ struct Result {
     double exchanges = 0; // per operation
     double bytesSent = 0;
     double bytesReceived = 0;
-    double softwareUs = 0; // per exchange
-    double cpuUs = 0;
-    double userUs = 0;
-    double wallUs = 0;
+    // per exchange, microseconds
     double wireUs = 0;
+    double softwareUs = 0;
+    double callsUs = 0;
+    double cpuUs = 0;
+    double tripUs = 0;
     unsigned long long failures = 0;
 };
 
 Result measure(int repetitions, const std::function<void()> &operation)
 {
     siu_resetLinkStats();
-    const double cpu0 = threadCpuUs();
-    double user0 = 0, system0 = 0, user1 = 0, system1 = 0;
-    threadTimesUs(&user0, &system0);
-    const double wall0 = wallUs();
+    const double cpu0 = clockUs(CLOCK_THREAD_CPUTIME_ID);
+    const double wall0 = clockUs(CLOCK_MONOTONIC);
     for (int i = 0; i < repetitions; ++i)
         operation();
-    const double cpu = threadCpuUs() - cpu0;
-    threadTimesUs(&user1, &system1);
-    const double wall = wallUs() - wall0;
+    const double cpu = clockUs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    const double wall = clockUs(CLOCK_MONOTONIC) - wall0;
     const SiuLinkStats s = siu_linkStats();
+    const double exchanges = double(s.exchanges);
     Result r;
-    r.exchanges = double(s.exchanges) / repetitions;
+    r.exchanges = exchanges / repetitions;
     r.bytesSent = double(s.bytesSent) / repetitions;
     r.bytesReceived = double(s.bytesReceived) / repetitions;
-    r.softwareUs = (wall - double(s.waitMicroseconds)) / double(s.exchanges);
-    r.cpuUs = cpu / double(s.exchanges);
-    r.userUs = (user1 - user0) / double(s.exchanges);
-    r.wallUs = wall / double(s.exchanges);
-    r.wireUs = MvbEmulator::wireTimeUs(s.bytesSent + s.bytesReceived) / double(s.exchanges);
+    r.wireUs = MvbEmulator::wireTimeUs(s.bytesSent + s.bytesReceived) / exchanges;
+    r.softwareUs = (wall - double(s.waitNanoseconds) / 1000) / exchanges;
+    r.callsUs = double(s.systemCallNanoseconds) / 1000 / exchanges;
+    r.cpuUs = cpu / exchanges;
+    r.tripUs = wall / exchanges;
     r.failures = s.failures;
     return r;
 }
 
-bool worst = true;
+bool targetMet = true;
 
 void print(const char *name, const Result &r)
 {
     const double share = 100.0 * r.softwareUs / r.wireUs;
-    worst = worst && share < 10.0 && r.failures == 0;
-    std::printf("%-16s %8.1f %6.1f %6.1f %8.1f %8.1f %7.1f%% %8.2f %8.1f %8.1f %s\n", name, r.exchanges,
-                r.bytesSent, r.bytesReceived, r.wireUs, r.softwareUs, share, r.userUs, r.cpuUs, r.wallUs,
-                r.failures ? "FAILURES" : "");
+    targetMet = targetMet && share < 10.0 && r.failures == 0;
+    std::printf("%-16s %8.1f %6.1f %6.1f %7.1f %8.1f %7.1f%% %7.1f %7.2f %7.1f %7.1f %s\n", name,
+                r.exchanges, r.bytesSent, r.bytesReceived, r.wireUs, r.softwareUs, share, r.callsUs,
+                r.softwareUs - r.callsUs, r.cpuUs, r.tripUs, r.failures ? "FAILURES" : "");
 }
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -128,10 +114,10 @@ int main(int argc, char **argv)
     MVB_Enable_EMD = true;
 
     std::printf("MVB link over a pseudo-terminal, %d repetitions a port operation\n", repetitions);
-    std::printf("%-16s %8s %6s %6s %8s %8s %8s %8s %8s %8s\n", "operation", "exchgs", "sent", "recv",
-                "wire", "software", "sw/wire", "user", "thr.cpu", "trip");
-    std::printf("%-16s %8s %6s %6s %8s %8s %8s %8s %8s %8s\n", "", "per op", "B/op", "B/op", "us/x",
-                "us/x", "", "us/x", "us/x", "us/x");
+    std::printf("%-16s %8s %6s %6s %7s %8s %8s %7s %7s %7s %7s\n", "operation", "exchgs", "sent", "recv",
+                "wire", "software", "sw/wire", "calls", "code", "thr.cpu", "trip");
+    std::printf("%-16s %8s %6s %6s %7s %8s %8s %7s %7s %7s %7s\n", "", "per op", "B/op", "B/op", "us/x",
+                "us/x", "", "us/x", "us/x", "us/x", "us/x");
 
     print("bring-up", measure(1, [] {
               mvb_init();
@@ -155,7 +141,8 @@ int main(int argc, char **argv)
     }
     print("freshness only", measure(repetitions, [&] { getFreshnessCount(101, 1, &freshness); }));
 
-    std::printf("target (software time under 10%% of wire time, no failures): %s\n", worst ? "met" : "NOT met");
+    std::printf("target (software time under 10%% of wire time, no failures): %s\n",
+                targetMet ? "met" : "NOT met");
     siu_Close();
     emulator.stop();
     return 0;
