@@ -6,6 +6,8 @@
 
 #include "mvb/mvb_port_source.h"
 
+#include <QElapsedTimer>
+
 #include <array>
 
 using Fault = MvbEmulator::Fault;
@@ -88,6 +90,7 @@ private slots:
     void sourceReadEveryCycleStaysASource();
     void portSourceInterface();
     void configurationList();
+    void realTimeEmulatorCountsWithTheClock();
 
 private:
     EmulatedLink *link = nullptr;
@@ -537,6 +540,35 @@ void TestMvbPorts::configurationList()
     QCOMPARE(emulator->word(0xC060), quint16(0));
     QCOMPARE(emulator->word(TM_STSR), quint16(0x100C));
     QCOMPARE(lp_port_Index, UNSIGNED16(0)); // the list leaves the first-use counter alone
+}
+
+void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
+{
+    // The emulator program's mode: freshness follows the steady clock, and
+    // replies leave only after their bytes' wire time.
+    delete link;
+    MvbEmulator::Options options;
+    options.realTime = true;
+    options.wireTime = true;
+    link = new EmulatedLink(kTimeoutMs, options);
+    QVERIFY(link->open());
+    link->operational();
+    emulator = &link->emulator;
+
+    emulator->publish(1500, {1, 2});
+    QVERIFY(isFresh(freshnessOf(1500)));
+    emulator->stopPort(1500);
+    const quint64 stoppedAt = emulator->nowMs();
+    QTest::qWait(30);
+    const UNSIGNED16 freshness = freshnessOf(1500);
+    QVERIFY2(freshness >= 25 && freshness <= emulator->nowMs() - stoppedAt, qPrintable(QString::number(freshness)));
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 200; ++i)
+        siu_ReadCommand(0x4000);
+    // 200 exchanges of 5 bytes cannot take less than their wire time.
+    QVERIFY(clock.nsecsElapsed() / 1000 >= qint64(200 * MvbEmulator::wireTimeUs(5)));
 }
 
 QTEST_GUILESS_MAIN(TestMvbPorts)
