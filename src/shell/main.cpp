@@ -1,15 +1,41 @@
-// Program entry. Starts the application and shows the display full screen.
-#include "platform/edition.h"
+// Program entry: the display's one window, full screen and without a mouse
+// cursor, the running recorder, and an orderly stop of every thread when the
+// event loop ends (the DDU display page's "Exit Application").
+
+#include "shell/mainwindow.h"
+#include "shell/thread_objects.h"
+
+#include "recorder/file_thread.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QCursor>
+
+namespace {
+
+// The recorder may be writing a record when asked to stop.
+constexpr int kRecorderStopMs = 5000;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(edition::kProgramFile);
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+
+    MainWindow window;
+    window.showMaximized();
+
+    // The one recorder that runs its loop; the global fileThread object is
+    // never started and serves only for direct calls.
+    auto *recorder = new file_thread;
+    recorder->start(QThread::InheritPriority);
+
+    QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+
+    const int result = app.exec();
+
+    if (!recorder->stop(kRecorderStopMs))
+        qWarning("Recorder thread did not stop in time");
+    stopWorkerThreads();
+    // The recorder object is left to the process exit: it may still run.
+    return result;
 }

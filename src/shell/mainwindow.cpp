@@ -9,6 +9,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui->setupUi(this);
     applyFormImages(*ui);
+    startUp();
 }
 
 MainWindow::~MainWindow()
@@ -39,24 +40,6 @@ void MainWindow::on_clear_released() {}
 void MainWindow::on_enter_clicked() {}
 void MainWindow::on_enter_pressed() {}
 void MainWindow::on_enter_released() {}
-void MainWindow::on_l1_clicked() {}
-void MainWindow::on_l1_pressed() {}
-void MainWindow::on_l1_released() {}
-void MainWindow::on_l2_clicked() {}
-void MainWindow::on_l2_pressed() {}
-void MainWindow::on_l2_released() {}
-void MainWindow::on_l3_clicked() {}
-void MainWindow::on_l3_pressed() {}
-void MainWindow::on_l3_released() {}
-void MainWindow::on_l4_clicked() {}
-void MainWindow::on_l4_pressed() {}
-void MainWindow::on_l4_released() {}
-void MainWindow::on_l1_cabval_clicked() {}
-void MainWindow::on_l1_locono_clicked() {}
-void MainWindow::on_l1_iso_clicked() {}
-void MainWindow::on_l2_cabval_clicked() {}
-void MainWindow::on_l2_locono_clicked() {}
-void MainWindow::on_l2_iso_clicked() {}
 void MainWindow::on_homesub_table_cellClicked(int, int) {}
 void MainWindow::on_t_subsystem_cellClicked(int, int) {}
 void MainWindow::on_t_browseloco_cellClicked(int, int) {}
@@ -69,25 +52,14 @@ void MainWindow::on_subsys_down_released() {}
 void MainWindow::on_subsys_top_clicked() {}
 void MainWindow::on_subsys_bottom_clicked() {}
 void MainWindow::on_subsys_back_clicked() {}
-void MainWindow::on_system_clicked() {}
 void MainWindow::on_vcu_clicked() {}
 void MainWindow::on_mvbfreshness_clicked() {}
 void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_mvbtelegram_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
-void MainWindow::on_ddudisplay_clicked() {}
 void MainWindow::on_close_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
 void MainWindow::on_pwd_close_button_clicked() {}
 void MainWindow::on_ok_clicked() {}
 void MainWindow::on_no_clicked() {}
-void MainWindow::on_Cab1A_clicked() {}
-void MainWindow::on_Cab1B_clicked() {}
-void MainWindow::on_Cab2A_clicked() {}
-void MainWindow::on_Cab2B_clicked() {}
-void MainWindow::on_cab1_clicked() {}
-void MainWindow::on_cab2_clicked() {}
-void MainWindow::on_nocab_clicked() {}
-void MainWindow::on_Save_clicked() {}
-void MainWindow::on_Close_cabselect_clicked() {}
 void MainWindow::on_keypad_position_clicked() {}

@@ -14,8 +14,14 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class QLabel;
+class QSerialPort;
 class QTableWidgetItem;
 class Ui_MainWindow;
+struct PageRefresh;
+struct ShellState;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -26,6 +32,37 @@ public:
 
     // The form, for the screens' code, tools and tests.
     Ui_MainWindow *form() const { return ui; }
+
+    // ---- Shell: start-up, cab role, home page, maintenance area ----
+    // (startup.cpp, cab_choice.cpp, home_page.cpp, system_controls.cpp)
+    // Hides every screen box; page openers call it before showing theirs.
+    void grpbox_setvisible();
+    // Names the cab-dependent rows and labels after DDU_Select.
+    void cab_selected();
+    void home_default();
+    void homemenu_default();
+    void maint_change_buttoncolor();
+    void Check_DDU_Lock_Status();
+    // Opens the maintenance area on the DDU display page.
+    void maintenance();
+
+    // Buttons of the configure menu's Select CAB entry and of the DDU
+    // display page. The start-up binds them to their buttons explicitly
+    // (not by name), so they work whether the form provides the buttons or
+    // the page builds them.
+    void on_Select_Cab_clicked();
+    void on_on_button_clicked();
+    void on_off_button_clicked();
+    void on_exit_app_clicked();
+    void on_restart_button_clicked();
+
+public slots:
+    // The 100 ms refresh tick (refresh_tick.cpp).
+    void guiupdate_fun();
+
+protected:
+    // The home page's frame.
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     // ---- Home screen: menu row, top-right buttons, fault entry ----
@@ -115,6 +152,46 @@ private slots:
     // ---- On-screen keyboard ----
     void on_keypad_position_clicked();
 
+    // Fills and shows the DDU display page.
+    void ddu_display();
+
 private:
+    // ---- Shell (startup.cpp, refresh_tick.cpp, cab_choice.cpp,
+    //      home_page.cpp, screens/maintenance/ddu_display_page.cpp) ----
+    void startUp();
+    void form_load();
+    void img_load();
+    void serial_init();
+    void bringUpMvb();
+    void buildTickRules();
+    void restartEndedThreads();
+    void refreshPageOnShow();
+    bool refreshFirstVisible(const QVector<PageRefresh> &rows);
+    void replyScreen(int number);
+    void completeCabChoice();
+    void maintenanceAutoLock();
+    void serveVcuRequests();
+    void serveClearRequests();
+    void read_cab_in_file();
+    void read_reversewheeldia_in_file();
+    void selectedcab_active();
+    void chooseCabFromPopup(int select);
+    void markOwnDisplay(int select);
+    void on_cabselection();
+    void reversewheeldia_cbsave_clicked();
+    void home_subsys();
+    void home_subsystem_update();
+    void home_values_update();
+    void homeConsistUpdate();
+    void ensureDduDisplayWidgets();
+    QWidget *dduDisplayChild(const char *name) const;
+    template <typename T>
+    T *dduDisplayWidget(const char *name) const { return qobject_cast<T *>(dduDisplayChild(name)); }
+
     Ui_MainWindow *ui = nullptr;
+    // The bezel keypad link (opened by serial_init).
+    QSerialPort *keypadPort = nullptr;
+    // "Loading..." label of the diagnosis and variable lists; hidden.
+    QLabel *loadingLabel = nullptr;
+    std::shared_ptr<ShellState> shell_;
 };

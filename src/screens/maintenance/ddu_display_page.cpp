@@ -1,0 +1,216 @@
+// The DDU display page, first page of the maintenance area: restart and
+// exit, the demonstration mode switch with its indicator, and the versions
+// of the display program, the operating system and the MVB driver.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/pictures.h"
+
+#include "mvb/mvbc.h"
+#include "platform/edition.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <exception>
+
+namespace {
+
+const QString kTitleStyle = QStringLiteral("font: 100 30pt DejaVu Sans;border:rgb(0, 0,0);color: rgb(62,140,158);");
+const QString kSectionStyle =
+    QStringLiteral("font: 100 18pt DejaVu Sans;border:rgb(0, 0,0);color: rgb(122, 122, 122);");
+const QString kCaptionStyle =
+    QStringLiteral("font: 100 22pt DejaVu Sans;border:rgb(0, 0,0);color: rgb(122, 122, 122);");
+const QString kRestartStyle =
+    QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
+const QString kButtonStyle =
+    QStringLiteral("font: 80 22pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
+const QString kTableStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gridline-color: rgb(50, 50, 50);");
+
+// The page's widgets with the captions the form gives them.
+struct PageWidget {
+    const char *name;
+    enum Kind { Label, Button, Table } kind;
+    const char *text;
+};
+
+const PageWidget kPageWidgets[] = {
+    {"ddu_header", PageWidget::Label, "DDU DISPLAY"},
+    {"DDU_label", PageWidget::Label, ""},
+    {"dduver_label", PageWidget::Label, ""},
+    {"dduinfo_label", PageWidget::Label, ""},
+    {"DDU_text", PageWidget::Label, ""},
+    {"dduver_text", PageWidget::Label, ""},
+    {"dduinfo_text", PageWidget::Label, ""},
+    {"restart_button", PageWidget::Button, "Restart"},
+    {"exit_app", PageWidget::Button, "Exit Application"},
+    {"active_label", PageWidget::Label, "Active"},
+    {"circle_img", PageWidget::Label, ""},
+    {"on_button", PageWidget::Button, "On"},
+    {"off_button", PageWidget::Button, "Off"},
+    {"ddutable_text", PageWidget::Label, "Installed DDU product"},
+    {"ddutable_text_2", PageWidget::Label, "Version"},
+    {"t_DDU", PageWidget::Table, ""},
+};
+
+QTableWidgetItem *versionCell(const QString &text, int pointSize, const char *colour)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFont(QFont(QStringLiteral("Tahoma"), pointSize));
+    item->setForeground(QBrush(QColor(QLatin1String(colour))));
+    item->setBackground(QBrush(QColor(QStringLiteral("#0f0f0f"))));
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+QWidget *MainWindow::dduDisplayChild(const char *name) const
+{
+    return ui->Gmaint_ddudisp->findChild<QWidget *>(QLatin1String(name));
+}
+
+void MainWindow::ensureDduDisplayWidgets()
+{
+    // A form without the page's own widgets gets them here, with their
+    // captions; a form that has them keeps its own.
+    for (const PageWidget &w : kPageWidgets) {
+        if (dduDisplayChild(w.name))
+            continue;
+        QWidget *widget = nullptr;
+        switch (w.kind) {
+        case PageWidget::Label: {
+            auto *label = new QLabel(QString::fromUtf8(w.text), ui->Gmaint_ddudisp);
+            if (!qstrcmp(w.name, "ddu_header") || !qstrcmp(w.name, "ddutable_text")
+                || !qstrcmp(w.name, "ddutable_text_2"))
+                label->setAlignment(Qt::AlignCenter);
+            widget = label;
+            break;
+        }
+        case PageWidget::Button: {
+            auto *button = new QPushButton(QString::fromUtf8(w.text), ui->Gmaint_ddudisp);
+            button->setFocusPolicy(Qt::NoFocus);
+            widget = button;
+            break;
+        }
+        case PageWidget::Table:
+            widget = new QTableWidget(ui->Gmaint_ddudisp);
+            break;
+        }
+        widget->setObjectName(QLatin1String(w.name));
+    }
+    // The buttons reach their handlers whether the form provides them or
+    // this page built them.
+    const auto bind = [this](const char *name, void (MainWindow::*slot)()) {
+        if (auto *button = dduDisplayWidget<QPushButton>(name))
+            connect(button, &QPushButton::clicked, this, slot, Qt::UniqueConnection);
+    };
+    bind("restart_button", &MainWindow::on_restart_button_clicked);
+    bind("exit_app", &MainWindow::on_exit_app_clicked);
+    bind("on_button", &MainWindow::on_on_button_clicked);
+    bind("off_button", &MainWindow::on_off_button_clicked);
+}
+
+void MainWindow::ddu_display()
+{
+    try {
+        screen_id = 21;
+        maint_change_buttoncolor();
+        const QString selected =
+            QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
+        ui->ddudisplay->setStyleSheet(selected);
+        ui->system->setStyleSheet(selected);
+        grpbox_setvisible();
+        ui->Gmaint_menu->show();
+        ui->Gmaint_menu->raise();
+        ui->Gmaint_footer->show();
+        ui->Gmaint_footer->raise();
+        ui->Gmaint_ddudisp->show();
+
+        auto *circle = dduDisplayWidget<QLabel>("circle_img");
+        show::picture(circle, pictures().picture(MVB_DDU_Simulation.load() == 1 ? QStringLiteral("green.png")
+                                                                                  : QStringLiteral("RIOM.png")));
+
+        const struct {
+            const char *name;
+            QRect rect;
+            const char *text; // nullptr: the form's text
+            const QString *style;
+        } layout[] = {
+            {"ddu_header", {300, 5, 230, 30}, nullptr, &kTitleStyle},
+            {"DDU_label", {45, 50, 700, 130}, nullptr, nullptr},
+            {"DDU_text", {60, 40, 55, 17}, "DDU", &kSectionStyle},
+            {"active_label", {160, 250, 90, 50}, nullptr, &kCaptionStyle},
+            {"circle_img", {115, 262, 32, 25}, nullptr, nullptr},
+            {"dduver_label", {45, 210, 700, 130}, nullptr, nullptr},
+            {"dduver_text", {60, 199, 219, 17}, "Demo/Simulation mode", &kSectionStyle},
+            {"dduinfo_label", {45, 370, 700, 250}, nullptr, nullptr},
+            {"dduinfo_text", {60, 360, 160, 17}, "DDU Version Info", &kSectionStyle},
+            {"restart_button", {130, 70, 200, 84}, nullptr, &kRestartStyle},
+            {"exit_app", {430, 70, 200, 84}, nullptr, &kButtonStyle},
+            {"on_button", {310, 230, 160, 84}, nullptr, &kButtonStyle},
+            {"off_button", {495, 230, 160, 84}, nullptr, &kButtonStyle},
+            {"ddutable_text", {170, 410, 263, 40}, nullptr, &kButtonStyle},
+            {"ddutable_text_2", {430, 410, 190, 40}, nullptr, &kButtonStyle},
+            {"t_DDU", {170, 450, 450, 150}, nullptr, &kTableStyle},
+        };
+        for (const auto &entry : layout) {
+            QWidget *w = dduDisplayChild(entry.name);
+            if (!w)
+                continue;
+            w->setGeometry(entry.rect);
+            if (entry.text) {
+                if (auto *label = qobject_cast<QLabel *>(w))
+                    label->setText(QLatin1String(entry.text));
+            }
+            if (entry.style)
+                show::style(w, *entry.style);
+            w->show();
+        }
+
+        if (auto *t = dduDisplayWidget<QTableWidget>("t_DDU")) {
+            t->setRowCount(3);
+            t->setColumnCount(2);
+            t->setColumnWidth(0, 263);
+            t->setColumnWidth(1, 183);
+            t->setRowHeight(0, 50);
+            t->setRowHeight(1, 50);
+            t->setRowHeight(2, 46);
+            t->setFocusPolicy(Qt::NoFocus);
+            QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
+            t->setSizePolicy(policy);
+            t->setLayoutDirection(Qt::LeftToRight);
+            t->setAutoFillBackground(false);
+            t->setMidLineWidth(0);
+            t->setWordWrap(true);
+            t->horizontalHeader()->hide();
+            t->verticalHeader()->hide();
+            t->setSelectionMode(QAbstractItemView::NoSelection);
+            t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+            const QString displayVersion = QLatin1String(edition::kVersionPrefix)
+                                           + QString::number(ddu_major_version) + QLatin1Char('.')
+                                           + QString::number(ddu_minor_version);
+            const QString mvbVersion = QStringLiteral("%1.%2.%3")
+                                           .arg(mvb_major_version)
+                                           .arg(mvb_minor_version)
+                                           .arg(mvb_build_number);
+            t->setItem(0, 0, versionCell(QLatin1String(edition::kVersionLabel), 21, "#949494"));
+            t->setItem(0, 1, versionCell(displayVersion, 21, "#949494"));
+            t->setItem(1, 0, versionCell(QStringLiteral("Linux"), 18, "#666666"));
+            t->setItem(1, 1, versionCell(QStringLiteral("3.60"), 18, "#666666"));
+            t->setItem(2, 0, versionCell(QStringLiteral("MVB"), 18, "#666666"));
+            t->setItem(2, 1, versionCell(mvbVersion, 18, "#666666"));
+        }
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}

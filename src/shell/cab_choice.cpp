@@ -1,0 +1,348 @@
+// The cab role: the saved cab and reverse-wheel settings, the start-up cab
+// pop-up, the naming of the cab-dependent rows and labels, and the cab page
+// of the configure menu, which saves both settings.
+//
+// Both settings files hold one record "$^<value>^@" and a line feed. They are
+// replaced whole through a temporary file, so a power cut during a save
+// leaves the old setting or the new one, never an empty file.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/shell_state.h"
+
+#include "platform/paths.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <exception>
+
+namespace {
+
+QString cabFile() { return platform::faultDir() + QStringLiteral("Cab_info"); }
+QString reverseWheelFile() { return platform::faultDir() + QStringLiteral("Reversewheel_info"); }
+
+enum class Record { Missing, Invalid, Valid };
+
+// Reads the one-line settings record of `path`. A valid record has exactly
+// three "^"-separated parts, the first "$"; the third is not examined.
+Record readSettingRecord(const QString &path, const char *unreadableText, int *value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << unreadableText;
+        return Record::Missing;
+    }
+    QTextStream in(&file);
+    const QString line = in.readLine();
+    if (line.isEmpty())
+        return Record::Invalid;
+    const QStringList parts = line.split(QLatin1Char('^'), Qt::KeepEmptyParts);
+    if (parts.size() != 3 || parts.at(0) != QLatin1String("$"))
+        return Record::Invalid;
+    bool ok = false;
+    const int n = parts.at(1).toInt(&ok, 10);
+    *value = ok ? n : 0;
+    return Record::Valid;
+}
+
+// Replaces `path` with the record of `value`. False (logged) when the file
+// cannot be written; the old content then stays.
+bool writeSettingRecord(const QString &path, int value)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return false;
+    }
+    const QByteArray record = "$^" + QByteArray::number(value) + "^@\n";
+    if (file.write(record) != record.size() || !file.commit()) {
+        qDebug() << "Unable to write" << path << ":" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void setFirstColumn(QTableWidget *table, int row, const QString &text)
+{
+    if (table)
+        table->setItem(row, 0, new QTableWidgetItem(text));
+}
+
+} // namespace
+
+void MainWindow::read_cab_in_file()
+{
+    try {
+        int n = 0;
+        switch (readSettingRecord(cabFile(), "Unable to open Cab Info file", &n)) {
+        case Record::Missing:
+            return; // DDU_Select keeps its value
+        case Record::Invalid:
+            DDU_Select.store(0);
+            return;
+        case Record::Valid:
+            break;
+        }
+        qDebug() << "cab in file" << n;
+        if (n == 1) {
+            DDU_Select.store(3);
+            cab_selected_LPC = 3;
+        } else if (n == 2) {
+            DDU_Select.store(4);
+            cab_selected_LPC = 4;
+        } else {
+            qDebug() << "No Cab";
+            DDU_Select.store(0);
+        }
+        cab_in_file_temp = n;
+    } catch (const std::exception &e) {
+        qDebug() << "Exception Read_DDS_File" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::read_reversewheeldia_in_file()
+{
+    try {
+        int n = 0;
+        if (readSettingRecord(reverseWheelFile(), "Unable to open Reverse Wheel Dia Info file", &n) == Record::Valid)
+            reverse_wheel.store(n == 1 ? 1 : 0);
+    } catch (const std::exception &e) {
+        qDebug() << "Exception Read_DDS_File" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::selectedcab_active()
+{
+    try {
+        ui->Gpassword_blur->setGeometry(0, 0, 1024, 768);
+        ui->Gpassword_blur->show();
+        ui->Gpassword_blur->raise();
+        blurr_screen_present = true;
+        ui->Gselectedcab_active->setGeometry(267, 259, 490, 250);
+        ui->Gselectedcab_active->show();
+        ui->Gselectedcab_active->raise();
+        ui->header_2->setGeometry(1, 1, 500, 40);
+        ui->Cab1A->setGeometry(60, 70, 160, 60);
+        ui->Cab2A->setGeometry(280, 70, 160, 60);
+        ui->Cab1B->setGeometry(60, 160, 160, 60);
+        ui->Cab2B->setGeometry(280, 160, 160, 60);
+        Key_Enter_Pressed = 0;
+        Key_Retrun_Pressed = 0;
+        key_press_count = 0;
+        // The key navigation paints the first highlight here
+        // (Key_Pressed_Function).
+        screen_id = 45;
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::chooseCabFromPopup(int select)
+{
+    try {
+        ui->Gselectedcab_active->hide();
+        ui->Gpassword_blur->hide();
+        blurr_screen_present = false;
+        DDU_Select.store(select);
+        screen_id = 1;
+        cab_selected();
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::on_Cab1A_clicked() { chooseCabFromPopup(3); }
+void MainWindow::on_Cab1B_clicked() { chooseCabFromPopup(3); }
+void MainWindow::on_Cab2A_clicked() { chooseCabFromPopup(4); }
+void MainWindow::on_Cab2B_clicked() { chooseCabFromPopup(4); }
+
+void MainWindow::cab_selected()
+{
+    try {
+        const int select = DDU_Select.load();
+        auto *node = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_node"));
+        auto *simulation = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_simulation"));
+        auto *software = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_software1"));
+        const bool endB = select == 3 || select == 4;
+        const bool endA = select == 1 || select == 2;
+        if (endA || endB) {
+            ui->nodeslg1->setText(endB ? QStringLiteral("VIU1") : QStringLiteral("SLG1"));
+            ui->nodeslg2->setText(endB ? QStringLiteral("VIU2") : QStringLiteral("SLG2"));
+            setFirstColumn(node, 2, endB ? QStringLiteral("Node code VIU1") : QStringLiteral("Node code SLG1"));
+            setFirstColumn(node, 5, endB ? QStringLiteral("Node code VIU2") : QStringLiteral("Node code SLG2"));
+            setFirstColumn(simulation, 5, endB ? QStringLiteral("VIU1") : QStringLiteral("SLG1"));
+            setFirstColumn(software, 2, endB ? QStringLiteral("VIU1") : QStringLiteral("SLG1"));
+            setFirstColumn(software, 3, endB ? QStringLiteral("VIU2") : QStringLiteral("SLG2"));
+            setFirstColumn(software, 4, endB ? QStringLiteral("ACI1") : QStringLiteral("BUR1"));
+            setFirstColumn(software, 5, endB ? QStringLiteral("ACI2") : QStringLiteral("BUR2"));
+            setFirstColumn(software, 6, endB ? QStringLiteral("ACI3") : QStringLiteral("BUR3"));
+        }
+        markOwnDisplay(select);
+        key_press_count = 0;
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::markOwnDisplay(int select)
+{
+    // The star marks this unit's own row of the software version table;
+    // (a) and (b) tell the cab end in the maintenance footer.
+    static const struct {
+        const char *row8, *row9, *footer;
+    } kMarks[] = {
+        {"DDU1*", "DDU2", "DDU1(a)"},
+        {"DDU1", "DDU2*", "DDU2(a)"},
+        {"DDU1*", "DDU2", "DDU1(b)"},
+        {"DDU1", "DDU2*", "DDU2(b)"},
+    };
+    if (select < 1 || select > 4)
+        return;
+    const auto &m = kMarks[select - 1];
+    auto *software = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_software1"));
+    setFirstColumn(software, 8, QLatin1String(m.row8));
+    setFirstColumn(software, 9, QLatin1String(m.row9));
+    ui->maint_ddu->setText(QLatin1String(m.footer));
+}
+
+void MainWindow::on_Select_Cab_clicked()
+{
+    try {
+        key_press_count = 0;
+        blurr_screen_present = true;
+        screen_id = 19;
+        ui->Gpassword_blur_2->setGeometry(0, 0, 1024, 768);
+        ui->Gpassword_blur_2->show();
+        ui->Gpassword_blur_2->raise();
+        ui->GSelect_Cab->setGeometry(220, 150, 560, 440);
+        ui->GSelect_Cab->show();
+        ui->GSelect_Cab->raise();
+
+        const QString statusStyle =
+            QStringLiteral("font: 22pt DejaVu Serif;color: #7F7F7F; background-color: black; border: 0px;");
+        ui->header_6->setGeometry(1, 1, 560, 40);
+        ui->Cab_saved->setGeometry(90, 50, 400, 40);
+        ui->Cab_saved->setStyleSheet(statusStyle);
+        const int select = DDU_Select.load();
+        ui->Cab_saved->setText(select == 3   ? QStringLiteral("    CURRENT CAB STATUS: 1B")
+                               : select == 4 ? QStringLiteral("    CURRENT CAB STATUS: 2B")
+                                             : QStringLiteral("CURRENT CAB STATUS: NO CAB"));
+        ui->Cab_present_in_file->setGeometry(90, 95, 400, 40);
+        ui->Cab_present_in_file->setStyleSheet(statusStyle);
+        ui->Cab_present_in_file->setText(cab_in_file_temp == 1   ? QStringLiteral("    CAB SAVED IN FILE: 1B")
+                                         : cab_in_file_temp == 2 ? QStringLiteral("    CAB SAVED IN FILE: 2B")
+                                                                 : QStringLiteral("   CAB SAVED IN FILE: NO CAB"));
+        ui->header_7_note->setGeometry(50, 130, 500, 40);
+        ui->header_7_note->setStyleSheet(
+            QStringLiteral("font: 12pt DejaVu Serif;color: #7F7F7F; background-color: black; border: 0px;"));
+        ui->header_7_note->setText(
+            QStringLiteral("Note: Please select cab button below and press save to save cab into file"));
+        ui->cab1->setGeometry(50, 180, 120, 60);
+        ui->cab2->setGeometry(220, 180, 120, 60);
+        ui->nocab->setGeometry(385, 180, 120, 60);
+        ui->cab1->setStyleSheet(Cab_button_normal);
+        ui->cab2->setStyleSheet(Cab_button_normal);
+        ui->nocab->setStyleSheet(Cab_button_normal);
+        ui->Reverse_wheel_dia->setGeometry(200, 270, 210, 40);
+        ui->Reverse_wheel_dia->setStyleSheet(
+            QStringLiteral("font: 20pt DejaVu Serif;color: #7F7F7F; background-color: black; border: 0px;"));
+        ui->Reverse_wheel_dia->setText(QStringLiteral("Reverse Wheel Dia"));
+        ui->reversewheeldia_cbsave->setGeometry(160, 275, 30, 30);
+        ui->reversewheeldia_cbsave->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator {width: 30px; height:30px; border: 0px solid #7F7F7F;}"
+                           "QCheckBox::indicator:checked {image: url(%1);}")
+                .arg(platform::imgDir() + QStringLiteral("tick.png")));
+        ui->reversewheeldia_cbsave->setChecked(reverse_wheel.load() == 1);
+        ui->Save->setGeometry(50, 340, 200, 80);
+        ui->Close_cabselect->setGeometry(305, 340, 200, 80);
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::on_cab1_clicked()
+{
+    cab_selected_maint = 1;
+    on_cabselection();
+}
+
+void MainWindow::on_cab2_clicked()
+{
+    cab_selected_maint = 2;
+    on_cabselection();
+}
+
+void MainWindow::on_nocab_clicked()
+{
+    cab_selected_maint = 3;
+    on_cabselection();
+}
+
+void MainWindow::on_cabselection()
+{
+    if (cab_selected_maint < 0 || cab_selected_maint > 3)
+        return;
+    ui->cab1->setStyleSheet(cab_selected_maint == 1 ? Cab_button_blue : Cab_button_normal);
+    ui->cab2->setStyleSheet(cab_selected_maint == 2 ? Cab_button_blue : Cab_button_normal);
+    ui->nocab->setStyleSheet(cab_selected_maint == 3 ? Cab_button_blue : Cab_button_normal);
+}
+
+void MainWindow::reversewheeldia_cbsave_clicked()
+{
+    const int value = ui->reversewheeldia_cbsave->isChecked() ? 1 : 0;
+    if (writeSettingRecord(reverseWheelFile(), value))
+        reverse_wheel.store(value);
+}
+
+void MainWindow::on_Save_clicked()
+{
+    try {
+        reversewheeldia_cbsave_clicked();
+        if (cab_selected_maint < 1 || cab_selected_maint > 3) {
+            blurr_screen_required = 1;
+            // The message box reports "Invalid Selection!!!" here
+            // (error_show, kind 1).
+            qDebug() << "Invalid Selection!!!";
+            return;
+        }
+        if (cab_selected_maint == 1)
+            DDU_Select.store(3);
+        else if (cab_selected_maint == 2)
+            DDU_Select.store(4);
+        if (!writeSettingRecord(cabFile(), cab_selected_maint))
+            return;
+        // The message box reports "File Saved" here (error_show, kind 2).
+        qDebug() << "File Saved";
+        cab_saved = 1;
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::on_Close_cabselect_clicked()
+{
+    blurr_screen_required = 0;
+    blurr_screen_present = false;
+    screen_id = 16;
+    ui->GSelect_Cab->hide();
+    ui->Gpassword_blur_2->hide();
+}

@@ -1,0 +1,308 @@
+// The 100 ms refresh tick: keeps the recorder's power-off stamps armed and
+// the worker threads alive, shows the clock, completes the cab choice,
+// refreshes the page on show and reports it to the vehicle, relocks the
+// maintenance access, serves the vehicle control units' page and clear
+// requests and brings the home page up to date.
+//
+// The page rules are tables of refresh rows (buildTickRules): each page adds
+// its row there when it joins the program, and the tick refreshes only the
+// first visible box of a rule.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/shell_state.h"
+#include "shell/thread_objects.h"
+
+#include "bus/process_image.h"
+#include "platform/clock.h"
+#include "ui/form.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+// Maintenance access relocks after this many ticks away from its pages.
+constexpr int kMaintenanceRelockTicks = 2000;
+
+// Page numbers of the screen contract; every other request number is a
+// fault, isolation or information message.
+bool isPageRequest(int number)
+{
+    switch (number) {
+    case 0: case 5: case 7: case 8: case 9: case 10: case 11:
+    case 31: case 32: case 34: case 40: case 41: case 9999:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool anyVisible(std::initializer_list<const QWidget *> widgets)
+{
+    for (const QWidget *w : widgets)
+        if (w && w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void MainWindow::buildTickRules()
+{
+    // VCU page requests and the pages that open them. The process
+    // information pages (5 energy, 8 node, 9 simulation, 31 motor
+    // temperatures, 32 software versions, 34 inching) add their openers with
+    // those pages; each first sets we_are_in_home to 0, so that the page is
+    // refreshed and reported by its page rule.
+    auto &open = shell_->vcuPageOpeners;
+    open[0] = [this] { on_home_clicked(); };
+    open[7] = [this] { on_diagnosis_clicked(); };
+    open[10] = [this] {
+        loco_subsys = 1;
+        on_t_subsystem_cellClicked(3, 4); // the "ALL" cell: every subsystem
+    };
+    open[11] = [this] { on_l1_clicked(); };
+    open[40] = [this] {
+        loco_subsys = 2;
+        on_t_subsystem_cellClicked(3, 4);
+    };
+    open[41] = [this] { on_l2_clicked(); };
+
+    // Rows of the page rules. Pages join here with their refresh and reply:
+    //   processPages      Gnode 8, Genergy 5, Gsimulation 9, Gmotor 31,
+    //                     Gsoftware 32, Ginching 34, Gdatetime 9999 (reply
+    //                     first), Gcondition 9999, Gmotorconv 9999
+    //   diagnosisPages    Gdiag_db (its summary cells)
+    //   maintenancePages  GMVBFreshness, GMVBTelegram, Gmaint_mvbvarsel,
+    //                     GExporteventrecord, Gmaint_ddulogin,
+    //                     Gmaint_riom_io, Gmaint_riom_info
+    //   subsystemGridRefresh  the subsystem grid (main_subsys)
+    shell_->processPages.clear();
+    shell_->diagnosisPages.clear();
+    shell_->maintenancePages.clear();
+}
+
+void MainWindow::guiupdate_fun()
+{
+    // The newest complete image of the bus thread for this whole tick.
+    refreshGuiImage();
+
+    datetime_counter.fetch_add(1);
+    datetime_duplicate_counter.fetch_add(1);
+
+    try {
+        restartEndedThreads();
+
+        // Keypad frames received since the last tick are parsed here
+        // (serial_check), and in the variant edition the touch packets.
+
+        try {
+            datetimestring = platform::now().toString(QStringLiteral("dd-MMM-yyyy     HH:mm:ss"));
+            ui->datetime->setText(datetimestring);
+        } catch (const std::exception &e) {
+            qDebug() << "Exception" << e.what();
+        } catch (...) {
+            qDebug() << "Different kind of Exception";
+        }
+
+        // A waiting key flag is handled here by the key navigation
+        // (Key_Pressed_Function).
+
+        refreshPageOnShow();
+        maintenanceAutoLock();
+        serveVcuRequests();
+        serveClearRequests();
+
+        home_subsystem_update();
+        home_values_update();
+
+        // New rows of a loaded diagnosis list are taken here
+        // (Insert_DDS_Table), and the inching arrows get their resting style
+        // (Inching_Button_Color_Reset).
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::restartEndedThreads()
+{
+    // A bus thread is restarted only while the controller is active.
+    if (mvbThread->isFinished() && MVB_SW_Enable.load() == 1 && MVB_HW_Enable.load() == 0)
+        mvbThread->start(QThread::InheritPriority);
+    // fileThread is never started (main runs its own recorder), so it never
+    // ends: there is nothing to restart, and starting it would run a second
+    // recorder on the same event ring.
+    if (locodataupdatethread->isFinished()) {
+        qDebug() << "inside is finished";
+        locodataupdatethread->start(QThread::InheritPriority);
+    }
+}
+
+void MainWindow::replyScreen(int number)
+{
+    // A VCU message pop-up or its button keeps the message number in the
+    // reply.
+    if (anyVisible({ui->fault_button, ui->Gfault, ui->info_button, ui->Ginfo}))
+        return;
+    DDU_Current_Screen_NO.store(number);
+}
+
+bool MainWindow::refreshFirstVisible(const QVector<PageRefresh> &rows)
+{
+    for (const PageRefresh &row : rows) {
+        if (!row.box || !row.box->isVisible())
+            continue;
+        if (row.replyBeforeRefresh && row.reply >= 0)
+            replyScreen(row.reply);
+        if (row.refresh)
+            row.refresh();
+        if (!row.replyBeforeRefresh && row.reply >= 0)
+            replyScreen(row.reply);
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::refreshPageOnShow()
+{
+    // Home: completes a cab answer, otherwise reports the home page. No
+    // other rule is tried while the home area is active.
+    if (we_are_in_home == 1) {
+        if (cab_selected_LPC > 4) {
+            replyScreen(0);
+        } else if (cab_selected_LPC >= 1) {
+            completeCabChoice();
+            screen_id = 1;
+            blurr_screen_present = false;
+        }
+        return;
+    }
+
+    if (ui->Gproinfo_menu->isVisible()) {
+        refreshFirstVisible(shell_->processPages);
+        return;
+    }
+
+    if (anyVisible({ui->Gdiag_db, ui->Gdiag_details, ui->Gdiagnostics})) {
+        replyScreen(7);
+        refreshFirstVisible(shell_->diagnosisPages);
+        return;
+    }
+
+    if (ui->Gmaint_footer->isVisible()) {
+        const QDateTime now = platform::now();
+        ui->maint_date->setText(now.toString(QStringLiteral("dd-MMM-yyyy")));
+        ui->maint_time->setText(now.toString(QStringLiteral("HH:mm:ss")));
+        ui->maint_locono1->setText(guiImage().MVB_Loco1_NO_String);
+        ui->maint_locono2->setText(guiImage().MVB_Loco2_NO_String);
+        replyScreen(9999);
+        refreshFirstVisible(shell_->maintenancePages);
+        return;
+    }
+
+    if (ui->t_subsystem->isVisible()) {
+        if (shell_->subsystemGridRefresh)
+            shell_->subsystemGridRefresh();
+        if (loco_subsys == 1)
+            replyScreen(11);
+        else if (loco_subsys == 2)
+            replyScreen(41);
+    }
+}
+
+void MainWindow::completeCabChoice()
+{
+    // The keypad's answer (1 "1A", 2 "2A", 3 "1B", 4 "2B") or the saved cab
+    // (3 or 4): cab 1 takes the role DDU1, cab 2 the role DDU2.
+    const int answer = cab_selected_LPC;
+    DDU_Select.store(answer == 1 || answer == 3 ? 3 : 4);
+    markOwnDisplay(answer);
+    const bool endA = answer == 1 || answer == 2;
+    ui->nodeslg1->setText(endA ? QStringLiteral("SLG1") : QStringLiteral("VIU1"));
+    ui->nodeslg2->setText(endA ? QStringLiteral("SLG2") : QStringLiteral("VIU2"));
+    cab_selected_LPC = 10;
+    ui->Gselectedcab_active->hide();
+    ui->Gpassword_blur->hide();
+}
+
+void MainWindow::maintenanceAutoLock()
+{
+    if (DDU_Maintenance_Password_lock)
+        return;
+    // Time spent on the maintenance, motor converter and condition pages
+    // does not count.
+    if (!anyVisible({ui->Gmaint_footer, ui->Gmotorconv, ui->Gcondition}))
+        ++timer_increment;
+    if (timer_increment > kMaintenanceRelockTicks) {
+        DDU_Maintenance_Password_lock = true;
+        Check_DDU_Lock_Status();
+        timer_increment = 0;
+    }
+}
+
+void MainWindow::serveVcuRequests()
+{
+    const ProcessImage &img = guiImage();
+    const int request = img.MVB_FAULT_SCREEN;
+    const int old = MVB_FAULT_SCREEN_old;
+
+    // Information messages 90 to 95 come first: while one of the six bits
+    // stands (the sixth only with a new request number), no page request is
+    // served. The information pop-up itself (infomsg_vcu, info_screen_design)
+    // is shown here by the diagnosis screens.
+    const int infos[6] = {img.MVB_INFO1, img.MVB_INFO2, img.MVB_INFO3,
+                          img.MVB_INFO4, img.MVB_INFO5, img.MVB_INFO6};
+    if (img.MVB_INFO_CLEAR == 0 && img.MVB_CLEAR_SCREEN == 0) {
+        for (int n = 1; n <= 6; ++n) {
+            if (infos[n - 1] == 1 && (n < 6 || request != old))
+                return;
+        }
+    }
+
+    // A page, fault or isolation request is acted on once, until its number
+    // changes or a clear request forgets it.
+    if (request == old || img.MVB_SET_SCREEN != 1 || img.MVB_CLEAR_SCREEN != 0)
+        return;
+    if (isPageRequest(request)) {
+        const auto opener = shell_->vcuPageOpeners.find(request);
+        if (opener != shell_->vcuPageOpeners.end())
+            opener->second();
+        else if (request != 9999)
+            qDebug() << "VCU page request" << request << "has no page in this program";
+    }
+    // Any other number is a fault or isolation message: its pop-up, the
+    // catalogue look-up and the fault history entry (msg_vcu,
+    // falut_screen_design, write_fault_xml) are raised here by the
+    // diagnosis screens.
+    MVB_FAULT_SCREEN_old = guiImage().MVB_FAULT_SCREEN;
+}
+
+void MainWindow::serveClearRequests()
+{
+    const ProcessImage &img = guiImage();
+    if (img.MVB_CLEAR_SCREEN == 1) {
+        if (ui->Gfault->isVisible()) {
+            homemenu_default();
+            home_default();
+        }
+        ui->fault_button->hide();
+        ui->Gfault->hide();
+        ui->info_button->hide();
+        ui->Ginfo->hide();
+        MVB_FAULT_SCREEN_old = 0;
+        fault_flag = 0;
+        info_flag = 0;
+    } else if (img.MVB_INFO_CLEAR == 1) {
+        if (ui->Ginfo->isVisible()) {
+            homemenu_default();
+            home_default();
+        }
+        ui->info_button->hide();
+        ui->Ginfo->hide();
+        info_flag = 0;
+    }
+}

@@ -1,0 +1,273 @@
+// Start-up of the main window: the steps the constructor runs after the form
+// is built, form_load, the fixed pictures, the keypad port and the bring-up
+// of the MVB controller; and grpbox_setvisible, which every page opener
+// calls to hide the screens before it shows its own.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/pictures.h"
+#include "shell/shell_state.h"
+#include "shell/thread_objects.h"
+
+#include "mvb/mvbc.h"
+#include "mvb/mvbspc.h"
+#include "platform/gpio.h"
+#include "platform/paths.h"
+#include "ui/form.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <exception>
+
+int MVB_FAULT_SCREEN_old = 0;
+int cab_in_file_temp = 0;
+int cab_selected_maint = 0;
+int cab_saved = 0;
+int blurr_screen_required = 0;
+
+void resetShellStateGlobals()
+{
+    MVB_FAULT_SCREEN_old = 0;
+    cab_in_file_temp = 0;
+    cab_selected_maint = 0;
+    cab_saved = 0;
+    blurr_screen_required = 0;
+}
+
+namespace {
+
+// The board's output line raised at start-up.
+constexpr int kStartupGpioLine = 111;
+constexpr int kRefreshIntervalMs = 100;
+// The keypad controller's link.
+constexpr qint32 kKeypadBaud = 9600;
+// Asks the keypad controller in which cab this unit sits.
+constexpr char kCabRequest[] = "$,CAB,#";
+
+// Every screen, pop-up, overlay and the on-screen keyboard, in the order
+// grpbox_setvisible hides them.
+const char *const kScreenBoxes[] = {
+    "Gsub_system",      "Gdiagnostics",        "Gdiag_details",       "Gdiag_db",
+    "Gpassword",        "Gnode",               "Gsimulation",         "Gmotorconv",
+    "Gsoftware",        "Gcondition",          "Gdatetime",           "Gproinfo_menu",
+    "Gmaint_riom_io",   "Gmaint_riom_info",    "Gmaint_ddulogin",     "Gmaint_ddudisp",
+    "GMVBFreshness",    "Gmaint_mvbvariables", "Gmvbvar_loadsave",    "Gmvbvar_filter",
+    "Gmaint_mvbvarsel", "Gmaint_menu",         "Gmaint_vcumenu",      "Gmaint_footer",
+    "Gpassword_blur",   "Gpassword_blur_2",    "GMVBTelegram",        "GExporteventrecord",
+    "Gfault",           "Gfaultdriveradvice",  "Ginfo",               "Gmessage",
+    "Genergy",          "Gmotor",              "Ginching",            "Gselectedcab_active",
+    "Gcondition_edit",  "Gfilter_selection",   "Gtelegram",           "Gfile_transfer",
+    "GSelect_Cab",      "GEnergy_details",     "GEnergy_consumed",    "GEnergy_regenerated",
+    "keypad_groupbox",  "Gsignal_name",
+};
+
+void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
+void logUnknownException() { qDebug() << "Different kind of Exception"; }
+
+} // namespace
+
+void MainWindow::startUp()
+{
+    shell_ = std::make_shared<ShellState>();
+    for (const char *name : kScreenBoxes) {
+        if (auto *box = ui->centralWidget->findChild<QWidget *>(QLatin1String(name)))
+            shell_->screenBoxes.append(box);
+    }
+    shell_->telegramScroll = ui->centralWidget->findChild<QWidget *>(QStringLiteral("vmvbtele_scol"));
+    ensureDduDisplayWidgets();
+    if (auto *selectCab = ui->centralWidget->findChild<QAbstractButton *>(QStringLiteral("Select_Cab")))
+        connect(selectCab, &QAbstractButton::clicked, this, &MainWindow::on_Select_Cab_clicked,
+                Qt::UniqueConnection);
+    buildTickRules();
+
+    // GPIO line 111 becomes an output driven high.
+    if (!platform::gpioExportOutput(kStartupGpioLine, 1))
+        qDebug() << "GPIO" << kStartupGpioLine << "could not be set";
+
+    form_load();
+
+    // The keypad link, and the question for the cab. The answer arrives as a
+    // keypad frame.
+    serial_init();
+    if (keypadPort && keypadPort->isOpen()) {
+        if (keypadPort->write(kCabRequest, sizeof kCabRequest - 1) != qint64(sizeof kCabRequest - 1))
+            qDebug() << "Keypad: cab request not sent:" << keypadPort->errorString();
+    }
+
+    loadingLabel = new QLabel(this);
+    loadingLabel->hide();
+
+    img_load();
+    // The MVB port list for the telegram table is read here by the
+    // maintenance screens (Read_Port_Data_BUFFER), before the controller is
+    // brought up.
+
+    if (MVB_SW_Enable.load() == 1)
+        bringUpMvb();
+
+    read_cab_in_file();
+    if (DDU_Select.load() == 0) {
+        ui->Gselectedcab_active->show();
+        ui->Gpassword_blur->show();
+        blurr_screen_present = true;
+        screen_id = 45;
+    } else {
+        ui->Gselectedcab_active->hide();
+        ui->Gpassword_blur->hide();
+        blurr_screen_present = false;
+        screen_id = 1;
+    }
+    if (cab_selected_LPC == 0)
+        selectedcab_active();
+    // The on-screen keyboard's buttons are connected here
+    // (Keypad_connect_function) by the keyboard.
+}
+
+void MainWindow::bringUpMvb()
+{
+    // Each step waits for the controller at most its reply timeout, so a
+    // missing or silent controller delays the start by a few seconds at
+    // most. The bus thread, already running, stays idle until the result is
+    // stored.
+    MVB_Enable_EMD = MVB_enum_EMD;
+    const int link = siu_Init();
+    const int init = mvb_init();
+    const int address = mvb_setDeviceAddress(0);
+    const int activate = mvb_activate();
+    // Only a controller that went through every step is used: one that was
+    // switched to full operation without its port tables or device address
+    // would deliver data that mean nothing.
+    const bool ok = link == 0 && init == 0 && address == 0 && activate == 0;
+    if (!ok)
+        qDebug() << "MVB: bring-up failed (link" << link << "init" << init << "address" << address
+                 << "activate" << activate << "); the display runs without bus data";
+    MVB_HW_Enable.store(ok ? 0 : -1);
+}
+
+void MainWindow::form_load()
+{
+    locodataupdatethread->start(QThread::InheritPriority);
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        const QRect desk = screen->availableGeometry();
+        frame.moveCenter(QPoint((desk.left() + desk.right()) / 2, (desk.top() + desk.bottom()) / 2));
+        move(frame.topLeft());
+    }
+
+    homemenu_default();
+    home_default();
+    home_subsys();
+
+    grpbox_setvisible();
+
+    ui->fault_entr->hide();
+    ui->l2_selected->hide();
+    ui->l3_selected->hide();
+    ui->l4_selected->hide();
+    ui->label_23->hide();
+    ui->error->hide();
+    ui->l1_cabval->setText(QString());
+    ui->l2_cabval->setText(QString());
+
+    // The fault history of the previous run is emptied here by the
+    // diagnosis screens (delete_fault_file).
+
+    setMinimumSize(24, 24);
+    read_reversewheeldia_in_file();
+
+    mvbThread->start(QThread::InheritPriority);
+
+    // The list pages connect their tables' scroll bars to their handlers
+    // here as they are added (t_mvbvar, tmvbfreshness, t_browseloco,
+    // t_diagnosis, tmvbtelegram).
+
+    timer1 = new QTimer(this);
+    connect(timer1, &QTimer::timeout, this, &MainWindow::guiupdate_fun);
+    timer1->start(kRefreshIntervalMs);
+
+    ui->Cab1A->setStyleSheet(Key_menu_border_Style);
+
+    // The DDS file number, a torn last record and the DDS counters are
+    // settled before any screen shows them.
+    fileThread->Read_DDS_File();
+    fileThread->DDS_File_Check();
+    fileThread->DDS_INFO_Read();
+    fileThread->DDS_INFO_Check();
+
+    // The loader's signals and the password pad are set up here by the
+    // diagnosis list (loadThread) and the password pad (password_setup).
+}
+
+void MainWindow::serial_init()
+{
+    keypadPort = new QSerialPort(this);
+    keypadPort->setPortName(platform::keypadSerialDevice());
+    if (!keypadPort->open(QIODevice::ReadWrite)) {
+        qDebug() << "Keypad: cannot open" << keypadPort->portName() << ":" << keypadPort->errorString();
+        return;
+    }
+    const bool configured = keypadPort->setBaudRate(kKeypadBaud) && keypadPort->setDataBits(QSerialPort::Data8)
+                            && keypadPort->setParity(QSerialPort::NoParity)
+                            && keypadPort->setStopBits(QSerialPort::OneStop)
+                            && keypadPort->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        qDebug() << "Keypad: cannot configure" << keypadPort->portName() << ":" << keypadPort->errorString();
+        keypadPort->close();
+    }
+}
+
+void MainWindow::img_load()
+{
+    try {
+        PictureCache &pics = pictures();
+        show::picture(ui->tebe_img, pics.picture(QStringLiteral("vm.png")));
+        show::picture(ui->tebe_w, pics.picture(QStringLiteral("tebe_green.png")));
+        show::picture(ui->tebe_x, pics.picture(QStringLiteral("tebe_orange.png")));
+        show::icon(ui->maintenance, pics.icon(QStringLiteral("lock.png")), QSize(13, 17));
+        show::icon(ui->uparr, pics.icon(QStringLiteral("arrowup.png")), QSize(37, 37));
+        show::icon(ui->downarr, pics.icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
+        show::icon(ui->fault_button, pics.icon(QStringLiteral("fault1.png")), QSize(91, 31));
+        show::icon(ui->info_button, pics.icon(QStringLiteral("info.png")), QSize(91, 31));
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::grpbox_setvisible()
+{
+    try {
+        for (QWidget *box : std::as_const(shell_->screenBoxes))
+            box->hide();
+        ui->fault_button->setVisible(fault_flag == 1);
+        ui->info_button->setVisible(info_flag == 1);
+        ui->subsys_back->hide();
+        ui->subsys_up->hide();
+        ui->subsys_bottom->hide();
+        ui->subsys_top->hide();
+        ui->subsys_down->hide();
+        ui->subsys_vertline->hide();
+        ui->sub_locono->hide();
+        ui->sub_message->hide();
+        if (shell_->telegramScroll)
+            shell_->telegramScroll->hide();
+        // Leaving a page ends the bus thread's extra work for it.
+        Micview_Start.store(0);
+        riom_io_select.store(0);
+        Micview_Data_Count.store(0);
+        port_buffer_view.store(0);
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}

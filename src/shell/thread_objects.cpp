@@ -1,0 +1,40 @@
+#include "shell/thread_objects.h"
+
+#include <QDebug>
+
+ThreadObject<Mvb_Thread> mvbThread;
+ThreadObject<file_thread> fileThread;
+ThreadObject<locodata_update_thread> locodataupdatethread;
+
+namespace {
+
+// A live bus pass may be inside a serial exchange that waits up to a second
+// for the controller's reply; the recorder may be writing a record.
+constexpr int kBusStopMs = 3000;
+constexpr int kLoggerStopMs = 2000;
+constexpr int kRecorderStopMs = 5000;
+
+} // namespace
+
+bool stopThread(QThread *thread, int timeoutMs)
+{
+    if (!thread || !thread->isRunning())
+        return true;
+    thread->requestInterruption();
+    if (thread->wait(QDeadlineTimer(timeoutMs)))
+        return true;
+    qWarning() << "Thread" << thread->metaObject()->className() << "did not end within" << timeoutMs << "ms";
+    return false;
+}
+
+void stopWorkerThreads()
+{
+    if (locodataupdatethread.exists()) {
+        locodataupdatethread->stop();
+        stopThread(locodataupdatethread, kLoggerStopMs);
+    }
+    if (mvbThread.exists())
+        stopThread(mvbThread, kBusStopMs);
+    if (fileThread.exists())
+        stopThread(fileThread, kRecorderStopMs);
+}

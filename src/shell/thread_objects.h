@@ -1,0 +1,51 @@
+#pragma once
+// The worker-thread objects of the program.
+//
+// Each is one object for the whole run, made on first use (a QThread needs
+// the application's thread data, so none is built before main) and never
+// deleted: a thread that did not end in time must not lose its object.
+// They are used like the pointers they stand for: mvbThread->start(),
+// fileThread->DDS_INFO_Write(), locodataupdatethread->isFinished().
+//
+// mvbThread          the bus thread; started by form_load, restarted by the tick
+// fileThread         a recorder object that is never started: the GUI thread
+//                    calls its file functions directly (main runs its own)
+// locodataupdatethread  the parameter log; started by form_load, restarted
+//                    by the tick
+
+#include "bus/locodata_update_thread.h"
+#include "bus/mvb_thread.h"
+#include "recorder/file_thread.h"
+
+#include <QThread>
+
+template <typename T>
+class ThreadObject {
+public:
+    T *get()
+    {
+        if (!object_)
+            object_ = new T;
+        return object_;
+    }
+    T *operator->() { return get(); }
+    operator T *() { return get(); }
+    // True once the object exists (nothing else creates it).
+    bool exists() const { return object_ != nullptr; }
+
+private:
+    T *object_ = nullptr; // constant-initialised: no code runs before main
+};
+
+extern ThreadObject<Mvb_Thread> mvbThread;
+extern ThreadObject<file_thread> fileThread;
+extern ThreadObject<locodata_update_thread> locodataupdatethread;
+
+// Asks `thread` to end and waits at most `timeoutMs` for it. True when it has
+// ended (or never ran). A thread that does not end in time is logged and left
+// running: the process exit ends it.
+bool stopThread(QThread *thread, int timeoutMs);
+
+// Stops every worker thread object that exists, each within its own bound.
+// Called once the event loop has ended.
+void stopWorkerThreads();

@@ -1,0 +1,102 @@
+#pragma once
+// A fresh display for each shell test: a sample file tree in a temporary
+// folder, a recording command runner (no GPIO, reboot or clock reaches the
+// machine), a fixed clock, every global back to its start value, and the
+// worker threads stopped again afterwards.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/pictures.h"
+#include "shell/shell_state.h"
+#include "shell/thread_objects.h"
+
+#include "bus/process_image.h"
+#include "mvb/mvbspc.h"
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/paths.h"
+#include "sample_tree.h"
+#include "ui/form.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class ShellFixture {
+public:
+    // `cab`: 0 no saved cab, 1 or 2 a saved cab.
+    explicit ShellFixture(int cab = 1)
+    {
+        stopWorkerThreads();
+        resetProcessImage();
+        resetSharedState();
+        resetShellGlobals();
+        resetShellStateGlobals();
+        pictures().clear();
+        QVERIFY(dir.isValid());
+        platform::setRootOverride(dir.path());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(dir.path(), &error, cab), qPrintable(error));
+        runner = std::make_unique<platform::RecordingRunner>();
+        platform::setRunner(runner.get());
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5)));
+        siu_setReplyTimeout(200);
+    }
+
+    ~ShellFixture()
+    {
+        window.reset();
+        stopWorkerThreads();
+        siu_Close();
+        qunsetenv("DDU_MVB_TTY");
+        platform::setRunner(nullptr);
+        platform::clearFixedNow();
+        platform::setRootOverride(QString());
+        pictures().clear();
+    }
+
+    // Builds and shows the window (start-up runs in its constructor).
+    MainWindow &open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        return *window;
+    }
+
+    Ui_MainWindow &ui() { return *window->form(); }
+    QString faultFile(const QString &name) const { return platform::faultDir() + name; }
+
+    void writeFault(const QString &name, const QByteArray &content)
+    {
+        QFile f(faultFile(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+
+    QByteArray readFault(const QString &name) const
+    {
+        QFile f(faultFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Runs `n` refresh ticks directly.
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            window->guiupdate_fun();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::RecordingRunner> runner;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Clicks a button of the form found by its object name.
+inline void clickNamed(MainWindow &w, const char *name)
+{
+    auto *button = w.findChild<QAbstractButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    button->click();
+}

@@ -1,0 +1,249 @@
+// The 100 ms tick: the recorder's stamp counters, restart of ended threads,
+// the clock, cab completion, the page reply and its pop-up guard, the
+// maintenance relock and the vehicle control units' page and clear requests.
+
+#include "shell_fixture.h"
+
+class TestRefreshTick : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countsTicksAndShowsTheClock();
+    void cabCompletion_data();
+    void cabCompletion();
+    void homeReplyAndPopupGuard();
+    void vcuPageRequestsActOnce();
+    void informationBitsHoldPageRequests();
+    void clearRequests();
+    void maintenanceRelocksAfter2001Ticks();
+    void restartsAnEndedParameterLog();
+};
+
+void TestRefreshTick::countsTicksAndShowsTheClock()
+{
+    ShellFixture f;
+    f.open();
+    datetime_counter.store(0);
+    datetime_duplicate_counter.store(5);
+    f.tick(3);
+    QCOMPARE(datetime_counter.load(), 3);
+    QCOMPARE(datetime_duplicate_counter.load(), 8);
+    QCOMPARE(f.ui().datetime->text(), QStringLiteral("05-Mar-2024     13:04:05"));
+    platform::advanceFixedNow(86400 * 1000);
+    f.tick();
+    QCOMPARE(datetimestring, QStringLiteral("06-Mar-2024     13:04:05"));
+}
+
+void TestRefreshTick::cabCompletion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("node1");
+    QTest::addColumn<QString>("node2");
+    QTest::newRow("1A") << 1 << 3 << "DDU1(a)" << "SLG1" << "SLG2";
+    QTest::newRow("2A") << 2 << 4 << "DDU2(a)" << "SLG1" << "SLG2";
+    QTest::newRow("1B") << 3 << 3 << "DDU1(b)" << "VIU1" << "VIU2";
+    QTest::newRow("2B") << 4 << 4 << "DDU2(b)" << "VIU1" << "VIU2";
+}
+
+void TestRefreshTick::cabCompletion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, select);
+    QFETCH(QString, footer);
+    QFETCH(QString, node1);
+    QFETCH(QString, node2);
+    ShellFixture f(0);
+    f.open();
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    // The keypad's answer arrives between two ticks.
+    cab_selected_LPC = answer;
+    DDU_Current_Screen_NO.store(77);
+    f.tick();
+    QCOMPARE(DDU_Select.load(), select);
+    QCOMPARE(cab_selected_LPC, 10);
+    QCOMPARE(f.ui().maint_ddu->text(), footer);
+    QCOMPARE(f.ui().nodeslg1->text(), node1);
+    QCOMPARE(f.ui().nodeslg2->text(), node2);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible());
+    QCOMPARE(screen_id, 1);
+    QVERIFY(!blurr_screen_present);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 77); // no reply in this tick
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+}
+
+void TestRefreshTick::homeReplyAndPopupGuard()
+{
+    ShellFixture f;
+    f.open();
+    f.tick(2);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+
+    // A VCU message button on show keeps the message number in the reply.
+    DDU_Current_Screen_NO.store(20101);
+    f.ui().fault_button->show();
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 20101);
+    f.ui().fault_button->hide();
+
+    // A maintenance page reports 9999.
+    f.window->maintenance();
+    we_are_in_home = 0;
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
+
+    // The subsystem grid reports 11 or 41 by its locomotive.
+    f.window->grpbox_setvisible();
+    f.ui().Gsub_system->show();
+    f.ui().t_subsystem->show();
+    loco_subsys = 2;
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 41);
+}
+
+void TestRefreshTick::vcuPageRequestsActOnce()
+{
+    ShellFixture f;
+    f.open();
+    ProcessImage &img = guiImage();
+    img.MVB_LOCO2_Show = 2;
+    img.MVB_SET_SCREEN = 1;
+    img.MVB_FAULT_SCREEN = 41;
+    f.tick();
+    // Page 41: the second locomotive selected.
+    QCOMPARE(loco_subsys, 2);
+    QVERIFY(f.ui().l2_selected->isVisible());
+    QVERIFY(!f.ui().l1_selected->isVisible());
+    QCOMPARE(MVB_FAULT_SCREEN_old, 41);
+
+    // The same number again does nothing.
+    f.ui().l1_selected->show();
+    f.tick();
+    QVERIFY(f.ui().l1_selected->isVisible());
+
+    // Page 11 selects locomotive 1; 9999 only remembers the number.
+    img.MVB_FAULT_SCREEN = 11;
+    f.tick();
+    QCOMPARE(loco_subsys, 1);
+    img.MVB_FAULT_SCREEN = 9999;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 9999);
+
+    // Without the set-screen flag, or with a clear, nothing is taken.
+    img.MVB_FAULT_SCREEN = 41;
+    img.MVB_SET_SCREEN = 0;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 9999);
+    QCOMPARE(loco_subsys, 1);
+}
+
+void TestRefreshTick::informationBitsHoldPageRequests()
+{
+    ShellFixture f;
+    f.open();
+    ProcessImage &img = guiImage();
+    img.MVB_LOCO2_Show = 2;
+    img.MVB_SET_SCREEN = 1;
+    img.MVB_FAULT_SCREEN = 41;
+    img.MVB_INFO2 = 1;
+    img.MVB_INFO4 = 1;
+    f.tick(2);
+    QCOMPARE(MVB_FAULT_SCREEN_old, 0); // the page request waits
+    QCOMPARE(loco_subsys, 1);
+
+    // The sixth bit holds only a new request number.
+    img.MVB_INFO2 = img.MVB_INFO4 = 0;
+    img.MVB_INFO6 = 1;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 0);
+    img.MVB_INFO6 = 0;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 41);
+    QCOMPARE(loco_subsys, 2);
+    img.MVB_INFO6 = 1; // same number as acted on: does not hold
+    img.MVB_FAULT_SCREEN = 41;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 41);
+}
+
+void TestRefreshTick::clearRequests()
+{
+    ShellFixture f;
+    f.open();
+    ProcessImage &img = guiImage();
+    MVB_FAULT_SCREEN_old = 20101;
+    fault_flag = 1;
+    info_flag = 1;
+    f.ui().fault_button->show();
+    f.ui().info_button->show();
+    f.ui().Gfault->show();
+    we_are_in_home = 0;
+    img.MVB_CLEAR_SCREEN = 1;
+    f.tick();
+    QCOMPARE(MVB_FAULT_SCREEN_old, 0);
+    QCOMPARE(fault_flag, 0);
+    QCOMPARE(info_flag, 0);
+    QVERIFY(!f.ui().fault_button->isVisible());
+    QVERIFY(!f.ui().Gfault->isVisible());
+    QVERIFY(!f.ui().info_button->isVisible());
+    // The fault pop-up was on show: back to the home state.
+    QCOMPARE(we_are_in_home, 1);
+    QCOMPARE(f.ui().home->styleSheet(), key_menu_border_select_Style);
+
+    // An information clear leaves a fault message alone.
+    img.MVB_CLEAR_SCREEN = 0;
+    img.MVB_INFO_CLEAR = 1;
+    fault_flag = 1;
+    info_flag = 1;
+    f.ui().fault_button->show();
+    f.ui().info_button->show();
+    f.tick();
+    QCOMPARE(info_flag, 0);
+    QCOMPARE(fault_flag, 1);
+    QVERIFY(f.ui().fault_button->isVisible());
+    QVERIFY(!f.ui().info_button->isVisible());
+}
+
+void TestRefreshTick::maintenanceRelocksAfter2001Ticks()
+{
+    ShellFixture f;
+    f.open();
+    DDU_Maintenance_Password_lock = false;
+    f.window->Check_DDU_Lock_Status();
+    QCOMPARE(f.ui().maintenance->iconSize(), QSize(17, 17));
+    f.tick(1990);
+    QCOMPARE(timer_increment, 1990);
+
+    // On a maintenance page the count pauses.
+    f.window->maintenance();
+    f.tick(50);
+    QCOMPARE(timer_increment, 1990);
+    QVERIFY(!DDU_Maintenance_Password_lock);
+
+    f.window->grpbox_setvisible();
+    f.tick(10);
+    QCOMPARE(timer_increment, 2000);
+    QVERIFY(!DDU_Maintenance_Password_lock);
+    f.tick();
+    QVERIFY(DDU_Maintenance_Password_lock);
+    QCOMPARE(timer_increment, 0);
+    QCOMPARE(f.ui().maintenance->icon().cacheKey(), pictures().icon("lock.png").cacheKey());
+    QCOMPARE(f.ui().maintenance->iconSize(), QSize(13, 17));
+}
+
+void TestRefreshTick::restartsAnEndedParameterLog()
+{
+    ShellFixture f;
+    f.open();
+    QVERIFY(locodataupdatethread->isRunning());
+    locodataupdatethread->stop();
+    QVERIFY(locodataupdatethread->wait(3000));
+    f.tick();
+    QVERIFY(locodataupdatethread->isRunning());
+}
+
+QTEST_MAIN(TestRefreshTick)
+#include "test_refresh_tick.moc"

@@ -1,0 +1,402 @@
+// Start-up of the display: the documented order of the constructor's steps
+// against a real file tree and the real MVB driver on the controller
+// emulator, the saved cab and reverse-wheel settings, the cab pop-up, the
+// cab page's save, the system controls and an orderly exit.
+
+#include "shell_fixture.h"
+
+#include "support/mvb_emulator.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+// Waits (processing events) until `done` holds or `ms` have passed.
+template <typename F>
+bool waitFor(F done, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noSavedCabShowsPopupAndBusStaysIdle();
+    void popupCabStartsTheBus();
+    void cabPageSavesBothSettings();
+    void savedCabGoesStraightHome();
+    void failedActivationLeavesEveryScreenUsable();
+    void cabFileRecords_data();
+    void cabFileRecords();
+    void reverseWheelRecords_data();
+    void reverseWheelRecords();
+    void saveWithoutChoiceWritesOnlyTheWheelSetting();
+    void failedCabWriteIsNotReportedAsSaved();
+    void systemControls();
+    void dduDisplayPage();
+    void exitEndsTheLoopAndStopsTheThreads();
+};
+
+void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
+{
+    ShellFixture f(0);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    MainWindow &w = f.open();
+
+    // GPIO line 111 became an output driven high, through the runner.
+    const QString gpio = platform::gpioDir();
+    const QList<platform::CommandRecord> writes = f.runner->records();
+    QVERIFY(writes.size() >= 3);
+    QCOMPARE(writes.at(0), (platform::CommandRecord{"write", {gpio + "export", "111"}}));
+    QCOMPARE(writes.at(1), (platform::CommandRecord{"write", {gpio + "gpio111/direction", "out"}}));
+    QCOMPARE(writes.at(2), (platform::CommandRecord{"write", {gpio + "gpio111/value", "1"}}));
+
+    QCOMPARE(MVB_HW_Enable.load(), 0); // the controller came up
+    QCOMPARE(DDU_Select.load(), 0);
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    QVERIFY(f.ui().Gpassword_blur->isVisible());
+    QCOMPARE(f.ui().Gselectedcab_active->geometry(), QRect(267, 259, 490, 250));
+    QCOMPARE(f.ui().Gpassword_blur->geometry(), QRect(0, 0, 1024, 768));
+    QCOMPARE(screen_id, 45);
+    QVERIFY(blurr_screen_present);
+    QVERIFY(mvbThread->isRunning());
+    QVERIFY(locodataupdatethread->isRunning());
+
+    // Without a cab the bus thread exchanges nothing, however long it runs.
+    QTest::qWait(400);
+    f.tick(3);
+    QCOMPARE(publishedImageCount(), quint64(0));
+    QVERIFY(emulator.sourceWords(3510).isEmpty());
+    QVERIFY(emulator.sourceWords(3610).isEmpty());
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    Q_UNUSED(w);
+}
+
+void TestStartup::popupCabStartsTheBus()
+{
+    ShellFixture f(0);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    MainWindow &w = f.open();
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+
+    clickNamed(w, "Cab2A");
+    QCOMPARE(DDU_Select.load(), 4);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible());
+    QCOMPARE(screen_id, 1);
+    QVERIFY(!blurr_screen_present);
+    QCOMPARE(f.ui().maint_ddu->text(), QStringLiteral("DDU2(b)"));
+    QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
+    // The pop-up leaves the keypad answer open.
+    QCOMPARE(cab_selected_LPC, 0);
+
+    // The bus thread begins: the role DDU2 sends its key port.
+    QVERIFY(waitFor([&] { return publishedImageCount() > 0 && !emulator.sourceWords(3610).isEmpty(); }));
+    QVERIFY(emulator.sourceWords(3510).isEmpty());
+    // The pop-up does not save the cab.
+    QVERIFY(!QFile::exists(f.faultFile("Cab_info")));
+}
+
+void TestStartup::cabPageSavesBothSettings()
+{
+    ShellFixture f(0);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    MainWindow &w = f.open();
+
+    w.on_Select_Cab_clicked();
+    QVERIFY(f.ui().GSelect_Cab->isVisible());
+    QCOMPARE(f.ui().GSelect_Cab->geometry(), QRect(220, 150, 560, 440));
+    QCOMPARE(screen_id, 19);
+    QCOMPARE(f.ui().Cab_saved->text(), QStringLiteral("CURRENT CAB STATUS: NO CAB"));
+    QCOMPARE(f.ui().Cab_present_in_file->text(), QStringLiteral("   CAB SAVED IN FILE: NO CAB"));
+
+    clickNamed(w, "cab1");
+    QCOMPARE(f.ui().cab1->styleSheet(), Cab_button_blue);
+    QCOMPARE(f.ui().cab2->styleSheet(), Cab_button_normal);
+    f.ui().reversewheeldia_cbsave->setChecked(true);
+    clickNamed(w, "Save");
+
+    QCOMPARE(f.readFault("Cab_info"), QByteArray("$^1^@\n"));
+    QCOMPARE(f.readFault("Reversewheel_info"), QByteArray("$^1^@\n"));
+    QCOMPARE(DDU_Select.load(), 3);
+    QCOMPARE(reverse_wheel.load(), 1);
+    QCOMPARE(cab_saved, 1);
+    // No temporary file is left beside the settings.
+    QCOMPARE(QDir(platform::faultDir()).entryList({"Cab_info*", "Reversewheel_info*"}, QDir::Files).size(), 2);
+
+    // The role DDU1 now exchanges its ports.
+    QVERIFY(waitFor([&] { return !emulator.sourceWords(3510).isEmpty(); }));
+
+    clickNamed(w, "Close_cabselect");
+    QVERIFY(!f.ui().GSelect_Cab->isVisible());
+    QCOMPARE(screen_id, 16);
+
+    // The next start reads both back: cab 1 without a pop-up, reverse order.
+    f.window.reset();
+    stopWorkerThreads();
+    DDU_Select.store(0);
+    reverse_wheel.store(0);
+    cab_selected_LPC = 0;
+    MainWindow &again = f.open();
+    QCOMPARE(DDU_Select.load(), 3);
+    QCOMPARE(cab_selected_LPC, 3);
+    QCOMPARE(reverse_wheel.load(), 1);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    Q_UNUSED(again);
+}
+
+void TestStartup::savedCabGoesStraightHome()
+{
+    ShellFixture f(2);
+    MainWindow &w = f.open();
+    QCOMPARE(DDU_Select.load(), 4);
+    QCOMPARE(cab_selected_LPC, 4);
+    QCOMPARE(cab_in_file_temp, 2);
+    QCOMPARE(screen_id, 1);
+    QVERIFY(!blurr_screen_present);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible());
+
+    // The first tick at home completes the saved cab and names the rows.
+    f.tick();
+    QCOMPARE(cab_selected_LPC, 10);
+    QCOMPARE(f.ui().maint_ddu->text(), QStringLiteral("DDU2(b)"));
+    QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
+    QCOMPARE(f.ui().nodeslg2->text(), QStringLiteral("VIU2"));
+    // The tick after that reports the home page.
+    DDU_Current_Screen_NO.store(1234);
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+    Q_UNUSED(w);
+}
+
+void TestStartup::failedActivationLeavesEveryScreenUsable()
+{
+    // No controller on the link: the bring-up fails within its timeouts.
+    ShellFixture f(1);
+    QElapsedTimer started;
+    started.start();
+    MainWindow &w = f.open();
+    QVERIFY(started.elapsed() < 5000);
+    QCOMPARE(MVB_HW_Enable.load(), -1);
+
+    // The screens still open and the tick still runs.
+    w.maintenance();
+    QVERIFY(f.ui().Gmaint_ddudisp->isVisible());
+    QVERIFY(f.ui().Gmaint_menu->isVisible());
+    QVERIFY(f.ui().Gmaint_footer->isVisible());
+    QCOMPARE(screen_id, 21);
+    we_are_in_home = 0;
+    f.tick(3);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
+    QCOMPARE(f.ui().maint_date->text(), QStringLiteral("05-Mar-2024"));
+    QCOMPARE(f.ui().maint_time->text(), QStringLiteral("13:04:05"));
+    w.grpbox_setvisible();
+    QVERIFY(!f.ui().Gmaint_ddudisp->isVisible());
+
+    // A value written into the image still reaches the home page.
+    guiImage().MVB_Loco1_NO_String = QStringLiteral("31001");
+    f.tick();
+    QCOMPARE(f.ui().l1_locono->text(), QStringLiteral("31001"));
+    QCOMPARE(f.ui().datetime->text(), QStringLiteral("05-Mar-2024     13:04:05"));
+
+    // The bus thread runs idle and publishes nothing; a failed activation
+    // never restarts it either.
+    QVERIFY(mvbThread->isRunning());
+    QTest::qWait(100);
+    QCOMPARE(publishedImageCount(), quint64(0));
+    stopThread(mvbThread, 3000);
+    f.tick();
+    QVERIFY(!mvbThread->isRunning());
+}
+
+void TestStartup::cabFileRecords_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<int>("select");
+    QTest::addColumn<int>("lpc");
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("cab 1") << QByteArray("$^1^@\n") << 3 << 3 << false;
+    QTest::newRow("cab 2") << QByteArray("$^2^@\n") << 4 << 4 << false;
+    QTest::newRow("no cab saved") << QByteArray("$^3^@\n") << 0 << 0 << true;
+    QTest::newRow("letter") << QByteArray("$^x^@\n") << 0 << 0 << true;
+    QTest::newRow("no leading $") << QByteArray("^1^@\n") << 0 << 0 << true;
+    QTest::newRow("empty line") << QByteArray("\n") << 0 << 0 << true;
+    QTest::newRow("no closing @") << QByteArray("$^1^\n") << 3 << 3 << false;
+    QTest::newRow("four parts") << QByteArray("$^1^@^\n") << 0 << 0 << true;
+    QTest::newRow("missing file") << QByteArray() << 0 << 0 << true;
+}
+
+void TestStartup::cabFileRecords()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, select);
+    QFETCH(int, lpc);
+    QFETCH(bool, popup);
+    ShellFixture f(0);
+    if (!content.isEmpty())
+        f.writeFault("Cab_info", content);
+    f.open();
+    QCOMPARE(DDU_Select.load(), select);
+    QCOMPARE(cab_selected_LPC, lpc);
+    QCOMPARE(f.ui().Gselectedcab_active->isVisible(), popup);
+    QCOMPARE(screen_id, popup ? 45 : 1);
+}
+
+void TestStartup::reverseWheelRecords_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("on") << QByteArray("$^1^@\n") << 1;
+    QTest::newRow("off") << QByteArray("$^0^@\n") << 0;
+    QTest::newRow("other value") << QByteArray("$^5^@\n") << 0;
+    QTest::newRow("malformed") << QByteArray("1\n") << 0;
+    QTest::newRow("missing file") << QByteArray() << 0;
+}
+
+void TestStartup::reverseWheelRecords()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, expected);
+    ShellFixture f(1);
+    if (!content.isEmpty())
+        f.writeFault("Reversewheel_info", content);
+    f.open();
+    QCOMPARE(reverse_wheel.load(), expected);
+}
+
+void TestStartup::saveWithoutChoiceWritesOnlyTheWheelSetting()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.on_Select_Cab_clicked();
+    QCOMPARE(f.ui().Cab_present_in_file->text(), QStringLiteral("    CAB SAVED IN FILE: 1B"));
+    QCOMPARE(f.ui().reversewheeldia_cbsave->isChecked(), false);
+    clickNamed(w, "Save");
+    // The wheel setting is written before the choice is checked.
+    QCOMPARE(f.readFault("Reversewheel_info"), QByteArray("$^0^@\n"));
+    QCOMPARE(f.readFault("Cab_info"), QByteArray("$^1^@\n")); // unchanged
+    QCOMPARE(blurr_screen_required, 1);
+    QCOMPARE(cab_saved, 0);
+
+    // "No cab" is saved as 3 and leaves the running role alone.
+    clickNamed(w, "nocab");
+    clickNamed(w, "Save");
+    QCOMPARE(f.readFault("Cab_info"), QByteArray("$^3^@\n"));
+    QCOMPARE(DDU_Select.load(), 3);
+}
+
+void TestStartup::failedCabWriteIsNotReportedAsSaved()
+{
+    ShellFixture f(2);
+    MainWindow &w = f.open();
+    // The fault folder refuses new files: a folder stands in the way of the
+    // temporary file's rename.
+    QVERIFY(QFile::remove(f.faultFile("Cab_info")));
+    QVERIFY(QDir().mkpath(f.faultFile("Cab_info") + "/keep"));
+    w.on_Select_Cab_clicked();
+    clickNamed(w, "cab1");
+    clickNamed(w, "Save");
+    QCOMPARE(cab_saved, 0);
+    QVERIFY(QFileInfo(f.faultFile("Cab_info")).isDir());
+    // The role chosen stays for this run.
+    QCOMPARE(DDU_Select.load(), 3);
+}
+
+void TestStartup::systemControls()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+    auto *circle = w.findChild<QLabel *>("circle_img");
+    QVERIFY(circle);
+
+    guiImage().MVB_LOCO2_Show = 3;
+    clickNamed(w, "on_button");
+    QCOMPARE(MVB_DDU_Simulation.load(), 1);
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("green.png").cacheKey());
+    QCOMPARE(circle->geometry(), QRect(115, 262, 32, 25));
+
+    w.maintenance();
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("green.png").cacheKey());
+    clickNamed(w, "off_button");
+    QCOMPARE(MVB_DDU_Simulation.load(), 0);
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("RIOM.png").cacheKey());
+    QCOMPARE(guiImage().MVB_LOCO2_Show, 0);
+    QVERIFY(f.ui().Gmaint_ddudisp->isVisible()); // Off stays on the page
+
+    // Restart goes through the runner, which on a PC never reboots.
+    f.runner->clearRecords();
+    clickNamed(w, "restart_button");
+    QCOMPARE(f.runner->programs(), QStringList{"reboot"});
+    f.runner->scriptFailure("reboot");
+    clickNamed(w, "restart_button"); // a failure is only logged
+
+    // System and DDU Display open the same page.
+    w.grpbox_setvisible();
+    clickNamed(w, "system");
+    QVERIFY(f.ui().Gmaint_ddudisp->isVisible());
+    QCOMPARE(screen_id, 21);
+    QCOMPARE(f.ui().system->styleSheet(),
+             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);"));
+    QCOMPARE(f.ui().ddulogging->styleSheet(),
+             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(122, 122, 122);"));
+}
+
+void TestStartup::dduDisplayPage()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+    QCOMPARE(f.ui().Gmaint_ddudisp->geometry(), QRect(2, 52, 1020, 714));
+    QCOMPARE(f.ui().Gmaint_menu->geometry(), QRect(795, 52, 227, 630));
+    QCOMPARE(f.ui().Gmaint_footer->geometry(), QRect(2, 681, 1020, 85));
+    auto *t = w.findChild<QTableWidget *>("t_DDU");
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 3);
+    const QStringList expected = {"DDU", "test1 0.28", "Linux", "3.60", "MVB", "2.1.1"};
+    QStringList shown;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            shown << t->item(r, c)->text();
+    QCOMPARE(shown, expected);
+    QCOMPARE(t->item(0, 1)->font().pointSize(), 21);
+    QCOMPARE(t->item(2, 1)->foreground().color(), QColor("#666666"));
+    QCOMPARE(w.findChild<QLabel *>("dduver_text")->text(), QStringLiteral("Demo/Simulation mode"));
+    for (const char *name : {"restart_button", "exit_app", "on_button", "off_button"})
+        QVERIFY2(w.findChild<QWidget *>(name)->isVisible(), name);
+}
+
+void TestStartup::exitEndsTheLoopAndStopsTheThreads()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QVERIFY(mvbThread->isRunning());
+    w.maintenance();
+    QTimer::singleShot(0, &w, [&] { clickNamed(w, "exit_app"); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    stopWorkerThreads();
+    QVERIFY(!mvbThread->isRunning());
+    QVERIFY(!locodataupdatethread->isRunning());
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
