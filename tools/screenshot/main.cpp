@@ -12,6 +12,7 @@
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
 // area on it). Runs on whatever Qt platform is set (offscreen works).
 
+#include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
@@ -108,6 +109,8 @@ int main(int argc, char **argv)
         if (parser.isSet(boxOption)) {
             const QString name = parser.value(boxOption);
             if (name == QLatin1String("Gmaint_ddudisp")) {
+                // As the menu row's Maintenance entry does it.
+                we_are_in_home = 0;
                 window.maintenance();
             } else if (auto *box = window.form()->centralWidget->findChild<QWidget *>(name)) {
                 if (name != QLatin1String("Gselectedcab_active"))
