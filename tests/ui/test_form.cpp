@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+using ClassCounts = QMap<QString, int>;
+
 namespace {
 
 QStringList childNames(const QObject *parent)
@@ -389,6 +391,48 @@ private slots:
             if (b->objectName() == QLatin1String("bmvbtele_bottm"))
                 continue;
             QVERIFY2(b->focusPolicy() == Qt::NoFocus, qPrintable(b->objectName()));
+        }
+    }
+
+
+    // Objects per class: the home screen (centralWidget's children that are
+    // not screen boxes, plus the gauge inside layoutWidget) and each box
+    // built here.
+    void classCounts_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<ClassCounts>("counts");
+        using M = ClassCounts;
+        QTest::newRow("home") << "centralWidget"
+                              << M{{"QLabel", 59}, {"QPushButton", 27}, {"QLCDNumber", 13}, {"QFrame", 4},
+                                   {"QWidget", 1}, {"QTableWidget", 1}};
+        QTest::newRow("Gsub_system") << "Gsub_system"
+                                     << M{{"QPushButton", 5}, {"QTableWidget", 2}, {"QLabel", 2}, {"QFrame", 1}};
+        QTest::newRow("Gpassword") << "Gpassword"
+                                   << M{{"QPushButton", 13}, {"QLabel", 2}, {"QLineEdit", 1}, {"QFrame", 1}};
+        QTest::newRow("Gmaint_menu") << "Gmaint_menu" << M{{"QPushButton", 9}};
+        QTest::newRow("Gmaint_footer") << "Gmaint_footer" << M{{"QLabel", 11}};
+        QTest::newRow("Gmessage") << "Gmessage" << M{{"QLabel", 3}, {"QPushButton", 2}};
+        QTest::newRow("Gselectedcab_active") << "Gselectedcab_active" << M{{"QPushButton", 4}, {"QLabel", 1}};
+        QTest::newRow("GSelect_Cab") << "GSelect_Cab" << M{{"QPushButton", 5}, {"QLabel", 5}, {"QCheckBox", 1}};
+        QTest::newRow("keypad_groupbox") << "keypad_groupbox" << M{{"QPushButton", 48}, {"QLabel", 1}};
+    }
+    void classCounts()
+    {
+        QFETCH(QString, container);
+        QFETCH(ClassCounts, counts);
+        QWidget *parent = container == QLatin1String("centralWidget")
+                              ? ui->centralWidget
+                              : window->findChild<QWidget *>(container);
+        QVERIFY(parent);
+        QMap<QString, int> found;
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QGroupBox *>(w) || parent != ui->centralWidget)
+                ++found[QLatin1String(w->metaObject()->className())];
+        QCOMPARE(found, counts);
+        if (parent == ui->centralWidget) {
+            QCOMPARE(ui->layoutWidget->findChildren<QGauge *>(Qt::FindDirectChildrenOnly).size(), 1);
+            QCOMPARE(ui->layoutWidget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
         }
     }
 
