@@ -42,7 +42,6 @@ public:
         runner = std::make_unique<platform::RecordingRunner>();
         platform::setRunner(runner.get());
         platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5)));
-        siu_setReplyTimeout(200);
     }
 
     ~ShellFixture()

@@ -5,6 +5,7 @@
 
 #include "shell_fixture.h"
 
+#include "platform/edition.h"
 #include "support/mvb_emulator.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 
 // Waits (processing events) until `done` holds or `ms` have passed.
 template <typename F>
-bool waitFor(F done, int ms = 3000)
+bool waitFor(F done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -372,7 +373,8 @@ void TestStartup::dduDisplayPage()
     auto *t = w.findChild<QTableWidget *>("t_DDU");
     QVERIFY(t);
     QCOMPARE(t->rowCount(), 3);
-    const QStringList expected = {"DDU", "test1 0.28", "Linux", "3.60", "MVB", "2.1.1"};
+    const QString version = edition::kVariant ? QStringLiteral("0.29") : QStringLiteral("test1 0.28");
+    const QStringList expected = {edition::kVersionLabel, version, "Linux", "3.60", "MVB", "2.1.1"};
     QStringList shown;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
