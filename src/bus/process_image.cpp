@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-// The hand-over follows ImageExchange (one writer, whole images, edits posted
-// to the writer) but publishes an immutable shared copy: the writer copies its
+// The hand-over: one writer, whole images, edits posted to the writer. It
+// publishes an immutable shared copy: the writer copies its
 // image outside the lock and only swaps a pointer under it, and readers copy
 // from the shared image outside the lock too. Neither side waits while the
 // other copies a few hundred texts, and every text a thread releases is
