@@ -46,7 +46,12 @@ function(ddu_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Every test runs relocated into a folder of its own, so a test that forgets
+  # to set its own root still never touches the machine's /home/qen, /sys or
+  # /dev, and its external commands are only recorded.
+  set(test_root ${CMAKE_BINARY_DIR}/test-roots/${name})
+  file(MAKE_DIRECTORY ${test_root})
+  set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
   if(DDU_SANITIZERS MATCHES "thread")
     # Qt itself is not instrumented: skip the reports its test harness causes.
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")

@@ -21,25 +21,12 @@ MainWindow::~MainWindow()
 // shell's and the screens' work and is still to be written; until then a
 // click on these widgets does nothing.
 
-void MainWindow::on_home_clicked() {}
 void MainWindow::on_process_clicked() {}
 void MainWindow::on_diagnosis_clicked() {}
 void MainWindow::on_maintenance_clicked() {}
 void MainWindow::on_info_button_clicked() {}
 void MainWindow::on_fault_button_clicked() {}
 void MainWindow::on_fault_entr_clicked() {}
-void MainWindow::on_uparr_clicked() {}
-void MainWindow::on_uparr_pressed() {}
-void MainWindow::on_uparr_released() {}
-void MainWindow::on_downarr_clicked() {}
-void MainWindow::on_downarr_pressed() {}
-void MainWindow::on_downarr_released() {}
-void MainWindow::on_clear_clicked() {}
-void MainWindow::on_clear_pressed() {}
-void MainWindow::on_clear_released() {}
-void MainWindow::on_enter_clicked() {}
-void MainWindow::on_enter_pressed() {}
-void MainWindow::on_enter_released() {}
 void MainWindow::on_homesub_table_cellClicked(int, int) {}
 void MainWindow::on_t_subsystem_cellClicked(int, int) {}
 void MainWindow::on_t_browseloco_cellClicked(int, int) {}
@@ -57,7 +44,6 @@ void MainWindow::on_mvbfreshness_clicked() {}
 void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_mvbtelegram_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
-void MainWindow::on_close_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
 void MainWindow::on_pwd_close_button_clicked() {}
 void MainWindow::on_ok_clicked() {}

@@ -16,10 +16,14 @@
 
 #include <memory>
 
+class KeypadLink;
+class QAbstractButton;
 class QLabel;
 class QSerialPort;
 class QTableWidgetItem;
 class Ui_MainWindow;
+struct KeyNavigation;
+struct KeyScreen;
 struct PageRefresh;
 struct ShellState;
 
@@ -55,6 +59,27 @@ public:
     void on_off_button_clicked();
     void on_exit_app_clicked();
     void on_restart_button_clicked();
+
+    // ---- Keypad link and key navigation (keypad_window.cpp,
+    //      key_navigation.cpp, focus_resets.cpp) ----
+    // One navigation pass: acts on the key flags for the first screen on
+    // show and clears them. Openers call it with no key flag set to paint
+    // their first highlight.
+    void Key_Pressed_Function();
+    // Adds a screen's key ring to the pass (see shell/key_navigation.h).
+    void addKeyScreen(KeyScreen screen);
+    // Parses the keypad bytes received since the last call (refresh tick).
+    void serial_check();
+    // Interprets the code of the frame that has just closed.
+    void serial_Find_Data();
+    void Rest_Key_Pressed();
+    KeypadLink *keypad() const { return keypadLink; }
+    // Resting looks of the controls the key cursor reaches.
+    void cab_selected_color_reset();
+    void Subsystem_Button_Color_Reset();
+    void Inching_Button_Color_Reset();
+    void maintenance_color_reset();
+    void maintenance_display_color_reset();
 
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
@@ -155,6 +180,10 @@ private slots:
     // Fills and shows the DDU display page.
     void ddu_display();
 
+    // ---- Keypad link ----
+    void onReadyRead1();
+    void onDsrChanged(bool status);
+
 private:
     // ---- Shell (startup.cpp, refresh_tick.cpp, cab_choice.cpp,
     //      home_page.cpp, screens/maintenance/ddu_display_page.cpp) ----
@@ -188,9 +217,19 @@ private:
     template <typename T>
     T *dduDisplayWidget(const char *name) const { return qobject_cast<T *>(dduDisplayChild(name)); }
 
+    // ---- Key navigation (key_navigation.cpp) ----
+    void buildKeyScreens();
+    void serveFaultPopup();
+    void servePasswordPad();
+    void serveHomeMenuRow();
+
     Ui_MainWindow *ui = nullptr;
     // The bezel keypad link (opened by serial_init).
     QSerialPort *keypadPort = nullptr;
+    KeypadLink *keypadLink = nullptr;
+    // The screens of the key navigation, registered on the first pass.
+    std::shared_ptr<KeyNavigation> keys_;
+    bool keysBuilt_ = false;
     // "Loading..." label of the diagnosis and variable lists; hidden.
     QLabel *loadingLabel = nullptr;
     std::shared_ptr<ShellState> shell_;

@@ -95,8 +95,9 @@ void MainWindow::guiupdate_fun()
     try {
         restartEndedThreads();
 
-        // Keypad frames received since the last tick are parsed here
-        // (serial_check), and in the variant edition the touch packets.
+        // Keypad frames received since the last tick; in the variant
+        // edition the touch packets are parsed here too.
+        serial_check();
 
         try {
             datetimestring = platform::now().toString(QStringLiteral("dd-MMM-yyyy     HH:mm:ss"));
@@ -107,8 +108,11 @@ void MainWindow::guiupdate_fun()
             qDebug() << "Different kind of Exception";
         }
 
-        // A waiting key flag is handled here by the key navigation
-        // (Key_Pressed_Function).
+        // A waiting key goes to the key navigation; brightness-up alone
+        // waits for the next one.
+        if (Key_Auto_Pressed == 1 || Key_BRDown_Pressed == 1 || Key_Down_Pressed == 1 || Key_Enter_Pressed == 1
+            || Key_Home_Pressed == 1 || Key_Retrun_Pressed == 1 || Key_UP_Pressed == 1)
+            Key_Pressed_Function();
 
         refreshPageOnShow();
         maintenanceAutoLock();
@@ -119,8 +123,12 @@ void MainWindow::guiupdate_fun()
         home_values_update();
 
         // New rows of a loaded diagnosis list are taken here
-        // (Insert_DDS_Table), and the inching arrows get their resting style
-        // (Inching_Button_Color_Reset).
+        // (Insert_DDS_Table).
+
+        // The inching arrows get their resting style once the inching page
+        // is gone.
+        if (home_screen_key_select == 1 && !ui->Ginching->isVisible())
+            Inching_Button_Color_Reset();
     } catch (const std::exception &e) {
         qDebug() << "Exception" << e.what();
     } catch (...) {

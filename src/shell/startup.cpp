@@ -4,6 +4,7 @@
 // calls to hide the screens before it shows its own.
 
 #include "shell/globals.h"
+#include "shell/keypad_link.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
 #include "shell/shell_state.h"
@@ -45,10 +46,6 @@ namespace {
 // The board's output line raised at start-up.
 constexpr int kStartupGpioLine = 111;
 constexpr int kRefreshIntervalMs = 100;
-// The keypad controller's link.
-constexpr qint32 kKeypadBaud = 9600;
-// Asks the keypad controller in which cab this unit sits.
-constexpr char kCabRequest[] = "$,CAB,#";
 
 // Every screen, pop-up, overlay and the on-screen keyboard, in the order
 // grpbox_setvisible hides them.
@@ -95,10 +92,8 @@ void MainWindow::startUp()
     // The keypad link, and the question for the cab. The answer arrives as a
     // keypad frame.
     serial_init();
-    if (keypadPort && keypadPort->isOpen()) {
-        if (keypadPort->write(kCabRequest, sizeof kCabRequest - 1) != qint64(sizeof kCabRequest - 1))
-            qDebug() << "Keypad: cab request not sent:" << keypadPort->errorString();
-    }
+    if (keypadLink && keypadLink->isOpen())
+        keypadLink->sendCabRequest();
 
     loadingLabel = new QLabel(this);
     loadingLabel->hide();
@@ -204,24 +199,6 @@ void MainWindow::form_load()
 
     // The loader's signals and the password pad are set up here by the
     // diagnosis list (loadThread) and the password pad (password_setup).
-}
-
-void MainWindow::serial_init()
-{
-    keypadPort = new QSerialPort(this);
-    keypadPort->setPortName(platform::keypadSerialDevice());
-    if (!keypadPort->open(QIODevice::ReadWrite)) {
-        qDebug() << "Keypad: cannot open" << keypadPort->portName() << ":" << keypadPort->errorString();
-        return;
-    }
-    const bool configured = keypadPort->setBaudRate(kKeypadBaud) && keypadPort->setDataBits(QSerialPort::Data8)
-                            && keypadPort->setParity(QSerialPort::NoParity)
-                            && keypadPort->setStopBits(QSerialPort::OneStop)
-                            && keypadPort->setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        qDebug() << "Keypad: cannot configure" << keypadPort->portName() << ":" << keypadPort->errorString();
-        keypadPort->close();
-    }
 }
 
 void MainWindow::img_load()

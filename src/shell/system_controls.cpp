@@ -106,8 +106,8 @@ void MainWindow::maintenance()
         Key_Enter_Pressed = 0;
         key_press_count = 0;
         Key_Retrun_Pressed = 0;
-        // The key navigation paints the first highlight here
-        // (Key_Pressed_Function).
+        // The key navigation paints the first highlight.
+        Key_Pressed_Function();
     } catch (const std::exception &e) {
         qDebug() << "Exception" << e.what();
     } catch (...) {

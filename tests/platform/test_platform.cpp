@@ -53,12 +53,15 @@ private slots:
 
         setRootOverride(tmp.path() + "/"); // a trailing slash adds no "//"
         QCOMPARE(faultDir(), tmp.path() + "/home/qen/file/fault/");
-        if (qEnvironmentVariableIsEmpty("DDU_ROOT")) {
-            setRootOverride(QString());
-            QCOMPARE(faultDir(), QString("/home/qen/file/fault/"));
-            QCOMPARE(mvbSerialDevice(), QString("/dev/ttyO3"));
-            QVERIFY(!isRelocated());
-        }
+        // Without a root the documented paths come back (tests run with
+        // DDU_ROOT set, so it is lifted for this check only).
+        const QByteArray envRoot = qgetenv("DDU_ROOT");
+        qunsetenv("DDU_ROOT");
+        setRootOverride(QString());
+        QCOMPARE(faultDir(), QString("/home/qen/file/fault/"));
+        QCOMPARE(mvbSerialDevice(), QString("/dev/ttyO3"));
+        QVERIFY(!isRelocated());
+        qputenv("DDU_ROOT", envRoot);
     }
 
     void serialDevicesFollowTheirOwnSettings()

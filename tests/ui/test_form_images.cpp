@@ -26,6 +26,9 @@ class FormImagesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // These cases compare the board's own paths with relocated ones, so the
+    // root that ctest gives every test is lifted; nothing here runs a command.
+    void initTestCase() { qunsetenv("DDU_ROOT"); }
     void cleanup() { platform::setRootOverride(QString()); }
 
     void boardPathsUnchangedWhenNotRelocated()

@@ -1,0 +1,563 @@
+// The key navigation: the navigation pass over the screen on show, the key
+// rings of the pop-ups, the home menu row and the pages that have their
+// controls, and the home page's on-screen keys, which send the display's
+// key events to the vehicle.
+
+#include "shell/key_navigation.h"
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/pictures.h"
+
+#include "bus/process_image.h"
+#include "ui/form.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QPushButton>
+
+#include <algorithm>
+#include <exception>
+
+// The registered screens of one window, in row order.
+struct KeyNavigation {
+    std::vector<KeyScreen> screens;
+};
+
+namespace {
+
+const QString kBezelKeyDownStyle = QStringLiteral(
+    "border:1px solid rgb(122, 122, 122);font: 75 19pt DejaVu Sans;color: rgb(122, 122, 122);background-color: "
+    "rgb(36, 36, 36);");
+const QString kBezelKeyUpStyle = QStringLiteral(
+    "border-style:none;font: 75 19pt DejaVu Sans;color: rgb(122, 122, 122);background-color: rgb(36, 36, 36);");
+
+// The fault message the demonstration mode raises with Enter.
+constexpr int kDemoFaultMessage = 20101;
+
+void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
+void logUnknownException() { qDebug() << "Different kind of Exception"; }
+
+bool visible(const QWidget *w) { return w && w->isVisible(); }
+
+// The menu row as the last level of a page: the entry of the page's area
+// keeps its selected look under the cursor.
+std::vector<KeySpot> menuRowSpots(const Ui_MainWindow &ui, QAbstractButton *areaEntry)
+{
+    std::vector<KeySpot> row;
+    for (QAbstractButton *entry : {static_cast<QAbstractButton *>(ui.home), static_cast<QAbstractButton *>(ui.process),
+                                   static_cast<QAbstractButton *>(ui.diagnosis),
+                                   static_cast<QAbstractButton *>(ui.maintenance)})
+        row.push_back({entry, entry == areaEntry ? &key_menu_border_select_Style : &Key_menu_border_Style, true});
+    return row;
+}
+
+// The maintenance menu in cursor order (its event record entry is not on
+// the cursor path).
+std::vector<QAbstractButton *> maintenanceMenu(const Ui_MainWindow &ui)
+{
+    return {ui.ddulogging, ui.ddudisplay, ui.mvbtelegram, ui.mvbfreshness, ui.mvbvariables, ui.system, ui.vcu, ui.close};
+}
+
+} // namespace
+
+// ---- Common rules ----
+
+namespace keynav {
+
+int moveCursor(int cursor, int min, int max)
+{
+    if (Key_Down_Pressed == 1) {
+        if (cursor < min || cursor >= max)
+            return min;
+        return cursor + 1;
+    }
+    if (Key_UP_Pressed == 1) {
+        if (cursor <= min || cursor > max)
+            return max;
+        return cursor - 1;
+    }
+    return cursor;
+}
+
+void highlight(const KeySpot &spot)
+{
+    if (spot.button && spot.highlight)
+        show::style(spot.button, *spot.highlight);
+}
+
+bool actionable(const QAbstractButton *button) { return button && button->isVisible() && button->isEnabled(); }
+
+bool press(QAbstractButton *button)
+{
+    if (!actionable(button))
+        return false;
+    button->animateClick();
+    return true;
+}
+
+bool click(QAbstractButton *button)
+{
+    if (!actionable(button))
+        return false;
+    button->click();
+    return true;
+}
+
+namespace {
+
+struct Bounds {
+    int first = 0;
+    int last = -1;
+};
+
+Bounds levelBounds(const KeyLevelPage &page, int level)
+{
+    Bounds b;
+    for (int l = 1; l <= int(page.levels.size()); ++l) {
+        const int size = int(page.levels[size_t(l - 1)].size());
+        if (l == level) {
+            b.last = b.first + size - 1;
+            return b;
+        }
+        b.first += size;
+    }
+    return Bounds{0, -1};
+}
+
+const KeySpot *spotAt(const KeyLevelPage &page, int position)
+{
+    if (position < 0)
+        return nullptr;
+    for (const auto &level : page.levels) {
+        if (position < int(level.size()))
+            return &level[size_t(position)];
+        position -= int(level.size());
+    }
+    return nullptr;
+}
+
+// The level that holds `position`; 1 when none does.
+int levelOf(const KeyLevelPage &page, int position)
+{
+    for (int l = 1; l <= int(page.levels.size()); ++l) {
+        const Bounds b = levelBounds(page, l);
+        if (position >= b.first && position <= b.last)
+            return l;
+    }
+    return 1;
+}
+
+} // namespace
+
+void serveLevelPage(const KeyLevelPage &page)
+{
+    const int levels = int(page.levels.size());
+    if (levels < 2)
+        return;
+    // A level left over from another page is not this page's: take the one
+    // the cursor is in.
+    if (key_menu_no < 1 || key_menu_no > levels)
+        key_menu_no = levelOf(page, key_press_count);
+
+    // 1. Return climbs towards the menu row.
+    if (Key_Retrun_Pressed == 1) {
+        if (levels == 2) {
+            key_menu_no = 2;
+            key_press_count = levelBounds(page, 2).first;
+        } else if (key_menu_no < levels) {
+            ++key_menu_no;
+            key_press_count = levelBounds(page, key_menu_no).first;
+        }
+    } else if (key_press_count == 0) {
+        // 2. The opener's cursor 0 is the page's first level.
+        key_menu_no = 1;
+    }
+    // Level 1 of a role-rule page is the DDU1 display's only.
+    if (page.roleRule && key_menu_no == 1 && !isRoleDDU1(DDU_Select.load())) {
+        key_menu_no = 2;
+        key_press_count = levelBounds(page, 2).first;
+    }
+
+    // 3. and 4. Bounds of the level and the move.
+    const Bounds bounds = levelBounds(page, key_menu_no);
+    key_min = bounds.first;
+    key_max = bounds.last;
+    key_press_count = moveCursor(key_press_count, key_min, key_max);
+
+    // 5. Paint.
+    if (page.restoreLooks)
+        page.restoreLooks();
+    const KeySpot *spot = spotAt(page, key_press_count);
+    if (spot)
+        highlight(*spot);
+    if (page.onLevel)
+        page.onLevel(key_menu_no);
+
+    // 6. Enter.
+    if (Key_Enter_Pressed == 1 && spot && spot->press)
+        press(spot->button);
+}
+
+KeyScreen levelPageScreen(int row, const QString &name, QWidget *box, KeyLevelPage page)
+{
+    KeyScreen screen;
+    screen.row = row;
+    screen.name = name;
+    screen.shown = [box] { return visible(box); };
+    screen.serve = [page = std::move(page)] { serveLevelPage(page); };
+    return screen;
+}
+
+std::vector<KeySpot> subMenuRing(const std::vector<QAbstractButton *> &menu, QAbstractButton *own,
+                                 const std::vector<QAbstractButton *> &selected, const QString &selectedHighlight,
+                                 const QString &highlight)
+{
+    std::vector<KeySpot> ring;
+    const auto start = std::find(menu.begin(), menu.end(), own);
+    const size_t first = start == menu.end() ? 0 : size_t(start - menu.begin());
+    for (size_t i = 0; i < menu.size(); ++i) {
+        QAbstractButton *entry = menu[(first + i) % menu.size()];
+        const bool isSelected =
+            entry && (entry == own || std::find(selected.begin(), selected.end(), entry) != selected.end());
+        ring.push_back({entry, isSelected ? &selectedHighlight : &highlight, true});
+    }
+    return ring;
+}
+
+} // namespace keynav
+
+// ---- The navigation pass ----
+
+void MainWindow::addKeyScreen(KeyScreen screen)
+{
+    if (!keys_)
+        keys_ = std::make_shared<KeyNavigation>();
+    auto &screens = keys_->screens;
+    const auto at = std::upper_bound(screens.begin(), screens.end(), screen.row,
+                                     [](int row, const KeyScreen &s) { return row < s.row; });
+    screens.insert(at, std::move(screen));
+}
+
+void MainWindow::Key_Pressed_Function()
+{
+    try {
+        if (!keysBuilt_) {
+            keysBuilt_ = true;
+            buildKeyScreens();
+        }
+        if (Key_Home_Pressed == 1) {
+            on_home_clicked();
+        } else if (keys_) {
+            // Copied: a control pressed at once may open another screen.
+            const std::vector<KeyScreen> screens = keys_->screens;
+            for (const KeyScreen &screen : screens) {
+                if (screen.shown && screen.shown()) {
+                    if (screen.serve)
+                        screen.serve();
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+    // The key flags never outlive a pass.
+    Rest_Key_Pressed();
+}
+
+void MainWindow::Rest_Key_Pressed()
+{
+    Key_BRUP_Pressed = 0;
+    Key_Auto_Pressed = 0;
+    Key_BRDown_Pressed = 0;
+    Key_Home_Pressed = 0;
+    Key_Retrun_Pressed = 0;
+    Key_UP_Pressed = 0;
+    Key_Down_Pressed = 0;
+    Key_Enter_Pressed = 0;
+}
+
+void MainWindow::buildKeyScreens()
+{
+    using keynav::subMenuRing;
+
+    // Row 1: the VCU fault pop-up has no cursor; its keys go to the vehicle.
+    addKeyScreen({keyrow::FaultPopup, QStringLiteral("fault pop-up"), [this] { return visible(ui->Gfault); },
+                  [this] { serveFaultPopup(); }});
+
+    // Row 2: the password pad.
+    addKeyScreen({keyrow::PasswordPad, QStringLiteral("password pad"), [this] { return visible(ui->Gpassword); },
+                  [this] { servePasswordPad(); }});
+
+    // Rows 3 to 5 (message box, energy entry pop-ups) join with those
+    // pop-ups.
+
+    // Row 6: the start-up cab pop-up.
+    addKeyScreen({keyrow::CabPopup, QStringLiteral("cab pop-up"),
+                  [this] { return visible(ui->Gselectedcab_active); }, [this] {
+                      key_min = 0;
+                      key_max = 3;
+                      key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+                      cab_selected_color_reset();
+                      QAbstractButton *const cabs[] = {ui->Cab1A, ui->Cab2A, ui->Cab1B, ui->Cab2B};
+                      if (key_press_count >= 0 && key_press_count <= 3) {
+                          keynav::highlight({cabs[key_press_count], &Key_menu_border_Style});
+                          if (Key_Enter_Pressed == 1)
+                              keynav::press(cabs[key_press_count]);
+                      }
+                  }});
+
+    // Row 7: the subsystem fault list.
+    {
+        KeyLevelPage page;
+        page.levels = {
+            {{ui->subsys_back, &Key_submenu_border_Style},
+             {ui->subsys_top, &Key_submenu_border_Style},
+             {ui->subsys_up, &Key_submenu_border_Style},
+             {ui->subsys_down, &Key_submenu_border_Style},
+             {ui->subsys_bottom, &Key_submenu_border_Style}},
+            menuRowSpots(*ui, ui->home),
+        };
+        page.restoreLooks = [this] {
+            Subsystem_Button_Color_Reset();
+            homemenu_default();
+            if (key_press_count >= 0 && key_press_count <= 4)
+                show::style(ui->home, key_menu_select_Style);
+        };
+        KeyScreen screen = keynav::levelPageScreen(keyrow::SubsystemFaultList, QStringLiteral("subsystem fault list"),
+                                                   ui->Gsub_system, std::move(page));
+        screen.shown = [this] { return visible(ui->Gsub_system) && visible(ui->t_browseloco); };
+        addKeyScreen(std::move(screen));
+    }
+
+    // Row 8: the home menu row.
+    addKeyScreen({keyrow::HomeMenuRow, QStringLiteral("home menu row"), [] { return we_are_in_home == 1; },
+                  [this] { serveHomeMenuRow(); }});
+
+    // Rows 9 to 20 (process information and diagnosis pages) join with
+    // those pages.
+
+    // Row 21: the DDU display page.
+    if (auto *restart = dduDisplayWidget<QAbstractButton>("restart_button")) {
+        KeyLevelPage page;
+        page.levels = {
+            {{restart, &Key_submenu_select_border_Style},
+             {dduDisplayWidget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
+             {dduDisplayWidget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},
+             {dduDisplayWidget<QAbstractButton>("off_button"), &Key_submenu_select_border_Style}},
+            subMenuRing(maintenanceMenu(*ui), ui->ddudisplay, {ui->system}, Key_submenu_select_border_Style,
+                        Key_submenu_border_Style),
+            menuRowSpots(*ui, ui->maintenance),
+        };
+        page.restoreLooks = [this] {
+            maintenance_color_reset();
+            maintenance_display_color_reset();
+            homemenu_default();
+            show::style(ui->maintenance, key_menu_select_Style);
+            show::style(ui->ddudisplay, Key_submenu_select_Style);
+            show::style(ui->system, Key_submenu_select_Style);
+        };
+        addKeyScreen(keynav::levelPageScreen(keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
+                                             ui->Gmaint_ddudisp, std::move(page)));
+    }
+
+    // Rows 22 to 28 (the other maintenance pages and the RIOM pages) join
+    // with those pages.
+}
+
+// ---- Pop-ups and the home menu row ----
+
+void MainWindow::serveFaultPopup()
+{
+    if (Key_Enter_Pressed == 1) {
+        DDU_Key_Enter.store(1);
+        if (MVB_DDU_Simulation.load() == 1) {
+            postImageEdit([](ProcessImage &image) {
+                image.MVB_SET_SCREEN = 1;
+                image.MVB_CLEAR_SCREEN = 0;
+                image.MVB_FAULT_SCREEN = kDemoFaultMessage;
+            });
+        }
+    } else if (Key_UP_Pressed == 1) {
+        on_uparr_clicked();
+    } else if (Key_Down_Pressed == 1) {
+        on_downarr_clicked();
+    } else if (Key_Retrun_Pressed == 1) {
+        on_home_clicked();
+    }
+}
+
+void MainWindow::servePasswordPad()
+{
+    QAbstractButton *const keys[] = {nullptr,     ui->b_key1, ui->b_key2, ui->b_key3, ui->b_key4,
+                                     ui->b_key5,  ui->b_key6, ui->b_key7, ui->b_key8, ui->b_key9,
+                                     ui->b_key0,  ui->b_keyC, ui->b_keyOK};
+    const auto keysToRest = [&keys] {
+        for (QAbstractButton *key : keys) {
+            if (key)
+                show::style(key, Password_Button_Style);
+        }
+    };
+    // 1. Return closes the pad.
+    if (Key_Retrun_Pressed == 1)
+        keynav::click(ui->pwd_close_button);
+    // 2. Bounds and move; 0 is the pad's resting cursor and names no key.
+    key_min = 1;
+    key_max = 12;
+    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+    // 3. Paint.
+    keysToRest();
+    const int at = key_press_count;
+    if (at < 1 || at > 12)
+        return;
+    show::style(keys[at], Password_Button_Style_Border);
+    // 4. Enter: a digit goes back to the resting cursor; C and OK keep it
+    // and are drawn plain before they act.
+    if (Key_Enter_Pressed != 1)
+        return;
+    if (at <= 10) {
+        if (keynav::press(keys[at]))
+            key_press_count = 0;
+    } else {
+        keysToRest();
+        keynav::press(keys[at]);
+    }
+}
+
+void MainWindow::serveHomeMenuRow()
+{
+    QAbstractButton *const entries[] = {ui->home, ui->process, ui->diagnosis, ui->maintenance};
+    key_press_count = keynav::moveCursor(key_press_count, 0, 3);
+    homemenu_default();
+    const int at = key_press_count;
+    if (at < 0 || at > 3)
+        return;
+    if (at == 0) {
+        show::style(ui->home, key_menu_border_select_Style);
+    } else {
+        show::style(entries[at], Key_menu_border_Style);
+        show::style(ui->home, key_menu_select_Style);
+    }
+    if (Key_Enter_Pressed == 1)
+        keynav::press(entries[at]);
+}
+
+// ---- The home page's on-screen keys ----
+
+void MainWindow::on_home_clicked()
+{
+    try {
+        screen_id = 1;
+        DDU_Key_Home.store(1);
+        grpbox_setvisible();
+        homemenu_default();
+        home_default();
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_enter_clicked()
+{
+    try {
+        DDU_Key_Enter.store(1);
+        if (MVB_DDU_Simulation.load() == 1) {
+            postImageEdit([](ProcessImage &image) {
+                image.MVB_SET_SCREEN = 1;
+                image.MVB_CLEAR_SCREEN = 0;
+                image.MVB_FAULT_SCREEN = kDemoFaultMessage;
+            });
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_clear_clicked()
+{
+    try {
+        DDU_Key_Clear.store(1);
+        if (!(visible(ui->Gfault) && visible(ui->Ginfo)))
+            on_home_clicked();
+        if (MVB_DDU_Simulation.load() == 1) {
+            postImageEdit([](ProcessImage &image) {
+                image.MVB_CLEAR_SCREEN = 1;
+                image.MVB_FAULT_SCREEN = 0;
+            });
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_uparr_clicked()
+{
+    try {
+        DDU_Key_UP.store(1);
+        if (visible(ui->Ginching)) {
+            // The inching page's arrows also move its highlight.
+            key_press_count = 0;
+            Key_Enter_Pressed = 0;
+            Key_Pressed_Function();
+        } else if (MVB_DDU_Simulation.load() == 1) {
+            postImageEdit([](ProcessImage &image) { image.MVB_INFO_CLEAR = 1; });
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_downarr_clicked()
+{
+    try {
+        DDU_Key_Down.store(1);
+        if (visible(ui->Ginching)) {
+            key_press_count = 1;
+            Key_Enter_Pressed = 0;
+            Key_Pressed_Function();
+        } else if (MVB_DDU_Simulation.load() == 1) {
+            postImageEdit([](ProcessImage &image) { image.MVB_INFO1 = 1; });
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_close_clicked()
+{
+    try {
+        screen_id = 34;
+        grpbox_setvisible();
+        Key_Enter_Pressed = 0;
+        we_are_in_home = 1;
+        key_press_count = 0;
+        Key_Retrun_Pressed = 0;
+        Key_Pressed_Function();
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_clear_pressed() { show::style(ui->clear, kBezelKeyDownStyle); }
+void MainWindow::on_clear_released() { show::style(ui->clear, kBezelKeyUpStyle); }
+void MainWindow::on_enter_pressed() { show::style(ui->enter, kBezelKeyDownStyle); }
+void MainWindow::on_enter_released() { show::style(ui->enter, kBezelKeyUpStyle); }
+void MainWindow::on_uparr_pressed() { show::style(ui->uparr, kBezelKeyDownStyle); }
+void MainWindow::on_uparr_released() { show::style(ui->uparr, kBezelKeyUpStyle); }
+void MainWindow::on_downarr_pressed() { show::style(ui->downarr, kBezelKeyDownStyle); }
+void MainWindow::on_downarr_released() { show::style(ui->downarr, kBezelKeyUpStyle); }

@@ -1,0 +1,119 @@
+#pragma once
+// The key navigation's building blocks: the screens the navigation pass
+// serves, the key rings of their controls, and the common cursor rules.
+//
+// The pass (MainWindow::Key_Pressed_Function) tries the registered screens
+// in row order and serves the first one that is shown. A screen joins with
+// MainWindow::addKeyScreen, usually from MainWindow::buildKeyScreens:
+//
+//   - a page with levels (its own controls, the sub-menu of its area, the
+//     menu row) describes them as a KeyLevelPage and registers
+//     levelPageScreen(row, name, box, page);
+//   - a pop-up with rules of its own registers a KeyScreen whose `serve`
+//     uses the helpers below (moveCursor, highlight, press).
+//
+// A key press acts only on a control that is visible and enabled: a ring
+// position whose control is hidden or disabled is highlighted but never
+// pressed, so no key reaches an action the screen does not offer.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+
+// One position of a key ring: the control there and its look under the
+// cursor.
+struct KeySpot {
+    QAbstractButton *button = nullptr; // nullptr: the position names no control
+    const QString *highlight = nullptr;
+    bool press = true; // Enter presses it
+};
+
+// A screen the navigation pass serves.
+struct KeyScreen {
+    int row = 0;                 // place in the pass; lower rows are tried first
+    QString name;                // for the log and the tests
+    std::function<bool()> shown; // the screen is on show
+    std::function<void()> serve; // one pass: move, paint, press
+};
+
+// A page with levels. Positions are numbered across the levels in order:
+// level 1 holds positions 0 .. n1-1, level 2 the next n2, and so on. The
+// last level is the menu row. Return climbs one level (on a two-level page
+// it always goes to the menu row's first entry; on a three-level page it
+// does nothing at the menu row); Up and Down wrap within the level; Enter
+// presses the control at the cursor unless its spot says otherwise.
+struct KeyLevelPage {
+    std::vector<std::vector<KeySpot>> levels;
+    // Only the role DDU1 may use level 1: on the other display the cursor
+    // starts on the first entry of level 2.
+    bool roleRule = false;
+    // Restores the normal looks of the page and draws its selection marks;
+    // runs before the highlight, with key_menu_no and key_press_count set.
+    std::function<void()> restoreLooks;
+    // Told the level in force at the end of every pass (optional).
+    std::function<void(int level)> onLevel;
+};
+
+namespace keynav {
+
+// The cursor after one pass's move within [min, max]: Down wins over Up and
+// wraps past max to min, Up wraps below min to max; a cursor outside the
+// bounds comes back in at min (Down) or max (Up). Without Up or Down the
+// cursor stays.
+int moveCursor(int cursor, int min, int max);
+
+// Gives the spot's control its highlight look, when it names one.
+void highlight(const KeySpot &spot);
+
+// A control that a key may act on: it exists, is visible and enabled.
+bool actionable(const QAbstractButton *button);
+// Presses the button as a key does (drawn pressed, its clicked signal 100 ms
+// later). Returns false, and does nothing, for a control that is not
+// actionable.
+bool press(QAbstractButton *button);
+// Clicks the button at once; the same guard.
+bool click(QAbstractButton *button);
+
+// One pass of a page with levels, on the cursor globals.
+void serveLevelPage(const KeyLevelPage &page);
+
+// A registration for a page with levels, shown while `box` is visible.
+KeyScreen levelPageScreen(int row, const QString &name, QWidget *box, KeyLevelPage page);
+
+// The spots of a menu in cursor order starting at `own` and wrapping to the
+// entry before it; `own` and the entries in `selected` get
+// `selectedHighlight`, the others `highlight`. Entries not in the form are
+// positions that name no control.
+std::vector<KeySpot> subMenuRing(const std::vector<QAbstractButton *> &menu, QAbstractButton *own,
+                                 const std::vector<QAbstractButton *> &selected, const QString &selectedHighlight,
+                                 const QString &highlight);
+
+} // namespace keynav
+
+// Rows of the navigation pass, in the order the screens are tried.
+namespace keyrow {
+constexpr int FaultPopup = 1;
+constexpr int PasswordPad = 2;
+constexpr int MessageBox = 3;
+constexpr int EnergyConsumed = 4;
+constexpr int EnergyRegenerated = 5;
+constexpr int CabPopup = 6;
+constexpr int SubsystemFaultList = 7;
+constexpr int HomeMenuRow = 8;
+// 9 to 17: the process information pages Gnode, Genergy, Gsimulation,
+// Gmotor, Gsoftware, Ginching, Gdatetime, Gcondition, Gmotorconv.
+constexpr int ProcessPages = 9;
+// 18 to 20: Gdiagnostics, Gdiag_db, Gdiag_details.
+constexpr int DiagnosisPages = 18;
+// 21 to 26: Gmaint_ddudisp, Gmaint_ddulogin, GMVBTelegram, GMVBFreshness,
+// Gmaint_mvbvarsel, Gmaint_mvbvariables.
+constexpr int DduDisplayPage = 21;
+constexpr int MaintenancePages = 21;
+// 27, 28: the RIOM I/O and version pages.
+constexpr int RiomIoPages = 27;
+constexpr int RiomInfoPages = 28;
+} // namespace keyrow

@@ -1,0 +1,96 @@
+// The window's side of the keypad link: opening the port, moving received
+// bytes into the ring, and turning each frame's code into a key flag or the
+// cab answer on the refresh tick.
+
+#include "shell/globals.h"
+#include "shell/keypad_link.h"
+#include "shell/mainwindow.h"
+
+#include "platform/paths.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QSerialPort>
+
+#include <exception>
+
+void MainWindow::serial_init()
+{
+    try {
+        keypadLink = new KeypadLink(this);
+        keypadPort = keypadLink->port();
+        connect(keypadPort, &QSerialPort::readyRead, this, &MainWindow::onReadyRead1);
+        // A link that cannot be opened stays silent; the cab pop-up and the
+        // on-screen keys still work.
+        keypadLink->open(platform::keypadSerialDevice());
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::onReadyRead1()
+{
+    try {
+        if (keypadLink)
+            keypadLink->receive();
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::serial_check()
+{
+    try {
+        if (keypadLink)
+            keypadLink->parser().parse([this](const char *, int) { serial_Find_Data(); });
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::serial_Find_Data()
+{
+    try {
+        if (!keypadLink)
+            return;
+        const KeypadFrameParser &parser = keypadLink->parser();
+        if (parser.step() != KeypadFrameParser::CodeTaken)
+            return; // no frame has closed: nothing to interpret
+        // A cab counts as chosen however it was chosen: by the controller's
+        // answer, the saved cab or the cab pop-up's buttons. Until then only
+        // cab answers count, afterwards only keys.
+        const bool cabKnown = cab_selected_LPC != 0 || DDU_Select.load() != 0;
+        const KeypadCode code = interpretKeypadCode(parser.code(), parser.codeLength(), cabKnown);
+        switch (code.kind) {
+        case KeypadCode::Cab:
+            // The refresh tick turns the answer into the cab role.
+            cab_selected_LPC = code.cab;
+            ui->Gselectedcab_active->hide();
+            ui->Gpassword_blur->hide();
+            screen_id = 1;
+            blurr_screen_present = false;
+            break;
+        case KeypadCode::Key:
+            keyFlag(code.key) = 1;
+            break;
+        case KeypadCode::Ignored:
+            break;
+        }
+    } catch (const std::exception &e) {
+        qDebug() << "Exception" << e.what();
+    } catch (...) {
+        qDebug() << "Different kind of Exception";
+    }
+}
+
+void MainWindow::onDsrChanged(bool status)
+{
+    ui->error->setText(status ? QStringLiteral("device was turned on") : QStringLiteral("device was turned off"));
+}

@@ -1,0 +1,199 @@
+// The bezel keys end to end: the keypad double on a pseudo-terminal plays
+// the controller, the display opens it as its keypad link, and the real
+// refresh tick parses the frames and runs the key navigation. Frames arrive
+// whole, split over writes and with garbage around them.
+
+#include "shell_fixture.h"
+
+#include "shell/keypad_link.h"
+#include "support/keypad_double.h"
+
+class KeypadRig {
+public:
+    explicit KeypadRig(int cab)
+        : f(cab)
+    {
+        if (!controller.start())
+            qFatal("keypad double: %s", qPrintable(controller.error()));
+        qputenv("DDU_KEYPAD_TTY", controller.devicePath().toLocal8Bit());
+        w = &f.open();
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            QObject::connect(button, &QAbstractButton::pressed, button,
+                             [this, button] { pressed << button->objectName(); });
+        }
+    }
+    ~KeypadRig() { qunsetenv("DDU_KEYPAD_TTY"); }
+
+    Ui_MainWindow &ui() { return *w->form(); }
+
+    // Sends `bytes` and waits until the refresh tick has parsed them all.
+    bool deliver(const QByteArray &bytes)
+    {
+        if (!controller.send(bytes))
+            return false;
+        sent += bytes.size();
+        const int end = int(sent % KeypadFrameParser::kRingSize);
+        const KeypadFrameParser &parser = w->keypad()->parser();
+        QDeadlineTimer deadline(3000);
+        while (parser.writePosition() != end || parser.readPosition() != end) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    bool key(const char *code) { return deliver(KeypadDouble::frame(code)); }
+
+    KeypadDouble controller;
+    ShellFixture f;
+    MainWindow *w = nullptr;
+    qint64 sent = 0;
+    QStringList pressed;
+};
+
+class TestKeypadEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cabAnswerThenHomeRowPopupAndPage();
+    void cabAnswerSetsTheRole_data();
+    void cabAnswerSetsTheRole();
+    void keysWorkAfterTheCabIsChosenOnThePopup();
+};
+
+void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
+{
+    KeypadRig rig(0);
+    Ui_MainWindow &ui = rig.ui();
+    // The display asks for its cab as it starts.
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#"));
+    QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
+    QVERIFY(ui.Gselectedcab_active->isVisible());
+
+    // Without a cab the keys do nothing.
+    QVERIFY(rig.key("04"));
+    QVERIFY(rig.key("07"));
+    QVERIFY(ui.Gselectedcab_active->isVisible());
+    QCOMPARE(DDU_Key_Home.load(), 0);
+    QCOMPARE(key_press_count, 0);
+    QCOMPARE(DDU_Select.load(), 0);
+
+    // The answer, split over writes and behind garbage, closes the pop-up and
+    // the tick sets the role.
+    QVERIFY(rig.deliver(QByteArray("\x07\xff,07,#zz") + "$,"));
+    QVERIFY(rig.deliver("1"));
+    QVERIFY(rig.deliver("B,#\r\n"));
+    QVERIFY(!ui.Gselectedcab_active->isVisible());
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    QTRY_COMPARE(DDU_Select.load(), 3);
+    QCOMPARE(cab_selected_LPC, 10);
+    QCOMPARE(screen_id, 1);
+
+    // The home menu row.
+    QVERIFY(rig.key("07"));
+    QCOMPARE(key_press_count, 1);
+    QCOMPARE(ui.process->styleSheet(), Key_menu_border_Style);
+    QCOMPARE(ui.home->styleSheet(), key_menu_select_Style);
+    // Up and Down within one tick: Down acts.
+    QVERIFY(rig.deliver(KeypadDouble::frame("07") + KeypadDouble::frame("06")));
+    QCOMPARE(key_press_count, 2);
+    QCOMPARE(ui.diagnosis->styleSheet(), Key_menu_border_Style);
+    QVERIFY(rig.key("05"));
+    QCOMPARE(key_press_count, 2);
+    rig.pressed.clear();
+    QVERIFY(rig.key("08"));
+    QCOMPARE(rig.pressed, QStringList{"diagnosis"});
+    // Brightness up alone waits for the next key.
+    QVERIFY(rig.key("01"));
+    QCOMPARE(Key_BRUP_Pressed, 1);
+    QVERIFY(rig.key("06"));
+    QCOMPARE(Key_BRUP_Pressed, 0);
+    QCOMPARE(key_press_count, 1);
+
+    // A VCU fault pop-up takes the keys and sends them to the vehicle.
+    ui.Gfault->show();
+    ui.Gfault->raise();
+    DDU_Key_Enter.store(0);
+    QVERIFY(rig.key("08"));
+    QCOMPARE(DDU_Key_Enter.load(), 1);
+    QVERIFY(ui.Gfault->isVisible());
+    DDU_Key_Home.store(0);
+    QVERIFY(rig.key("05"));
+    QCOMPARE(DDU_Key_Home.load(), 1);
+    QVERIFY(!ui.Gfault->isVisible());
+    QCOMPARE(ui.home->styleSheet(), key_menu_border_select_Style);
+
+    // The DDU display page: the cursor climbs to the maintenance menu and
+    // back down to the demonstration switch, whose own slot runs.
+    we_are_in_home = 0;
+    rig.w->maintenance();
+    QCOMPARE(ui.ddudisplay->styleSheet(), Key_submenu_select_Style);
+    QVERIFY(rig.key("05"));
+    QCOMPARE(key_menu_no, 2);
+    QCOMPARE(ui.ddudisplay->styleSheet(), Key_submenu_select_border_Style);
+    QVERIFY(rig.key("04"));
+    QVERIFY(!ui.Gmaint_ddudisp->isVisible());
+    QCOMPARE(screen_id, 1);
+    we_are_in_home = 0;
+    rig.w->maintenance();
+    QVERIFY(rig.key("07"));
+    QVERIFY(rig.key("07"));
+    QVERIFY(rig.key("08"));
+    QTRY_COMPARE(MVB_DDU_Simulation.load(), 1);
+    QTRY_VERIFY(!ui.Gmaint_ddudisp->isVisible());
+
+    // A later cab answer changes nothing.
+    QVERIFY(rig.key("2A"));
+    QCOMPARE(DDU_Select.load(), 3);
+    QCOMPARE(cab_selected_LPC, 10);
+}
+
+void TestKeypadEndToEnd::cabAnswerSetsTheRole_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("node");
+    QTest::newRow("1A") << QByteArray("1A") << 3 << "SLG1";
+    QTest::newRow("2A") << QByteArray("2A") << 4 << "SLG1";
+    QTest::newRow("1B") << QByteArray("1B") << 3 << "VIU1";
+    QTest::newRow("2B") << QByteArray("2B") << 4 << "VIU1";
+}
+
+void TestKeypadEndToEnd::cabAnswerSetsTheRole()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, role);
+    QFETCH(QString, node);
+    KeypadRig rig(0);
+    QVERIFY(rig.deliver(KeypadDouble::frame(answer)));
+    QTRY_COMPARE(DDU_Select.load(), role);
+    QCOMPARE(rig.ui().nodeslg1->text(), node);
+    // Keys count from now on, in either role.
+    QVERIFY(rig.key("06"));
+    QCOMPARE(key_press_count, 3);
+}
+
+void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
+{
+    for (const char *button : {"Cab1A", "Cab2B"}) {
+        KeypadRig rig(0);
+        clickNamed(*rig.w, button);
+        QCOMPARE(cab_selected_LPC, 0);
+        QVERIFY(!rig.ui().Gselectedcab_active->isVisible());
+        const int role = DDU_Select.load();
+        QCOMPARE(role, button[3] == '1' ? 3 : 4);
+
+        QVERIFY(rig.key("07"));
+        QCOMPARE(key_press_count, 1);
+        QCOMPARE(rig.ui().process->styleSheet(), Key_menu_border_Style);
+        // The controller's answer no longer changes the chosen cab.
+        QVERIFY(rig.key(role == 3 ? "2B" : "1A"));
+        QCOMPARE(DDU_Select.load(), role);
+        QCOMPARE(cab_selected_LPC, 0);
+        QVERIFY(rig.key("04"));
+        QCOMPARE(key_press_count, 0);
+    }
+}
+
+QTEST_MAIN(TestKeypadEndToEnd)
+#include "test_keypad_end_to_end.moc"
