@@ -67,6 +67,9 @@ void TestKeypadFuzz::embeddedFramesAreFound()
         QList<QByteArray> embedded;
         for (int segment = 0; segment < 20; ++segment) {
             stream += noise(rng, 60, true);
+            // Now and then a code far longer than the parser's code buffer.
+            if (rng.bounded(10) == 0)
+                stream += "$," + noise(rng, 1500, false);
             if (rng.bounded(3) != 0) {
                 const QByteArray code = "0" + QByteArray::number(1 + rng.bounded(8));
                 embedded.append(code);
