@@ -65,9 +65,9 @@ private slots:
         check->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked {\n image: url(%1tick.png);\n}\n"
                                             "QCheckBox { border-image: url(relative/x.png); }")
                                  .arg(boardImg));
-        auto *up = new QPushButton(ui.Gmessage);
-        up->setObjectName(QStringLiteral("up_button"));
-        up->setIcon(QIcon(QStringLiteral("../../Desktop/fault/img/arrowup.png")));
+        // The driver advice page's up arrow, which the form gives the
+        // relative path "../../Desktop/fault/img/arrowup.png".
+        QPushButton *up = ui.up_button;
 
         applyFormImages(ui);
         QVERIFY2(check->styleSheet().contains(QStringLiteral("url(%1tick.png)").arg(platform::imgDir())),

@@ -1,0 +1,201 @@
+// Slots bound by name to the widgets of the process information, diagnosis,
+// maintenance and RIOM screens. The form connects them when it is built;
+// what each one does belongs to those screens, which fill these bodies (and
+// may move a slot to their own file). Until then a click does nothing.
+#include "shell/mainwindow.h"
+
+// Process information pages and their entry pop-ups
+void MainWindow::on_node_clicked() {}
+void MainWindow::on_simulation_clicked() {}
+void MainWindow::on_motortemp_clicked() {}
+void MainWindow::on_software_clicked() {}
+void MainWindow::on_inching_clicked() {}
+void MainWindow::on_setdatetime_clicked() {}
+void MainWindow::on_condition_clicked() {}
+void MainWindow::on_motorconv_clicked() {}
+void MainWindow::on_energy_clicked() {}
+void MainWindow::on_discardchng_clicked() {}
+void MainWindow::on_applychng_clicked() {}
+void MainWindow::on_resetlocked_clicked() {}
+void MainWindow::on_enable1_clicked() {}
+void MainWindow::on_enable2_clicked() {}
+void MainWindow::on_enable3_clicked() {}
+void MainWindow::on_enable4_clicked() {}
+void MainWindow::on_enable5_clicked() {}
+void MainWindow::on_enable6_clicked() {}
+void MainWindow::on_disable1_clicked() {}
+void MainWindow::on_disable2_clicked() {}
+void MainWindow::on_disable3_clicked() {}
+void MainWindow::on_disable4_clicked() {}
+void MainWindow::on_disable5_clicked() {}
+void MainWindow::on_disable6_clicked() {}
+void MainWindow::on_condition_dischg_clicked() {}
+void MainWindow::on_condition_savechg_clicked() {}
+void MainWindow::on_loco_edit_clicked() {}
+void MainWindow::on_cons_reset_clicked() {}
+void MainWindow::on_rege_reset_clicked() {}
+void MainWindow::on_b1m1_edit_clicked() {}
+void MainWindow::on_b1m2_edit_clicked() {}
+void MainWindow::on_b1m3_edit_clicked() {}
+void MainWindow::on_b2m1_edit_clicked() {}
+void MainWindow::on_b2m2_edit_clicked() {}
+void MainWindow::on_b2m3_edit_clicked() {}
+void MainWindow::on_set_datetime_clicked() {}
+void MainWindow::on_get_datetime_clicked() {}
+void MainWindow::on_datetime_down_clicked() {}
+void MainWindow::on_datetime_left_clicked() {}
+void MainWindow::on_datetime_right_clicked() {}
+void MainWindow::on_datetime_up_clicked() {}
+void MainWindow::on_t_edit_cellClicked(int, int) {}
+void MainWindow::on_edit_close_clicked() {}
+void MainWindow::on_energy_consumed_clicked() {}
+void MainWindow::on_close_button_2_clicked() {}
+void MainWindow::on_close_button_ec_clicked() {}
+void MainWindow::on_save_next_button_ec_clicked() {}
+void MainWindow::on_retype_button_ec_clicked() {}
+void MainWindow::on_clear_button_ec_clicked() {}
+void MainWindow::on_close_button_er_clicked() {}
+void MainWindow::on_save_button_er_clicked() {}
+void MainWindow::on_retype_button_er_clicked() {}
+void MainWindow::on_clear_button_er_clicked() {}
+
+// Diagnosis pages, fault pop-ups and event record export
+void MainWindow::on_t_diagnosis_cellClicked(int, int) {}
+void MainWindow::on_diag_details_clicked() {}
+void MainWindow::on_diag_db_clicked() {}
+void MainWindow::on_diag_bottom_clicked() {}
+void MainWindow::on_diag_top_clicked() {}
+void MainWindow::on_diag_down_clicked() {}
+void MainWindow::on_diag_down_pressed() {}
+void MainWindow::on_diag_down_released() {}
+void MainWindow::on_diag_up_clicked() {}
+void MainWindow::on_diag_up_pressed() {}
+void MainWindow::on_diag_up_released() {}
+void MainWindow::on_diag_detailsback_clicked() {}
+void MainWindow::on_diag_detailsymp_clicked() {}
+void MainWindow::on_diag_detailcause_clicked() {}
+void MainWindow::on_diag_detailadvice_clicked() {}
+void MainWindow::on_diag_dbback_clicked() {}
+void MainWindow::on_diag_dbsaveall_clicked() {}
+void MainWindow::on_diag_dbsavenew_clicked() {}
+void MainWindow::on_diag_dbdelete_clicked() {}
+void MainWindow::on_driveradvice_clicked() {}
+void MainWindow::on_DriveradviceBack_clicked() {}
+void MainWindow::on_up_button_clicked() {}
+void MainWindow::on_down_button_clicked() {}
+void MainWindow::on_b_exporteventrecord_clicked() {}
+void MainWindow::on_b_deleteeventrecord_clicked() {}
+
+// Maintenance pages and their pop-ups
+void MainWindow::on_tmvbfreshness_cellClicked(int, int) {}
+void MainWindow::on_bmvbfreh_up_clicked() {}
+void MainWindow::on_bmvbfreh_up_pressed() {}
+void MainWindow::on_bmvbfreh_up_released() {}
+void MainWindow::on_bmvbfreh_down_clicked() {}
+void MainWindow::on_bmvbfreh_down_pressed() {}
+void MainWindow::on_bmvbfreh_down_released() {}
+void MainWindow::on_bmvbfreh_top_clicked() {}
+void MainWindow::on_bmvbfreh_bottom_clicked() {}
+void MainWindow::on_bmvbfreh_reset_clicked() {}
+void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
+void MainWindow::on_t_mvbvar_itemClicked(QTableWidgetItem *) {}
+void MainWindow::on_mvbvar_loadfile_clicked() {}
+void MainWindow::on_mvbvar_clearsel_clicked() {}
+void MainWindow::on_mvbvar_savefile_clicked() {}
+void MainWindow::on_mvbvar_display_clicked() {}
+void MainWindow::on_mvbvar_loadsave1_clicked() {}
+void MainWindow::on_mvbvar_loadsave2_clicked() {}
+void MainWindow::on_mvbvar_loadsave4_clicked() {}
+void MainWindow::on_mvbvar_loadsave3_clicked() {}
+void MainWindow::on_mvbvar_loadsave5_clicked() {}
+void MainWindow::on_mvbvar_loadsave6_clicked() {}
+void MainWindow::on_mvbvar_cancel_clicked() {}
+void MainWindow::on_filter_ok_clicked() {}
+void MainWindow::on_filter_cancel_clicked() {}
+void MainWindow::on_fcheck1_clicked() {}
+void MainWindow::on_fcheck2_clicked() {}
+void MainWindow::on_fcheck3_clicked() {}
+void MainWindow::on_fcheck4_clicked() {}
+void MainWindow::on_fcheck5_clicked() {}
+void MainWindow::on_fcheck6_clicked() {}
+void MainWindow::on_fcheck7_clicked() {}
+void MainWindow::on_fcheck8_clicked() {}
+void MainWindow::on_fcheck9_clicked() {}
+void MainWindow::on_fcheck10_clicked() {}
+void MainWindow::on_fcheck11_clicked() {}
+void MainWindow::on_fcheck12_clicked() {}
+void MainWindow::on_fcheck13_clicked() {}
+void MainWindow::on_fcheck14_clicked() {}
+void MainWindow::on_fcheck15_clicked() {}
+void MainWindow::on_fcheck16_clicked() {}
+void MainWindow::on_fcheck17_clicked() {}
+void MainWindow::on_fcheck18_clicked() {}
+void MainWindow::on_fcheck19_clicked() {}
+void MainWindow::on_mvbvar_filter_clicked() {}
+void MainWindow::on_mvbvar_bottom_clicked() {}
+void MainWindow::on_mvbvar_top_clicked() {}
+void MainWindow::on_Search_button_5_clicked() {}
+void MainWindow::on_Cancel_button_5_clicked() {}
+void MainWindow::on_rewrite_button_5_clicked() {}
+void MainWindow::on_mvbvar_up_clicked() {}
+void MainWindow::on_mvbvar_up_pressed() {}
+void MainWindow::on_mvbvar_up_released() {}
+void MainWindow::on_mvbvar_down_clicked() {}
+void MainWindow::on_mvbvar_down_pressed() {}
+void MainWindow::on_mvbvar_down_released() {}
+void MainWindow::on_back_clicked() {}
+void MainWindow::on_bmvbtele_bottm_clicked() {}
+void MainWindow::on_bmvbtele_top_clicked() {}
+void MainWindow::on_bmvbtele_bin_clicked() {}
+void MainWindow::on_bmvbtele_word_clicked() {}
+void MainWindow::on_bmvbtele_byte_clicked() {}
+void MainWindow::on_bmvbtele_down_clicked() {}
+void MainWindow::on_bmvbtele_down_pressed() {}
+void MainWindow::on_bmvbtele_down_released() {}
+void MainWindow::on_bmvbtele_up_clicked() {}
+void MainWindow::on_bmvbtele_up_pressed() {}
+void MainWindow::on_bmvbtele_up_released() {}
+void MainWindow::on_tmvbtelegram_cellClicked(int, int) {}
+void MainWindow::on_file_button_clicked() {}
+void MainWindow::on_dduconfigure_button_clicked() {}
+void MainWindow::on_ddusettings_button_clicked() {}
+void MainWindow::on_Energy_clicked() {}
+void MainWindow::on_clear_button_clicked() {}
+void MainWindow::on_filetransfer_button_clicked() {}
+void MainWindow::on_dduconfigure_close_button_clicked() {}
+void MainWindow::on_Wheeldia_transfer_button_clicked() {}
+void MainWindow::on_swupdate_button_clicked() {}
+void MainWindow::on_ddusettings_close_button_clicked() {}
+void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
+void MainWindow::on_filetransfer_topendrive_button_clicked() {}
+void MainWindow::on_ddusettings_pendrivecheck_button_clicked() {}
+void MainWindow::on_ddusettings_sdcardcheck_button_clicked() {}
+void MainWindow::on_clearselec_clicked() {}
+void MainWindow::on_ok_btn_clicked() {}
+void MainWindow::on_cancel_btn_clicked() {}
+void MainWindow::on_tele_bottom_clicked() {}
+void MainWindow::on_tele_top_clicked() {}
+void MainWindow::on_filtertelegram_all_clicked() {}
+void MainWindow::on_tele_down_clicked() {}
+void MainWindow::on_tele_down_pressed() {}
+void MainWindow::on_tele_down_released() {}
+void MainWindow::on_tele_up_clicked() {}
+void MainWindow::on_tele_up_pressed() {}
+void MainWindow::on_tele_up_released() {}
+void MainWindow::on_t_MVBfiltertelegram_cellClicked(int, int) {}
+void MainWindow::on_tele_filter_clicked() {}
+void MainWindow::on_proc_filter_clicked() {}
+void MainWindow::on_filterclose_button_5_clicked() {}
+void MainWindow::on_signalname_filter_5_clicked() {}
+void MainWindow::on_frompendrive_clicked() {}
+void MainWindow::on_topendrive_clicked() {}
+
+// RIOM menu
+void MainWindow::on_riom1aio_clicked() {}
+void MainWindow::on_riom1ainfo_clicked() {}
+void MainWindow::on_riom2aio_clicked() {}
+void MainWindow::on_riom1bio_clicked() {}
+void MainWindow::on_riom2bio_clicked() {}
+void MainWindow::on_riom2ainfo_clicked() {}
+void MainWindow::on_riom1binfo_clicked() {}
+void MainWindow::on_riom2binfo_clicked() {}
