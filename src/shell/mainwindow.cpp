@@ -23,7 +23,6 @@ MainWindow::~MainWindow()
 
 void MainWindow::on_process_clicked() {}
 void MainWindow::on_diagnosis_clicked() {}
-void MainWindow::on_maintenance_clicked() {}
 void MainWindow::on_info_button_clicked() {}
 void MainWindow::on_fault_button_clicked() {}
 void MainWindow::on_fault_entr_clicked() {}
@@ -45,7 +44,3 @@ void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_mvbtelegram_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
-void MainWindow::on_pwd_close_button_clicked() {}
-void MainWindow::on_ok_clicked() {}
-void MainWindow::on_no_clicked() {}
-void MainWindow::on_keypad_position_clicked() {}

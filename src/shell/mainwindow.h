@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class KeypadLink;
@@ -84,6 +85,38 @@ public:
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
     void guiupdate_fun();
+
+    // ---- Message box (message_box.cpp) ----
+    // Shows the message box with the text `msg1`; `msg_id` is its kind:
+    // 1 error, 2 information, 3 YES/NO question, 4 restart notice,
+    // 5 event-record deletion notice.
+    void error_show(const QString &msg1, int msg_id);
+
+public:
+    // ---- Password pad (password_pad.cpp, access_targets.cpp) ----
+    // Places and connects the pad's keys (runs again on every opening).
+    void password_setup();
+    // Opens the pad for the stage already in PasswordPad_Stage, titled by
+    // the caller, with `prompt` (kPasswordPrompt) as its prompt.
+    void password(const QString &prompt);
+    // The whole opening convention: cursor 0, keys plain, stage, title,
+    // masked entry, then password() with the usual prompt.
+    void openPasswordPad(int stage, const QString &title);
+    void password_Reset();
+    void password_write(const QString &text);
+    // Checks the entry against the stage's access code; runs the stage's
+    // action or shows "INVALID PASSWORD".
+    void PasswordPad_Operation_Stage(const QString &pwd_cmpare);
+
+    // ---- On-screen keyboard (onscreen_keyboard.cpp) ----
+    void Keypad_connect_function();
+    // Opens the keyboard empty at the top (true) or the bottom (false) for
+    // the destination already in Keypad_Stage.
+    void keypad_open(bool position_temp);
+    void keypad_postion_function(bool top);
+    void KeyPad_Write(const QString &text);
+    // Copies Keypad_Text into the destination field of Keypad_Stage.
+    void Keypad_operation_stage();
 
 protected:
     // The home page's frame.
@@ -432,4 +465,51 @@ private:
     // "Loading..." label of the diagnosis and variable lists; hidden.
     QLabel *loadingLabel = nullptr;
     std::shared_ptr<ShellState> shell_;
+
+private slots:
+    // ---- Password pad: the DDU logging page's Calibrate button and the
+    //      file-transfer pop-up's close button (bound by name), the keys ----
+    void on_Calibrate_clicked();
+    void on_close_button_clicked();
+    void key_clicked0();
+    void key_clicked1();
+    void key_clicked2();
+    void key_clicked3();
+    void key_clicked4();
+    void key_clicked5();
+    void key_clicked6();
+    void key_clicked7();
+    void key_clicked8();
+    void key_clicked9();
+    void clear_clicked();
+    void enter_clicked();
+
+    // ---- On-screen keyboard keys ----
+    void KeyPad_clicked();
+    void Keypad_clear_clicked();
+    void submit_clicked();
+    void Keypad_close_clicked();
+
+private:
+    // ---- Message box, password pad (message_box.cpp, password_pad.cpp,
+    //      access_targets.cpp) ----
+    // The screens the pop-ups hand over to (see access_targets.cpp).
+    enum class PopupTarget {
+        ConditionData,
+        DduConfigure,
+        DduSettings,
+        ResetLockedMotor,
+        DiagnosisStoreDeleted,
+        DiagnosisDatabaseReload,
+        SaveVariableSet,
+        EventRecordProgressReset,
+    };
+    // False when the target did not run (its screen is not there).
+    bool runPopupTarget(PopupTarget target);
+    void addMessageBoxKeys();
+    void padDigit(int digit);
+    void runAccessStage(int stage);
+    void deleteDdsStore(std::function<void()> then);
+    void openFileTransfer();
+    bool messageBoxKeysAdded_ = false;
 };

@@ -1,0 +1,333 @@
+#include "shell/access_codes.h"
+
+#include "shell/globals.h"
+
+#include "platform/paths.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace access_codes {
+namespace {
+
+// The documented default values, used while the setting file holds no
+// record for a code.
+constexpr char kDefaultFirst[] = "5062";
+constexpr char kDefaultSecond[] = "7385";
+
+constexpr char kMethod[] = "pbkdf2-sha256";
+constexpr char kFileName[] = "access_codes";
+constexpr int kRecordFields = 7;
+constexpr int kMinDigits = 4;
+constexpr int kMaxDigits = 12;
+// A setting file is a few hundred bytes; anything far larger is not one.
+constexpr qint64 kMaxFileSize = 64 * 1024;
+
+Code unlockedBy = Code::None;
+
+// The default records, derived once per run with a fresh salt.
+std::optional<StoredCode> defaultFirst;
+std::optional<StoredCode> defaultSecond;
+
+const StoredCode &defaultRecord(Code code)
+{
+    std::optional<StoredCode> &slot = code == Code::First ? defaultFirst : defaultSecond;
+    if (!slot)
+        slot = newStoredCode(QLatin1String(code == Code::First ? kDefaultFirst : kDefaultSecond));
+    return *slot;
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    return diff == 0;
+}
+
+enum class FileState { Absent, Read, Unreadable };
+
+FileState readLines(QList<QByteArray> *lines)
+{
+    QFile file(settingFile());
+    if (!file.exists())
+        return FileState::Absent;
+    if (file.size() > kMaxFileSize) {
+        qDebug() << "Access code file too large:" << file.fileName();
+        return FileState::Unreadable;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Unable to open access code file" << file.fileName() << file.errorString();
+        return FileState::Unreadable;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qDebug() << "Unable to read access code file" << file.fileName() << file.errorString();
+        return FileState::Unreadable;
+    }
+    for (const QByteArray &line : content.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines->append(trimmed);
+    }
+    return FileState::Read;
+}
+
+// The record name of the line, when the line names a code at all.
+Code lineCode(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.split('^');
+    if (fields.size() < 2 || fields.first() != "$")
+        return Code::None;
+    return codeFromName(QString::fromLatin1(fields.at(1)));
+}
+
+} // namespace
+
+Code codeForStage(int stage)
+{
+    switch (stage) {
+    case 1:
+    case 2:
+        return Code::First;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+        return Code::Second;
+    default:
+        return Code::None;
+    }
+}
+
+QString codeName(Code code)
+{
+    switch (code) {
+    case Code::First:
+        return QStringLiteral("first");
+    case Code::Second:
+        return QStringLiteral("second");
+    case Code::None:
+        break;
+    }
+    return QString();
+}
+
+Code codeFromName(const QString &name)
+{
+    if (name == QLatin1String("first"))
+        return Code::First;
+    if (name == QLatin1String("second"))
+        return Code::Second;
+    return Code::None;
+}
+
+bool StoredCode::isValid() const
+{
+    return salt.size() == kSaltBytes && key.size() == kKeyBytes && iterations >= kMinIterations
+           && iterations <= kMaxIterations;
+}
+
+StoredCode deriveCode(const QString &digits, const QByteArray &salt, int iterations)
+{
+    StoredCode stored;
+    stored.salt = salt;
+    stored.iterations = iterations;
+    stored.key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digits.toUtf8(), salt,
+                                                    iterations, kKeyBytes);
+    return stored;
+}
+
+StoredCode newStoredCode(const QString &digits, int iterations)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
+    return deriveCode(digits, salt, iterations);
+}
+
+QByteArray recordLine(Code code, const StoredCode &stored)
+{
+    return "$^" + codeName(code).toLatin1() + '^' + kMethod + '^' + QByteArray::number(stored.iterations) + '^'
+           + stored.salt.toBase64() + '^' + stored.key.toBase64() + "^@";
+}
+
+bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored)
+{
+    const QList<QByteArray> fields = line.trimmed().split('^');
+    if (fields.size() != kRecordFields || fields.at(0) != "$" || fields.at(6) != "@" || fields.at(2) != kMethod)
+        return false;
+    const Code named = codeFromName(QString::fromLatin1(fields.at(1)));
+    if (named == Code::None)
+        return false;
+    bool numeric = false;
+    StoredCode parsed;
+    parsed.iterations = fields.at(3).toInt(&numeric);
+    const auto salt = QByteArray::fromBase64Encoding(fields.at(4), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(fields.at(5), QByteArray::AbortOnBase64DecodingErrors);
+    if (!numeric || !salt || !key)
+        return false;
+    parsed.salt = *salt;
+    parsed.key = *key;
+    if (!parsed.isValid())
+        return false;
+    *code = named;
+    *stored = parsed;
+    return true;
+}
+
+QString settingFile() { return platform::faultDir() + QLatin1String(kFileName); }
+
+StoredCode storedCode(Code code, Source *source)
+{
+    Source dummy;
+    Source &from = source ? *source : dummy;
+    if (code == Code::None) {
+        from = Source::Unreadable;
+        return {};
+    }
+    QList<QByteArray> lines;
+    switch (readLines(&lines)) {
+    case FileState::Absent:
+        from = Source::Default;
+        return defaultRecord(code);
+    case FileState::Unreadable:
+        from = Source::Unreadable;
+        return {};
+    case FileState::Read:
+        break;
+    }
+    // The last record of the code counts; a line that names the code but
+    // is no valid record makes the code unreadable.
+    bool named = false;
+    StoredCode found;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (lineCode(line) != code)
+            continue;
+        named = true;
+        Code parsedCode = Code::None;
+        if (!parseRecordLine(line, &parsedCode, &found))
+            found = StoredCode();
+    }
+    if (!named) {
+        from = Source::Default;
+        return defaultRecord(code);
+    }
+    if (!found.isValid()) {
+        qDebug() << "Access code file: the" << codeName(code) << "record cannot be read; that code is refused";
+        from = Source::Unreadable;
+        return {};
+    }
+    from = Source::File;
+    return found;
+}
+
+bool matches(Code code, const QString &entered)
+{
+    Source source = Source::Unreadable;
+    const StoredCode stored = storedCode(code, &source);
+    if (source == Source::Unreadable || !stored.isValid())
+        return false;
+    const StoredCode candidate = deriveCode(entered, stored.salt, stored.iterations);
+    return sameBytes(candidate.key, stored.key);
+}
+
+bool isAcceptableCode(const QString &digits, QString *why)
+{
+    auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (digits.size() < kMinDigits || digits.size() > kMaxDigits)
+        return refuse(QStringLiteral("a code has %1 to %2 digits").arg(kMinDigits).arg(kMaxDigits));
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return refuse(QStringLiteral("a code has digits only (the pad has no other keys)"));
+    }
+    return true;
+}
+
+bool setCode(Code code, const QString &digits, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (code == Code::None)
+        return fail(QStringLiteral("unknown code"));
+    QString why;
+    if (!isAcceptableCode(digits, &why))
+        return fail(why);
+
+    QList<QByteArray> lines;
+    if (readLines(&lines) == FileState::Unreadable)
+        return fail(QStringLiteral("cannot read %1").arg(settingFile()));
+    QByteArray content;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (lineCode(line) != code)
+            content += line + '\n';
+    }
+    content += recordLine(code, newStoredCode(digits)) + '\n';
+
+    QSaveFile file(settingFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(settingFile(), file.errorString()));
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        qDebug() << "Access code file: cannot restrict permissions of" << settingFile();
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return fail(QStringLiteral("cannot write %1: %2").arg(settingFile(), file.errorString()));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("cannot replace %1: %2").arg(settingFile(), file.errorString()));
+    return true;
+}
+
+void unlockMaintenance(Code by)
+{
+    DDU_Maintenance_Password_lock = false;
+    unlockedBy = by;
+}
+
+Code maintenanceUnlockedBy()
+{
+    // The refresh tick relocks by setting the flag alone.
+    if (DDU_Maintenance_Password_lock)
+        unlockedBy = Code::None;
+    return unlockedBy;
+}
+
+bool stageOpenWithoutPad(int stage)
+{
+    if (stage != 1 && stage != 2 && stage != 5)
+        return false;
+    const Code needed = codeForStage(stage);
+    const Code opened = maintenanceUnlockedBy();
+    if (opened == Code::Second)
+        return true;
+    return opened == Code::First && needed == Code::First;
+}
+
+void resetAccessState()
+{
+    unlockedBy = Code::None;
+    defaultFirst.reset();
+    defaultSecond.reset();
+}
+
+} // namespace access_codes

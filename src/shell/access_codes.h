@@ -1,0 +1,105 @@
+#pragma once
+// The two access codes of the password pad and the maintenance lock.
+//
+// The first code opens the condition data and the maintenance menu, the
+// second every other protected action. Neither is kept in the clear: the
+// setting file platform::faultDir() + "access_codes" holds, per code, a
+// random salt, a PBKDF2-HMAC-SHA256 key derived from the digits and the
+// iteration count, one record a line:
+//
+//     $^first^pbkdf2-sha256^<iterations>^<salt, base64>^<key, base64>^@
+//
+// A code without a record has its documented default value. A record that
+// is present but cannot be read refuses every entry for that code (it is
+// never replaced by the default), and so does a setting file that exists
+// but cannot be opened. The maintainer changes a code with the tool
+// ddu_access_codes (tools/access_codes), which writes this file.
+//
+// The maintenance lock (DDU_Maintenance_Password_lock, globals.h) lets the
+// condition data, the maintenance menu and the reset of locked motor
+// converters skip the pad for a while after a right code. The lock also
+// remembers which code opened it: a first-code unlock lets only the
+// first-code actions through, a second-code unlock all three.
+
+#include <QByteArray>
+#include <QString>
+
+namespace access_codes {
+
+enum class Code { None = 0, First = 1, Second = 2 };
+
+// The code that opens a stage of the password pad; None for a number that
+// is no stage.
+Code codeForStage(int stage);
+
+// "first" and "second": the record names in the file and in the tool.
+QString codeName(Code code);
+Code codeFromName(const QString &name);
+
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+// The check runs when OK is pressed on the pad, on the GUI thread: 10000
+// rounds take about 12 ms on a PC and a few hundred on the board's
+// processor, which the pad's user does not notice. Each record carries its
+// own count, so a later change applies to newly stored codes only.
+constexpr int kIterations = 10000;
+// Iteration counts a record may carry; others make the record unreadable.
+constexpr int kMinIterations = 1000;
+constexpr int kMaxIterations = 1000000;
+
+// The stored form of one code.
+struct StoredCode {
+    QByteArray salt;
+    QByteArray key;
+    int iterations = 0;
+    bool isValid() const;
+};
+
+// Derives the key of `digits` with `salt` and `iterations`.
+StoredCode deriveCode(const QString &digits, const QByteArray &salt, int iterations = kIterations);
+// The same with a fresh random salt.
+StoredCode newStoredCode(const QString &digits, int iterations = kIterations);
+
+// One line of the setting file, and its reading (false: not a valid record
+// of any code).
+QByteArray recordLine(Code code, const StoredCode &stored);
+bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored);
+
+// The setting file's path.
+QString settingFile();
+
+enum class Source { File, Default, Unreadable };
+
+// The stored form of `code` as the setting file gives it now. `source`
+// tells where it came from; for Unreadable the result is not valid.
+StoredCode storedCode(Code code, Source *source = nullptr);
+
+// True when `entered` is the current value of `code`. Reads the setting
+// file on every call, so a code changed with the tool applies at once.
+// Compares the derived keys in constant time. Nothing entered is logged.
+bool matches(Code code, const QString &entered);
+
+// A code the pad can type: 4 to 12 digits.
+bool isAcceptableCode(const QString &digits, QString *why = nullptr);
+
+// Stores `digits` as the new value of `code` (the maintainer tool): the
+// file is replaced atomically, readable by its owner only, and the other
+// code's record is kept as it was. Returns false and sets `error` on
+// failure, leaving the file unchanged.
+bool setCode(Code code, const QString &digits, QString *error = nullptr);
+
+// ---- Maintenance lock ----
+// Clears the lock and remembers that `by` opened it.
+void unlockMaintenance(Code by);
+// The code that opened the lock; None while it is locked.
+Code maintenanceUnlockedBy();
+// True when the lock is open for `stage` (condition data, maintenance, reset
+// of locked motor converters): its opener then runs the action without the
+// pad. Always false for other stages.
+bool stageOpenWithoutPad(int stage);
+
+// Tests only: forgets the code that opened the lock and the cached
+// default records.
+void resetAccessState();
+
+} // namespace access_codes

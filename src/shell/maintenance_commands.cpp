@@ -1,0 +1,100 @@
+#include "shell/maintenance_commands.h"
+
+#include "bus/shared_state.h"
+#include "platform/command_runner.h"
+#include "platform/paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace maintenance_commands {
+namespace {
+
+// Names of the parameter-log day files and of anything else that shares
+// their prefix (upper case only: the listing is case-sensitive).
+const QString kParameterLogPattern = QStringLiteral("LOCO_*");
+
+QStringList parameterLogs()
+{
+    const QDir folder(Loco_Details_Dir());
+    QStringList paths;
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive;
+    for (const QString &name : folder.entryList({kParameterLogPattern}, filters))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+Outcome failed(const QString &step)
+{
+    Outcome outcome;
+    outcome.failedStep = step;
+    return outcome;
+}
+
+Outcome succeeded()
+{
+    Outcome outcome;
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace
+
+void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
+{
+    auto result = std::make_shared<Outcome>();
+    QThread *worker = QThread::create([result, work = std::move(work)] { *result = work(); });
+    QPointer<QObject> guard(context);
+    QObject::connect(worker, &QThread::finished, context, [result, done = std::move(done), guard] {
+        if (guard)
+            done(*result);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+Outcome recalibrateTouch()
+{
+    const QString calibration = platform::pointercalFile();
+    // -f: a file that is not there is not an error; the calibration runs at
+    // the next start all the same.
+    const platform::CommandResult removed =
+        platform::runner().run(QStringLiteral("rm"), {QStringLiteral("-f"), calibration}, kRemoveTimeoutMs);
+    if (!removed.ok || QFileInfo::exists(calibration))
+        return failed(QStringLiteral("removal of the touch calibration file"));
+    return restartBoard();
+}
+
+Outcome restartBoard()
+{
+    const platform::CommandResult reboot = platform::runner().run(QStringLiteral("reboot"), {}, kRebootTimeoutMs);
+    if (!reboot.ok)
+        return failed(QStringLiteral("reboot"));
+    return succeeded();
+}
+
+Outcome removeParameterLogs()
+{
+    const QStringList logs = parameterLogs();
+    if (!logs.isEmpty()) {
+        // "--": a file name is never taken for an option.
+        QStringList args{QStringLiteral("-f"), QStringLiteral("--")};
+        args += logs;
+        const platform::CommandResult removed = platform::runner().run(QStringLiteral("rm"), args, kRemoveTimeoutMs);
+        if (!removed.ok)
+            return failed(QStringLiteral("removal of the parameter logs"));
+    }
+    const QStringList left = parameterLogs();
+    if (!left.isEmpty()) {
+        qDebug() << "Parameter logs left after removal:" << left.size();
+        return failed(QStringLiteral("removal of the parameter logs"));
+    }
+    return succeeded();
+}
+
+} // namespace maintenance_commands

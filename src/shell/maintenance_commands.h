@@ -1,0 +1,43 @@
+#pragma once
+// The external commands the pop-ups start after a right access code and the
+// user's confirmations: the touch recalibration (remove the calibration
+// file, then restart the board), the restart after a software update, and
+// the removal of the parameter logs. Each goes through the command runner
+// (program and arguments, no shell, bounded waits) on a worker thread, so
+// the GUI keeps running while a command runs; the result comes back to the
+// GUI thread and the pop-up reports it as it is.
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace maintenance_commands {
+
+struct Outcome {
+    bool ok = false;
+    // For a failure: which step failed, for the log.
+    QString failedStep;
+};
+
+// Runs `work` on a worker thread and then `done` with its outcome on the
+// thread of `context` (the GUI thread). When `context` is destroyed first,
+// `done` is not called.
+void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done);
+
+// Removes the touch calibration file (an absent file counts as removed) and,
+// only when it is gone, restarts the board.
+Outcome recalibrateTouch();
+// Restarts the board.
+Outcome restartBoard();
+// Removes every file of the parameter-log folder whose name begins with
+// "LOCO_" (files only, listed by the program, no shell pattern) and checks
+// that none is left.
+Outcome removeParameterLogs();
+
+// Waits of the commands.
+constexpr int kRemoveTimeoutMs = 10000;
+constexpr int kRebootTimeoutMs = 5000;
+
+} // namespace maintenance_commands

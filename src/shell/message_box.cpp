@@ -1,0 +1,272 @@
+// The message box: the one modal notice of the main window. A framed panel
+// (Gmessage) over the dimming panel shows a title, a picture and a text and
+// offers OK, or YES and NO. Every screen raises it with error_show; the
+// answer comes back through on_ok_clicked and on_no_clicked, which run the
+// follow-up the raiser prepared in confirm_flag and masterslave_flag (save a
+// variable set, ask for the code before deleting the diagnostic records,
+// the touch recalibration) and recolour the maintenance menu after a cab
+// was saved.
+
+#include "shell/access_codes.h"
+#include "shell/globals.h"
+#include "shell/key_navigation.h"
+#include "shell/mainwindow.h"
+#include "shell/maintenance_commands.h"
+#include "shell/pictures.h"
+#include "shell/popup_state.h"
+#include "shell/shell_state.h"
+
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <exception>
+
+int error_show_yesno_enable = 0;
+int softwareupdated = 0;
+
+void resetPopupGlobals()
+{
+    error_show_yesno_enable = 0;
+    softwareupdated = 0;
+    password_style_changed = false;
+    deleteeventrecord = 0;
+    keyboard_isopen = 0;
+    keypad_position = false;
+    access_codes::resetAccessState();
+}
+
+namespace {
+
+void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
+void logUnknownException() { qDebug() << "Different kind of Exception"; }
+
+const QString kCalibrationNoticeStyle =
+    QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);");
+
+bool visible(const QWidget *w) { return w && w->isVisible(); }
+
+} // namespace
+
+void MainWindow::error_show(const QString &msg1, int msg_id)
+{
+    try {
+        addMessageBoxKeys();
+
+        ui->Gpassword_blur->show();
+        blurr_screen_present = true;
+        ui->Gpassword_blur->setGeometry(0, 0, 1024, 768);
+        ui->Gpassword_blur->raise();
+
+        ui->Gmessage->show();
+        ui->Gmessage->setGeometry(264, 259, 490, 250);
+        ui->Gmessage->raise();
+
+        ui->err_header->setGeometry(3, 2, 484, 40);
+        ui->err_txt->setText(msg1);
+        ui->img->setGeometry(15, 80, 70, 70);
+
+        auto *pendriveStatus = ui->centralWidget->findChild<QLabel *>(QStringLiteral("pendrivestatus_label"));
+        switch (msg_id) {
+        case 1:
+        case 2:
+            show::picture(ui->img, pictures().picture(msg_id == 1 ? QStringLiteral("err.png")
+                                                                  : QStringLiteral("getinfo.png")));
+            ui->err_header->setText(msg_id == 1 ? QStringLiteral("ERROR") : QStringLiteral("INFORMATION"));
+            ui->err_txt->setGeometry(60, 80, 400, 60);
+            ui->no->hide();
+            ui->ok->show();
+            ui->ok->setText(QStringLiteral("OK"));
+            ui->ok->setGeometry(195, 180, 100, 50);
+            error_show_yesno_enable = 0;
+            break;
+        case 3:
+            show::picture(ui->img, pictures().picture(QStringLiteral("getinfo.png")));
+            ui->err_header->setText(QStringLiteral("WARNING"));
+            ui->err_txt->setGeometry(80, 80, 400, 60);
+            ui->ok->show();
+            ui->ok->setText(QStringLiteral("YES"));
+            ui->ok->setGeometry(135, 180, 100, 50);
+            ui->no->show();
+            ui->no->setText(QStringLiteral("NO"));
+            ui->no->setGeometry(255, 180, 100, 50);
+            error_show_yesno_enable = 1;
+            break;
+        case 4:
+            ui->no->hide();
+            ui->ok->show();
+            ui->ok->setText(QStringLiteral("OK"));
+            ui->ok->setGeometry(195, 165, 100, 50);
+            softwareupdated = 1;
+            if (pendriveStatus)
+                pendriveStatus->setText(QStringLiteral("System will restart now!"));
+            break;
+        case 5:
+            ui->err_header->setText(QStringLiteral("DELETE EVENT RECORD"));
+            ui->err_txt->setGeometry(50, 80, 400, 60);
+            ui->no->hide();
+            ui->ok->show();
+            ui->ok->setText(QStringLiteral("OK"));
+            ui->ok->setGeometry(195, 165, 100, 50);
+            if (pendriveStatus) {
+                pendriveStatus->show();
+                pendriveStatus->setText(QStringLiteral("Event Record File Deleted!"));
+                pendriveStatus->setGeometry(240, 150, 540, 50);
+            }
+            break;
+        default:
+            // Title, picture and buttons stay as they were last set.
+            break;
+        }
+
+        Key_Enter_Pressed = 0;
+        key_press_count = 1;
+        Key_Pressed_Function();
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_ok_clicked()
+{
+    try {
+        bool closeBox = true;
+        if (error_show_yesno_enable == 1) {
+            if (confirm_flag == 1) {
+                // The variable set is written by the variable page; the box
+                // says "File Saved" only when it was, and closes otherwise.
+                if (runPopupTarget(PopupTarget::SaveVariableSet)) {
+                    error_show(QStringLiteral("File Saved"), 2);
+                    closeBox = false;
+                }
+            } else if (confirm_flag == 2) {
+                // The question stays beneath the pad until the deletion
+                // replaces it with its result.
+                PasswordPad_Stage = pad_stage::DeleteDiagnosticRecords;
+                ui->pwd_header->setText(QStringLiteral("Delete"));
+                ui->pwd_text_maint->setEchoMode(QLineEdit::Password);
+                password(QString::fromLatin1(kPasswordPrompt));
+                closeBox = false;
+            }
+        }
+        if (closeBox) {
+            ui->Gpassword_blur->hide();
+            if (blurr_screen_required == 0)
+                blurr_screen_present = false;
+            ui->Gmessage->hide();
+        }
+        error_show_yesno_enable = 0;
+        confirm_flag = 0;
+
+        // The key focus of the page under the box.
+        auto *diagnosis = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_diagnosis"));
+        if (diagnosis && diagnosis->rowCount() >= 1) {
+            Key_Enter_Pressed = 0;
+            key_press_count = 8;
+            key_menu_no = 2;
+        } else {
+            Key_Enter_Pressed = 0;
+            key_press_count = 0;
+            Key_Retrun_Pressed = 0;
+        }
+        Key_Pressed_Function();
+
+        // The touch recalibration: YES to the question, then OK on the
+        // notice restarts the board without its calibration file.
+        if (masterslave_flag == 1) {
+            masterslave_flag = 2;
+            error_show(QStringLiteral("Calibration screen will appear after system restart"), 2);
+            ui->err_txt->setStyleSheet(kCalibrationNoticeStyle);
+        } else if (masterslave_flag == 2) {
+            masterslave_flag = 0;
+            maintenance_commands::runInBackground(this, maintenance_commands::recalibrateTouch,
+                                                  [this](const maintenance_commands::Outcome &outcome) {
+                                                      if (outcome.ok)
+                                                          return;
+                                                      qDebug() << "Touch recalibration failed at the"
+                                                               << outcome.failedStep;
+                                                      error_show(QStringLiteral("Touch recalibration failed"), 1);
+                                                  });
+        }
+
+        if (cab_saved == 1) {
+            maintenance_color_reset();
+            ui->ddulogging->setStyleSheet(Key_submenu_select_Style);
+        }
+
+        if (softwareupdated == 1) {
+            softwareupdated = 0;
+            maintenance_commands::runInBackground(this, maintenance_commands::restartBoard,
+                                                  [this](const maintenance_commands::Outcome &outcome) {
+                                                      if (outcome.ok)
+                                                          return;
+                                                      qDebug() << "Restart after the software update failed";
+                                                      error_show(QStringLiteral("System restart failed"), 1);
+                                                  });
+        }
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::on_no_clicked()
+{
+    try {
+        ui->Gpassword_blur->hide();
+        blurr_screen_present = false;
+        ui->Gmessage->hide();
+        Key_Enter_Pressed = 0;
+        error_show_yesno_enable = 0;
+        confirm_flag = 0;
+        Key_Retrun_Pressed = 0;
+        key_press_count = 0;
+        Key_Pressed_Function();
+        masterslave_flag = 0;
+    } catch (const std::exception &e) {
+        logException(e);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+void MainWindow::addMessageBoxKeys()
+{
+    if (messageBoxKeysAdded_)
+        return;
+    messageBoxKeysAdded_ = true;
+    // Row 3 of the navigation pass. OK only: Return or Enter answers at
+    // once. YES and NO: a cursor over the two (0 YES, 1 NO), Enter presses
+    // the one under it, Return answers NO.
+    addKeyScreen({keyrow::MessageBox, QStringLiteral("message box"), [this] { return visible(ui->Gmessage); },
+                  [this] {
+                      if (error_show_yesno_enable == 0) {
+                          show::style(ui->ok, Key_submenu_border_Bright_Style);
+                          if (Key_Retrun_Pressed == 1 || Key_Enter_Pressed == 1)
+                              on_ok_clicked();
+                          return;
+                      }
+                      if (Key_Retrun_Pressed == 1) {
+                          on_no_clicked();
+                          return;
+                      }
+                      key_min = 0;
+                      key_max = 1;
+                      key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+                      if (key_press_count != 0 && key_press_count != 1)
+                          return;
+                      QAbstractButton *at = key_press_count == 0 ? ui->ok : ui->no;
+                      QAbstractButton *other = key_press_count == 0 ? ui->no : ui->ok;
+                      show::style(at, Key_submenu_border_Bright_Style);
+                      show::style(other, Key_submenu_Style);
+                      if (Key_Enter_Pressed == 1)
+                          keynav::press(at);
+                  }});
+}
