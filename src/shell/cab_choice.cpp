@@ -155,6 +155,10 @@ void MainWindow::chooseCabFromPopup(int select)
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         DDU_Select.store(select);
+        // The cab is now known as surely as after the keypad's answer: mark
+        // the cab step done, so the home page reports page 0 to the vehicle
+        // again and a late keypad cab code cannot change the role.
+        cab_selected_LPC = 10;
         screen_id = 1;
         cab_selected();
     } catch (const std::exception &e) {

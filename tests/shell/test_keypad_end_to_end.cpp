@@ -178,7 +178,7 @@ void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
     for (const char *button : {"Cab1A", "Cab2B"}) {
         KeypadRig rig(0);
         clickNamed(*rig.w, button);
-        QCOMPARE(cab_selected_LPC, 0);
+        QCOMPARE(cab_selected_LPC, 10);
         QVERIFY(!rig.ui().Gselectedcab_active->isVisible());
         const int role = DDU_Select.load();
         QCOMPARE(role, button[3] == '1' ? 3 : 4);
@@ -189,7 +189,7 @@ void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
         // The controller's answer no longer changes the chosen cab.
         QVERIFY(rig.key(role == 3 ? "2B" : "1A"));
         QCOMPARE(DDU_Select.load(), role);
-        QCOMPARE(cab_selected_LPC, 0);
+        QCOMPARE(cab_selected_LPC, 10);
         QVERIFY(rig.key("04"));
         QCOMPARE(key_press_count, 0);
     }

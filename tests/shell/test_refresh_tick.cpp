@@ -12,6 +12,7 @@ private slots:
     void cabCompletion_data();
     void cabCompletion();
     void homeReplyAndPopupGuard();
+    void homeReplyAfterACabChosenOnThePopup();
     void vcuPageRequestsActOnce();
     void informationBitsHoldPageRequests();
     void clearRequests();
@@ -102,6 +103,24 @@ void TestRefreshTick::homeReplyAndPopupGuard()
     loco_subsys = 2;
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 41);
+}
+
+void TestRefreshTick::homeReplyAfterACabChosenOnThePopup()
+{
+    ShellFixture f(0);
+    f.open();
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    clickNamed(*f.window, "Cab2A");
+    QCOMPARE(DDU_Select.load(), 4);
+    // Away on a maintenance page, then home again: the vehicle is told.
+    f.window->maintenance();
+    we_are_in_home = 0;
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
+    f.window->grpbox_setvisible();
+    clickNamed(*f.window, "home");
+    f.tick(2);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
 }
 
 void TestRefreshTick::vcuPageRequestsActOnce()

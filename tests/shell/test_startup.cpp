@@ -104,8 +104,8 @@ void TestStartup::popupCabStartsTheBus()
     QVERIFY(!blurr_screen_present);
     QCOMPARE(f.ui().maint_ddu->text(), QStringLiteral("DDU2(b)"));
     QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
-    // The pop-up leaves the keypad answer open.
-    QCOMPARE(cab_selected_LPC, 0);
+    // The pop-up completes the cab step as the keypad's answer would.
+    QCOMPARE(cab_selected_LPC, 10);
 
     // The bus thread begins: the role DDU2 sends its key port.
     QVERIFY(waitFor([&] { return publishedImageCount() > 0 && !emulator.sourceWords(3610).isEmpty(); }));
