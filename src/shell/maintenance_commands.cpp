@@ -4,12 +4,15 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace maintenance_commands {
@@ -18,6 +21,9 @@ namespace {
 // Names of the parameter-log day files and of anything else that shares
 // their prefix (upper case only: the listing is case-sensitive).
 const QString kParameterLogPattern = QStringLiteral("LOCO_*");
+
+// Commands started and not yet finished.
+std::atomic<int> running{0};
 
 QStringList parameterLogs()
 {
@@ -48,7 +54,11 @@ Outcome succeeded()
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
 {
     auto result = std::make_shared<Outcome>();
-    QThread *worker = QThread::create([result, work = std::move(work)] { *result = work(); });
+    ++running;
+    QThread *worker = QThread::create([result, work = std::move(work)] {
+        *result = work();
+        --running;
+    });
     QPointer<QObject> guard(context);
     QObject::connect(worker, &QThread::finished, context, [result, done = std::move(done), guard] {
         if (guard)
@@ -56,6 +66,19 @@ void runInBackground(QObject *context, std::function<Outcome()> work, std::funct
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+}
+
+bool waitUntilIdle(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (running.load() > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    // The results waiting for the GUI thread.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 Outcome recalibrateTouch()

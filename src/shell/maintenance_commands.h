@@ -26,6 +26,10 @@ struct Outcome {
 // `done` is not called.
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done);
 
+// True once no command started by runInBackground is running any more;
+// waits at most `timeoutMs` (tests, before they take their runner away).
+bool waitUntilIdle(int timeoutMs);
+
 // Removes the touch calibration file (an absent file counts as removed) and,
 // only when it is gone, restarts the board.
 Outcome recalibrateTouch();

@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 
 #include "shell/access_codes.h"
+#include "shell/maintenance_commands.h"
 #include "shell/popup_state.h"
 
 #include <QDir>
@@ -24,6 +25,9 @@ public:
 
     ~PopupFixture()
     {
+        // No command may outlive the test's runner.
+        if (!maintenance_commands::waitUntilIdle(30000))
+            qWarning("a background command is still running");
         window.reset();
         platform::setRunner(nullptr);
         resetPopupGlobals();
