@@ -8,6 +8,8 @@
 // and the waiting reads run the Qt event loop so that the display's port,
 // which lives in the same thread, can deliver and send.
 
+#include "support/pseudo_terminal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     // Creates the terminal pair. False with error() set on failure.
     bool start();
     void stop();
-    QString devicePath() const { return slavePath_; }
+    QString devicePath() const { return pty_.slavePath(); }
     QString error() const { return error_; }
 
     // A key or cab frame as the controller sends it: "$,<code>,#".
@@ -42,9 +44,7 @@ public:
     void clearReceived() { received_.clear(); }
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString slavePath_;
+    PseudoTerminal pty_;
     QString error_;
     QByteArray received_;
 };

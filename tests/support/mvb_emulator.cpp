@@ -32,11 +32,6 @@ constexpr char kNak = 0x15;
 quint16 pcsAddress(quint16 index) { return quint16(0xC000 + 8 * index); }
 quint16 pageAddress(quint16 index, int page) { return quint16(0x4000 + 64 * (index / 4) + 32 * page); }
 
-QString systemError(const char *what)
-{
-    return QString::fromLatin1("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 } // namespace
 
 MvbEmulator::MvbEmulator()
@@ -56,41 +51,8 @@ bool MvbEmulator::start()
 {
     if (thread_.joinable())
         return true;
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0) {
-        error_ = systemError("posix_openpt");
+    if (!pty_.open(&error_))
         return false;
-    }
-    char name[128];
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0
-        || ::ptsname_r(master_, name, sizeof name) != 0) {
-        error_ = systemError("pseudo-terminal set-up");
-        stop();
-        return false;
-    }
-    slavePath_ = QString::fromLocal8Bit(name);
-    // The emulator holds the terminal open itself, so that it stays up while
-    // the driver closes and reopens it, and makes it raw at once: no echo of
-    // replies back to the emulator before the driver has configured it.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) {
-        error_ = systemError("open pseudo-terminal");
-        stop();
-        return false;
-    }
-    ::cfmakeraw(&tio);
-    if (::tcsetattr(slave_, TCSANOW, &tio) != 0) {
-        error_ = systemError("tcsetattr");
-        stop();
-        return false;
-    }
-    const int flags = ::fcntl(master_, F_GETFL);
-    if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
-        error_ = systemError("fcntl");
-        stop();
-        return false;
-    }
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) {
         error_ = systemError("eventfd");
@@ -116,11 +78,10 @@ void MvbEmulator::stop()
         }
         thread_.join();
     }
-    for (int *fd : {&wake_, &slave_, &master_}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    if (wake_ >= 0)
+        ::close(wake_);
+    wake_ = -1;
+    pty_.close();
 }
 
 void MvbEmulator::run()
@@ -132,7 +93,7 @@ void MvbEmulator::run()
             std::lock_guard<std::mutex> lock(mutex_);
             waitUs = options_.busyPoll ? 0 : usUntilNextOutput();
         }
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {wake_, POLLIN, 0}};
         const timespec timeout{waitUs / 1000000, long(waitUs % 1000000) * 1000};
         const int r = ::ppoll(fds, 2, &timeout, nullptr);
         if (r < 0 && errno != EINTR)
@@ -144,7 +105,7 @@ void MvbEmulator::run()
             }
         }
         if (r > 0 && (fds[0].revents & POLLIN)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 receive(buffer, int(n));
@@ -334,7 +295,7 @@ void MvbEmulator::sendDueOutputs()
     const auto now = Clock::now();
     while (!outputs_.empty() && outputs_.front().due <= now) {
         Output &out = outputs_.front();
-        const ssize_t n = ::write(master_, out.bytes.constData(), size_t(out.bytes.size()));
+        const ssize_t n = ::write(pty_.master(), out.bytes.constData(), size_t(out.bytes.size()));
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return; // the terminal's buffer is full: try again shortly

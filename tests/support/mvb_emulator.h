@@ -15,6 +15,8 @@
 // with other bytes. Every public function is thread-safe; the emulator
 // answers from its own thread.
 
+#include "support/pseudo_terminal.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -114,7 +116,7 @@ public:
     // in errorString) when the system refuses.
     bool start();
     void stop();
-    QString devicePath() const { return slavePath_; }
+    QString devicePath() const { return pty_.slavePath(); }
     QString errorString() const { return error_; }
 
     // Wire time of bytes at 460800 baud, 11 bits a byte, in microseconds.
@@ -189,10 +191,8 @@ private:
     void syncRealTime();
 
     Options options_;
-    QString slavePath_;
     QString error_;
-    int master_ = -1;
-    int slave_ = -1;
+    PseudoTerminal pty_;
     int wake_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -1,0 +1,32 @@
+#pragma once
+// A pseudo-terminal pair for the serial-link doubles. The double keeps the
+// master end; the program under test opens slavePath() as its serial device.
+// The slave end is also held open here and made raw at once, so nothing is
+// echoed or cooked before the program has configured it, and the terminal
+// survives the program closing and reopening it.
+
+#include <QString>
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() = default;
+    ~PseudoTerminal() { close(); }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    // Creates the pair with a non-blocking master. False with `error` set
+    // (when given) on failure; nothing stays open then.
+    bool open(QString *error = nullptr);
+    void close();
+    bool isOpen() const { return master_ >= 0; }
+    int master() const { return master_; }
+    QString slavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString slavePath_;
+};
+
+// "<what>: <text of errno>", for the doubles' error messages.
+QString systemError(const char *what);
