@@ -3,6 +3,8 @@
 // reach the disk whole or not at all, whole-file replacement by rename, and
 // the exception guard that every operation runs under.
 
+#include "platform/guarded.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
@@ -39,18 +41,7 @@ bool truncateSynced(QFile &file, qint64 size);
 // `openFailed` tells whether the temporary file could not even be opened.
 bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr);
 
-// Runs `body`, logging an exception as "<label> <text>" for a standard one
-// and "Different kind of Exception" for any other; the operation then ends.
-template <typename Body>
-void guarded(const char *label, Body &&body)
-{
-    try {
-        body();
-    } catch (const std::exception &ex) {
-        qDebug().noquote() << label << ex.what();
-    } catch (...) {
-        qDebug().noquote() << "Different kind of Exception";
-    }
-}
+// Runs `body`; an exception is logged and ends the operation.
+using platform::guarded;
 
 } // namespace recorderio

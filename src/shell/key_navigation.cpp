@@ -4,6 +4,7 @@
 // key events to the vehicle.
 
 #include "shell/key_navigation.h"
+#include "platform/guarded.h"
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
@@ -35,8 +36,8 @@ const QString kBezelKeyUpStyle = QStringLiteral(
 // The fault message the demonstration mode raises with Enter.
 constexpr int kDemoFaultMessage = 20101;
 
-void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
-void logUnknownException() { qDebug() << "Different kind of Exception"; }
+using platform::logException;
+using platform::logUnknownException;
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 

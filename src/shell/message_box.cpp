@@ -8,6 +8,7 @@
 // was saved.
 
 #include "shell/access_codes.h"
+#include "platform/guarded.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/mainwindow.h"
@@ -42,8 +43,8 @@ void resetPopupGlobals()
 
 namespace {
 
-void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
-void logUnknownException() { qDebug() << "Different kind of Exception"; }
+using platform::logException;
+using platform::logUnknownException;
 
 const QString kCalibrationNoticeStyle =
     QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);");

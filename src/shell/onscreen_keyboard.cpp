@@ -6,6 +6,7 @@
 // and closes the keyboard. Checking the text is the destination's business.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/mainwindow.h"
 #include "shell/popup_state.h"
 
@@ -23,20 +24,9 @@ bool keypad_position = false;
 
 namespace {
 
-void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
-void logUnknownException() { qDebug() << "Different kind of Exception"; }
-
-template <typename Body>
-void guarded(Body body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
-}
+using platform::logException;
+using platform::logUnknownException;
+using platform::guarded;
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 

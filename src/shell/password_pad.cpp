@@ -24,6 +24,7 @@
 // (access_targets.cpp).
 
 #include "shell/access_codes.h"
+#include "platform/guarded.h"
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/maintenance_commands.h"
@@ -45,20 +46,9 @@ const char kPasswordPrompt[] = "Please enter security code and use OK button\nUs
 
 namespace {
 
-void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
-void logUnknownException() { qDebug() << "Different kind of Exception"; }
-
-template <typename Body>
-void guarded(Body body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
-}
+using platform::logException;
+using platform::logUnknownException;
+using platform::guarded;
 
 } // namespace
 

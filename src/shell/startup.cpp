@@ -4,6 +4,7 @@
 // calls to hide the screens before it shows its own.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/keypad_link.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
@@ -64,8 +65,8 @@ const char *const kScreenBoxes[] = {
     "keypad_groupbox",  "Gsignal_name",
 };
 
-void logException(const std::exception &e) { qDebug() << "Exception" << e.what(); }
-void logUnknownException() { qDebug() << "Different kind of Exception"; }
+using platform::logException;
+using platform::logUnknownException;
 
 } // namespace
 

@@ -1,0 +1,39 @@
+#pragma once
+// How a slot or a thread step fails: the operation ends and the debug log
+// says "Exception" (or the operation's own word) followed by the text of a
+// standard exception, or "Different kind of Exception" for any other. The
+// user sees nothing unless the screen itself says so.
+
+#include <QDebug>
+
+#include <exception>
+#include <utility>
+
+namespace platform {
+
+inline void logException(const std::exception &e, const char *label = "Exception")
+{
+    qDebug().noquote() << label << e.what();
+}
+
+inline void logUnknownException() { qDebug().noquote() << "Different kind of Exception"; }
+
+template <typename Body>
+void guarded(const char *label, Body &&body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        logException(e, label);
+    } catch (...) {
+        logUnknownException();
+    }
+}
+
+template <typename Body>
+void guarded(Body &&body)
+{
+    guarded("Exception", std::forward<Body>(body));
+}
+
+} // namespace platform
