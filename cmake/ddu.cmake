@@ -84,3 +84,12 @@ function(ddu_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# ddu_form_builder(<files>): these files build the whole main window form
+# (setupUi, some thousand statements in one function). Optimising or fully
+# debug-annotating that function costs over a minute per file and gains
+# nothing at run time, so they are compiled plainly.
+function(ddu_form_builder)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES COMPILE_OPTIONS "-O0;-g1")
+endfunction()
