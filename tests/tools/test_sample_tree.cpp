@@ -19,10 +19,10 @@ private slots:
         for (const char *folder : {"/home/qen/file/fault", "/home/qen/file/master", "/home/qen/file/micview",
                                    "/home/qen/file/pendrive", "/home/qen/img"})
             QVERIFY(QFileInfo(root.path() + folder).isDir());
-        for (const auto &spec : sampletree::imageNames()) {
-            QImage image(root.path() + "/home/qen/img/" + spec.name);
-            QVERIFY2(!image.isNull(), spec.name);
-            QCOMPARE(image.size(), QSize(spec.width, spec.height));
+        for (const auto &entry : sampletree::imageNames()) {
+            QImage image(root.path() + "/home/qen/img/" + entry.name);
+            QVERIFY2(!image.isNull(), entry.name);
+            QCOMPARE(image.size(), QSize(entry.width, entry.height));
         }
         QFile cab(root.path() + "/home/qen/file/fault/Cab_info");
         QVERIFY(cab.open(QIODevice::ReadOnly));

@@ -114,8 +114,8 @@ bool makeSampleTree(const QString &root, QString *error, int cab)
             return false;
         }
     }
-    for (const ImageSpec &spec : imageNames())
-        if (!drawPlaceholder(root + "/home/qen/img/" + spec.name, spec.width, spec.height, error))
+    for (const ImageSpec &entry : imageNames())
+        if (!drawPlaceholder(root + "/home/qen/img/" + entry.name, entry.width, entry.height, error))
             return false;
     const QDir data(dataFolder());
     QDirIterator it(data.path(), QDir::Files, QDirIterator::Subdirectories);
