@@ -80,7 +80,9 @@ CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &dat
         qDebug() << "Unable to open" << path << file.errorString();
         return failure(file.errorString());
     }
-    if (file.write(data) != data.size()) {
+    // A device attribute refuses a value only when the bytes reach it, and
+    // QFile holds them in its buffer until the flush: check that, too.
+    if (file.write(data) != data.size() || !file.flush()) {
         qDebug() << "Unable to write" << path << file.errorString();
         return failure(file.errorString());
     }

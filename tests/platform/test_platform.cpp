@@ -160,6 +160,23 @@ private slots:
         QVERIFY(!real.run("sleep", {"5"}, 200).ok);
     }
 
+    void systemRunnerReportsARefusedFileWrite()
+    {
+        // /dev/full refuses every write the way a device attribute refuses
+        // a value it does not take: when the bytes reach it.
+        if (!QFile::exists("/dev/full"))
+            QSKIP("no /dev/full on this machine");
+        SystemRunner real;
+        const CommandResult refused = real.writeFile("/dev/full", "1");
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.error.isEmpty());
+        const QString attribute = tmp.path() + "/value";
+        QVERIFY(real.writeFile(attribute, "1").ok);
+        QFile written(attribute);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("1"));
+    }
+
     void gpioLineIsExportedAndDrivenThroughTheRunner()
     {
         RecordingRunner recording;
