@@ -37,7 +37,7 @@ int request(int fd, unsigned long code, void *argument, const char *failure)
 spi_flash::spi_flash()
 {
     spi_descriptor_t spi;
-    spi.device = platform::systemPath("/dev/spidev1.0");
+    spi.device = platform::spiFlashDevice();
     spi.mode = SPI_MODE_1;
     spi.bits = 8;
     spi.speed = 1000000;

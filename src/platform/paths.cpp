@@ -64,6 +64,7 @@ QString gpioDir() { return systemPath("/sys/class/gpio/"); }
 QString pendriveDevice() { return systemPath("/dev/sda1"); }
 QString sdCardDevice() { return systemPath("/dev/mmcblk0p1"); }
 QString rtcDevice() { return systemPath("/dev/rtc0"); }
+QString spiFlashDevice() { return systemPath("/dev/spidev1.0"); }
 
 QString mvbSerialDevice() { return deviceOr("DDU_MVB_TTY", "/dev/ttyO3"); }
 QString keypadSerialDevice() { return deviceOr("DDU_KEYPAD_TTY", "/dev/ttyO4"); }

@@ -37,6 +37,7 @@ QString gpioDir();        // /sys/class/gpio/
 QString pendriveDevice(); // /dev/sda1
 QString sdCardDevice();   // /dev/mmcblk0p1
 QString rtcDevice();      // /dev/rtc0
+QString spiFlashDevice(); // /dev/spidev1.0
 
 QString mvbSerialDevice();    // /dev/ttyO3, or DDU_MVB_TTY
 QString keypadSerialDevice(); // /dev/ttyO4, or DDU_KEYPAD_TTY

@@ -44,6 +44,7 @@ private slots:
             {pendriveDevice(), "/dev/sda1"},
             {sdCardDevice(), "/dev/mmcblk0p1"},
             {rtcDevice(), "/dev/rtc0"},
+            {spiFlashDevice(), "/dev/spidev1.0"},
             {mvbSerialDevice(), "/dev/ttyO3"},
             {keypadSerialDevice(), "/dev/ttyO4"},
             {touchSerialDevice(), "/dev/ttyO5"},
