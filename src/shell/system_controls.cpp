@@ -8,7 +8,7 @@
 #include "shell/shell_state.h"
 
 #include "bus/process_image.h"
-#include "platform/command_runner.h"
+#include "shell/maintenance_commands.h"
 #include "ui/form.h"
 
 #include <QCoreApplication>
@@ -32,9 +32,6 @@ const char *const kMaintenanceEntries[] = {
     "system",     "vcu",        "close",       "riom1aio",     "riom1ainfo",   "riom2aio",
     "riom2ainfo", "riom1bio",   "riom1binfo",  "riom2bio",     "riom2binfo",
 };
-
-// The reboot command returns at once on the board; never wait long for it.
-constexpr int kRebootTimeoutMs = 5000;
 
 } // namespace
 
@@ -161,7 +158,13 @@ void MainWindow::on_exit_app_clicked()
 
 void MainWindow::on_restart_button_clicked()
 {
-    const platform::CommandResult result = platform::runner().run(QStringLiteral("reboot"), {}, kRebootTimeoutMs);
-    if (!result.ok)
-        qDebug() << "reboot failed:" << result.exitCode << result.error;
+    // The reboot runs on a worker thread, so the GUI never waits for it; a
+    // failure is shown, not only logged, since the user expects a restart.
+    maintenance_commands::runInBackground(this, maintenance_commands::restartBoard,
+                                          [this](const maintenance_commands::Outcome &outcome) {
+                                              if (outcome.ok)
+                                                  return;
+                                              qDebug() << "Restart from the DDU display page failed";
+                                              error_show(QStringLiteral("System restart failed"), 1);
+                                          });
 }

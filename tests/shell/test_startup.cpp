@@ -6,11 +6,15 @@
 #include "shell_fixture.h"
 
 #include "platform/edition.h"
+#include "shell/maintenance_commands.h"
 #include "support/mvb_emulator.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTableWidget>
+
+#include <atomic>
 
 namespace {
 
@@ -27,6 +31,30 @@ bool waitFor(F done, int ms = 10000)
     }
     return true;
 }
+
+// A runner whose commands hang until the test lets them go (at most 10 s),
+// standing for a reboot command that does not return.
+class GatedRunner : public platform::CommandRunner {
+public:
+    platform::CommandResult run(const QString &, const QStringList &, int) override
+    {
+        entered.release();
+        released.tryAcquire(1, 10000);
+        finished = true;
+        platform::CommandResult result;
+        result.ok = true;
+        return result;
+    }
+    platform::CommandResult writeFile(const QString &, const QByteArray &) override
+    {
+        platform::CommandResult result;
+        result.ok = true;
+        return result;
+    }
+    QSemaphore entered;
+    QSemaphore released;
+    std::atomic<bool> finished{false};
+};
 
 } // namespace
 
@@ -46,6 +74,7 @@ private slots:
     void saveWithoutChoiceWritesOnlyTheWheelSetting();
     void failedCabWriteIsNotReportedAsSaved();
     void systemControls();
+    void restartNeverBlocksTheGuiAndReportsFailure();
     void dduDisplayPage();
     void exitEndsTheLoopAndStopsTheThreads();
 };
@@ -347,9 +376,9 @@ void TestStartup::systemControls()
     // Restart goes through the runner, which on a PC never reboots.
     f.runner->clearRecords();
     clickNamed(w, "restart_button");
-    QCOMPARE(f.runner->programs(), QStringList{"reboot"});
-    f.runner->scriptFailure("reboot");
-    clickNamed(w, "restart_button"); // a failure is only logged
+    QTRY_COMPARE(f.runner->programs(), QStringList{"reboot"});
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    QVERIFY(!f.ui().Gmessage->isVisible());
 
     // System and DDU Display open the same page.
     w.grpbox_setvisible();
@@ -360,6 +389,34 @@ void TestStartup::systemControls()
              QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);"));
     QCOMPARE(f.ui().ddulogging->styleSheet(),
              QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(122, 122, 122);"));
+}
+
+void TestStartup::restartNeverBlocksTheGuiAndReportsFailure()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+
+    // A reboot that hangs: the click returns at once, the GUI keeps going.
+    GatedRunner gated;
+    platform::setRunner(&gated);
+    clickNamed(w, "restart_button");
+    QVERIFY(gated.entered.tryAcquire(1, 10000));
+    QVERIFY(!gated.finished);
+    w.guiupdate_fun();
+    gated.released.release();
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    QVERIFY(gated.finished);
+    QVERIFY(!f.ui().Gmessage->isVisible());
+
+    // A failed reboot is shown to the user, not reported as done.
+    platform::setRunner(f.runner.get());
+    f.runner->scriptFailure("reboot");
+    clickNamed(w, "restart_button");
+    QTRY_VERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("ERROR"));
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("System restart failed"));
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 
 void TestStartup::dduDisplayPage()
