@@ -92,10 +92,12 @@ QByteArray infoDocument()
     return bytes;
 }
 
-void infoWriteLocked()
+bool infoWriteLocked()
 {
-    if (!replaceFile(DDS_Reference_Dir(), infoDocument()))
-        qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir();
+    if (replaceFile(DDS_Reference_Dir(), infoDocument()))
+        return true;
+    qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir();
+    return false;
 }
 
 // Rotation: the older file is emptied first and only then named current in
@@ -472,16 +474,19 @@ void file_thread::Delete_DDS_File(int number)
     });
 }
 
-void file_thread::DDS_Delete_All()
+bool file_thread::DDS_Delete_All()
 {
-    guarded("Exception", [] {
+    bool ok = false;
+    guarded("Exception", [&ok] {
         QMutexLocker lock(&storeMutex());
         for (auto &counter : dds_info)
             counter = 0;
-        infoWriteLocked();
-        emptyFileLocked(DDS_File_Path(1));
-        emptyFileLocked(DDS_File_Path(2));
+        const bool info = infoWriteLocked();
+        const bool first = emptyFileLocked(DDS_File_Path(1));
+        const bool second = emptyFileLocked(DDS_File_Path(2));
+        ok = info && first && second;
     });
+    return ok;
 }
 
 namespace ddsstore {

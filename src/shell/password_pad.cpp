@@ -306,12 +306,19 @@ void MainWindow::deleteDdsStore(std::function<void()> then)
     maintenance_commands::runInBackground(
         this,
         [] {
-            file_thread::DDS_Delete_All();
             maintenance_commands::Outcome done;
-            done.ok = true;
+            done.ok = file_thread::DDS_Delete_All();
             return done;
         },
-        [then = std::move(then)](const maintenance_commands::Outcome &) { then(); });
+        [this, then = std::move(then)](const maintenance_commands::Outcome &outcome) {
+            // A store that was not emptied is reported as such, never as deleted.
+            if (!outcome.ok) {
+                qDebug() << "Diagnostic records: the deletion failed";
+                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), 1);
+                return;
+            }
+            then();
+        });
 }
 
 void MainWindow::openFileTransfer()

@@ -377,7 +377,7 @@ private slots:
         dds_info[0] = 2003;
         dds_info[1] = 2003;
         dds_info[2] = 3;
-        file_thread::DDS_Delete_All();
+        QVERIFY(file_thread::DDS_Delete_All());
         QCOMPARE(fx.size(file1()), qint64(0));
         QCOMPARE(fx.size(file2()), qint64(0));
         QCOMPARE(DDS_File_No.load(), 2); // the file number stays

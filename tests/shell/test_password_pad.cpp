@@ -7,6 +7,7 @@
 #include "popup_fixture.h"
 
 #include "bus/shared_tables.h"
+#include "recorder/recorder_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,8 @@ private slots:
     void eventRecordDeletionRemovesOnlyTheParameterLogs();
     void failedEventRecordDeletionIsReported_data();
     void failedEventRecordDeletionIsReported();
+    void failedDiagnosticDeletionIsReported_data();
+    void failedDiagnosticDeletionIsReported();
 };
 
 void TestPasswordPad::stageByCode_data()
@@ -497,6 +500,37 @@ void TestPasswordPad::failedEventRecordDeletionIsReported()
     QVERIFY(QFile::exists(log));
     QCOMPARE((commandFails ? f.sandboxed : inert).programs(), QStringList{QStringLiteral("rm")});
     platform::setRunner(&f.sandboxed);
+}
+
+void TestPasswordPad::failedDiagnosticDeletionIsReported_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::newRow("YES on deleting the diagnostics") << 6;
+    QTest::newRow("clear DDS") << 8;
+}
+
+void TestPasswordPad::failedDiagnosticDeletionIsReported()
+{
+    QFETCH(int, stage);
+    PopupFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    // A folder where the second DDS file belongs: it cannot be emptied.
+    const QString blocked = DDS_File_Path(2);
+    QFile::remove(blocked);
+    QVERIFY(QDir().mkpath(blocked));
+    auto *status = ui.centralWidget->findChild<QLabel *>(QStringLiteral("ddsstatus_label"));
+    QVERIFY(status);
+    status->setText(QString());
+
+    w.openPasswordPad(stage, QStringLiteral("Delete"));
+    f.type(kSecond);
+    f.padOk();
+    QTRY_VERIFY(ui.Gmessage->isVisible());
+    QCOMPARE(ui.err_header->text(), QStringLiteral("ERROR"));
+    QCOMPARE(ui.err_txt->text(), QStringLiteral("Diagnostic Records Not Deleted!"));
+    QVERIFY(status->text().isEmpty());
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 
 QTEST_MAIN(TestPasswordPad)
