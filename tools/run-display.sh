@@ -26,11 +26,17 @@ trap cleanup EXIT
 # opens as its MVB serial link.
 emulator="$dir/tools/mvb_emulator/ddu_mvb_emulator"
 if [ -x "$emulator" ]; then
-  link_file=$(mktemp)
+  link_file="$tree/emulator.path"
+  : >"$link_file"
   "$emulator" --vehicle --print-path >"$link_file" 2>"$tree/emulator.log" &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$link_file" ] && break; sleep 0.1; done
-  DDU_MVB_TTY=$(head -n 1 "$link_file"); export DDU_MVB_TTY
+  DDU_MVB_TTY=$(head -n 1 "$link_file")
+  if [ -z "$DDU_MVB_TTY" ]; then
+    echo "The controller emulator did not start (see $tree/emulator.log)." >&2
+    exit 1
+  fi
+  export DDU_MVB_TTY
   echo "Emulated vehicle on $DDU_MVB_TTY (log: $tree/emulator.log)"
 else
   echo "No controller emulator built: the display runs without a bus."
