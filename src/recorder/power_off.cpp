@@ -180,10 +180,15 @@ void file_thread::DateTime_Read()
         QMutexLocker lock(&stampMutex());
         quint32 first = 0;
         quint32 second = 0;
-        if (!lastStamp(DDS_DateTime_Dir(), &first) || !lastStamp(DDS_DateTime_Duplicate_Dir(), &second)) {
+        // Each file is read even when the other cannot be opened: the two
+        // files exist so that one stands in for the other. A file that
+        // cannot be opened counts as holding no stamp.
+        const bool opened1 = lastStamp(DDS_DateTime_Dir(), &first);
+        const bool opened2 = lastStamp(DDS_DateTime_Duplicate_Dir(), &second);
+        if (!opened1 || !opened2)
             qDebug() << "Unable to open Read Date Time file";
+        if (!opened1 && !opened2)
             return;
-        }
         // The duplicate file takes the stamps in a normal run; its last stamp
         // plus 3 seconds is taken unless the first file holds a later one.
         datetime_linux_Read = first > second ? first : second + 3;

@@ -77,6 +77,20 @@ private slots:
         QCOMPARE(datetime_linux_Read.load(), 77u);
     }
 
+    void powerOffTimeFromTheOneReadableStampFile()
+    {
+        fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000000) + stamp(1600000050));
+        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        file_thread::DateTime_Read(); // DateTimeOff missing
+        QCOMPARE(datetime_linux_Read.load(), 1600000053u);
+
+        QVERIFY(QFile::remove(DDS_DateTime_Duplicate_Dir()));
+        fx.write(DDS_DateTime_Dir(), stamp(1600000100));
+        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        file_thread::DateTime_Read(); // DateTimeOff_Duplicate missing
+        QCOMPARE(datetime_linux_Read.load(), 1600000100u);
+    }
+
     void startUpEmptiesBothStampFiles()
     {
         fx.write(DDS_DateTime_Dir(), stamp(1600000000));
