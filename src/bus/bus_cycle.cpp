@@ -1,6 +1,7 @@
 #include "bus/bus_cycle.h"
 
 #include "bus/clock_setting.h"
+#include "bus/energy_counters.h"
 #include "bus/shared_state.h"
 #include "bus/text_forms.h"
 #include "platform/clock.h"
@@ -104,12 +105,9 @@ ownport::Values BusCycle::gatherOwnPortValues()
     work_.DDU_Current_Screen = v.screenNo;
     v.motorCutOff = DDU_Motor_Cut_OFF.load();
     v.locoNo = File_Loco_No.load();
-    v.energy[0] = File_Energy_Consumbed_KWH.load();
-    v.energy[1] = File_Energy_Consumbed_MWH.load();
-    v.energy[2] = File_Energy_Consumbed_GWH.load();
-    v.energy[3] = File_Energy_Regenerated_KWH.load();
-    v.energy[4] = File_Energy_Regenerated_MWH.load();
-    v.energy[5] = File_Energy_Regenerated_GWH.load();
+    // One consistent set: an energy entry on the GUI changes all six parts
+    // under the energy lock, so they are copied under it too.
+    energy::keptEnergy().partsInto(v.energy);
     v.wheels[0] = File_Motor11.load();
     v.wheels[1] = File_Motor12.load();
     v.wheels[2] = File_Motor13.load();

@@ -199,8 +199,14 @@ bool RecordingRunner::argumentsInsideSandbox(const QString &program, const QStri
     // must be an absolute path inside the tree.
     bool modeExpected = QFileInfo(program).fileName() == QLatin1String("chmod");
     for (const QString &arg : args) {
-        if (arg.startsWith('-'))
-            continue; // an option such as -r or -f
+        if (arg.startsWith('-')) {
+            // An option such as -r or -f; one carrying a path
+            // ("--target-directory=/x") must point inside the tree too.
+            const qsizetype eq = arg.indexOf('=');
+            if (eq > 0 && arg.mid(eq + 1).contains('/') && !isInside(arg.mid(eq + 1), sandbox_))
+                return false;
+            continue;
+        }
         if (modeExpected) {
             modeExpected = false;
             continue;

@@ -1,5 +1,7 @@
 #include "shell/thread_objects.h"
 
+#include "bus/clock_setting.h"
+
 #include <QDebug>
 
 ThreadObject<Mvb_Thread> mvbThread;
@@ -10,7 +12,9 @@ namespace {
 
 // A live bus pass may be inside a serial exchange that waits up to a second
 // for the controller's reply; the recorder may be writing a record.
-constexpr int kBusStopMs = 3000;
+// The bus thread's longest blocking step is setting the clock: two commands
+// of at most kCommandTimeoutMs each, then one serial reply.
+constexpr int kBusStopMs = 2 * clocksetting::kCommandTimeoutMs + 1000;
 constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;
 

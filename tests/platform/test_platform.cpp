@@ -133,6 +133,7 @@ private slots:
         QVERIFY(!sandboxed.run("rm", {"-f", "/etc/hostname"}).ok);
         QVERIFY(!sandboxed.run("cp", {tmp.path() + "/a", tmp.path() + "/../b"}).ok);
         QVERIFY(!sandboxed.run("sh", {"-c", "true"}).ok);
+        QVERIFY(!sandboxed.run("cp", {"--target-directory=/tmp", tmp.path() + "/a"}).ok);
         QDir(tmp.path()).mkpath("d");
         QVERIFY(sandboxed.run("chmod", {"755", tmp.path() + "/d"}).ok);
         QVERIFY(sandboxed.run("rm", {"-r", tmp.path() + "/d"}).ok);
