@@ -6,13 +6,13 @@
 #include "bus/shared_state.h"
 #include "bus/text_forms.h"
 #include "recorder/file_thread.h"
+#include "recorder/recorder_io.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -97,21 +97,11 @@ bool readLastLine(const QString &path, QByteArray &line, qint64 &size)
 // complete until the new one is, so a power cut leaves one or the other.
 bool replaceFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    bool openFailed = false;
+    const bool replaced = recorderio::replaceFile(path, content, &openFailed);
+    if (openFailed)
         qDebug() << "Unable to open DDS Fault file";
-        return false;
-    }
-    if (file.write(content) != content.size()) {
-        qDebug() << "Exception write energy" << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qDebug() << "Exception write energy" << file.errorString();
-        return false;
-    }
-    return true;
+    return replaced;
 }
 
 // ---- Lock held by the caller for everything below ----

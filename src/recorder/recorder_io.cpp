@@ -77,15 +77,6 @@ bool syncPath(const QString &path)
     return syncFile(file);
 }
 
-bool writeAtSynced(QFile &file, qint64 offset, const QByteArray &bytes)
-{
-    if (!file.seek(offset) || file.write(bytes) != bytes.size()) {
-        qWarning().noquote() << "Cannot write" << file.fileName() << file.errorString();
-        return false;
-    }
-    return syncFile(file);
-}
-
 bool truncateSynced(QFile &file, qint64 size)
 {
     if (!file.resize(size)) {

@@ -30,9 +30,6 @@ bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter = null
 // Syncs the file at `path` (written earlier through another handle).
 bool syncPath(const QString &path);
 
-// Writes `bytes` at `offset` of an open file and syncs it.
-bool writeAtSynced(QFile &file, qint64 offset, const QByteArray &bytes);
-
 // Cuts an open file to `size` bytes and syncs it.
 bool truncateSynced(QFile &file, qint64 size);
 
