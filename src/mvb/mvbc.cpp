@@ -36,10 +36,20 @@ bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
     return siu_readWord(address, value) == 0;
 }
 
+// Writes refused while the traffic memory was being cleared: a bring-up
+// over a partly cleared port table would report success it did not have.
+UNSIGNED32 formatFailures = 0;
+
+void clearWord(UNSIGNED16 address)
+{
+    if (siu_WriteCommand(address, 0) != 0)
+        ++formatFailures;
+}
+
 void clearWords(UNSIGNED16 first, UNSIGNED16 last, UNSIGNED16 step)
 {
     for (UNSIGNED32 address = first; address <= last; address += step)
-        siu_WriteCommand(UNSIGNED16(address), 0);
+        clearWord(UNSIGNED16(address));
 }
 
 } // namespace
@@ -88,11 +98,14 @@ INTEGER8 mvb_init()
         return failStep("MVB: 64KB memory.SCR not set!!");
     if (!readRegister(TM_MCR, &value) || value != kMcr64Kb)
         return failStep("MVB: MCR not set!!");
+    formatFailures = 0;
     mvb_formatPIT();
     mvb_formatPCS();
     if (mvb_enableMVBCModes() != 0)
         return failStep("MVB: Configuration of Decoder failed!!");
     mvb_formatDataArea();
+    if (formatFailures != 0)
+        return failStep("MVB: Formatting of the traffic memory failed!!");
     qDebug("MVB: OK!!");
     qDebug("**********************************");
     return 0;
@@ -147,8 +160,8 @@ void mvb_formatPCS()
 {
     qDebug("MVB: Formatting PCS...");
     for (UNSIGNED32 block = 0xC000; block <= 0xDFF0; block += 16) {
-        siu_WriteCommand(UNSIGNED16(block), 0);
-        siu_WriteCommand(UNSIGNED16(block + 2), 0);
+        clearWord(UNSIGNED16(block));
+        clearWord(UNSIGNED16(block + 2));
     }
 }
 

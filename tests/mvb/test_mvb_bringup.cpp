@@ -45,6 +45,7 @@ private slots:
     void failingStepStopsTheBringUp_data();
     void failingStepStopsTheBringUp();
     void bringUpWithoutDeviceFails();
+    void refusedClearingFailsTheBringUp();
     void readModifyWriteIgnoresEarlierFailures();
     void deviceAddress();
     void supervisionRegister_data();
@@ -204,6 +205,21 @@ void TestMvbBringUp::bringUpWithoutDeviceFails()
     QVERIFY(!lines.contains("MVB: OK!!"));
     QCOMPARE(lines.last(), QString("MVB: MVB to full-op failed!!"));
     siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
+}
+
+void TestMvbBringUp::refusedClearingFailsTheBringUp()
+{
+    // One refused write while the port table is cleared: the bring-up must
+    // not report success over a partly cleared table.
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.addFault(fault(Fault::Nak, 0x0010, MvbEmulator::WriteCommand));
+    MVB_Enable_EMD = true;
+    LogCapture log;
+
+    QCOMPARE(int(mvb_init()), -1);
+    QCOMPARE(log.lines().last(), QString("MVB: Formatting of the traffic memory failed!!"));
+    QVERIFY(!log.lines().contains("MVB: OK!!"));
 }
 
 void TestMvbBringUp::readModifyWriteIgnoresEarlierFailures()
