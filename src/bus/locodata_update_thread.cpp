@@ -1,5 +1,7 @@
 #include "bus/locodata_update_thread.h"
 
+#include "bus/own_ports.h"
+
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
@@ -75,10 +77,7 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today)
     return removed;
 }
 
-unsigned short locodata_update_thread::Byte_Swap(unsigned short value)
-{
-    return static_cast<unsigned short>((value >> 8) | (value << 8));
-}
+unsigned short locodata_update_thread::Byte_Swap(unsigned short value) { return ownport::Byte_Swap(value); }
 
 QString locodata_update_thread::LocoData_Unix_time()
 {

@@ -8,6 +8,7 @@
 // the GUI and the bus thread can both save them and a power cut never
 // leaves them empty.
 
+#include "bus/dds_capture.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
@@ -236,20 +237,6 @@ void file_thread::DateTime_Write(int kind)
     });
 }
 
-QString file_thread::Unix_Human_Time(const QString &seconds)
-{
-    QString text;
-    guarded("Exception", [&] {
-        bool ok = false;
-        const qint64 secs = seconds.toLongLong(&ok);
-        text = QDateTime::fromSecsSinceEpoch(ok ? secs : 0).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    });
-    return text;
-}
+QString file_thread::Unix_Human_Time(const QString &seconds) { return ddscapture::Unix_Human_Time_Dec(seconds); }
 
-QString file_thread::Human_Unix_time()
-{
-    QString text;
-    guarded("Exception", [&] { text = QString::number(quint64(qMax<qint64>(0, platform::nowSecs()))); });
-    return text;
-}
+QString file_thread::Human_Unix_time() { return ddscapture::Human_Unix_time(); }
