@@ -1,32 +1,21 @@
 #include "shell/pictures.h"
 
-#include "platform/paths.h"
+#include "ui/formimages.h"
 
 #include <QAbstractButton>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QWidget>
 
-namespace {
-
-QString pictureFile(const QString &fileName)
-{
-    // Only plain names of the image folder.
-    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.startsWith(QLatin1Char('.')))
-        return QString();
-    return platform::imgDir() + fileName;
-}
-
-} // namespace
-
 const QPixmap &PictureCache::picture(const QString &fileName)
 {
     auto it = pictures_.find(fileName);
     if (it == pictures_.end()) {
         QPixmap pixmap;
-        const QString path = pictureFile(fileName);
+        // Only plain names of the image folder; a missing file stays empty.
+        const QString path = formImagePath(fileName);
         if (!path.isEmpty())
-            pixmap.load(path); // a missing file leaves it empty
+            pixmap.load(path);
         it = pictures_.insert(fileName, pixmap);
     }
     return *it;
