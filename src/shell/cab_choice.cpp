@@ -69,7 +69,9 @@ bool writeSettingRecord(const QString &path, int value)
 
 void setFirstColumn(QTableWidget *table, int row, const QString &text)
 {
-    if (table)
+    // A table takes no item outside its rows (it would be lost, not kept):
+    // rows its page has not laid out yet get their text when it does.
+    if (table && row < table->rowCount() && table->columnCount() > 0)
         table->setItem(row, 0, new QTableWidgetItem(text));
 }
 

@@ -92,7 +92,9 @@ void TestPasswordPad::stageByCode()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    makeFile(platform::faultDir() + QStringLiteral("LOCO_DETAILS_01_03_2024.txt"));
+    // A day the parameter logger keeps (it removes days older than three),
+    // so only the pad's deletion can take it away.
+    makeFile(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt"));
     dds_info[0] = 7;
     dds_info[1] = 5;
     dds_info[2] = 3;
@@ -121,7 +123,7 @@ void TestPasswordPad::stageByCode()
         QTest::qWait(50);
         QVERIFY(f.sandboxed.records().isEmpty());
         QCOMPARE(dds_info[1].load(), 5);
-        QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_01_03_2024.txt")));
+        QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt")));
         return;
     }
 
@@ -173,7 +175,7 @@ void TestPasswordPad::stageByCode()
         QTRY_VERIFY(ui.Gmessage->isVisible());
         QCOMPARE(ui.err_header->text(), QStringLiteral("DELETE EVENT RECORD"));
         QCOMPARE(ui.err_txt->text(), QStringLiteral("File Deleted"));
-        QVERIFY(!QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_01_03_2024.txt")));
+        QVERIFY(!QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt")));
         QCOMPARE(deleteeventrecord, 0);
         break;
     default:
@@ -186,7 +188,7 @@ void TestPasswordPad::stageByCode()
         QCOMPARE(dds_info[1].load(), 5);
     if (c.stage != 12) {
         QTest::qWait(50);
-        QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_01_03_2024.txt")));
+        QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt")));
         QVERIFY(f.sandboxed.records().isEmpty());
     }
 }
@@ -426,7 +428,7 @@ void TestPasswordPad::eventRecordDeletionRemovesOnlyTheParameterLogs()
     const QString fault = platform::faultDir();
     // Every file whose name begins with LOCO_, whatever follows (a space
     // or a shell pattern character is just part of a name).
-    const QStringList logs{fault + QStringLiteral("LOCO_*"), fault + QStringLiteral("LOCO_DETAILS_01_03_2024.txt"),
+    const QStringList logs{fault + QStringLiteral("LOCO_*"), fault + QStringLiteral("LOCO_DETAILS_04_03_2024.txt"),
                            fault + QStringLiteral("LOCO_DETAILS_02_03_2024.txt"), fault + QStringLiteral("LOCO_x y")};
     for (const QString &path : logs)
         makeFile(path);
@@ -488,7 +490,7 @@ void TestPasswordPad::failedEventRecordDeletionIsReported()
         f.sandboxed.scriptFailure(QStringLiteral("rm"));
     else
         platform::setRunner(&inert);
-    const QString log = platform::faultDir() + QStringLiteral("LOCO_DETAILS_01_03_2024.txt");
+    const QString log = platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt");
     makeFile(log);
 
     w.openPasswordPad(12, QStringLiteral("DELETE EVENT RECORD"));
