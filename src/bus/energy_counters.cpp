@@ -5,8 +5,8 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/text_forms.h"
-#include "recorder/file_thread.h"
-#include "recorder/recorder_io.h"
+#include "bus/wheel_dia_file.h"
+#include "platform/durable_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -98,7 +98,7 @@ bool readLastLine(const QString &path, QByteArray &line, qint64 &size)
 bool replaceFile(const QString &path, const QByteArray &content)
 {
     bool openFailed = false;
-    const bool replaced = recorderio::replaceFile(path, content, &openFailed);
+    const bool replaced = platform::replaceFile(path, content, &openFailed);
     if (openFailed)
         qDebug() << "Unable to open DDS Fault file";
     return replaced;
@@ -224,7 +224,7 @@ void setWheelTexts(ProcessImage &image)
         *texts[i] = textform::decimal(keptWheel(i).load());
 }
 
-void writeWheelDiaFile() { file_thread::WheelDia_Write(); }
+void writeWheelDiaFile() { wheeldia::write(); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "bus/mvb_port.h"
 
-#include "mvb/mvb_port_source.h"
+#include "bus/mvb_port_source.h"
 
 std::unique_ptr<PortSource> makeControllerPortSource()
 {

@@ -1,5 +1,5 @@
 // Power-off stamps (DateTimeOff, DateTimeOff_Duplicate) and the condition
-// files (Loco_Number, Wheel_Dia).
+// files (Loco_Number here; Wheel_Dia in bus/wheel_dia_file.h).
 //
 // A stamp is 15 bytes, "$^" + 10-digit Unix seconds + "^@" + line feed,
 // appended and synced; at the next start the later of the two files' last
@@ -11,6 +11,7 @@
 #include "bus/dds_capture.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "bus/wheel_dia_file.h"
 #include "platform/clock.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_io.h"
@@ -114,23 +115,8 @@ void file_thread::LocoNo_Read()
     });
 }
 
-void file_thread::WheelDia_Read()
-{
-    guarded("Exception Read_DDS_File", [] {
-        QMutexLocker lock(&conditionMutex());
-        QFile file(WheelDia_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qDebug() << "Unable to open Read DDS Fault file";
-            return;
-        }
-        const QStringList parts = lineParts(file.readLine());
-        const bool whole = parts.size() == 8 && parts.first() == QLatin1String("$");
-        std::atomic<int> *const motors[] = {&File_Motor11, &File_Motor12, &File_Motor13,
-                                            &File_Motor21, &File_Motor22, &File_Motor23};
-        for (int i = 0; i < 6; ++i)
-            *motors[i] = whole ? decimalOrZero(parts.at(i + 1)) : 0;
-    });
-}
+// The Wheel_Dia file belongs to the bus thread's kept wheel diameters.
+void file_thread::WheelDia_Read() { wheeldia::read(); }
 
 void file_thread::LocoNo_Write()
 {
@@ -140,18 +126,7 @@ void file_thread::LocoNo_Write()
     });
 }
 
-void file_thread::WheelDia_Write()
-{
-    guarded("Exception Read_DDS_File", [] {
-        QMutexLocker lock(&conditionMutex());
-        QByteArray line = "$^";
-        for (const std::atomic<int> *motor : {&File_Motor11, &File_Motor12, &File_Motor13, &File_Motor21,
-                                              &File_Motor22, &File_Motor23})
-            line += QByteArray::number(motor->load()) + '^';
-        line += "@\n";
-        writeConditionFile(WheelDia_Dir(), line);
-    });
-}
+void file_thread::WheelDia_Write() { wheeldia::write(); }
 
 // ---- Power-off stamps ----
 

@@ -18,7 +18,6 @@ std::atomic<quint32> datetime_linux_Read{0};
 QString DDS_DateTime_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff"); }
 QString DDS_DateTime_Duplicate_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff_Duplicate"); }
 QString Loco_No_Dir() { return platform::faultDir() + QStringLiteral("Loco_Number"); }
-QString WheelDia_Dir() { return platform::faultDir() + QStringLiteral("Wheel_Dia"); }
 QString DDS_File_Path(int number) { return platform::faultDir() + QStringLiteral("DDS_fault") + QString::number(number); }
 QString DDS_Reference_Dir() { return platform::faultDir() + QStringLiteral("DDSref_temp.xml"); }
 QString DDS_Catalogue_A_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUA.xml"); }

@@ -9,6 +9,7 @@
 // recorder thread alone. The stamp values are used by the recorder thread
 // only but are atomics, so tests and other threads may look at them.
 
+#include "bus/wheel_dia_file.h" // WheelDia_Dir
 #include "recorder/dds_record.h"
 
 #include <QString>
@@ -37,7 +38,6 @@ extern std::atomic<quint32> datetime_linux_Read;
 QString DDS_DateTime_Dir();           // DateTimeOff
 QString DDS_DateTime_Duplicate_Dir(); // DateTimeOff_Duplicate
 QString Loco_No_Dir();                // Loco_Number
-QString WheelDia_Dir();               // Wheel_Dia
 QString DDS_File_Path(int number);    // DDS_fault1 or DDS_fault2
 QString DDS_Reference_Dir();          // DDSref_temp.xml
 QString DDS_Catalogue_A_Dir();        // master/DDSMessagesVCUA.xml

@@ -3,9 +3,10 @@
 // cab answer on the refresh tick.
 
 #include "shell/globals.h"
-#include "shell/keypad_link.h"
+#include "shell/keypad_flags.h"
 #include "shell/mainwindow.h"
 
+#include "input/keypad_link.h"
 #include "platform/paths.h"
 #include "ui/form.h"
 

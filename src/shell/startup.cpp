@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "platform/guarded.h"
-#include "shell/keypad_link.h"
+#include "input/keypad_link.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
 #include "shell/shell_state.h"

@@ -13,7 +13,7 @@
 #include "bus/bus_cycle.h"
 #include "bus/shared_state.h"
 #include "mvb/mvb_fixture.h"
-#include "mvb/mvb_port_source.h"
+#include "bus/mvb_port_source.h"
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "support/memory_port_source.h"

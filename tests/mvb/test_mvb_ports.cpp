@@ -4,7 +4,7 @@
 
 #include "mvb_fixture.h"
 
-#include "mvb/mvb_port_source.h"
+#include "bus/mvb_port_source.h"
 
 #include <QElapsedTimer>
 

@@ -3,7 +3,7 @@
 // the display does, and names what came out: "home", "down", "cab3", ...
 // A cab answer makes the cab known for the frames that follow it.
 
-#include "shell/keypad_parser.h"
+#include "input/keypad_parser.h"
 
 #include <QByteArray>
 #include <QList>

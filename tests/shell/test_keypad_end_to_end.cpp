@@ -5,7 +5,7 @@
 
 #include "shell_fixture.h"
 
-#include "shell/keypad_link.h"
+#include "input/keypad_link.h"
 #include "support/keypad_double.h"
 
 class KeypadRig {

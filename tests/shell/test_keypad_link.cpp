@@ -4,8 +4,9 @@
 
 #include "keypad_frames.h"
 
+#include "input/keypad_link.h"
 #include "shell/globals.h"
-#include "shell/keypad_link.h"
+#include "shell/keypad_flags.h"
 #include "support/keypad_double.h"
 
 #include <QSerialPort>

@@ -1,4 +1,4 @@
-#include "mvb/mvb_port_source.h"
+#include "bus/mvb_port_source.h"
 
 #include "mvb/mvblpi.h"
 

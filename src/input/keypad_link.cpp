@@ -1,6 +1,4 @@
-#include "shell/keypad_link.h"
-
-#include "shell/globals.h"
+#include "input/keypad_link.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -88,19 +86,4 @@ int KeypadLink::receive()
         droppedLogged_ = parser_.dropped();
     }
     return total;
-}
-
-int &keyFlag(KeypadKey key)
-{
-    switch (key) {
-    case KeypadKey::BrightnessUp: return Key_BRUP_Pressed;
-    case KeypadKey::Auto: return Key_Auto_Pressed;
-    case KeypadKey::BrightnessDown: return Key_BRDown_Pressed;
-    case KeypadKey::Home: return Key_Home_Pressed;
-    case KeypadKey::Return: return Key_Retrun_Pressed;
-    case KeypadKey::Up: return Key_UP_Pressed;
-    case KeypadKey::Down: return Key_Down_Pressed;
-    case KeypadKey::Enter: break;
-    }
-    return Key_Enter_Pressed;
 }

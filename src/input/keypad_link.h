@@ -8,7 +8,7 @@
 // tick parses the ring (MainWindow::serial_check) and turns each frame's
 // code into a key flag or the cab answer.
 
-#include "shell/keypad_parser.h"
+#include "input/keypad_parser.h"
 
 #include <QObject>
 #include <QString>
@@ -52,6 +52,3 @@ private:
     long long droppedLogged_ = 0;
     bool errorLogged_ = false;
 };
-
-// The key flag that a key code raises (Key_Home_Pressed for Home, ...).
-int &keyFlag(KeypadKey key);

@@ -1,4 +1,4 @@
-#include "shell/keypad_parser.h"
+#include "input/keypad_parser.h"
 
 KeypadCode interpretKeypadCode(const char *code, int length, bool cabKnown)
 {

@@ -1,0 +1,44 @@
+# Checks that the layers under a source folder include one way.
+#   cmake -DSOURCE_DIR=<folder holding platform/, mvb/, ...> -P check_layers.cmake
+# The layers from the bottom up; a file in one layer may include files of its
+# own layer and of the layers below it, never of one above. Includes of other
+# folders (Qt, generated forms, ...) are not ours and not checked.
+# Fails, naming every offending file and include, when a layer reaches up.
+set(DDU_LAYERS platform mvb bus recorder ui input shell screens)
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "check_layers: no source folder '${SOURCE_DIR}'")
+endif()
+
+set(violations "")
+set(checked 0)
+foreach(layer IN LISTS DDU_LAYERS)
+  list(FIND DDU_LAYERS ${layer} level)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
+    "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(file IN LISTS files)
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "#[ \t]*include[ \t]*[\"<]([^/\">]+)/([^\">]+)[\">]")
+        continue()
+      endif()
+      set(target_layer ${CMAKE_MATCH_1})
+      set(included "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+      list(FIND DDU_LAYERS ${target_layer} target_level)
+      if(target_level GREATER level)
+        list(APPEND violations "${file} includes ${included} (${layer} lies below ${target_layer})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "check_layers: no sources found under ${SOURCE_DIR}")
+endif()
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Layer order broken:\n  ${text}")
+endif()
+message(STATUS "Layers include one way (${checked} files checked)")

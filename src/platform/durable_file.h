@@ -1,0 +1,32 @@
+#pragma once
+// Durable file writes for every file that must survive a power cut: appends
+// that reach the disk whole or not at all, syncs, and whole-file replacement
+// by rename. Any thread may call them; the caller holds its own file
+// family's lock.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace platform {
+
+// Flushes Qt's buffer and asks the kernel to put the file on the disk.
+bool syncFile(QFile &file);
+
+// Appends `bytes` at the end of an open file and, with `sync`, syncs it. A
+// short write is undone (the file is cut back to its old size), so a failed
+// append never leaves a partial record behind. Returns false on any failure.
+bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter = nullptr, bool sync = true);
+
+// Syncs the file at `path` (written earlier through another handle).
+bool syncPath(const QString &path);
+
+// Cuts an open file to `size` bytes and syncs it.
+bool truncateSynced(QFile &file, qint64 size);
+
+// Replaces the file at `path` with `bytes`: temporary file, flush, sync,
+// rename. Returns false and leaves the old file as it was on any failure;
+// `openFailed` tells whether the temporary file could not even be opened.
+bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr);
+
+} // namespace platform

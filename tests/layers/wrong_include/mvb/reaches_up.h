@@ -1,0 +1,3 @@
+#pragma once
+// The controller driver must not see the bus thread above it.
+#include "bus/port_source.h"
