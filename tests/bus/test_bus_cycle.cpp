@@ -10,9 +10,13 @@
 #include "platform/clock.h"
 #include "platform/edition.h"
 #include "support/memory_port_source.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -59,8 +63,14 @@ double processCpuSeconds()
 class TestBusCycle : public QObject {
     Q_OBJECT
 private slots:
-    void init() { resetAll(); }
-    void cleanupTestCase() { platform::clearFixedNow(); }
+    void init()
+    {
+        testsupport::RelocatedTree::Options options = testsupport::busTree();
+        options.now = QDateTime::fromSecsSinceEpoch(kFixedTime);
+        tree = std::make_unique<testsupport::RelocatedTree>(options);
+        QVERIFY(tree->isValid());
+    }
+    void cleanup() { tree.reset(); }
 
     void firstDdu1Cycle();
     void firstDdu2Cycle();
@@ -79,6 +89,9 @@ private slots:
     void threadWithoutCabMakesNoTrafficAndDoesNotSpin();
     void threadRunsLiveCyclesAndStops();
     void stopRequestEndsTheCycleWithoutTraffic();
+
+private:
+    std::unique_ptr<testsupport::RelocatedTree> tree;
 };
 
 void TestBusCycle::firstDdu1Cycle()

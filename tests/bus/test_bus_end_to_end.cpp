@@ -11,10 +11,13 @@
 #include "platform/command_runner.h"
 #include "platform/edition.h"
 #include "platform/paths.h"
+#include "support/relocated_tree.h"
 #include "support/scripted_vehicle.h"
+#include "support/state_resets.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -63,30 +66,25 @@ private:
     void startDisplay(int cab);
     void stopDisplay();
 
-    QTemporaryDir root_;
-    platform::RecordingRunner runner_;
+    std::unique_ptr<testsupport::RelocatedTree> tree_;
     std::unique_ptr<EmulatedLink> link_;
     std::unique_ptr<Mvb_Thread> thread_;
 };
 
 void TestBusEndToEnd::initTestCase()
 {
-    QVERIFY(root_.isValid());
-    platform::setRootOverride(root_.path());
-    platform::setRunner(&runner_);
+    // The bus thread runs on the live clock, as on the vehicle.
+    testsupport::RelocatedTree::Options options = testsupport::busTree();
+    options.now = QDateTime();
+    tree_ = std::make_unique<testsupport::RelocatedTree>(options);
+    QVERIFY(tree_->isValid());
 }
 
-void TestBusEndToEnd::cleanupTestCase()
-{
-    platform::setRunner(nullptr);
-    platform::setRootOverride(QString());
-}
+void TestBusEndToEnd::cleanupTestCase() { tree_.reset(); }
 
 void TestBusEndToEnd::startDisplay(int cab)
 {
-    resetSharedState();
-    resetProcessImage();
-    resetBusWorkingValues();
+    tree_->resetState();
     link_ = std::make_unique<EmulatedLink>(200);
     QVERIFY(link_->open());
     link_->operational();

@@ -9,8 +9,12 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "support/memory_port_source.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -29,15 +33,14 @@ private slots:
     }
     void init()
     {
-        resetSharedState();
-        resetProcessImage();
-        resetBusWorkingValues();
-        platform::setFixedNow(QDateTime::fromSecsSinceEpoch(kNow));
-        platform::setRunner(&runner);
+        testsupport::RelocatedTree::Options options = testsupport::busTree();
+        options.now = QDateTime::fromSecsSinceEpoch(kNow);
+        options.runner = &runner;
+        tree = std::make_unique<testsupport::RelocatedTree>(options);
+        QVERIFY(tree->isValid());
         runner.clearRecords();
     }
-    void cleanup() { platform::setRunner(nullptr); }
-    void cleanupTestCase() { platform::clearFixedNow(); }
+    void cleanup() { tree.reset(); }
 
     void decisionTable_data();
     void decisionTable();
@@ -46,6 +49,7 @@ private slots:
 
 private:
     platform::RecordingRunner runner;
+    std::unique_ptr<testsupport::RelocatedTree> tree;
 };
 
 void TestClockSetting::decisionTable_data()

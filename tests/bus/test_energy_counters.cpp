@@ -12,13 +12,15 @@
 #include "platform/paths.h"
 #include "recorder/recorder_state.h"
 #include "support/memory_port_source.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace energy;
@@ -62,7 +64,7 @@ class EnergyCountersTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir tmp;
+    std::unique_ptr<testsupport::RelocatedTree> tree;
     MemoryPortSource ports;
     PortBank bank;
 
@@ -86,20 +88,12 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(tmp.isValid());
-        platform::setRootOverride(tmp.path());
-        QVERIFY(QDir().mkpath(platform::faultDir()));
-        QFile::remove(eng());
-        QFile::remove(dup());
-        QFile::remove(WheelDia_Dir());
-        resetSharedState();
-        resetEnergyState();
-        resetProcessImage();
-        resetBusWorkingValues();
+        tree = std::make_unique<testsupport::RelocatedTree>(testsupport::busTree());
+        QVERIFY(tree->isValid());
         ports.clear();
         bank = PortBank{};
     }
-    void cleanup() { platform::setRootOverride(QString()); }
+    void cleanup() { tree.reset(); }
 
     // ---- Records ----
 

@@ -6,12 +6,15 @@
 #include "bus/shared_state.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -54,26 +57,19 @@ class LocodataUpdateThreadTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir tmp;
+    std::unique_ptr<testsupport::RelocatedTree> tree;
 
 private slots:
     void init()
     {
-        QVERIFY(tmp.isValid());
-        platform::setRootOverride(tmp.path());
-        QDir(platform::faultDir()).removeRecursively();
-        QVERIFY(QDir().mkpath(platform::faultDir()));
-        resetSharedState();
-        resetProcessImage();
+        testsupport::RelocatedTree::Options options = testsupport::busTree();
+        options.now = at(kTime);
+        tree = std::make_unique<testsupport::RelocatedTree>(options);
+        QVERIFY(tree->isValid());
         DDU_Select = 3;
         publishIcpNode(3);
-        platform::setFixedNow(at(kTime));
     }
-    void cleanup()
-    {
-        platform::clearFixedNow();
-        platform::setRootOverride(QString());
-    }
+    void cleanup() { tree.reset(); }
 
     void lineCarriesTheRecordAndTheSwappedTime()
     {

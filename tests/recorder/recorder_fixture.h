@@ -1,7 +1,7 @@
 #pragma once
-// A fresh device tree in a temporary folder for every test, with the shared
-// state, the rings and the recorder's state back at their start values and
-// the clock fixed.
+// A fresh relocated tree for every recorder test (support/relocated_tree.h):
+// fault and master folders, the bus and recorder state back at their start
+// values, a recording runner and the clock fixed at kFixedNow.
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
@@ -10,52 +10,33 @@
 #include "platform/paths.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_state.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-// 14/11/2023 22:13:20 UTC: a set clock.
-constexpr qint64 kFixedNow = 1700000000;
+using testsupport::kFixedNow;
 
 class RecorderFixture {
 public:
     void setUp()
     {
-        tmp = std::make_unique<QTemporaryDir>();
+        tmp = std::make_unique<testsupport::RelocatedTree>(testsupport::recorderTree());
         QVERIFY(tmp->isValid());
-        platform::setRootOverride(tmp->path());
-        QVERIFY(QDir().mkpath(platform::faultDir()));
-        QVERIFY(QDir().mkpath(platform::masterDir()));
-        resetSharedState();
-        resetSharedTables();
-        resetRecorderState();
-        resetProcessImage();
-        platform::setFixedNow(QDateTime::fromSecsSinceEpoch(kFixedNow));
     }
-    void tearDown()
-    {
-        platform::clearFixedNow();
-        platform::setRootOverride(QString());
-        tmp.reset();
-    }
+    void tearDown() { tmp.reset(); }
 
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray read(const QString &path) { return testsupport::RelocatedTree::read(path); }
     static void write(const QString &path, const QByteArray &bytes)
     {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        QVERIFY2(testsupport::RelocatedTree::write(path, bytes), qPrintable(path));
     }
-    static qint64 size(const QString &path) { return QFileInfo(path).exists() ? QFileInfo(path).size() : -1; }
+    static qint64 size(const QString &path) { return testsupport::RelocatedTree::size(path); }
     static QString human(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).toString("dd/MM/yyyy HH:mm:ss"); }
 
-    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<testsupport::RelocatedTree> tmp;
 };

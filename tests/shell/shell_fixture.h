@@ -1,8 +1,8 @@
 #pragma once
-// A fresh display for each shell test: a sample file tree in a temporary
-// folder, a recording command runner (no GPIO, reboot or clock reaches the
-// machine), a fixed clock, every global back to its start value, and the
-// worker threads stopped again afterwards.
+// A fresh display for each shell test: a sample file tree in a relocated
+// tree (support/relocated_tree.h: a recording command runner, so no GPIO,
+// reboot or clock reaches the machine; a fixed clock; every global back to
+// its start value), and the worker threads stopped again afterwards.
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
@@ -16,10 +16,11 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
+#include "support/relocated_tree.h"
+#include "support/state_resets.h"
 #include "ui/form.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -27,21 +28,11 @@
 class ShellFixture {
 public:
     // `cab`: 0 no saved cab, 1 or 2 a saved cab.
-    explicit ShellFixture(int cab = 1)
+    explicit ShellFixture(int cab = 1) : dir(treeOptions(runner.get()))
     {
-        stopWorkerThreads();
-        resetProcessImage();
-        resetSharedState();
-        resetShellGlobals();
-        resetShellStateGlobals();
-        pictures().clear();
         QVERIFY(dir.isValid());
-        platform::setRootOverride(dir.path());
         QString error;
         QVERIFY2(sampletree::makeSampleTree(dir.path(), &error, cab), qPrintable(error));
-        runner = std::make_unique<platform::RecordingRunner>();
-        platform::setRunner(runner.get());
-        platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5)));
     }
 
     ~ShellFixture()
@@ -50,9 +41,16 @@ public:
         stopWorkerThreads();
         siu_Close();
         qunsetenv("DDU_MVB_TTY");
-        platform::setRunner(nullptr);
-        platform::clearFixedNow();
-        platform::setRootOverride(QString());
+    }
+
+    // Every piece of shared state of the program back at its start value,
+    // the worker threads stopped first.
+    static void resetProgramState()
+    {
+        stopWorkerThreads();
+        testsupport::resetRecorderLayerState();
+        resetShellGlobals();
+        resetShellStateGlobals();
         pictures().clear();
     }
 
@@ -87,9 +85,21 @@ public:
             window->guiupdate_fun();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<platform::RecordingRunner> runner;
+    // Declared before the tree that installs it, so it outlives the tree.
+    std::unique_ptr<platform::RecordingRunner> runner = std::make_unique<platform::RecordingRunner>();
+    testsupport::RelocatedTree dir;
     std::unique_ptr<MainWindow> window;
+
+private:
+    static testsupport::RelocatedTree::Options treeOptions(platform::RecordingRunner *runner)
+    {
+        testsupport::RelocatedTree::Options options;
+        options.resets = {&ShellFixture::resetProgramState};
+        options.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+        options.runner = runner;
+        options.makeFolders = false; // the sample tree makes them
+        return options;
+    }
 };
 
 // Clicks a button of the form found by its object name.
