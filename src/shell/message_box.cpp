@@ -15,6 +15,8 @@
 #include "shell/maintenance_commands.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 
 #include "ui/form.h"
@@ -55,7 +57,7 @@ bool visible(const QWidget *w) { return w && w->isVisible(); }
 
 void MainWindow::error_show(const QString &msg1, int msg_id)
 {
-    try {
+    platform::guarded([&] {
         addMessageBoxKeys();
 
         ui->Gpassword_blur->show();
@@ -127,22 +129,18 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         Key_Enter_Pressed = 0;
         key_press_count = 1;
         Key_Pressed_Function();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_ok_clicked()
 {
-    try {
+    platform::guarded([&] {
         bool closeBox = true;
         if (error_show_yesno_enable == 1) {
             if (confirm_flag == 1) {
                 // The variable set is written by the variable page; the box
                 // says "File Saved" only when it was, and closes otherwise.
-                if (runPopupTarget(PopupTarget::SaveVariableSet)) {
+                if (registry_->runPopupTarget(PopupTarget::SaveVariableSet)) {
                     error_show(QStringLiteral("File Saved"), 2);
                     closeBox = false;
                 }
@@ -211,16 +209,12 @@ void MainWindow::on_ok_clicked()
                                                       error_show(QStringLiteral("System restart failed"), 1);
                                                   });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_no_clicked()
 {
-    try {
+    platform::guarded([&] {
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         ui->Gmessage->hide();
@@ -231,11 +225,7 @@ void MainWindow::on_no_clicked()
         key_press_count = 0;
         Key_Pressed_Function();
         masterslave_flag = 0;
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::addMessageBoxKeys()
