@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "platform/guarded.h"
 #include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
 #include "shell/shell_state.h"
 
 #include "platform/paths.h"
@@ -135,7 +136,7 @@ void MainWindow::selectedcab_active()
         key_press_count = 0;
         // The key navigation paints the first highlight.
         Key_Pressed_Function();
-        screen_id = 45;
+        screen_id = screen_no::CabPopup;
     });
 }
 
@@ -150,7 +151,7 @@ void MainWindow::chooseCabFromPopup(int select)
         // the cab step done, so the home page reports page 0 to the vehicle
         // again and a late keypad cab code cannot change the role.
         cab_selected_LPC = 10;
-        screen_id = 1;
+        screen_id = screen_no::Home;
         cab_selected();
     });
 }
@@ -212,7 +213,7 @@ void MainWindow::on_Select_Cab_clicked()
     platform::guarded([&] {
         key_press_count = 0;
         blurr_screen_present = true;
-        screen_id = 19;
+        screen_id = screen_no::CabPage;
         ui->Gpassword_blur_2->setGeometry(0, 0, 1024, 768);
         ui->Gpassword_blur_2->show();
         ui->Gpassword_blur_2->raise();
@@ -321,7 +322,7 @@ void MainWindow::on_Close_cabselect_clicked()
 {
     blurr_screen_required = 0;
     blurr_screen_present = false;
-    screen_id = 16;
+    screen_id = screen_no::CabPageClosed;
     ui->GSelect_Cab->hide();
     ui->Gpassword_blur_2->hide();
 }

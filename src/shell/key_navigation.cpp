@@ -277,8 +277,7 @@ void MainWindow::buildKeyScreens()
     addKeyScreen({keyrow::PasswordPad, QStringLiteral("password pad"), [this] { return visible(ui->Gpassword); },
                   [this] { servePasswordPad(); }});
 
-    // Rows 3 to 5 (message box, energy entry pop-ups) join with those
-    // pop-ups.
+    // Row 3, the message box, joins when it first opens (addMessageBoxKeys).
 
     // Row 6: the start-up cab pop-up.
     addKeyScreen({keyrow::CabPopup, QStringLiteral("cab pop-up"),

@@ -21,9 +21,9 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-// The slots below are bound to the form by name. Their behaviour is the
-// shell's and the screens' work and is still to be written; until then a
-// click on these widgets does nothing.
+// Slots of the home page and the subsystem page that the form binds by name
+// and that do nothing yet (docs/design.md, "Not built yet, and where it
+// plugs in").
 
 void MainWindow::on_homesub_table_cellClicked(int, int) {}
 void MainWindow::on_t_subsystem_cellClicked(int, int) {}

@@ -90,7 +90,7 @@ void MainWindow::password(const QString &prompt)
 
         old_screen_id = screen_id;
         key_pressure_max = 1;
-        screen_id = 46;
+        screen_id = screen_no::PasswordPad;
 
         password_text.clear();
         PasswordPad_Text.clear();
@@ -188,10 +188,10 @@ void MainWindow::enter_clicked()
             this, maintenance_commands::removeParameterLogs, [this](const maintenance_commands::Outcome &outcome) {
                 if (!outcome.ok) {
                     qDebug() << "Event records: the" << outcome.failedStep << "failed";
-                    error_show(QStringLiteral("Event Record File Not Deleted!"), 1);
+                    error_show(QStringLiteral("Event Record File Not Deleted!"), message_kind::Error);
                     return;
                 }
-                error_show(QStringLiteral("File Deleted"), 5);
+                error_show(QStringLiteral("File Deleted"), message_kind::EventRecordDeleted);
                 registry_->runPopupTarget(PopupTarget::EventRecordProgressReset);
             });
     });
@@ -273,7 +273,7 @@ void MainWindow::runAccessStage(int stage)
         ui->Gdiagnostics->show();
         deleteDdsStore([this] {
             registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
-            error_show(QStringLiteral("File Deleted"), 2);
+            error_show(QStringLiteral("File Deleted"), message_kind::Information);
             registry_->runPopupTarget(PopupTarget::DiagnosisDatabaseReload);
         });
         break;
@@ -289,7 +289,7 @@ void MainWindow::runAccessStage(int stage)
         break;
     case pad_stage::Calibrate:
         masterslave_flag = 1;
-        error_show(QStringLiteral("Do you want to calibrate"), 3);
+        error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
         key_press_count = 0;
         Key_Pressed_Function();
         break;
@@ -316,7 +316,7 @@ void MainWindow::deleteDdsStore(std::function<void()> then)
             // A store that was not emptied is reported as such, never as deleted.
             if (!outcome.ok) {
                 qDebug() << "Diagnostic records: the deletion failed";
-                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), 1);
+                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), message_kind::Error);
                 return;
             }
             then();

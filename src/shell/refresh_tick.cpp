@@ -95,9 +95,6 @@ void MainWindow::guiupdate_fun()
         home_subsystem_update();
         home_values_update();
 
-        // New rows of a loaded diagnosis list are taken here
-        // (Insert_DDS_Table).
-
         // The inching arrows get their resting style once the inching page
         // is gone.
         if (home_screen_key_select == 1 && !ui->Ginching->isVisible())
@@ -228,8 +225,7 @@ void MainWindow::serveVcuRequests()
 
     // Information messages 90 to 95 come first: while one of the six bits
     // stands (the sixth only with a new request number), no page request is
-    // served. The information pop-up itself (infomsg_vcu, info_screen_design)
-    // is shown here by the diagnosis screens.
+    // served.
     const int infos[6] = {img.MVB_INFO1, img.MVB_INFO2, img.MVB_INFO3,
                           img.MVB_INFO4, img.MVB_INFO5, img.MVB_INFO6};
     if (img.MVB_INFO_CLEAR == 0 && img.MVB_CLEAR_SCREEN == 0) {
@@ -247,10 +243,8 @@ void MainWindow::serveVcuRequests()
         if (!registry_->openVcuPage(request) && request != vcu_page::Unnumbered)
             qDebug() << "VCU page request" << request << "has no page in this program";
     }
-    // Any other number is a fault or isolation message: its pop-up, the
-    // catalogue look-up and the fault history entry (msg_vcu,
-    // falut_screen_design, write_fault_xml) are raised here by the
-    // diagnosis screens.
+    // Any other number is a fault or isolation message (docs/design.md,
+    // "Not built yet").
     MVB_FAULT_SCREEN_old = guiImage().MVB_FAULT_SCREEN;
 }
 

@@ -108,9 +108,6 @@ void MainWindow::startUp()
     loadingLabel->hide();
 
     img_load();
-    // The MVB port list for the telegram table is read here by the
-    // maintenance screens (Read_Port_Data_BUFFER), before the controller is
-    // brought up.
 
     if (MVB_SW_Enable.load() == 1)
         bringUpMvb();
@@ -129,8 +126,6 @@ void MainWindow::startUp()
     }
     if (cab_selected_LPC == 0)
         selectedcab_active();
-    // The on-screen keyboard's buttons are connected here
-    // (Keypad_connect_function) by the keyboard.
 }
 
 void MainWindow::bringUpMvb()
@@ -181,17 +176,10 @@ void MainWindow::form_load()
     ui->l1_cabval->setText(QString());
     ui->l2_cabval->setText(QString());
 
-    // The fault history of the previous run is emptied here by the
-    // diagnosis screens (delete_fault_file).
-
     setMinimumSize(24, 24);
     read_reversewheeldia_in_file();
 
     mvbThread->start(QThread::InheritPriority);
-
-    // The list pages connect their tables' scroll bars to their handlers
-    // here as they are added (t_mvbvar, tmvbfreshness, t_browseloco,
-    // t_diagnosis, tmvbtelegram).
 
     timer1 = new QTimer(this);
     connect(timer1, &QTimer::timeout, this, &MainWindow::guiupdate_fun);
@@ -205,9 +193,6 @@ void MainWindow::form_load()
     fileThread->DDS_File_Check();
     fileThread->DDS_INFO_Read();
     fileThread->DDS_INFO_Check();
-
-    // The loader's signals and the password pad are set up here by the
-    // diagnosis list (loadThread) and the password pad (password_setup).
 }
 
 void MainWindow::img_load()

@@ -1,5 +1,6 @@
 // Slots that the form binds by name (connectSlotsByName) to the widgets of
-// the diagnosis pages, the VCU fault and information pop-ups and the event record export.
+// the diagnosis pages, the VCU fault and information pop-ups and the event
+// record export.
 // Each is a one-line forwarder to the family's object; an empty body
 // belongs to a page that is not built yet (docs/design.md, "Not built
 // yet, and where it plugs in").

@@ -1,7 +1,8 @@
 #pragma once
-// The RIOM screens. Their pages are not built yet (see docs/design.md,
-// "Not built yet, and where it plugs in"); each joins as a page object
-// owned here, registering from this family's constructor.
+// The RIOM screens. Each page is an object owned here that
+// registers from its constructor, as the maintenance family's DDU display
+// page does; none is built yet (docs/design.md, "Not built yet, and where
+// it plugs in").
 
 #include "screens/screen.h"
 
