@@ -1,4 +1,5 @@
 #include "bus/dds_capture.h"
+#include "platform/guarded.h"
 
 #include "bus/process_image.h"
 #include "platform/clock.h"
@@ -64,7 +65,7 @@ int captureDdsEvents(PortSource &ports, const StreamGate &gate, BusWorkingValues
 int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
 {
     int queued = 0;
-    try {
+    platform::guarded([&] {
         // Assemble: every stream slot 0..259 except byte 0 of ports 1..8.
         int next = 0;
         for (int slot = 0; slot < 260; ++slot) {
@@ -100,7 +101,7 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
                                         .arg(work.DDS_Environment_length)
                                         .arg(work.DDS_Num_Env_Block);
             image.DDS_Background_Data_String.clear();
-            return 0;
+            return; // nothing queued yet
         }
 
         QString env;
@@ -150,13 +151,7 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
                                             .arg(ring.dropped());
             }
         }
-    } catch (const std::exception &ex) {
-        qWarning() << "Exception" << ex.what();
-    } catch (const char *) {
-        qWarning() << "catch";
-    } catch (...) {
-        qWarning() << "Different kind of Exception";
-    }
+    });
     return queued;
 }
 

@@ -1,4 +1,5 @@
 #include "bus/energy_counters.h"
+#include "platform/guarded.h"
 
 #include "bus/bus_working_values.h"
 #include "bus/port_bank.h"
@@ -197,8 +198,6 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
     return true;
 }
 
-void logException(const char *what, const std::exception &e) { qDebug() << what << e.what(); }
-
 // One lock for the kept wheel diameters and the Wheel_Dia file, shared by the
 // bus thread's wheel update and the condition data save.
 QMutex &wheelMutex()
@@ -272,43 +271,31 @@ bool parseEnergyRecord(const QByteArray &line, EnergyCounter &consumed, EnergyCo
 
 void Energy_File_Check(int kind)
 {
-    try {
+    platform::guarded("Exception energy check", [&] {
         QMutexLocker lock(&energyMutex());
         fileCheckLocked(kind);
-    } catch (const std::exception &e) {
-        logException("Exception energy check", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void Energy_Delete(int kind)
 {
-    try {
+    platform::guarded("energy delete Exception", [&] {
         QMutexLocker lock(&energyMutex());
         deleteLocked(kind);
-    } catch (const std::exception &e) {
-        logException("energy delete Exception", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void Engery_Write(int kind)
 {
-    try {
+    platform::guarded("Exception write energy", [&] {
         QMutexLocker lock(&energyMutex());
         writeLocked(kind);
-    } catch (const std::exception &e) {
-        logException("Exception write energy", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void Read_Enegry()
 {
-    try {
+    platform::guarded("Exception read energy", [&] {
         QMutexLocker lock(&energyMutex());
         EnergyCounter consumed1, regenerated1, consumed2, regenerated2;
         // Each file is read even when the other cannot be opened: the copy
@@ -326,11 +313,7 @@ void Read_Enegry()
         storeRegenerated(regenerated);
         File_Energy_Consumbed = int(consumed.total());
         File_Energy_Regenerated = int(regenerated.total());
-    } catch (const std::exception &e) {
-        logException("Exception read energy", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 KeptEnergy keptEnergy()
@@ -346,17 +329,13 @@ KeptEnergy keptEnergy()
 
 void enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated)
 {
-    try {
+    platform::guarded("Exception write energy", [&] {
         QMutexLocker lock(&energyMutex());
         storeConsumed(consumed);
         storeRegenerated(regenerated);
         writeLocked(kEngFile);
         writeLocked(kEngFileDuplicate);
-    } catch (const std::exception &e) {
-        logException("Exception write energy", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void requestEnergyReset(bool consumed, bool regenerated)
@@ -386,7 +365,7 @@ void resetEnergyState()
 
 void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work)
 {
-    try {
+    platform::guarded("Exception write energy", [&] {
         const PortBank::Read port = bank.read(ports, kEnergyPort, kPortFCode);
         if (!port.fresh()) {
             image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
@@ -445,11 +424,7 @@ void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusW
         }
         image.MVB_Energy_Consumbed_String = textform::decimal(File_Energy_Consumbed.load());
         image.MVB_Energy_Regenerated_String = textform::decimal(File_Energy_Regenerated.load());
-    } catch (const std::exception &e) {
-        logException("Exception write energy", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void energyDuplicateStep(BusWorkingValues &work)
@@ -504,7 +479,7 @@ void wheelStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, bool 
 
 bool Check_Wheel_Dia(ProcessImage &image)
 {
-    try {
+    return platform::guardedOr(false, "Exception", [&] {
         const int received[6] = {image.Loco_Motor11, image.Loco_Motor12, image.Loco_Motor13,
                                  image.Loco_Motor21, image.Loco_Motor22, image.Loco_Motor23};
         QMutexLocker lock(&wheelMutex());
@@ -522,12 +497,7 @@ bool Check_Wheel_Dia(ProcessImage &image)
         if (changed)
             writeWheelDiaFile();
         return changed;
-    } catch (const std::exception &e) {
-        logException("Exception", e);
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
-    return false;
+    });
 }
 
 void saveEditedWheelDiameters(const int millimetres[6])

@@ -1,4 +1,5 @@
 #include "bus/locodata_update_thread.h"
+#include "platform/guarded.h"
 
 #include "bus/own_ports.h"
 
@@ -86,7 +87,7 @@ QString locodata_update_thread::LocoData_Unix_time()
 
 void locodata_update_thread::write_loco_data()
 {
-    try {
+    platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
         const qint64 secs = now.toSecsSinceEpoch();
         // Clean up once the clock is set, then again at every change of date.
@@ -129,9 +130,5 @@ void locodata_update_thread::write_loco_data()
             qDebug() << "Exception Read_DDS_File" << file.errorString();
         file.close();
         currentdate_old_string = currentdate_string;
-    } catch (const std::exception &e) {
-        qDebug() << "Exception Read_DDS_File" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }

@@ -36,4 +36,14 @@ void guarded(Body &&body)
     guarded("Exception", std::forward<Body>(body));
 }
 
+// The same for a body that gives a result: its result, or `failed` when it
+// threw.
+template <typename T, typename Body>
+T guardedOr(T failed, const char *label, Body &&body)
+{
+    T result = failed;
+    guarded(label, [&] { result = body(); });
+    return result;
+}
+
 } // namespace platform

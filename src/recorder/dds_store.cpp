@@ -5,6 +5,7 @@
 // rotation or deletion.
 
 #include "bus/shared_state.h"
+#include "platform/guarded.h"
 #include "bus/shared_tables.h"
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
@@ -358,7 +359,7 @@ void file_thread::DDS_Data_Write()
 
 void file_thread::DDS_Data_Update(const QString &fault, const QString &processor, const QString &disturbance)
 {
-    try {
+    platform::guarded("Exception DDS_Data_Update", [&] {
         QMutexLocker lock(&storeMutex());
         QFile file(currentPath());
         if (!file.open(QIODevice::ReadWrite)) {
@@ -407,11 +408,7 @@ void file_thread::DDS_Data_Update(const QString &fault, const QString &processor
             pushRow(row);
             return;
         }
-    } catch (const std::exception &) {
-        qDebug() << "Exception DDS_Data_Update";
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void file_thread::Check_File_Dir(qint64 size)

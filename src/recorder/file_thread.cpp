@@ -2,6 +2,7 @@
 // the catalogue lookup that gives each record its fault texts.
 
 #include "recorder/file_thread.h"
+#include "platform/guarded.h"
 
 #include "bus/shared_state.h"
 #include "platform/clock.h"
@@ -166,13 +167,9 @@ int file_thread::drainEvents(DdsEventRing &ring)
     DDS_File_Entry e;
     while (ring.pop(e)) {
         // One entry that fails is logged and left behind; the next goes on.
-        try {
+        platform::guarded([&] {
             written += handleEvent(e);
-        } catch (const std::exception &ex) {
-            qDebug().noquote() << "Exception" << ex.what();
-        } catch (...) {
-            qDebug() << "Different kind of Exception";
-        }
+        });
     }
     return written;
 }

@@ -7,7 +7,9 @@
 // leaves the old setting or the new one, never an empty file.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
 #include "shell/shell_state.h"
 
 #include "platform/paths.h"
@@ -79,7 +81,7 @@ void setFirstColumn(QTableWidget *table, int row, const QString &text)
 
 void MainWindow::read_cab_in_file()
 {
-    try {
+    platform::guarded("Exception Read_DDS_File", [&] {
         int n = 0;
         switch (readSettingRecord(cabFile(), "Unable to open Cab Info file", &n)) {
         case Record::Missing:
@@ -102,29 +104,21 @@ void MainWindow::read_cab_in_file()
             DDU_Select.store(0);
         }
         cab_in_file_temp = n;
-    } catch (const std::exception &e) {
-        qDebug() << "Exception Read_DDS_File" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::read_reversewheeldia_in_file()
 {
-    try {
+    platform::guarded("Exception Read_DDS_File", [&] {
         int n = 0;
         if (readSettingRecord(reverseWheelFile(), "Unable to open Reverse Wheel Dia Info file", &n) == Record::Valid)
             reverse_wheel.store(n == 1 ? 1 : 0);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception Read_DDS_File" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::selectedcab_active()
 {
-    try {
+    platform::guarded([&] {
         ui->Gpassword_blur->setGeometry(0, 0, 1024, 768);
         ui->Gpassword_blur->show();
         ui->Gpassword_blur->raise();
@@ -142,17 +136,13 @@ void MainWindow::selectedcab_active()
         key_press_count = 0;
         // The key navigation paints the first highlight.
         Key_Pressed_Function();
-        screen_id = 45;
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+        screen_id = screen_no::CabPopup;
+    });
 }
 
 void MainWindow::chooseCabFromPopup(int select)
 {
-    try {
+    platform::guarded([&] {
         ui->Gselectedcab_active->hide();
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
@@ -161,13 +151,9 @@ void MainWindow::chooseCabFromPopup(int select)
         // the cab step done, so the home page reports page 0 to the vehicle
         // again and a late keypad cab code cannot change the role.
         cab_selected_LPC = 10;
-        screen_id = 1;
+        screen_id = screen_no::Home;
         cab_selected();
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::on_Cab1A_clicked() { chooseCabFromPopup(3); }
@@ -177,7 +163,7 @@ void MainWindow::on_Cab2B_clicked() { chooseCabFromPopup(4); }
 
 void MainWindow::cab_selected()
 {
-    try {
+    platform::guarded([&] {
         const int select = DDU_Select.load();
         auto *node = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_node"));
         auto *simulation = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_simulation"));
@@ -198,11 +184,7 @@ void MainWindow::cab_selected()
         }
         markOwnDisplay(select);
         key_press_count = 0;
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::markOwnDisplay(int select)
@@ -228,10 +210,10 @@ void MainWindow::markOwnDisplay(int select)
 
 void MainWindow::on_Select_Cab_clicked()
 {
-    try {
+    platform::guarded([&] {
         key_press_count = 0;
         blurr_screen_present = true;
-        screen_id = 19;
+        screen_id = screen_no::CabPage;
         ui->Gpassword_blur_2->setGeometry(0, 0, 1024, 768);
         ui->Gpassword_blur_2->show();
         ui->Gpassword_blur_2->raise();
@@ -276,11 +258,7 @@ void MainWindow::on_Select_Cab_clicked()
         ui->reversewheeldia_cbsave->setChecked(reverse_wheel.load() == 1);
         ui->Save->setGeometry(50, 340, 200, 80);
         ui->Close_cabselect->setGeometry(305, 340, 200, 80);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::on_cab1_clicked()
@@ -319,7 +297,7 @@ void MainWindow::reversewheeldia_cbsave_clicked()
 
 void MainWindow::on_Save_clicked()
 {
-    try {
+    platform::guarded([&] {
         reversewheeldia_cbsave_clicked();
         if (cab_selected_maint < 1 || cab_selected_maint > 3) {
             blurr_screen_required = 1;
@@ -337,18 +315,14 @@ void MainWindow::on_Save_clicked()
         // The message box reports "File Saved" here (error_show, kind 2).
         qDebug() << "File Saved";
         cab_saved = 1;
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::on_Close_cabselect_clicked()
 {
     blurr_screen_required = 0;
     blurr_screen_present = false;
-    screen_id = 16;
+    screen_id = screen_no::CabPageClosed;
     ui->GSelect_Cab->hide();
     ui->Gpassword_blur_2->hide();
 }

@@ -1,38 +1,28 @@
-// The normal looks of the controls the key cursor reaches: each operation
-// gives a fixed list of buttons their resting style, before the navigation
-// pass marks the selected entries and the control under the cursor.
-// Operations of screens that join later are added here with their lists.
+// The normal looks of the shell's controls that the key cursor reaches: each
+// reset gives a fixed list of buttons their resting style, before the
+// navigation pass marks the selected entries and the control under the
+// cursor. The shell registers them as focus resets; a screen family
+// registers its own pages' resets (ScreenRegistry::addFocusReset).
 
 #include "shell/globals.h"
+#include "shell/key_navigation.h"
 #include "shell/mainwindow.h"
-#include "shell/pictures.h"
+#include "shell/screen_registry.h"
 
 #include "ui/form.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 
-#include <exception>
-#include <initializer_list>
+using keynav::restyle;
 
-namespace {
-
-// Sets `style` on each of `buttons` in order; missing controls are skipped.
-void restyle(std::initializer_list<QWidget *> buttons, const QString &style)
+void MainWindow::registerShellFocusResets()
 {
-    try {
-        for (QWidget *button : buttons) {
-            if (button)
-                show::style(button, style);
-        }
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    ScreenRegistry &r = *registry_;
+    r.addFocusReset(FocusReset::CabPopup, [this] { cab_selected_color_reset(); });
+    r.addFocusReset(FocusReset::SubsystemButtons, [this] { Subsystem_Button_Color_Reset(); });
+    r.addFocusReset(FocusReset::InchingArrows, [this] { Inching_Button_Color_Reset(); });
+    r.addFocusReset(FocusReset::MaintenanceMenu, [this] { maintenance_color_reset(); });
 }
-
-} // namespace
 
 void MainWindow::cab_selected_color_reset()
 {
@@ -51,12 +41,4 @@ void MainWindow::maintenance_color_reset()
     restyle({ui->ddulogging, ui->ddudisplay, ui->mvbtelegram, ui->mvbfreshness, ui->mvbvariables,
              ui->exporteventrecord, ui->system, ui->vcu, ui->close},
             Key_submenu_Style);
-}
-
-void MainWindow::maintenance_display_color_reset()
-{
-    // These four are drawn selected when at rest.
-    restyle({dduDisplayChild("restart_button"), dduDisplayChild("exit_app"), dduDisplayChild("on_button"),
-             dduDisplayChild("off_button")},
-            Key_submenu_select_Style);
 }

@@ -7,6 +7,7 @@
 // comparisons; what the page shows is the same as redrawing everything.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
 #include "shell/shell_state.h"
@@ -147,21 +148,17 @@ void MainWindow::homemenu_default()
 
 void MainWindow::home_default()
 {
-    try {
+    platform::guarded([&] {
         key_press_count = 0;
         we_are_in_home = 1;
         Key_Enter_Pressed = 0;
         ui->home->setStyleSheet(key_menu_border_select_Style);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::home_subsys()
 {
-    try {
+    platform::guarded([&] {
         QTableWidget *t = ui->homesub_table;
         t->setGeometry(371, 583, 318, 180);
         t->setRowCount(4);
@@ -196,11 +193,7 @@ void MainWindow::home_subsys()
         }
         // The first refresh restyles every cell in the running font.
         shell_->gridShown.fill(kGridUnstyled);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::home_subsystem_update()
@@ -229,30 +222,22 @@ void MainWindow::home_subsystem_update()
 
 void MainWindow::on_l1_clicked()
 {
-    try {
+    platform::guarded([&] {
         loco_subsys = 1;
         ui->l1_selected->show();
         ui->l2_selected->hide();
         on_homesub_table_cellClicked(0, 0);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::on_l2_clicked()
 {
-    try {
+    platform::guarded([&] {
         loco_subsys = 2;
         ui->l2_selected->show();
         ui->l1_selected->hide();
         on_homesub_table_cellClicked(0, 0);
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 // The third and fourth locomotives have no subsystem page.

@@ -9,6 +9,8 @@
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 
 #include "bus/process_image.h"
 #include "ui/form.h"
@@ -19,11 +21,6 @@
 
 #include <algorithm>
 #include <exception>
-
-// The registered screens of one window, in row order.
-struct KeyNavigation {
-    std::vector<KeyScreen> screens;
-};
 
 namespace {
 
@@ -41,8 +38,12 @@ using platform::logUnknownException;
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 
-// The menu row as the last level of a page: the entry of the page's area
-// keeps its selected look under the cursor.
+} // namespace
+
+// ---- Common rules ----
+
+namespace keynav {
+
 std::vector<KeySpot> menuRowSpots(const Ui_MainWindow &ui, QAbstractButton *areaEntry)
 {
     std::vector<KeySpot> row;
@@ -53,18 +54,15 @@ std::vector<KeySpot> menuRowSpots(const Ui_MainWindow &ui, QAbstractButton *area
     return row;
 }
 
-// The maintenance menu in cursor order (its event record entry is not on
-// the cursor path).
-std::vector<QAbstractButton *> maintenanceMenu(const Ui_MainWindow &ui)
+void restyle(std::initializer_list<QWidget *> controls, const QString &style)
 {
-    return {ui.ddulogging, ui.ddudisplay, ui.mvbtelegram, ui.mvbfreshness, ui.mvbvariables, ui.system, ui.vcu, ui.close};
+    platform::guarded([&] {
+        for (QWidget *control : controls) {
+            if (control)
+                show::style(control, style);
+        }
+    });
 }
-
-} // namespace
-
-// ---- Common rules ----
-
-namespace keynav {
 
 int moveCursor(int cursor, int min, int max)
 {
@@ -230,28 +228,20 @@ std::vector<KeySpot> subMenuRing(const std::vector<QAbstractButton *> &menu, QAb
 
 // ---- The navigation pass ----
 
-void MainWindow::addKeyScreen(KeyScreen screen)
-{
-    if (!keys_)
-        keys_ = std::make_shared<KeyNavigation>();
-    auto &screens = keys_->screens;
-    const auto at = std::upper_bound(screens.begin(), screens.end(), screen.row,
-                                     [](int row, const KeyScreen &s) { return row < s.row; });
-    screens.insert(at, std::move(screen));
-}
+void MainWindow::addKeyScreen(KeyScreen screen) { registry_->addKeyScreen(std::move(screen)); }
 
 void MainWindow::Key_Pressed_Function()
 {
-    try {
+    platform::guarded([&] {
         if (!keysBuilt_) {
             keysBuilt_ = true;
             buildKeyScreens();
         }
         if (Key_Home_Pressed == 1) {
             on_home_clicked();
-        } else if (keys_) {
+        } else {
             // Copied: a control pressed at once may open another screen.
-            const std::vector<KeyScreen> screens = keys_->screens;
+            const std::vector<KeyScreen> screens = registry_->keyScreens();
             for (const KeyScreen &screen : screens) {
                 if (screen.shown && screen.shown()) {
                     if (screen.serve)
@@ -260,11 +250,7 @@ void MainWindow::Key_Pressed_Function()
                 }
             }
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
     // The key flags never outlive a pass.
     Rest_Key_Pressed();
 }
@@ -283,8 +269,6 @@ void MainWindow::Rest_Key_Pressed()
 
 void MainWindow::buildKeyScreens()
 {
-    using keynav::subMenuRing;
-
     // Row 1: the VCU fault pop-up has no cursor; its keys go to the vehicle.
     addKeyScreen({keyrow::FaultPopup, QStringLiteral("fault pop-up"), [this] { return visible(ui->Gfault); },
                   [this] { serveFaultPopup(); }});
@@ -293,8 +277,7 @@ void MainWindow::buildKeyScreens()
     addKeyScreen({keyrow::PasswordPad, QStringLiteral("password pad"), [this] { return visible(ui->Gpassword); },
                   [this] { servePasswordPad(); }});
 
-    // Rows 3 to 5 (message box, energy entry pop-ups) join with those
-    // pop-ups.
+    // Row 3, the message box, joins when it first opens (addMessageBoxKeys).
 
     // Row 6: the start-up cab pop-up.
     addKeyScreen({keyrow::CabPopup, QStringLiteral("cab pop-up"),
@@ -320,7 +303,7 @@ void MainWindow::buildKeyScreens()
              {ui->subsys_up, &Key_submenu_border_Style},
              {ui->subsys_down, &Key_submenu_border_Style},
              {ui->subsys_bottom, &Key_submenu_border_Style}},
-            menuRowSpots(*ui, ui->home),
+            keynav::menuRowSpots(*ui, ui->home),
         };
         page.restoreLooks = [this] {
             Subsystem_Button_Color_Reset();
@@ -338,35 +321,9 @@ void MainWindow::buildKeyScreens()
     addKeyScreen({keyrow::HomeMenuRow, QStringLiteral("home menu row"), [] { return we_are_in_home == 1; },
                   [this] { serveHomeMenuRow(); }});
 
-    // Rows 9 to 20 (process information and diagnosis pages) join with
-    // those pages.
-
-    // Row 21: the DDU display page.
-    if (auto *restart = dduDisplayWidget<QAbstractButton>("restart_button")) {
-        KeyLevelPage page;
-        page.levels = {
-            {{restart, &Key_submenu_select_border_Style},
-             {dduDisplayWidget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
-             {dduDisplayWidget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},
-             {dduDisplayWidget<QAbstractButton>("off_button"), &Key_submenu_select_border_Style}},
-            subMenuRing(maintenanceMenu(*ui), ui->ddudisplay, {ui->system}, Key_submenu_select_border_Style,
-                        Key_submenu_border_Style),
-            menuRowSpots(*ui, ui->maintenance),
-        };
-        page.restoreLooks = [this] {
-            maintenance_color_reset();
-            maintenance_display_color_reset();
-            homemenu_default();
-            show::style(ui->maintenance, key_menu_select_Style);
-            show::style(ui->ddudisplay, Key_submenu_select_Style);
-            show::style(ui->system, Key_submenu_select_Style);
-        };
-        addKeyScreen(keynav::levelPageScreen(keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
-                                             ui->Gmaint_ddudisp, std::move(page)));
-    }
-
-    // Rows 22 to 28 (the other maintenance pages and the RIOM pages) join
-    // with those pages.
+    // Rows from 9 on are the screen families' pages: each registers its
+    // ring when it is constructed (the DDU display page, row 21, in
+    // screens/maintenance/ddu_display_page.cpp).
 }
 
 // ---- Pop-ups and the home menu row ----
@@ -448,24 +405,22 @@ void MainWindow::serveHomeMenuRow()
 
 // ---- The home page's on-screen keys ----
 
+void MainWindow::goHome() { on_home_clicked(); }
+
 void MainWindow::on_home_clicked()
 {
-    try {
-        screen_id = 1;
+    platform::guarded([&] {
+        screen_id = screen_no::Home;
         DDU_Key_Home.store(1);
         grpbox_setvisible();
         homemenu_default();
         home_default();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_enter_clicked()
 {
-    try {
+    platform::guarded([&] {
         DDU_Key_Enter.store(1);
         if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) {
@@ -474,16 +429,12 @@ void MainWindow::on_enter_clicked()
                 image.MVB_FAULT_SCREEN = kDemoFaultMessage;
             });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_clear_clicked()
 {
-    try {
+    platform::guarded([&] {
         DDU_Key_Clear.store(1);
         if (!(visible(ui->Gfault) && visible(ui->Ginfo)))
             on_home_clicked();
@@ -493,16 +444,12 @@ void MainWindow::on_clear_clicked()
                 image.MVB_FAULT_SCREEN = 0;
             });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_uparr_clicked()
 {
-    try {
+    platform::guarded([&] {
         DDU_Key_UP.store(1);
         if (visible(ui->Ginching)) {
             // The inching page's arrows also move its highlight.
@@ -512,16 +459,12 @@ void MainWindow::on_uparr_clicked()
         } else if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) { image.MVB_INFO_CLEAR = 1; });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_downarr_clicked()
 {
-    try {
+    platform::guarded([&] {
         DDU_Key_Down.store(1);
         if (visible(ui->Ginching)) {
             key_press_count = 1;
@@ -530,28 +473,20 @@ void MainWindow::on_downarr_clicked()
         } else if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) { image.MVB_INFO1 = 1; });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_close_clicked()
 {
-    try {
-        screen_id = 34;
+    platform::guarded([&] {
+        screen_id = screen_no::MaintenanceClosed;
         grpbox_setvisible();
         Key_Enter_Pressed = 0;
         we_are_in_home = 1;
         key_press_count = 0;
         Key_Retrun_Pressed = 0;
         Key_Pressed_Function();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_clear_pressed() { show::style(ui->clear, kBezelKeyDownStyle); }

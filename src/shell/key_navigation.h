@@ -4,7 +4,8 @@
 //
 // The pass (MainWindow::Key_Pressed_Function) tries the registered screens
 // in row order and serves the first one that is shown. A screen joins with
-// MainWindow::addKeyScreen, usually from MainWindow::buildKeyScreens:
+// ScreenRegistry::addKeyScreen from its family's constructor (the shell's
+// own pop-ups from MainWindow::buildKeyScreens):
 //
 //   - a page with levels (its own controls, the sub-menu of its area, the
 //     menu row) describes them as a KeyLevelPage and registers
@@ -19,10 +20,12 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QAbstractButton;
 class QWidget;
+class Ui_MainWindow;
 
 // One position of a key ring: the control there and its look under the
 // cursor.
@@ -91,6 +94,15 @@ KeyScreen levelPageScreen(int row, const QString &name, QWidget *box, KeyLevelPa
 std::vector<KeySpot> subMenuRing(const std::vector<QAbstractButton *> &menu, QAbstractButton *own,
                                  const std::vector<QAbstractButton *> &selected, const QString &selectedHighlight,
                                  const QString &highlight);
+
+// The menu row (home, process, diagnosis, maintenance) as the last level of
+// a page: the entry of the page's area keeps its selected look under the
+// cursor.
+std::vector<KeySpot> menuRowSpots(const Ui_MainWindow &ui, QAbstractButton *areaEntry);
+
+// Gives each of `controls` the resting `style`; missing controls are
+// skipped. What a focus reset does.
+void restyle(std::initializer_list<QWidget *> controls, const QString &style);
 
 } // namespace keynav
 

@@ -3,6 +3,7 @@
 // cab answer on the refresh tick.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/keypad_flags.h"
 #include "shell/mainwindow.h"
 
@@ -18,47 +19,35 @@
 
 void MainWindow::serial_init()
 {
-    try {
+    platform::guarded([&] {
         keypadLink = new KeypadLink(this);
         keypadPort = keypadLink->port();
         connect(keypadPort, &QSerialPort::readyRead, this, &MainWindow::onReadyRead1);
         // A link that cannot be opened stays silent; the cab pop-up and the
         // on-screen keys still work.
         keypadLink->open(platform::keypadSerialDevice());
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::onReadyRead1()
 {
-    try {
+    platform::guarded([&] {
         if (keypadLink)
             keypadLink->receive();
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::serial_check()
 {
-    try {
+    platform::guarded([&] {
         if (keypadLink)
             keypadLink->parser().parse([this](const char *, int) { serial_Find_Data(); });
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::serial_Find_Data()
 {
-    try {
+    platform::guarded([&] {
         if (!keypadLink)
             return;
         const KeypadFrameParser &parser = keypadLink->parser();
@@ -84,11 +73,7 @@ void MainWindow::serial_Find_Data()
         case KeypadCode::Ignored:
             break;
         }
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::onDsrChanged(bool status)

@@ -1,5 +1,8 @@
 #include "shell/mainwindow.h"
 
+#include "screens/screen_list.h"
+#include "shell/screen_registry.h"
+
 #include "ui/formimages.h"
 #include "ui/form.h"
 
@@ -14,18 +17,14 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    screens_.reset();
     delete ui;
 }
 
-// The slots below are bound to the form by name. Their behaviour is the
-// shell's and the screens' work and is still to be written; until then a
-// click on these widgets does nothing.
+// Slots of the home page and the subsystem page that the form binds by name
+// and that do nothing yet (docs/design.md, "Not built yet, and where it
+// plugs in").
 
-void MainWindow::on_process_clicked() {}
-void MainWindow::on_diagnosis_clicked() {}
-void MainWindow::on_info_button_clicked() {}
-void MainWindow::on_fault_button_clicked() {}
-void MainWindow::on_fault_entr_clicked() {}
 void MainWindow::on_homesub_table_cellClicked(int, int) {}
 void MainWindow::on_t_subsystem_cellClicked(int, int) {}
 void MainWindow::on_t_browseloco_cellClicked(int, int) {}
@@ -38,9 +37,3 @@ void MainWindow::on_subsys_down_released() {}
 void MainWindow::on_subsys_top_clicked() {}
 void MainWindow::on_subsys_bottom_clicked() {}
 void MainWindow::on_subsys_back_clicked() {}
-void MainWindow::on_vcu_clicked() {}
-void MainWindow::on_mvbfreshness_clicked() {}
-void MainWindow::on_mvbvariables_clicked() {}
-void MainWindow::on_mvbtelegram_clicked() {}
-void MainWindow::on_ddulogging_clicked() {}
-void MainWindow::on_exporteventrecord_clicked() {}

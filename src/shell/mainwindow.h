@@ -11,6 +11,14 @@
 // QMetaObject::connectSlotsByName at the end of setupUi. To add one, declare
 // it under "private slots" with exactly that name and signature; the form
 // test checks that every such slot names an existing widget and signal.
+//
+// The screens' behaviour is not here: each screen family is an object of
+// its own under src/screens/<family>/ (listed in src/screens/screen_list.cpp)
+// that registers its key rings, tick rows, VCU page openers, pop-up targets
+// and focus resets with the ScreenRegistry (shell/screen_registry.h). The
+// slots bound to its widgets stay declared here, because connectSlotsByName
+// only finds slots of this object, and are defined beside the family
+// (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
 #include <QMainWindow>
 
@@ -22,8 +30,9 @@ class QAbstractButton;
 class QLabel;
 class QSerialPort;
 class QTableWidgetItem;
+class ScreenList;
+class ScreenRegistry;
 class Ui_MainWindow;
-struct KeyNavigation;
 struct KeyScreen;
 struct PageRefresh;
 struct ShellState;
@@ -37,6 +46,9 @@ public:
 
     // The form, for the screens' code, tools and tests.
     Ui_MainWindow *form() const { return ui; }
+    // What the screen families registered, and the families themselves.
+    ScreenRegistry &registry() const { return *registry_; }
+    ScreenList &screens() const { return *screens_; }
 
     // ---- Shell: start-up, cab role, home page, maintenance area ----
     // (startup.cpp, cab_choice.cpp, home_page.cpp, system_controls.cpp)
@@ -48,13 +60,16 @@ public:
     void homemenu_default();
     void maint_change_buttoncolor();
     void Check_DDU_Lock_Status();
-    // Opens the maintenance area on the DDU display page.
+    // Opens the maintenance area on the DDU display page (forwarder).
     void maintenance();
+    // What the home entry does (on_home_clicked), for the screens.
+    void goHome();
 
     // Buttons of the configure menu's Select CAB entry and of the DDU
-    // display page. The start-up binds them to their buttons explicitly
-    // (not by name), so they work whether the form provides the buttons or
-    // the page builds them.
+    // display page. The start-up and the page bind them to their buttons
+    // explicitly (not by name), so they work whether the form provides the
+    // buttons or the page builds them. The page's four are forwarders
+    // (screens/maintenance/maintenance_slots.cpp).
     void on_Select_Cab_clicked();
     void on_on_button_clicked();
     void on_off_button_clicked();
@@ -67,7 +82,7 @@ public:
     // show and clears them. Openers call it with no key flag set to paint
     // their first highlight.
     void Key_Pressed_Function();
-    // Adds a screen's key ring to the pass (see shell/key_navigation.h).
+    // Adds a screen's key ring to the pass (registry().addKeyScreen).
     void addKeyScreen(KeyScreen screen);
     // Parses the keypad bytes received since the last call (refresh tick).
     void serial_check();
@@ -80,16 +95,15 @@ public:
     void Subsystem_Button_Color_Reset();
     void Inching_Button_Color_Reset();
     void maintenance_color_reset();
-    void maintenance_display_color_reset();
 
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
     void guiupdate_fun();
 
     // ---- Message box (message_box.cpp) ----
-    // Shows the message box with the text `msg1`; `msg_id` is its kind:
-    // 1 error, 2 information, 3 YES/NO question, 4 restart notice,
-    // 5 event-record deletion notice.
+    // Shows the message box with the text `msg1`; `msg_id` is its kind
+    // (message_kind in shell/screen_ids.h): error, information, YES/NO
+    // question, restart notice, event-record deletion notice.
     void error_show(const QString &msg1, int msg_id);
 
 public:
@@ -211,8 +225,8 @@ private slots:
     void on_keypad_position_clicked();
 
     // ---- Process information, diagnosis, maintenance and RIOM screens ----
-    // Bound by name to those screens' widgets; the bodies, empty until the
-    // screens are written, are in mainwindow_slots_part2.cpp.
+    // Bound by name to those screens' widgets; the forwarders are in
+    // src/screens/<family>/<family>_slots.cpp.
     // Process information pages and their entry pop-ups
     void on_node_clicked();
     void on_simulation_clicked();
@@ -409,7 +423,7 @@ private slots:
     void on_riom1binfo_clicked();
     void on_riom2binfo_clicked();
 
-    // Fills and shows the DDU display page.
+    // Fills and shows the DDU display page (forwarder).
     void ddu_display();
 
     // ---- Keypad link ----
@@ -418,7 +432,7 @@ private slots:
 
 private:
     // ---- Shell (startup.cpp, refresh_tick.cpp, cab_choice.cpp,
-    //      home_page.cpp, screens/maintenance/ddu_display_page.cpp) ----
+    //      home_page.cpp) ----
     void startUp();
     void form_load();
     void img_load();
@@ -444,10 +458,7 @@ private:
     void home_subsystem_update();
     void home_values_update();
     void homeConsistUpdate();
-    void ensureDduDisplayWidgets();
-    QWidget *dduDisplayChild(const char *name) const;
-    template <typename T>
-    T *dduDisplayWidget(const char *name) const { return qobject_cast<T *>(dduDisplayChild(name)); }
+    void registerShellFocusResets();
 
     // ---- Key navigation (key_navigation.cpp) ----
     void buildKeyScreens();
@@ -459,8 +470,11 @@ private:
     // The bezel keypad link (opened by serial_init).
     QSerialPort *keypadPort = nullptr;
     KeypadLink *keypadLink = nullptr;
-    // The screens of the key navigation, registered on the first pass.
-    std::shared_ptr<KeyNavigation> keys_;
+    // What the screens registered (made first by startUp) and the screen
+    // families (made once the shell's own parts are set up).
+    std::unique_ptr<ScreenRegistry> registry_;
+    std::unique_ptr<ScreenList> screens_;
+    // The shell's own key screens join on the first navigation pass.
     bool keysBuilt_ = false;
     // "Loading..." label of the diagnosis and variable lists; hidden.
     QLabel *loadingLabel = nullptr;
@@ -491,21 +505,8 @@ private slots:
     void Keypad_close_clicked();
 
 private:
-    // ---- Message box, password pad (message_box.cpp, password_pad.cpp,
-    //      access_targets.cpp) ----
-    // The screens the pop-ups hand over to (see access_targets.cpp).
-    enum class PopupTarget {
-        ConditionData,
-        DduConfigure,
-        DduSettings,
-        ResetLockedMotor,
-        DiagnosisStoreDeleted,
-        DiagnosisDatabaseReload,
-        SaveVariableSet,
-        EventRecordProgressReset,
-    };
-    // False when the target did not run (its screen is not there).
-    bool runPopupTarget(PopupTarget target);
+    // ---- Message box, password pad (message_box.cpp, password_pad.cpp) ----
+    // The screens they hand over to are pop-up targets of the registry.
     void addMessageBoxKeys();
     void padDigit(int digit);
     void runAccessStage(int stage);

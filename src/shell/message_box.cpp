@@ -15,6 +15,8 @@
 #include "shell/maintenance_commands.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 
 #include "ui/form.h"
@@ -55,7 +57,7 @@ bool visible(const QWidget *w) { return w && w->isVisible(); }
 
 void MainWindow::error_show(const QString &msg1, int msg_id)
 {
-    try {
+    platform::guarded([&] {
         addMessageBoxKeys();
 
         ui->Gpassword_blur->show();
@@ -73,11 +75,11 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
 
         auto *pendriveStatus = ui->centralWidget->findChild<QLabel *>(QStringLiteral("pendrivestatus_label"));
         switch (msg_id) {
-        case 1:
-        case 2:
-            show::picture(ui->img, pictures().picture(msg_id == 1 ? QStringLiteral("err.png")
+        case message_kind::Error:
+        case message_kind::Information:
+            show::picture(ui->img, pictures().picture(msg_id == message_kind::Error ? QStringLiteral("err.png")
                                                                   : QStringLiteral("getinfo.png")));
-            ui->err_header->setText(msg_id == 1 ? QStringLiteral("ERROR") : QStringLiteral("INFORMATION"));
+            ui->err_header->setText(msg_id == message_kind::Error ? QStringLiteral("ERROR") : QStringLiteral("INFORMATION"));
             ui->err_txt->setGeometry(60, 80, 400, 60);
             ui->no->hide();
             ui->ok->show();
@@ -85,7 +87,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             ui->ok->setGeometry(195, 180, 100, 50);
             error_show_yesno_enable = 0;
             break;
-        case 3:
+        case message_kind::Question:
             show::picture(ui->img, pictures().picture(QStringLiteral("getinfo.png")));
             ui->err_header->setText(QStringLiteral("WARNING"));
             ui->err_txt->setGeometry(80, 80, 400, 60);
@@ -97,7 +99,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             ui->no->setGeometry(255, 180, 100, 50);
             error_show_yesno_enable = 1;
             break;
-        case 4:
+        case message_kind::RestartNotice:
             ui->no->hide();
             ui->ok->show();
             ui->ok->setText(QStringLiteral("OK"));
@@ -106,7 +108,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             if (pendriveStatus)
                 pendriveStatus->setText(QStringLiteral("System will restart now!"));
             break;
-        case 5:
+        case message_kind::EventRecordDeleted:
             ui->err_header->setText(QStringLiteral("DELETE EVENT RECORD"));
             ui->err_txt->setGeometry(50, 80, 400, 60);
             ui->no->hide();
@@ -127,23 +129,19 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         Key_Enter_Pressed = 0;
         key_press_count = 1;
         Key_Pressed_Function();
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_ok_clicked()
 {
-    try {
+    platform::guarded([&] {
         bool closeBox = true;
         if (error_show_yesno_enable == 1) {
             if (confirm_flag == 1) {
                 // The variable set is written by the variable page; the box
                 // says "File Saved" only when it was, and closes otherwise.
-                if (runPopupTarget(PopupTarget::SaveVariableSet)) {
-                    error_show(QStringLiteral("File Saved"), 2);
+                if (registry_->runPopupTarget(PopupTarget::SaveVariableSet)) {
+                    error_show(QStringLiteral("File Saved"), message_kind::Information);
                     closeBox = false;
                 }
             } else if (confirm_flag == 2) {
@@ -182,7 +180,7 @@ void MainWindow::on_ok_clicked()
         // notice restarts the board without its calibration file.
         if (masterslave_flag == 1) {
             masterslave_flag = 2;
-            error_show(QStringLiteral("Calibration screen will appear after system restart"), 2);
+            error_show(QStringLiteral("Calibration screen will appear after system restart"), message_kind::Information);
             ui->err_txt->setStyleSheet(kCalibrationNoticeStyle);
         } else if (masterslave_flag == 2) {
             masterslave_flag = 0;
@@ -192,7 +190,7 @@ void MainWindow::on_ok_clicked()
                                                           return;
                                                       qDebug() << "Touch recalibration failed at the"
                                                                << outcome.failedStep;
-                                                      error_show(QStringLiteral("Touch recalibration failed"), 1);
+                                                      error_show(QStringLiteral("Touch recalibration failed"), message_kind::Error);
                                                   });
         }
 
@@ -208,19 +206,15 @@ void MainWindow::on_ok_clicked()
                                                       if (outcome.ok)
                                                           return;
                                                       qDebug() << "Restart after the software update failed";
-                                                      error_show(QStringLiteral("System restart failed"), 1);
+                                                      error_show(QStringLiteral("System restart failed"), message_kind::Error);
                                                   });
         }
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::on_no_clicked()
 {
-    try {
+    platform::guarded([&] {
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         ui->Gmessage->hide();
@@ -231,11 +225,7 @@ void MainWindow::on_no_clicked()
         key_press_count = 0;
         Key_Pressed_Function();
         masterslave_flag = 0;
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::addMessageBoxKeys()

@@ -20,8 +20,8 @@
 // 12     delete event records               second  remove the parameter logs
 //
 // The pages that stages 1, 3, 4 and 5 open, and the diagnosis list that
-// stages 6 and 8 refresh, are reached through runPopupTarget
-// (access_targets.cpp).
+// stages 6 and 8 refresh, are pop-up targets of the screen registry
+// (shell/screen_registry.h): the screen that serves one registers it.
 
 #include "shell/access_codes.h"
 #include "platform/guarded.h"
@@ -29,6 +29,8 @@
 #include "shell/mainwindow.h"
 #include "shell/maintenance_commands.h"
 #include "shell/popup_state.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 
 #include "recorder/file_thread.h"
 #include "ui/form.h"
@@ -88,7 +90,7 @@ void MainWindow::password(const QString &prompt)
 
         old_screen_id = screen_id;
         key_pressure_max = 1;
-        screen_id = 46;
+        screen_id = screen_no::PasswordPad;
 
         password_text.clear();
         PasswordPad_Text.clear();
@@ -186,11 +188,11 @@ void MainWindow::enter_clicked()
             this, maintenance_commands::removeParameterLogs, [this](const maintenance_commands::Outcome &outcome) {
                 if (!outcome.ok) {
                     qDebug() << "Event records: the" << outcome.failedStep << "failed";
-                    error_show(QStringLiteral("Event Record File Not Deleted!"), 1);
+                    error_show(QStringLiteral("Event Record File Not Deleted!"), message_kind::Error);
                     return;
                 }
-                error_show(QStringLiteral("File Deleted"), 5);
-                runPopupTarget(PopupTarget::EventRecordProgressReset);
+                error_show(QStringLiteral("File Deleted"), message_kind::EventRecordDeleted);
+                registry_->runPopupTarget(PopupTarget::EventRecordProgressReset);
             });
     });
 }
@@ -243,7 +245,7 @@ void MainWindow::runAccessStage(int stage)
     case pad_stage::ConditionData:
         access_codes::unlockMaintenance(access_codes::Code::First);
         Check_DDU_Lock_Status();
-        runPopupTarget(PopupTarget::ConditionData);
+        registry_->runPopupTarget(PopupTarget::ConditionData);
         break;
     case pad_stage::Maintenance:
         access_codes::unlockMaintenance(access_codes::Code::First);
@@ -257,22 +259,22 @@ void MainWindow::runAccessStage(int stage)
         Key_Retrun_Pressed = 0;
         break;
     case pad_stage::DduConfigure:
-        runPopupTarget(PopupTarget::DduConfigure);
+        registry_->runPopupTarget(PopupTarget::DduConfigure);
         break;
     case pad_stage::DduSettings:
-        runPopupTarget(PopupTarget::DduSettings);
+        registry_->runPopupTarget(PopupTarget::DduSettings);
         break;
     case pad_stage::ResetLockedMotor:
         access_codes::unlockMaintenance(access_codes::Code::Second);
         Check_DDU_Lock_Status();
-        runPopupTarget(PopupTarget::ResetLockedMotor);
+        registry_->runPopupTarget(PopupTarget::ResetLockedMotor);
         break;
     case pad_stage::DeleteDiagnosticRecords:
         ui->Gdiagnostics->show();
         deleteDdsStore([this] {
-            runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
-            error_show(QStringLiteral("File Deleted"), 2);
-            runPopupTarget(PopupTarget::DiagnosisDatabaseReload);
+            registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
+            error_show(QStringLiteral("File Deleted"), message_kind::Information);
+            registry_->runPopupTarget(PopupTarget::DiagnosisDatabaseReload);
         });
         break;
     case pad_stage::FileTransfer:
@@ -280,14 +282,14 @@ void MainWindow::runAccessStage(int stage)
         break;
     case pad_stage::ClearDds:
         deleteDdsStore([this] {
-            runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
+            registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
             if (auto *status = ui->centralWidget->findChild<QLabel *>(QStringLiteral("ddsstatus_label")))
                 status->setText(QStringLiteral("All DDS Deleted"));
         });
         break;
     case pad_stage::Calibrate:
         masterslave_flag = 1;
-        error_show(QStringLiteral("Do you want to calibrate"), 3);
+        error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
         key_press_count = 0;
         Key_Pressed_Function();
         break;
@@ -314,7 +316,7 @@ void MainWindow::deleteDdsStore(std::function<void()> then)
             // A store that was not emptied is reported as such, never as deleted.
             if (!outcome.ok) {
                 qDebug() << "Diagnostic records: the deletion failed";
-                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), 1);
+                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), message_kind::Error);
                 return;
             }
             then();

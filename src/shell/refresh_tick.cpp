@@ -4,12 +4,16 @@
 // maintenance access, serves the vehicle control units' page and clear
 // requests and brings the home page up to date.
 //
-// The page rules are tables of refresh rows (buildTickRules): each page adds
-// its row there when it joins the program, and the tick refreshes only the
-// first visible box of a rule.
+// The page rules are tables of refresh rows in the screen registry: each
+// screen family adds its rows when it is constructed, and the tick
+// refreshes only the first visible box of a rule. The shell's own VCU page
+// openers are registered by buildTickRules.
 
 #include "shell/globals.h"
+#include "platform/guarded.h"
 #include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
 
@@ -26,19 +30,6 @@ namespace {
 // Maintenance access relocks after this many ticks away from its pages.
 constexpr int kMaintenanceRelockTicks = 2000;
 
-// Page numbers of the screen contract; every other request number is a
-// fault, isolation or information message.
-bool isPageRequest(int number)
-{
-    switch (number) {
-    case 0: case 5: case 7: case 8: case 9: case 10: case 11:
-    case 31: case 32: case 34: case 40: case 41: case 9999:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool anyVisible(std::initializer_list<const QWidget *> widgets)
 {
     for (const QWidget *w : widgets)
@@ -51,37 +42,23 @@ bool anyVisible(std::initializer_list<const QWidget *> widgets)
 
 void MainWindow::buildTickRules()
 {
-    // VCU page requests and the pages that open them. The process
-    // information pages (5 energy, 8 node, 9 simulation, 31 motor
-    // temperatures, 32 software versions, 34 inching) add their openers with
-    // those pages; each first sets we_are_in_home to 0, so that the page is
-    // refreshed and reported by its page rule.
-    auto &open = shell_->vcuPageOpeners;
-    open[0] = [this] { on_home_clicked(); };
-    open[7] = [this] { on_diagnosis_clicked(); };
-    open[10] = [this] {
+    // The VCU page requests that open the shell's own pages. The pages of
+    // the screen families register theirs (ScreenRegistry::addVcuPageOpener);
+    // an opener of a process information page first sets we_are_in_home to
+    // 0, so that the page is refreshed and reported by its page rule.
+    ScreenRegistry &r = *registry_;
+    r.addVcuPageOpener(vcu_page::Home, [this] { on_home_clicked(); });
+    r.addVcuPageOpener(vcu_page::Diagnosis, [this] { on_diagnosis_clicked(); });
+    r.addVcuPageOpener(vcu_page::SubsystemsLoco1, [this] {
         loco_subsys = 1;
         on_t_subsystem_cellClicked(3, 4); // the "ALL" cell: every subsystem
-    };
-    open[11] = [this] { on_l1_clicked(); };
-    open[40] = [this] {
+    });
+    r.addVcuPageOpener(vcu_page::Loco1, [this] { on_l1_clicked(); });
+    r.addVcuPageOpener(vcu_page::SubsystemsLoco2, [this] {
         loco_subsys = 2;
         on_t_subsystem_cellClicked(3, 4);
-    };
-    open[41] = [this] { on_l2_clicked(); };
-
-    // Rows of the page rules. Pages join here with their refresh and reply:
-    //   processPages      Gnode 8, Genergy 5, Gsimulation 9, Gmotor 31,
-    //                     Gsoftware 32, Ginching 34, Gdatetime 9999 (reply
-    //                     first), Gcondition 9999, Gmotorconv 9999
-    //   diagnosisPages    Gdiag_db (its summary cells)
-    //   maintenancePages  GMVBFreshness, GMVBTelegram, Gmaint_mvbvarsel,
-    //                     GExporteventrecord, Gmaint_ddulogin,
-    //                     Gmaint_riom_io, Gmaint_riom_info
-    //   subsystemGridRefresh  the subsystem grid (main_subsys)
-    shell_->processPages.clear();
-    shell_->diagnosisPages.clear();
-    shell_->maintenancePages.clear();
+    });
+    r.addVcuPageOpener(vcu_page::Loco2, [this] { on_l2_clicked(); });
 }
 
 void MainWindow::guiupdate_fun()
@@ -92,21 +69,17 @@ void MainWindow::guiupdate_fun()
     datetime_counter.fetch_add(1);
     datetime_duplicate_counter.fetch_add(1);
 
-    try {
+    platform::guarded([&] {
         restartEndedThreads();
 
         // Keypad frames received since the last tick; in the variant
         // edition the touch packets are parsed here too.
         serial_check();
 
-        try {
+        platform::guarded([&] {
             datetimestring = platform::now().toString(QStringLiteral("dd-MMM-yyyy     HH:mm:ss"));
             ui->datetime->setText(datetimestring);
-        } catch (const std::exception &e) {
-            qDebug() << "Exception" << e.what();
-        } catch (...) {
-            qDebug() << "Different kind of Exception";
-        }
+        });
 
         // A waiting key goes to the key navigation; brightness-up alone
         // waits for the next one.
@@ -122,18 +95,11 @@ void MainWindow::guiupdate_fun()
         home_subsystem_update();
         home_values_update();
 
-        // New rows of a loaded diagnosis list are taken here
-        // (Insert_DDS_Table).
-
         // The inching arrows get their resting style once the inching page
         // is gone.
         if (home_screen_key_select == 1 && !ui->Ginching->isVisible())
             Inching_Button_Color_Reset();
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
 }
 
 void MainWindow::restartEndedThreads()
@@ -181,23 +147,23 @@ void MainWindow::refreshPageOnShow()
     // other rule is tried while the home area is active.
     if (we_are_in_home == 1) {
         if (cab_selected_LPC > 4) {
-            replyScreen(0);
+            replyScreen(vcu_page::Home);
         } else if (cab_selected_LPC >= 1) {
             completeCabChoice();
-            screen_id = 1;
+            screen_id = screen_no::Home;
             blurr_screen_present = false;
         }
         return;
     }
 
     if (ui->Gproinfo_menu->isVisible()) {
-        refreshFirstVisible(shell_->processPages);
+        refreshFirstVisible(registry_->pageRefreshes(PageRule::ProcessPages));
         return;
     }
 
     if (anyVisible({ui->Gdiag_db, ui->Gdiag_details, ui->Gdiagnostics})) {
-        replyScreen(7);
-        refreshFirstVisible(shell_->diagnosisPages);
+        replyScreen(vcu_page::Diagnosis);
+        refreshFirstVisible(registry_->pageRefreshes(PageRule::DiagnosisPages));
         return;
     }
 
@@ -207,18 +173,17 @@ void MainWindow::refreshPageOnShow()
         ui->maint_time->setText(now.toString(QStringLiteral("HH:mm:ss")));
         ui->maint_locono1->setText(guiImage().MVB_Loco1_NO_String);
         ui->maint_locono2->setText(guiImage().MVB_Loco2_NO_String);
-        replyScreen(9999);
-        refreshFirstVisible(shell_->maintenancePages);
+        replyScreen(vcu_page::Unnumbered);
+        refreshFirstVisible(registry_->pageRefreshes(PageRule::MaintenancePages));
         return;
     }
 
     if (ui->t_subsystem->isVisible()) {
-        if (shell_->subsystemGridRefresh)
-            shell_->subsystemGridRefresh();
+        refreshFirstVisible(registry_->pageRefreshes(PageRule::SubsystemGrid));
         if (loco_subsys == 1)
-            replyScreen(11);
+            replyScreen(vcu_page::Loco1);
         else if (loco_subsys == 2)
-            replyScreen(41);
+            replyScreen(vcu_page::Loco2);
     }
 }
 
@@ -260,8 +225,7 @@ void MainWindow::serveVcuRequests()
 
     // Information messages 90 to 95 come first: while one of the six bits
     // stands (the sixth only with a new request number), no page request is
-    // served. The information pop-up itself (infomsg_vcu, info_screen_design)
-    // is shown here by the diagnosis screens.
+    // served.
     const int infos[6] = {img.MVB_INFO1, img.MVB_INFO2, img.MVB_INFO3,
                           img.MVB_INFO4, img.MVB_INFO5, img.MVB_INFO6};
     if (img.MVB_INFO_CLEAR == 0 && img.MVB_CLEAR_SCREEN == 0) {
@@ -275,17 +239,12 @@ void MainWindow::serveVcuRequests()
     // changes or a clear request forgets it.
     if (request == old || img.MVB_SET_SCREEN != 1 || img.MVB_CLEAR_SCREEN != 0)
         return;
-    if (isPageRequest(request)) {
-        const auto opener = shell_->vcuPageOpeners.find(request);
-        if (opener != shell_->vcuPageOpeners.end())
-            opener->second();
-        else if (request != 9999)
+    if (vcu_page::isPage(request)) {
+        if (!registry_->openVcuPage(request) && request != vcu_page::Unnumbered)
             qDebug() << "VCU page request" << request << "has no page in this program";
     }
-    // Any other number is a fault or isolation message: its pop-up, the
-    // catalogue look-up and the fault history entry (msg_vcu,
-    // falut_screen_design, write_fault_xml) are raised here by the
-    // diagnosis screens.
+    // Any other number is a fault or isolation message (docs/design.md,
+    // "Not built yet").
     MVB_FAULT_SCREEN_old = guiImage().MVB_FAULT_SCREEN;
 }
 

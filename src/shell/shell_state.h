@@ -3,8 +3,8 @@
 //
 // The globals below are shared with other screens of the GUI thread; the
 // ShellState struct holds what only these parts of MainWindow keep between
-// ticks (the screen boxes found once, the home page's remembered values and
-// the page rules of the tick). Each MainWindow has its own ShellState, so a
+// ticks (the screen boxes found once and the home page's remembered
+// values). Each MainWindow has its own ShellState, so a
 // new window starts drawing afresh.
 
 #include <QPixmap>
@@ -60,16 +60,6 @@ struct HomeRemembered {
     QString uprimShown, vbatShown, tebeWShown, tebeXShown, mrShown, bpShown;
 };
 
-// One refresh row of a page rule: while `box` is the first visible box of
-// its rule, `refresh` brings the page's values up to date and `reply` (when
-// not -1) is the page number reported to the vehicle.
-struct PageRefresh {
-    QWidget *box = nullptr;
-    std::function<void()> refresh;
-    int reply = -1;
-    bool replyBeforeRefresh = false;
-};
-
 // A grid cell not yet styled by the refresh (no status has this value).
 constexpr int kGridUnstyled = INT_MIN;
 
@@ -84,12 +74,4 @@ struct ShellState {
     HomeRemembered home;
     // Status each summary grid cell was last styled for.
     std::array<int, 20> gridShown{};
-
-    // Page rules of the tick (see refresh_tick.cpp).
-    QVector<PageRefresh> processPages;     // inside the process information area
-    QVector<PageRefresh> diagnosisPages;   // the diagnosis list and its pages
-    QVector<PageRefresh> maintenancePages; // inside the maintenance area
-    std::function<void()> subsystemGridRefresh;
-    // Page openers for the VCU page requests, by page number.
-    std::map<int, std::function<void()>> vcuPageOpeners;
 };

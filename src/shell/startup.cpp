@@ -8,8 +8,12 @@
 #include "input/keypad_link.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
+
+#include "screens/screen_list.h"
 
 #include "mvb/mvbc.h"
 #include "mvb/mvbspc.h"
@@ -72,17 +76,21 @@ using platform::logUnknownException;
 
 void MainWindow::startUp()
 {
+    registry_ = std::make_unique<ScreenRegistry>();
     shell_ = std::make_shared<ShellState>();
     for (const char *name : kScreenBoxes) {
         if (auto *box = ui->centralWidget->findChild<QWidget *>(QLatin1String(name)))
             shell_->screenBoxes.append(box);
     }
     shell_->telegramScroll = ui->centralWidget->findChild<QWidget *>(QStringLiteral("vmvbtele_scol"));
-    ensureDduDisplayWidgets();
     if (auto *selectCab = ui->centralWidget->findChild<QAbstractButton *>(QStringLiteral("Select_Cab")))
         connect(selectCab, &QAbstractButton::clicked, this, &MainWindow::on_Select_Cab_clicked,
                 Qt::UniqueConnection);
     buildTickRules();
+    registerShellFocusResets();
+    // The screen families register their key rings, tick rows, VCU page
+    // openers, pop-up targets and focus resets.
+    screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_});
 
     // GPIO line 111 becomes an output driven high.
     if (!platform::gpioExportOutput(kStartupGpioLine, 1))
@@ -100,9 +108,6 @@ void MainWindow::startUp()
     loadingLabel->hide();
 
     img_load();
-    // The MVB port list for the telegram table is read here by the
-    // maintenance screens (Read_Port_Data_BUFFER), before the controller is
-    // brought up.
 
     if (MVB_SW_Enable.load() == 1)
         bringUpMvb();
@@ -112,17 +117,15 @@ void MainWindow::startUp()
         ui->Gselectedcab_active->show();
         ui->Gpassword_blur->show();
         blurr_screen_present = true;
-        screen_id = 45;
+        screen_id = screen_no::CabPopup;
     } else {
         ui->Gselectedcab_active->hide();
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
-        screen_id = 1;
+        screen_id = screen_no::Home;
     }
     if (cab_selected_LPC == 0)
         selectedcab_active();
-    // The on-screen keyboard's buttons are connected here
-    // (Keypad_connect_function) by the keyboard.
 }
 
 void MainWindow::bringUpMvb()
@@ -173,17 +176,10 @@ void MainWindow::form_load()
     ui->l1_cabval->setText(QString());
     ui->l2_cabval->setText(QString());
 
-    // The fault history of the previous run is emptied here by the
-    // diagnosis screens (delete_fault_file).
-
     setMinimumSize(24, 24);
     read_reversewheeldia_in_file();
 
     mvbThread->start(QThread::InheritPriority);
-
-    // The list pages connect their tables' scroll bars to their handlers
-    // here as they are added (t_mvbvar, tmvbfreshness, t_browseloco,
-    // t_diagnosis, tmvbtelegram).
 
     timer1 = new QTimer(this);
     connect(timer1, &QTimer::timeout, this, &MainWindow::guiupdate_fun);
@@ -197,14 +193,11 @@ void MainWindow::form_load()
     fileThread->DDS_File_Check();
     fileThread->DDS_INFO_Read();
     fileThread->DDS_INFO_Check();
-
-    // The loader's signals and the password pad are set up here by the
-    // diagnosis list (loadThread) and the password pad (password_setup).
 }
 
 void MainWindow::img_load()
 {
-    try {
+    platform::guarded([&] {
         PictureCache &pics = pictures();
         show::picture(ui->tebe_img, pics.picture(QStringLiteral("vm.png")));
         show::picture(ui->tebe_w, pics.picture(QStringLiteral("tebe_green.png")));
@@ -214,16 +207,12 @@ void MainWindow::img_load()
         show::icon(ui->downarr, pics.icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
         show::icon(ui->fault_button, pics.icon(QStringLiteral("fault1.png")), QSize(91, 31));
         show::icon(ui->info_button, pics.icon(QStringLiteral("info.png")), QSize(91, 31));
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }
 
 void MainWindow::grpbox_setvisible()
 {
-    try {
+    platform::guarded([&] {
         for (QWidget *box : std::as_const(shell_->screenBoxes))
             box->hide();
         ui->fault_button->setVisible(fault_flag == 1);
@@ -243,9 +232,5 @@ void MainWindow::grpbox_setvisible()
         riom_io_select.store(0);
         Micview_Data_Count.store(0);
         port_buffer_view.store(0);
-    } catch (const std::exception &e) {
-        logException(e);
-    } catch (...) {
-        logUnknownException();
-    }
+    });
 }

@@ -1,22 +1,29 @@
-// The DDU display page, first page of the maintenance area: restart and
-// exit, the demonstration mode switch with its indicator, and the versions
-// of the display program, the operating system and the MVB driver.
+// The DDU display page (see ddu_display_page.h).
+
+#include "screens/maintenance/ddu_display_page.h"
+#include "screens/maintenance/maintenance_screen.h"
 
 #include "shell/globals.h"
+#include "shell/key_navigation.h"
+#include "shell/maintenance_commands.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 
+#include "bus/process_image.h"
 #include "mvb/mvbc.h"
 #include "platform/edition.h"
+#include "platform/guarded.h"
 #include "ui/form.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-
-#include <exception>
 
 namespace {
 
@@ -69,22 +76,36 @@ QTableWidgetItem *versionCell(const QString &text, int pointSize, const char *co
 
 } // namespace
 
-QWidget *MainWindow::dduDisplayChild(const char *name) const
+DduDisplayPage::DduDisplayPage(const ScreenContext &context)
+    : Screen(context)
 {
-    return ui->Gmaint_ddudisp->findChild<QWidget *>(QLatin1String(name));
+    ensureWidgets();
+    registerKeyRing();
+    registry.addFocusReset(FocusReset::DduDisplayPage, [this] { resetLooks(); });
 }
 
-void MainWindow::ensureDduDisplayWidgets()
+QWidget *DduDisplayPage::child(const char *name) const
+{
+    return ui.Gmaint_ddudisp->findChild<QWidget *>(QLatin1String(name));
+}
+
+template <typename T>
+T *DduDisplayPage::widget(const char *name) const
+{
+    return qobject_cast<T *>(child(name));
+}
+
+void DduDisplayPage::ensureWidgets()
 {
     // A form without the page's own widgets gets them here, with their
     // captions; a form that has them keeps its own.
     for (const PageWidget &w : kPageWidgets) {
-        if (dduDisplayChild(w.name))
+        if (child(w.name))
             continue;
         QWidget *widget = nullptr;
         switch (w.kind) {
         case PageWidget::Label: {
-            auto *label = new QLabel(QString::fromUtf8(w.text), ui->Gmaint_ddudisp);
+            auto *label = new QLabel(QString::fromUtf8(w.text), ui.Gmaint_ddudisp);
             if (!qstrcmp(w.name, "ddu_header") || !qstrcmp(w.name, "ddutable_text")
                 || !qstrcmp(w.name, "ddutable_text_2"))
                 label->setAlignment(Qt::AlignCenter);
@@ -92,22 +113,22 @@ void MainWindow::ensureDduDisplayWidgets()
             break;
         }
         case PageWidget::Button: {
-            auto *button = new QPushButton(QString::fromUtf8(w.text), ui->Gmaint_ddudisp);
+            auto *button = new QPushButton(QString::fromUtf8(w.text), ui.Gmaint_ddudisp);
             button->setFocusPolicy(Qt::NoFocus);
             widget = button;
             break;
         }
         case PageWidget::Table:
-            widget = new QTableWidget(ui->Gmaint_ddudisp);
+            widget = new QTableWidget(ui.Gmaint_ddudisp);
             break;
         }
         widget->setObjectName(QLatin1String(w.name));
     }
     // The buttons reach their handlers whether the form provides them or
-    // this page built them.
+    // this page built them (their slot names are not bound by name).
     const auto bind = [this](const char *name, void (MainWindow::*slot)()) {
-        if (auto *button = dduDisplayWidget<QPushButton>(name))
-            connect(button, &QPushButton::clicked, this, slot, Qt::UniqueConnection);
+        if (auto *button = widget<QPushButton>(name))
+            QObject::connect(button, &QPushButton::clicked, &window, slot, Qt::UniqueConnection);
     };
     bind("restart_button", &MainWindow::on_restart_button_clicked);
     bind("exit_app", &MainWindow::on_exit_app_clicked);
@@ -115,23 +136,59 @@ void MainWindow::ensureDduDisplayWidgets()
     bind("off_button", &MainWindow::on_off_button_clicked);
 }
 
-void MainWindow::ddu_display()
+void DduDisplayPage::registerKeyRing()
 {
-    try {
-        screen_id = 21;
-        maint_change_buttoncolor();
+    auto *restart = widget<QAbstractButton>("restart_button");
+    if (!restart)
+        return;
+    // Level 1 the page's four buttons, level 2 the maintenance menu from
+    // its own entry, level 3 the menu row.
+    KeyLevelPage page;
+    page.levels = {
+        {{restart, &Key_submenu_select_border_Style},
+         {widget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
+         {widget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},
+         {widget<QAbstractButton>("off_button"), &Key_submenu_select_border_Style}},
+        keynav::subMenuRing(maintenanceMenuEntries(ui), ui.ddudisplay, {ui.system}, Key_submenu_select_border_Style,
+                            Key_submenu_border_Style),
+        keynav::menuRowSpots(ui, ui.maintenance),
+    };
+    page.restoreLooks = [this] {
+        registry.resetFocus(FocusReset::MaintenanceMenu);
+        resetLooks();
+        window.homemenu_default();
+        show::style(ui.maintenance, key_menu_select_Style);
+        show::style(ui.ddudisplay, Key_submenu_select_Style);
+        show::style(ui.system, Key_submenu_select_Style);
+    };
+    registry.addKeyScreen(keynav::levelPageScreen(keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
+                                                  ui.Gmaint_ddudisp, std::move(page)));
+}
+
+void DduDisplayPage::resetLooks()
+{
+    // These four are drawn selected when at rest.
+    keynav::restyle({child("restart_button"), child("exit_app"), child("on_button"), child("off_button")},
+                    Key_submenu_select_Style);
+}
+
+void DduDisplayPage::open()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DduDisplay;
+        window.maint_change_buttoncolor();
         const QString selected =
             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
-        ui->ddudisplay->setStyleSheet(selected);
-        ui->system->setStyleSheet(selected);
-        grpbox_setvisible();
-        ui->Gmaint_menu->show();
-        ui->Gmaint_menu->raise();
-        ui->Gmaint_footer->show();
-        ui->Gmaint_footer->raise();
-        ui->Gmaint_ddudisp->show();
+        ui.ddudisplay->setStyleSheet(selected);
+        ui.system->setStyleSheet(selected);
+        window.grpbox_setvisible();
+        ui.Gmaint_menu->show();
+        ui.Gmaint_menu->raise();
+        ui.Gmaint_footer->show();
+        ui.Gmaint_footer->raise();
+        ui.Gmaint_ddudisp->show();
 
-        auto *circle = dduDisplayWidget<QLabel>("circle_img");
+        auto *circle = widget<QLabel>("circle_img");
         show::picture(circle, pictures().picture(MVB_DDU_Simulation.load() == 1 ? QStringLiteral("green.png")
                                                                                   : QStringLiteral("RIOM.png")));
 
@@ -159,7 +216,7 @@ void MainWindow::ddu_display()
             {"t_DDU", {170, 450, 450, 150}, nullptr, &kTableStyle},
         };
         for (const auto &entry : layout) {
-            QWidget *w = dduDisplayChild(entry.name);
+            QWidget *w = child(entry.name);
             if (!w)
                 continue;
             w->setGeometry(entry.rect);
@@ -172,7 +229,7 @@ void MainWindow::ddu_display()
             w->show();
         }
 
-        if (auto *t = dduDisplayWidget<QTableWidget>("t_DDU")) {
+        if (auto *t = widget<QTableWidget>("t_DDU")) {
             t->setRowCount(3);
             t->setColumnCount(2);
             t->setColumnWidth(0, 263);
@@ -208,9 +265,53 @@ void MainWindow::ddu_display()
             t->setItem(2, 0, versionCell(QStringLiteral("MVB"), 18, "#666666"));
             t->setItem(2, 1, versionCell(mvbVersion, 18, "#666666"));
         }
-    } catch (const std::exception &e) {
-        qDebug() << "Exception" << e.what();
-    } catch (...) {
-        qDebug() << "Different kind of Exception";
-    }
+    });
+}
+
+void DduDisplayPage::demonstrationOn()
+{
+    platform::guarded([&] {
+        qDebug() << "on button";
+        MVB_DDU_Simulation.store(1);
+        if (auto *circle = widget<QLabel>("circle_img")) {
+            show::picture(circle, pictures().picture(QStringLiteral("green.png")));
+            circle->setGeometry(115, 262, 32, 25);
+        }
+        window.goHome();
+    });
+}
+
+void DduDisplayPage::demonstrationOff()
+{
+    platform::guarded([&] {
+        MVB_DDU_Simulation.store(0);
+        if (auto *circle = widget<QLabel>("circle_img")) {
+            circle->setGeometry(115, 262, 32, 25);
+            show::picture(circle, pictures().picture(QStringLiteral("RIOM.png")));
+        }
+        // The consist size belongs to the bus thread: the edit reaches its
+        // copy before its next hand-over and shows at once here.
+        postImageEdit([](ProcessImage &image) { image.MVB_LOCO2_Show = 0; });
+    });
+}
+
+void DduDisplayPage::exitProgram()
+{
+    // main stops the worker threads once the event loop has ended.
+    QCoreApplication::quit();
+}
+
+void DduDisplayPage::restartBoard()
+{
+    // The reboot runs on a worker thread, so the GUI never waits for it; a
+    // failure is shown, not only logged, since the user expects a restart.
+    MainWindow *w = &window;
+    maintenance_commands::runInBackground(w, maintenance_commands::restartBoard,
+                                          [w](const maintenance_commands::Outcome &outcome) {
+                                              if (outcome.ok)
+                                                  return;
+                                              qDebug() << "Restart from the DDU display page failed";
+                                              w->error_show(QStringLiteral("System restart failed"),
+                                                            message_kind::Error);
+                                          });
 }

@@ -1,92 +1,33 @@
-// Slots bound by name to the widgets of the process information, diagnosis,
-// maintenance and RIOM screens. The form connects them when it is built;
-// what each one does belongs to those screens, which fill these bodies (and
-// may move a slot to their own file). Until then a click does nothing.
+// Slots that the form binds by name (connectSlotsByName) to the widgets of
+// the maintenance area: its menu, its pages and their pop-ups.
+// Each is a one-line forwarder to the family's object; an empty body
+// belongs to a page that is not built yet (docs/design.md, "Not built
+// yet, and where it plugs in").
+
 #include "shell/mainwindow.h"
 
-// Process information pages and their entry pop-ups
-void MainWindow::on_node_clicked() {}
-void MainWindow::on_simulation_clicked() {}
-void MainWindow::on_motortemp_clicked() {}
-void MainWindow::on_software_clicked() {}
-void MainWindow::on_inching_clicked() {}
-void MainWindow::on_setdatetime_clicked() {}
-void MainWindow::on_condition_clicked() {}
-void MainWindow::on_motorconv_clicked() {}
-void MainWindow::on_energy_clicked() {}
-void MainWindow::on_discardchng_clicked() {}
-void MainWindow::on_applychng_clicked() {}
-void MainWindow::on_resetlocked_clicked() {}
-void MainWindow::on_enable1_clicked() {}
-void MainWindow::on_enable2_clicked() {}
-void MainWindow::on_enable3_clicked() {}
-void MainWindow::on_enable4_clicked() {}
-void MainWindow::on_enable5_clicked() {}
-void MainWindow::on_enable6_clicked() {}
-void MainWindow::on_disable1_clicked() {}
-void MainWindow::on_disable2_clicked() {}
-void MainWindow::on_disable3_clicked() {}
-void MainWindow::on_disable4_clicked() {}
-void MainWindow::on_disable5_clicked() {}
-void MainWindow::on_disable6_clicked() {}
-void MainWindow::on_condition_dischg_clicked() {}
-void MainWindow::on_condition_savechg_clicked() {}
-void MainWindow::on_loco_edit_clicked() {}
-void MainWindow::on_cons_reset_clicked() {}
-void MainWindow::on_rege_reset_clicked() {}
-void MainWindow::on_b1m1_edit_clicked() {}
-void MainWindow::on_b1m2_edit_clicked() {}
-void MainWindow::on_b1m3_edit_clicked() {}
-void MainWindow::on_b2m1_edit_clicked() {}
-void MainWindow::on_b2m2_edit_clicked() {}
-void MainWindow::on_b2m3_edit_clicked() {}
-void MainWindow::on_set_datetime_clicked() {}
-void MainWindow::on_get_datetime_clicked() {}
-void MainWindow::on_datetime_down_clicked() {}
-void MainWindow::on_datetime_left_clicked() {}
-void MainWindow::on_datetime_right_clicked() {}
-void MainWindow::on_datetime_up_clicked() {}
-void MainWindow::on_t_edit_cellClicked(int, int) {}
-void MainWindow::on_edit_close_clicked() {}
-void MainWindow::on_energy_consumed_clicked() {}
-void MainWindow::on_close_button_2_clicked() {}
-void MainWindow::on_close_button_ec_clicked() {}
-void MainWindow::on_save_next_button_ec_clicked() {}
-void MainWindow::on_retype_button_ec_clicked() {}
-void MainWindow::on_clear_button_ec_clicked() {}
-void MainWindow::on_close_button_er_clicked() {}
-void MainWindow::on_save_button_er_clicked() {}
-void MainWindow::on_retype_button_er_clicked() {}
-void MainWindow::on_clear_button_er_clicked() {}
+#include "screens/maintenance/maintenance_screen.h"
+#include "screens/screen_list.h"
 
-// Diagnosis pages, fault pop-ups and event record export
-void MainWindow::on_t_diagnosis_cellClicked(int, int) {}
-void MainWindow::on_diag_details_clicked() {}
-void MainWindow::on_diag_db_clicked() {}
-void MainWindow::on_diag_bottom_clicked() {}
-void MainWindow::on_diag_top_clicked() {}
-void MainWindow::on_diag_down_clicked() {}
-void MainWindow::on_diag_down_pressed() {}
-void MainWindow::on_diag_down_released() {}
-void MainWindow::on_diag_up_clicked() {}
-void MainWindow::on_diag_up_pressed() {}
-void MainWindow::on_diag_up_released() {}
-void MainWindow::on_diag_detailsback_clicked() {}
-void MainWindow::on_diag_detailsymp_clicked() {}
-void MainWindow::on_diag_detailcause_clicked() {}
-void MainWindow::on_diag_detailadvice_clicked() {}
-void MainWindow::on_diag_dbback_clicked() {}
-void MainWindow::on_diag_dbsaveall_clicked() {}
-void MainWindow::on_diag_dbsavenew_clicked() {}
-void MainWindow::on_diag_dbdelete_clicked() {}
-void MainWindow::on_driveradvice_clicked() {}
-void MainWindow::on_DriveradviceBack_clicked() {}
-void MainWindow::on_up_button_clicked() {}
-void MainWindow::on_down_button_clicked() {}
-void MainWindow::on_b_exporteventrecord_clicked() {}
-void MainWindow::on_b_deleteeventrecord_clicked() {}
+// ---- The area and the DDU display page ----
+void MainWindow::maintenance() { screens().maintenance().openArea(); }
+void MainWindow::on_ddudisplay_clicked() { screens().maintenance().openArea(); }
+void MainWindow::on_system_clicked() { screens().maintenance().openArea(); }
+void MainWindow::ddu_display() { screens().maintenance().dduDisplay().open(); }
+void MainWindow::on_on_button_clicked() { screens().maintenance().dduDisplay().demonstrationOn(); }
+void MainWindow::on_off_button_clicked() { screens().maintenance().dduDisplay().demonstrationOff(); }
+void MainWindow::on_exit_app_clicked() { screens().maintenance().dduDisplay().exitProgram(); }
+void MainWindow::on_restart_button_clicked() { screens().maintenance().dduDisplay().restartBoard(); }
 
-// Maintenance pages and their pop-ups
+// ---- Menu entries of pages not built yet ----
+void MainWindow::on_vcu_clicked() {}
+void MainWindow::on_mvbfreshness_clicked() {}
+void MainWindow::on_mvbvariables_clicked() {}
+void MainWindow::on_mvbtelegram_clicked() {}
+void MainWindow::on_ddulogging_clicked() {}
+void MainWindow::on_exporteventrecord_clicked() {}
+
+// ---- Pages not built yet and their pop-ups ----
 void MainWindow::on_tmvbfreshness_cellClicked(int, int) {}
 void MainWindow::on_bmvbfreh_up_clicked() {}
 void MainWindow::on_bmvbfreh_up_pressed() {}
@@ -189,13 +130,3 @@ void MainWindow::on_filterclose_button_5_clicked() {}
 void MainWindow::on_signalname_filter_5_clicked() {}
 void MainWindow::on_frompendrive_clicked() {}
 void MainWindow::on_topendrive_clicked() {}
-
-// RIOM menu
-void MainWindow::on_riom1aio_clicked() {}
-void MainWindow::on_riom1ainfo_clicked() {}
-void MainWindow::on_riom2aio_clicked() {}
-void MainWindow::on_riom1bio_clicked() {}
-void MainWindow::on_riom2bio_clicked() {}
-void MainWindow::on_riom2ainfo_clicked() {}
-void MainWindow::on_riom1binfo_clicked() {}
-void MainWindow::on_riom2binfo_clicked() {}

@@ -1,0 +1,6 @@
+#include "screens/diagnosis/diagnosis_screen.h"
+
+DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
+    : Screen(context)
+{
+}

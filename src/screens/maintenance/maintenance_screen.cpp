@@ -1,0 +1,79 @@
+// The maintenance area's frame: menu column, footer and the page it opens
+// on. The footer's date, time and locomotive numbers are refreshed by the
+// tick while the footer is on show (refresh_tick.cpp), which reports the
+// area to the vehicle as vcu_page::Unnumbered.
+
+#include "screens/maintenance/maintenance_screen.h"
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+
+#include "platform/guarded.h"
+#include "ui/form.h"
+
+namespace {
+
+const QString kMenuSelectedStyle =
+    QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
+
+} // namespace
+
+std::vector<QAbstractButton *> maintenanceMenuEntries(const Ui_MainWindow &ui)
+{
+    return {ui.ddulogging, ui.ddudisplay, ui.mvbtelegram, ui.mvbfreshness, ui.mvbvariables, ui.system, ui.vcu, ui.close};
+}
+
+MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
+    : Screen(context)
+    , dduDisplay_(context)
+{
+}
+
+void MaintenanceScreen::openArea()
+{
+    platform::guarded([&] {
+        window.maint_change_buttoncolor();
+        window.Check_DDU_Lock_Status();
+        ui.ddudisplay->setStyleSheet(kMenuSelectedStyle);
+        ui.system->setStyleSheet(kMenuSelectedStyle);
+        window.grpbox_setvisible();
+
+        for (QWidget *box : {static_cast<QWidget *>(ui.Gmaint_ddudisp), static_cast<QWidget *>(ui.Gmaint_menu),
+                             static_cast<QWidget *>(ui.Gmaint_footer)}) {
+            box->show();
+            box->raise();
+        }
+        ui.Gmaint_ddudisp->setGeometry(2, 52, 1020, 714);
+        ui.Gmaint_menu->setGeometry(795, 52, 227, 630);
+        ui.Gmaint_footer->setGeometry(2, 681, 1020, 85);
+        const struct {
+            QWidget *widget;
+            int y;
+        } menu[] = {
+            {ui.ddulogging, 5},         {ui.ddudisplay, 63},   {ui.mvbtelegram, 121},
+            {ui.mvbfreshness, 179},     {ui.mvbvariables, 237}, {ui.exporteventrecord, 295},
+            {ui.system, 456},           {ui.vcu, 514},          {ui.close, 572},
+        };
+        for (const auto &entry : menu)
+            entry.widget->setGeometry(5, entry.y, 217, 53);
+        ui.maint_loco_img1->setGeometry(15, 30, 145, 50);
+        ui.maint_loco_img2->setGeometry(180, 30, 145, 50);
+        ui.maint_locono1->setGeometry(45, 45, 75, 20);
+        ui.maint_locono2->setGeometry(212, 45, 75, 20);
+        ui.maint_cab1->setGeometry(25, 50, 41, 21);
+        ui.maint_cab2->setGeometry(189, 50, 41, 21);
+        ui.maint_iso1->setGeometry(104, 45, 40, 20);
+        ui.maint_iso2->setGeometry(269, 45, 40, 20);
+        ui.maint_date->setGeometry(410, 30, 190, 30);
+        ui.maint_time->setGeometry(630, 30, 150, 30);
+        ui.maint_ddu->setGeometry(860, 30, 130, 30);
+
+        dduDisplay_.open();
+
+        Key_Enter_Pressed = 0;
+        key_press_count = 0;
+        Key_Retrun_Pressed = 0;
+        // The key navigation paints the first highlight.
+        window.Key_Pressed_Function();
+    });
+}

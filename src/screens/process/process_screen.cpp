@@ -1,0 +1,6 @@
+#include "screens/process/process_screen.h"
+
+ProcessScreen::ProcessScreen(const ScreenContext &context)
+    : Screen(context)
+{
+}

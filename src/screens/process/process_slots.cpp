@@ -1,0 +1,63 @@
+// Slots that the form binds by name (connectSlotsByName) to the widgets of
+// the process information pages and their entry pop-ups.
+// Each is a one-line forwarder to the family's object; an empty body
+// belongs to a page that is not built yet (docs/design.md, "Not built
+// yet, and where it plugs in").
+
+#include "shell/mainwindow.h"
+
+void MainWindow::on_process_clicked() {}
+
+void MainWindow::on_node_clicked() {}
+void MainWindow::on_simulation_clicked() {}
+void MainWindow::on_motortemp_clicked() {}
+void MainWindow::on_software_clicked() {}
+void MainWindow::on_inching_clicked() {}
+void MainWindow::on_setdatetime_clicked() {}
+void MainWindow::on_condition_clicked() {}
+void MainWindow::on_motorconv_clicked() {}
+void MainWindow::on_energy_clicked() {}
+void MainWindow::on_discardchng_clicked() {}
+void MainWindow::on_applychng_clicked() {}
+void MainWindow::on_resetlocked_clicked() {}
+void MainWindow::on_enable1_clicked() {}
+void MainWindow::on_enable2_clicked() {}
+void MainWindow::on_enable3_clicked() {}
+void MainWindow::on_enable4_clicked() {}
+void MainWindow::on_enable5_clicked() {}
+void MainWindow::on_enable6_clicked() {}
+void MainWindow::on_disable1_clicked() {}
+void MainWindow::on_disable2_clicked() {}
+void MainWindow::on_disable3_clicked() {}
+void MainWindow::on_disable4_clicked() {}
+void MainWindow::on_disable5_clicked() {}
+void MainWindow::on_disable6_clicked() {}
+void MainWindow::on_condition_dischg_clicked() {}
+void MainWindow::on_condition_savechg_clicked() {}
+void MainWindow::on_loco_edit_clicked() {}
+void MainWindow::on_cons_reset_clicked() {}
+void MainWindow::on_rege_reset_clicked() {}
+void MainWindow::on_b1m1_edit_clicked() {}
+void MainWindow::on_b1m2_edit_clicked() {}
+void MainWindow::on_b1m3_edit_clicked() {}
+void MainWindow::on_b2m1_edit_clicked() {}
+void MainWindow::on_b2m2_edit_clicked() {}
+void MainWindow::on_b2m3_edit_clicked() {}
+void MainWindow::on_set_datetime_clicked() {}
+void MainWindow::on_get_datetime_clicked() {}
+void MainWindow::on_datetime_down_clicked() {}
+void MainWindow::on_datetime_left_clicked() {}
+void MainWindow::on_datetime_right_clicked() {}
+void MainWindow::on_datetime_up_clicked() {}
+void MainWindow::on_t_edit_cellClicked(int, int) {}
+void MainWindow::on_edit_close_clicked() {}
+void MainWindow::on_energy_consumed_clicked() {}
+void MainWindow::on_close_button_2_clicked() {}
+void MainWindow::on_close_button_ec_clicked() {}
+void MainWindow::on_save_next_button_ec_clicked() {}
+void MainWindow::on_retype_button_ec_clicked() {}
+void MainWindow::on_clear_button_ec_clicked() {}
+void MainWindow::on_close_button_er_clicked() {}
+void MainWindow::on_save_button_er_clicked() {}
+void MainWindow::on_retype_button_er_clicked() {}
+void MainWindow::on_clear_button_er_clicked() {}

@@ -1,0 +1,6 @@
+#include "screens/riom/riom_screen.h"
+
+RiomScreen::RiomScreen(const ScreenContext &context)
+    : Screen(context)
+{
+}

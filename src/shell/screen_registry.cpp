@@ -1,0 +1,95 @@
+#include "shell/screen_registry.h"
+#include "shell/screen_ids.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+// What the log names when a pop-up target has no screen.
+const char *describe(PopupTarget target)
+{
+    switch (target) {
+    case PopupTarget::ConditionData: return "condition data page";
+    case PopupTarget::DduConfigure: return "DDU configure page";
+    case PopupTarget::DduSettings: return "DDU settings page";
+    case PopupTarget::ResetLockedMotor: return "reset of locked motor converters";
+    case PopupTarget::DiagnosisStoreDeleted: return "diagnosis list";
+    case PopupTarget::DiagnosisDatabaseReload: return "diagnosis database page";
+    case PopupTarget::SaveVariableSet: return "MVB variable set file";
+    case PopupTarget::EventRecordProgressReset: return "event record page";
+    }
+    return "pop-up target";
+}
+
+} // namespace
+
+void ScreenRegistry::addKeyScreen(KeyScreen screen)
+{
+    const auto at = std::upper_bound(keyScreens_.begin(), keyScreens_.end(), screen.row,
+                                     [](int row, const KeyScreen &s) { return row < s.row; });
+    keyScreens_.insert(at, std::move(screen));
+}
+
+void ScreenRegistry::addPageRefresh(PageRule rule, PageRefresh row)
+{
+    pageRules_[size_t(rule)].append(std::move(row));
+}
+
+const QVector<PageRefresh> &ScreenRegistry::pageRefreshes(PageRule rule) const
+{
+    return pageRules_[size_t(rule)];
+}
+
+void ScreenRegistry::addVcuPageOpener(int page, std::function<void()> open)
+{
+    vcuPageOpeners_[page] = std::move(open);
+}
+
+bool ScreenRegistry::openVcuPage(int page) const
+{
+    const auto opener = vcuPageOpeners_.find(page);
+    if (opener == vcuPageOpeners_.end() || !opener->second)
+        return false;
+    opener->second();
+    return true;
+}
+
+void ScreenRegistry::addPopupTarget(PopupTarget target, std::function<bool()> run)
+{
+    popupTargets_[target] = std::move(run);
+}
+
+bool ScreenRegistry::runPopupTarget(PopupTarget target) const
+{
+    const auto found = popupTargets_.find(target);
+    if (found == popupTargets_.end() || !found->second) {
+        qDebug() << "Not available in this program yet:" << describe(target);
+        return false;
+    }
+    return found->second();
+}
+
+void ScreenRegistry::addFocusReset(FocusReset which, std::function<void()> reset)
+{
+    focusResets_[which] = std::move(reset);
+}
+
+void ScreenRegistry::resetFocus(FocusReset which) const
+{
+    const auto found = focusResets_.find(which);
+    if (found != focusResets_.end() && found->second)
+        found->second();
+}
+
+bool vcu_page::isPage(int number)
+{
+    switch (number) {
+    case Home: case Energy: case Diagnosis: case Node: case Simulation: case SubsystemsLoco1: case Loco1:
+    case MotorTemperatures: case SoftwareVersions: case Inching: case SubsystemsLoco2: case Loco2: case Unnumbered:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// What the screen families contribute to the shell. Each family registers
+// here from its constructor (see src/screens/screen_list.cpp); the shell
+// only reads the tables: the key navigation pass tries the key screens, the
+// refresh tick runs the page rules and the VCU page openers, the password
+// pad and the message box run the pop-up targets, and the key navigation
+// and the pop-ups restore controls through the focus resets.
+//
+// A family never edits a shell file to join: it adds rows here.
+
+#include "shell/key_navigation.h"
+
+#include <QVector>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QWidget;
+
+// One refresh row of a page rule: while `box` is the first visible box of
+// its rule, `refresh` brings the page's values up to date and `reply` (when
+// not -1) is the page number reported to the vehicle (vcu_page).
+struct PageRefresh {
+    QWidget *box = nullptr;
+    std::function<void()> refresh;
+    int reply = -1;
+    bool replyBeforeRefresh = false;
+};
+
+// The tick's page rules. Within a rule only the first visible row runs.
+enum class PageRule {
+    ProcessPages,     // while the process information menu is on show
+    DiagnosisPages,   // while a diagnosis page is on show (after reply 7)
+    MaintenancePages, // while the maintenance footer is on show (after reply 9999)
+    SubsystemGrid,    // while the subsystem grid is on show (before reply 11 or 41)
+};
+constexpr int kPageRuleCount = 4;
+
+// What a right code at the password pad, or YES in the message box, hands
+// over to. A target no screen has registered logs "Not available in this
+// program yet" and reports failure.
+enum class PopupTarget {
+    ConditionData,            // the condition data page opens
+    DduConfigure,             // the DDU configure page opens
+    DduSettings,              // the DDU settings page opens
+    ResetLockedMotor,         // the locked motor converters are reset
+    DiagnosisStoreDeleted,    // the diagnosis list forgets the records it loaded
+    DiagnosisDatabaseReload,  // the diagnosis database page reloads, at its top
+    SaveVariableSet,          // the selected MVB variable set is written (true only when written)
+    EventRecordProgressReset, // the event-record page's progress bar goes back to 0
+};
+
+// Resting looks of the controls a key cursor reaches, restored before a
+// navigation pass or a pop-up paints its highlight.
+enum class FocusReset {
+    CabPopup,
+    SubsystemButtons,
+    InchingArrows,
+    MaintenanceMenu,
+    DduDisplayPage,
+};
+
+class ScreenRegistry {
+public:
+    // ---- Key navigation ----
+    // Adds a screen to the navigation pass, in the place its row gives it
+    // (keyrow in key_navigation.h); rows already taken keep their order.
+    void addKeyScreen(KeyScreen screen);
+    const std::vector<KeyScreen> &keyScreens() const { return keyScreens_; }
+
+    // ---- Refresh tick ----
+    void addPageRefresh(PageRule rule, PageRefresh row);
+    const QVector<PageRefresh> &pageRefreshes(PageRule rule) const;
+    // The page a VCU page request (vcu_page) opens. One opener a number; a
+    // second registration replaces the first.
+    void addVcuPageOpener(int page, std::function<void()> open);
+    // Runs the opener of `page`; false when none is registered.
+    bool openVcuPage(int page) const;
+
+    // ---- Pop-up targets ----
+    // `run` returns false when the action did not happen.
+    void addPopupTarget(PopupTarget target, std::function<bool()> run);
+    // Runs the target; a target without a screen logs so and returns false.
+    bool runPopupTarget(PopupTarget target) const;
+
+    // ---- Focus resets ----
+    void addFocusReset(FocusReset which, std::function<void()> reset);
+    // Runs the reset; nothing when none is registered.
+    void resetFocus(FocusReset which) const;
+
+private:
+    std::vector<KeyScreen> keyScreens_;
+    std::array<QVector<PageRefresh>, kPageRuleCount> pageRules_;
+    std::map<int, std::function<void()>> vcuPageOpeners_;
+    std::map<PopupTarget, std::function<bool()>> popupTargets_;
+    std::map<FocusReset, std::function<void()>> focusResets_;
+};

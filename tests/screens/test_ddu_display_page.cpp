@@ -1,0 +1,161 @@
+// The DDU display page of the maintenance area on a started window: its
+// layout and version table, the demonstration switch, restart through the
+// command runner (never blocking the GUI, a failure shown) and exit.
+
+#include "shell/shell_fixture.h"
+
+#include "platform/edition.h"
+#include "shell/maintenance_commands.h"
+
+#include <QLabel>
+#include <QSemaphore>
+#include <QTableWidget>
+
+#include <atomic>
+
+namespace {
+
+// A runner whose commands hang until the test lets them go (at most 10 s),
+// standing for a reboot command that does not return.
+class GatedRunner : public platform::CommandRunner {
+public:
+    platform::CommandResult run(const QString &, const QStringList &, int) override
+    {
+        entered.release();
+        released.tryAcquire(1, 10000);
+        finished = true;
+        platform::CommandResult result;
+        result.ok = true;
+        return result;
+    }
+    platform::CommandResult writeFile(const QString &, const QByteArray &) override
+    {
+        platform::CommandResult result;
+        result.ok = true;
+        return result;
+    }
+    QSemaphore entered;
+    QSemaphore released;
+    std::atomic<bool> finished{false};
+};
+
+} // namespace
+
+class TestDduDisplayPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void systemControls();
+    void restartNeverBlocksTheGuiAndReportsFailure();
+    void dduDisplayPage();
+    void exitEndsTheLoopAndStopsTheThreads();
+};
+
+void TestDduDisplayPage::systemControls()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+    auto *circle = w.findChild<QLabel *>("circle_img");
+    QVERIFY(circle);
+
+    guiImage().MVB_LOCO2_Show = 3;
+    clickNamed(w, "on_button");
+    QCOMPARE(MVB_DDU_Simulation.load(), 1);
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("green.png").cacheKey());
+    QCOMPARE(circle->geometry(), QRect(115, 262, 32, 25));
+
+    w.maintenance();
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("green.png").cacheKey());
+    clickNamed(w, "off_button");
+    QCOMPARE(MVB_DDU_Simulation.load(), 0);
+    QCOMPARE(circle->pixmap().cacheKey(), pictures().picture("RIOM.png").cacheKey());
+    QCOMPARE(guiImage().MVB_LOCO2_Show, 0);
+    QVERIFY(f.ui().Gmaint_ddudisp->isVisible()); // Off stays on the page
+
+    // Restart goes through the runner, which on a PC never reboots.
+    f.runner->clearRecords();
+    clickNamed(w, "restart_button");
+    QTRY_COMPARE(f.runner->programs(), QStringList{"reboot"});
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    QVERIFY(!f.ui().Gmessage->isVisible());
+
+    // System and DDU Display open the same page.
+    w.grpbox_setvisible();
+    clickNamed(w, "system");
+    QVERIFY(f.ui().Gmaint_ddudisp->isVisible());
+    QCOMPARE(screen_id, 21);
+    QCOMPARE(f.ui().system->styleSheet(),
+             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);"));
+    QCOMPARE(f.ui().ddulogging->styleSheet(),
+             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(122, 122, 122);"));
+}
+
+void TestDduDisplayPage::restartNeverBlocksTheGuiAndReportsFailure()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+
+    // A reboot that hangs: the click returns at once, the GUI keeps going.
+    GatedRunner gated;
+    platform::setRunner(&gated);
+    clickNamed(w, "restart_button");
+    QVERIFY(gated.entered.tryAcquire(1, 10000));
+    QVERIFY(!gated.finished);
+    w.guiupdate_fun();
+    gated.released.release();
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    QVERIFY(gated.finished);
+    QVERIFY(!f.ui().Gmessage->isVisible());
+
+    // A failed reboot is shown to the user, not reported as done.
+    platform::setRunner(f.runner.get());
+    f.runner->scriptFailure("reboot");
+    clickNamed(w, "restart_button");
+    QTRY_VERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("ERROR"));
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("System restart failed"));
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+void TestDduDisplayPage::dduDisplayPage()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    w.maintenance();
+    QCOMPARE(f.ui().Gmaint_ddudisp->geometry(), QRect(2, 52, 1020, 714));
+    QCOMPARE(f.ui().Gmaint_menu->geometry(), QRect(795, 52, 227, 630));
+    QCOMPARE(f.ui().Gmaint_footer->geometry(), QRect(2, 681, 1020, 85));
+    auto *t = w.findChild<QTableWidget *>("t_DDU");
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 3);
+    const QString version = edition::kVariant ? QStringLiteral("0.29") : QStringLiteral("test1 0.28");
+    const QStringList expected = {edition::kVersionLabel, version, "Linux", "3.60", "MVB", "2.1.1"};
+    QStringList shown;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            shown << t->item(r, c)->text();
+    QCOMPARE(shown, expected);
+    QCOMPARE(t->item(0, 1)->font().pointSize(), 21);
+    QCOMPARE(t->item(2, 1)->foreground().color(), QColor("#666666"));
+    QCOMPARE(w.findChild<QLabel *>("dduver_text")->text(), QStringLiteral("Demo/Simulation mode"));
+    for (const char *name : {"restart_button", "exit_app", "on_button", "off_button"})
+        QVERIFY2(w.findChild<QWidget *>(name)->isVisible(), name);
+}
+
+void TestDduDisplayPage::exitEndsTheLoopAndStopsTheThreads()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QVERIFY(mvbThread->isRunning());
+    w.maintenance();
+    QTimer::singleShot(0, &w, [&] { clickNamed(w, "exit_app"); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    stopWorkerThreads();
+    QVERIFY(!mvbThread->isRunning());
+    QVERIFY(!locodataupdatethread->isRunning());
+}
+
+QTEST_MAIN(TestDduDisplayPage)
+#include "test_ddu_display_page.moc"
