@@ -5,6 +5,10 @@
 # folders (Qt, generated forms, ...) are not ours and not checked.
 # Fails, naming every offending file and include, when a layer reaches up.
 set(DDU_LAYERS platform mvb bus recorder ui input shell screens)
+# The one include that runs up on purpose: the shell constructs the screen
+# families through their list (the composition root); nothing else of the
+# screens is visible to it.
+set(DDU_SHELL_ROOT "screens/screen_list.h")
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
@@ -27,6 +31,9 @@ foreach(layer IN LISTS DDU_LAYERS)
       set(target_layer ${CMAKE_MATCH_1})
       set(included "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
       list(FIND DDU_LAYERS ${target_layer} target_level)
+      if(layer STREQUAL "shell" AND included STREQUAL DDU_SHELL_ROOT)
+        continue()
+      endif()
       if(target_level GREATER level)
         list(APPEND violations "${file} includes ${included} (${layer} lies below ${target_layer})")
       endif()
