@@ -33,9 +33,6 @@ const QString kBezelKeyUpStyle = QStringLiteral(
 // The fault message the demonstration mode raises with Enter.
 constexpr int kDemoFaultMessage = 20101;
 
-using platform::logException;
-using platform::logUnknownException;
-
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 
 } // namespace

@@ -45,9 +45,6 @@ void resetPopupGlobals()
 
 namespace {
 
-using platform::logException;
-using platform::logUnknownException;
-
 const QString kCalibrationNoticeStyle =
     QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);");
 

@@ -24,8 +24,6 @@ bool keypad_position = false;
 
 namespace {
 
-using platform::logException;
-using platform::logUnknownException;
 using platform::guarded;
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }

@@ -48,8 +48,6 @@ const char kPasswordPrompt[] = "Please enter security code and use OK button\nUs
 
 namespace {
 
-using platform::logException;
-using platform::logUnknownException;
 using platform::guarded;
 
 } // namespace

@@ -69,9 +69,6 @@ const char *const kScreenBoxes[] = {
     "keypad_groupbox",  "Gsignal_name",
 };
 
-using platform::logException;
-using platform::logUnknownException;
-
 } // namespace
 
 void MainWindow::startUp()
