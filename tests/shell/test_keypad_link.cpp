@@ -2,7 +2,7 @@
 // code interpretation, the receive ring's wrap and overflow, and the real
 // serial port against the keypad double on a pseudo-terminal.
 
-#include "keypad_frames.h"
+#include "input/keypad_frames.h"
 
 #include "input/keypad_link.h"
 #include "shell/globals.h"
