@@ -6,6 +6,8 @@
 
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
+#include "platform/small_file.h"
+#include "platform/xml_reading.h"
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
@@ -210,25 +212,24 @@ void file_thread::DDS_INFO_Read()
 {
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
-        QFile file(DDS_Reference_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(DDS_Reference_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "unable to open xml file";
             return;
         }
         // Reads up to the first error: what follows a broken spot, or stray
         // bytes after the root's end, do not disturb what was read before.
-        QXmlStreamReader xml(&file);
+        QXmlStreamReader xml(content);
         int depth = 0;
         bool inRtn = false;
         while (!xml.atEnd()) {
-            const auto token = xml.readNext();
+            const auto token = platform::readNextBounded(xml, depth);
             if (token == QXmlStreamReader::StartElement) {
-                ++depth;
                 if (depth == 2) {
                     inRtn = xml.name() == u"RTN";
                 } else if (depth == 3 && inRtn) {
                     const QString name = xml.name().toString();
-                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    const QString text = platform::elementText(xml);
                     --depth;
                     if (xml.hasError())
                         break;
@@ -240,8 +241,6 @@ void file_thread::DDS_INFO_Read()
                     else if (name == u"NewDDS")
                         dds_info[DdsInfo::NewDDS] = value;
                 }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
             }
         }
     });

@@ -12,6 +12,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/small_file.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_io.h"
 #include "recorder/recorder_state.h"
@@ -101,12 +102,12 @@ void file_thread::LocoNo_Read()
 {
     guarded("Exception Read_DDS_File", [] {
         QMutexLocker lock(&conditionMutex());
-        QFile file(Loco_No_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(Loco_No_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "Unable to open Read DDS Fault file";
             return;
         }
-        const QStringList parts = lineParts(file.readLine());
+        const QStringList parts = lineParts(platform::firstLine(content));
         if (parts.size() == 3 && parts.first() == QLatin1String("$"))
             File_Loco_No = decimalOrZero(parts.at(1));
         else
@@ -118,12 +119,12 @@ void file_thread::WheelDia_Read()
 {
     guarded("Exception Read_DDS_File", [] {
         QMutexLocker lock(&conditionMutex());
-        QFile file(WheelDia_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(WheelDia_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "Unable to open Read DDS Fault file";
             return;
         }
-        const QStringList parts = lineParts(file.readLine());
+        const QStringList parts = lineParts(platform::firstLine(content));
         const bool whole = parts.size() == 8 && parts.first() == QLatin1String("$");
         std::atomic<int> *const motors[] = {&File_Motor11, &File_Motor12, &File_Motor13,
                                             &File_Motor21, &File_Motor22, &File_Motor23};
