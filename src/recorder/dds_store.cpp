@@ -32,7 +32,6 @@ QString currentPath() { return DDS_Fault_DIR(); }
 // The write group open on this thread (file_thread::WriteGroup).
 struct Group {
     int depth = 0;
-    bool infoPending = false;
     QSet<QString> unsynced;
 };
 thread_local Group group;
@@ -335,11 +334,10 @@ void file_thread::DDS_INFO_Check()
 
 void file_thread::DDS_INFO_Write()
 {
+    // Written (and synced) before each record even inside a write group:
+    // after a power cut the bookkeeping then counts every record on the
+    // disk, so none is left out of the next export of new records.
     guarded("Exception", [] {
-        if (group.depth > 0) {
-            group.infoPending = true;
-            return;
-        }
         QMutexLocker lock(&storeMutex());
         infoWriteLocked();
     });
@@ -356,10 +354,6 @@ file_thread::WriteGroup::~WriteGroup()
         for (const QString &path : std::as_const(group.unsynced))
             syncPath(path);
         group.unsynced.clear();
-        if (group.infoPending) {
-            group.infoPending = false;
-            infoWriteLocked();
-        }
     });
 }
 

@@ -69,8 +69,9 @@ public:
 
     // ---- DDS record store ----
     // Groups the store's writes of one drain on the calling thread: records
-    // and patches reach the disk with one sync per file, and the bookkeeping
-    // is written once, when the outermost group ends. Events wait in memory
+    // and patches reach the disk with one sync per file when the outermost
+    // group ends; the bookkeeping is still written before each record, so it
+    // never counts fewer records than the files hold. Events wait in memory
     // for up to one pass anyway; syncing once per drain adds only the
     // drain's own milliseconds to that window. Other threads are unaffected.
     class WriteGroup {

@@ -212,15 +212,34 @@ private:
         }
         QXmlStreamReader xml(fx.read(DDS_Reference_Dir()));
         int counters = 0;
+        QHash<QString, int> counter;
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement
                 && (xml.name() == u"RefNumber" || xml.name() == u"TotalDDS" || xml.name() == u"NewDDS")) {
                 bool ok = false;
-                xml.readElementText().toInt(&ok);
+                const QString name = xml.name().toString();
+                counter[name] = xml.readElementText().toInt(&ok);
                 counters += ok;
             }
         }
         QVERIFY2(!xml.hasError() && counters == 3, qPrintable("bookkeeping does not parse" + where));
+
+        // The bookkeeping is written before each record: it counts every
+        // record on the disk, and the newest is among the new ones (NewDDS),
+        // so an export of new records would take it.
+        int newest = 0;
+        for (const auto &file : files) {
+            for (const DDS_All_Variable &v : file) {
+                if (!v.DisturbanceCounter.startsWith("filler"))
+                    newest = std::max(newest, v.RefNumber.toInt());
+            }
+        }
+        if (newest > 0) {
+            QVERIFY2(newest <= counter.value("RefNumber"),
+                     qPrintable(QString("record %1 is not counted (RefNumber %2)").arg(newest).arg(counter.value("RefNumber")) + where));
+            QVERIFY2(counter.value("RefNumber") - counter.value("NewDDS") < newest,
+                     qPrintable(QString("record %1 is not counted as new (NewDDS %2)").arg(newest).arg(counter.value("NewDDS")) + where));
+        }
         verifyOthers(ledger, where);
     }
 
