@@ -43,7 +43,7 @@ public:
 
     // ---- One pass of the thread, for the thread itself and for tests ----
     // Start-up: condition files, stamp file checks, previous power-off time,
-    // emptying of the stamp files.
+    // each stamp file started afresh with its last stamp.
     static void startUp();
     // Heartbeat and, when armed, the DateTimeOff stamp.
     static void passBeforeSleep();

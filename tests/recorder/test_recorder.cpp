@@ -352,11 +352,12 @@ private slots:
     void threadStartsUpAndStopsWithinABoundedWait()
     {
         fx.write(Loco_No_Dir(), "$^31234^@\n");
-        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1690000000^@\n");
+        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1680000000^@\n$^1690000000^@\n");
         file_thread recorder;
         recorder.start();
-        // The start-up runs before the first pause; wait for its last step.
-        QTRY_VERIFY_WITH_TIMEOUT(fx.size(DDS_DateTime_Duplicate_Dir()) == 0, 5000);
+        // The start-up runs before the first pause; wait for its last step,
+        // which keeps only the file's last stamp.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.read(DDS_DateTime_Duplicate_Dir()) == "$^1690000000^@\n", 5000);
         QTRY_COMPARE_WITH_TIMEOUT(File_Loco_No.load(), 31234, 5000);
         QCOMPARE(datetime_linux_Read.load(), quint32(1690000003));
         QElapsedTimer timer;

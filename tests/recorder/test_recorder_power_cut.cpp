@@ -58,6 +58,7 @@ struct Ledger {
                 it->timeOff = QString::fromLatin1(line.mid(f[0].size() + f[1].size() + 2));
         } else if (f[0] == "S" && f.size() == 3) {
             stampsThisRound[f[1].toInt()].append(f[2]);
+            lastStamp[f[1].toInt()] = f[2].toUInt();
         } else if (f[0] == "L" && f.size() == 2) {
             loco = f[1].toLongLong();
         } else if (f[0] == "W" && f.size() == 2) {
@@ -256,6 +257,11 @@ private:
             }
             for (const QByteArray &reported : ledger.stampsThisRound[kind])
                 QVERIFY2(whole.contains(reported), qPrintable("stamp " + reported + " missing" + where));
+            // A start keeps each file's last stamp: the previous power-off
+            // time is never lost, even before the first new stamp.
+            if (ledger.lastStamp[kind] != 0)
+                QVERIFY2(!whole.isEmpty() && whole.last().toUInt() >= ledger.lastStamp[kind],
+                         qPrintable(QString("stamp file %1 lost its last stamp").arg(kind) + where));
         }
 
         qint64 loco = -1;
