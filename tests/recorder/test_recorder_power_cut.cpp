@@ -228,11 +228,19 @@ private:
         // The bookkeeping is written before each record: it counts every
         // record on the disk, and the newest is among the new ones (NewDDS),
         // so an export of new records would take it.
+        // The helper's disturbance counts grow over all rounds, so the
+        // highest one is the newest record on the disk (filler references
+        // start again at 1 after a rotation emptied the current file).
         int newest = 0;
+        int newestDisturbance = -1;
         for (const auto &file : files) {
             for (const DDS_All_Variable &v : file) {
-                if (!v.DisturbanceCounter.startsWith("filler"))
-                    newest = std::max(newest, v.RefNumber.toInt());
+                bool helper = false;
+                const int disturbance = v.DisturbanceCounter.toInt(&helper);
+                if (helper && disturbance > newestDisturbance) {
+                    newestDisturbance = disturbance;
+                    newest = v.RefNumber.toInt();
+                }
             }
         }
         if (newest > 0) {
