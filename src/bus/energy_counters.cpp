@@ -34,6 +34,11 @@ bool resetAppliedThisCycle = false;
 // A record line is at most a few dozen bytes; anything read beyond this from
 // the end of a file is never part of the last record.
 constexpr qint64 kTailBytes = 256;
+// How far back from the end a damaged last record is looked past for the
+// newest valid one (some hundred records).
+constexpr qint64 kSearchBytes = 8192;
+// Each part of a counter counts 0 to 999 of its unit.
+constexpr int kMaxPart = 999;
 
 QString part(int value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
 
@@ -77,20 +82,42 @@ QByteArray lastLineOf(QByteArray data, bool fromStartOfFile)
     return data.mid(start + 1);
 }
 
-// Reads the last record of a counter file. Returns false when the file
-// cannot be opened; `line` is empty when the file holds no record line.
-bool readLastLine(const QString &path, QByteArray &line, qint64 &size)
+// Reads the newest valid record of a counter file: the last line, or when
+// that is damaged the last valid line before it within kSearchBytes of the
+// end. Returns false when the file cannot be opened; `valid` tells whether
+// a record was found.
+bool readNewestRecord(const QString &path, EnergyCounter &consumed, EnergyCounter &regenerated, bool &valid,
+                      qint64 &size)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     size = file.size();
+    valid = false;
     const qint64 from = qMax<qint64>(0, size - kTailBytes);
     QByteArray tail;
     if (file.seek(from))
         tail = file.read(size - from);
-    line = lastLineOf(tail, from == 0);
-    file.close();
+    const QByteArray line = lastLineOf(tail, from == 0);
+    if (!line.isEmpty() && parseEnergyRecord(line, consumed, regenerated)) {
+        valid = true;
+        return true;
+    }
+    // The last line is damaged: look further back for the newest good one.
+    const qint64 searchFrom = qMax<qint64>(0, size - kSearchBytes);
+    QByteArray window;
+    if (file.seek(searchFrom))
+        window = file.read(size - searchFrom);
+    QList<QByteArray> lines = window.split('\n');
+    if (searchFrom > 0 && !lines.isEmpty())
+        lines.removeFirst(); // may begin inside a record
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!lines.at(i).isEmpty() && parseEnergyRecord(lines.at(i), consumed, regenerated)) {
+            qDebug().noquote() << "Energy file" << path << "ends in a damaged record; the newest valid one is kept";
+            valid = true;
+            return true;
+        }
+    }
     return true;
 }
 
@@ -182,18 +209,19 @@ void writeLocked(int kind)
 bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerated)
 {
     fileCheckLocked(kind);
-    QByteArray line;
+    bool valid = false;
     qint64 size = 0;
-    if (!readLastLine(energyFilePath(kind), line, size)) {
+    if (!readNewestRecord(energyFilePath(kind), consumed, regenerated, valid, size)) {
         qDebug() << "Unable to open Read DDS Fault file";
         return false;
     }
-    const bool valid = !line.isEmpty() && parseEnergyRecord(line, consumed, regenerated);
     if (!valid)
         consumed = regenerated = EnergyCounter{};
-    if (size > energySizeLimit(kind)) {
+    // Without a valid record the file stays as it is: the next write starts
+    // it afresh with a record, and nothing that might still be read is lost.
+    if (size > energySizeLimit(kind) && valid) {
         qDebug() << "Deleting FILE " << kind;
-        replaceFile(energyFilePath(kind), valid ? energyRecord(consumed, regenerated) : QByteArray());
+        replaceFile(energyFilePath(kind), energyRecord(consumed, regenerated));
     }
     return true;
 }
@@ -263,6 +291,8 @@ bool parseEnergyRecord(const QByteArray &line, EnergyCounter &consumed, EnergyCo
         value[i] = parts[i + 1].toInt(&ok);
         if (!ok)
             value[i] = 0;
+        else if (value[i] < 0 || value[i] > kMaxPart)
+            return false; // a damaged record: its total could not be trusted or could overflow
     }
     consumed = {value[0], value[1], value[2]};
     regenerated = {value[3], value[4], value[5]};

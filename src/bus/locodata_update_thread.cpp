@@ -78,6 +78,32 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today)
     return removed;
 }
 
+QDate locodata_update_thread::newestDayFile()
+{
+    QDate newest;
+    const QStringList names = QDir(Loco_Details_Dir()).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
+    for (const QString &name : names) {
+        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFilePattern));
+        if (day.isValid() && (!newest.isValid() || day > newest))
+            newest = day;
+    }
+    return newest;
+}
+
+bool locodata_update_thread::isOrdinaryDayChange(const QDate &previous, const QDate &today)
+{
+    // In a run: the next day. At start: the newest day file is from the
+    // last few days (or there is none), so the clock has not been set far
+    // ahead while the unit was off.
+    if (previous.isValid())
+        return previous.daysTo(today) == 1;
+    const QDate newest = newestDayFile();
+    if (!newest.isValid())
+        return true;
+    const qint64 age = newest.daysTo(today);
+    return age >= 0 && age <= kStartGapDays;
+}
+
 unsigned short locodata_update_thread::Byte_Swap(unsigned short value) { return ownport::Byte_Swap(value); }
 
 QString locodata_update_thread::LocoData_Unix_time()
@@ -90,10 +116,15 @@ void locodata_update_thread::write_loco_data()
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
         const qint64 secs = now.toSecsSinceEpoch();
-        // Clean up once the clock is set, then again at every change of date.
+        // Clean up once the clock is set, then again at every change of date;
+        // after a jump of the clock the day files are kept (see below).
         if (platform::isClockSet(secs) && now.date() != cleanedDate_) {
+            if (isOrdinaryDayChange(cleanedDate_, now.date()))
+                removeOldDayFiles(now.date());
+            else
+                qDebug().noquote() << "Clock moved from" << cleanedDate_.toString(Qt::ISODate) << "to"
+                                   << now.date().toString(Qt::ISODate) << "- parameter log day files kept";
             cleanedDate_ = now.date();
-            removeOldDayFiles(cleanedDate_);
         }
 
         const int select = DDU_Select.load();

@@ -38,6 +38,15 @@ public:
     // Removes every parameter-log day file in the fault folder dated before
     // `today` minus three days. Returns the number of files removed.
     static int removeOldDayFiles(const QDate &today);
+    // At start the clean-up runs only when the newest day file is at most
+    // this many days old: a clock set years ahead (the second display takes
+    // its time from the bus) must not remove every log.
+    static constexpr int kStartGapDays = 7;
+    // Whether moving from `previous` (null at start) to `today` is an
+    // ordinary change of date, after which old day files may go.
+    static bool isOrdinaryDayChange(const QDate &previous, const QDate &today);
+    // The date of the newest day file in the folder; null when there is none.
+    static QDate newestDayFile();
 
 public slots:
     // One attempt to log a line; also starts the clean-up of old day files on

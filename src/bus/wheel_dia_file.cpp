@@ -4,9 +4,9 @@
 #include "platform/durable_file.h"
 #include "platform/guarded.h"
 #include "platform/paths.h"
+#include "platform/small_file.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -40,12 +40,12 @@ void read()
 {
     platform::guarded("Exception Read_DDS_File", [] {
         QMutexLocker lock(&fileMutex());
-        QFile file(WheelDia_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(WheelDia_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "Unable to open Read DDS Fault file";
             return;
         }
-        const QByteArray line = file.readLine();
+        const QByteArray line = platform::firstLine(content);
         const QStringList parts = line.isEmpty()
             ? QStringList()
             : QString::fromLatin1(line).split(QLatin1Char('^'), Qt::KeepEmptyParts);

@@ -39,14 +39,32 @@ constexpr std::array<int, kDdsFieldCount + 1> kMemberOfField = {
     29, // 30 MVBDev
 };
 
-// Fields whose texts may be shortened to fit (catalogue texts, the processor
-// name and the environment data). The others are times, counts and codes,
+// Fields whose texts may be shortened to fit (catalogue texts and the
+// processor name). The environment data is never cut inside a number (see
+// build()); the others are times, counts and codes,
 // short by nature; they are capped only so that no input can break the grid.
-bool isShortenable(int field) { return (field >= 6 && field <= 19) || field == 30; }
+bool isShortenable(int field) { return (field >= 6 && field <= 18) || field == 30; }
+constexpr int kEnvDataField = 19;
+constexpr int kEnvNumWordsField = 26;
 constexpr int kFixedFieldCap = 24;
 
 // Room for the 30 field texts: 999 characters less "$^", 30 "^" and "@".
 constexpr int kFieldBudget = Max_DDS_Char - 1 - 2 - kDdsFieldCount - 1;
+
+// Keeps the whole comma-separated environment words of `env` that fit into
+// `room` characters; returns how many were kept.
+int keepWholeWords(QByteArray &env, int room)
+{
+    if (room <= 0) {
+        env.clear();
+        return 0;
+    }
+    if (env.size() > room) {
+        const qsizetype comma = env.lastIndexOf(',', room); // a comma at `room` ends a word that fits
+        env.truncate(comma < 0 ? 0 : comma);
+    }
+    return env.isEmpty() ? 0 : int(env.count(',')) + 1;
+}
 
 } // namespace
 
@@ -136,10 +154,25 @@ QByteArray build(const DDS_All_Variable &v)
         texts[f] = encode(sanitize(v.field(f)));
         if (isShortenable(f)) {
             cuttable.append(f);
+        } else if (f == kEnvDataField) {
+            fixedLength += texts[f].size();
         } else {
             texts[f].truncate(kFixedFieldCap);
             fixedLength += texts[f].size();
         }
+    }
+
+    // The environment numbers are never cut: the texts give way first, and
+    // only when the words alone do not fit are the last words left out,
+    // whole, with the stored count telling how many were kept.
+    if (fixedLength > kFieldBudget) {
+        fixedLength -= texts[kEnvDataField].size() + texts[kEnvNumWordsField].size();
+        // Room for the count of the words kept, at most as many as there are.
+        const int countRoom = int(QByteArray::number(texts[kEnvDataField].count(',') + 1).size());
+        const int wordRoom = kFieldBudget - fixedLength - countRoom;
+        const int kept = keepWholeWords(texts[kEnvDataField], wordRoom);
+        texts[kEnvNumWordsField] = QByteArray::number(kept);
+        fixedLength += texts[kEnvDataField].size() + texts[kEnvNumWordsField].size();
     }
 
     // Shorten the longest texts first: find the largest length `cap` such

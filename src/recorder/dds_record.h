@@ -12,7 +12,9 @@
 // cannot hold is stored as "?". Inside a field "^", CR and LF become blanks,
 // so a text can never break the grid. When the fields do not fit into 999
 // characters the longest texts are shortened first; the numbers, times and
-// the event's own codes stay whole. Every reader of the DDS files decodes
+// the event's own codes stay whole. Should the environment words alone not
+// fit, the last ones are left out whole and field 26 counts those kept.
+// Every reader of the DDS files decodes
 // with the same functions.
 
 #include <QByteArray>

@@ -7,6 +7,8 @@
 #include "bus/shared_state.h"
 #include "platform/guarded.h"
 #include "bus/shared_tables.h"
+#include "platform/small_file.h"
+#include "platform/xml_reading.h"
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
@@ -31,7 +33,6 @@ QString currentPath() { return DDS_Fault_DIR(); }
 // The write group open on this thread (file_thread::WriteGroup).
 struct Group {
     int depth = 0;
-    bool infoPending = false;
     QSet<QString> unsynced;
 };
 thread_local Group group;
@@ -121,6 +122,50 @@ void switchLocked()
         dds_info[DdsInfo::NewDDS] -= Max_DDS_NO;
 }
 
+// The reference number of the last whole record of a DDS file; -1 when the
+// file holds none or its last record is damaged.
+qint64 lastRefNumberLocked(int number)
+{
+    QFile file(DDS_File_Path(number));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 n = file.size() / Max_DDS_Char;
+    if (n == 0 || !file.seek((n - 1) * Max_DDS_Char))
+        return -1;
+    DDS_All_Variable v;
+    if (!ddsrecord::parse(file.read(Max_DDS_Char), &v))
+        return -1;
+    bool ok = false;
+    const qint64 ref = v.RefNumber.toLongLong(&ok);
+    return ok ? ref : -1;
+}
+
+// True when file `other` holds records and its newest is newer than the
+// newest of file `named`, which is full: taking `named` as current would
+// empty `other` at the next rotation.
+bool holdsNewerRecordsLocked(int other, int named)
+{
+    if (recordsIn(DDS_File_Path(named)) < Max_DDS_NO || recordsIn(DDS_File_Path(other)) == 0)
+        return false;
+    return lastRefNumberLocked(other) > lastRefNumberLocked(named);
+}
+
+// The file being filled, judged from the two files: the one that is not
+// full; of two partial (or two full) files, the one holding the newest
+// record; file 1 when both are empty.
+int currentFromFilesLocked()
+{
+    const int n1 = recordsIn(DDS_File_Path(1));
+    const int n2 = recordsIn(DDS_File_Path(2));
+    const bool full1 = n1 >= Max_DDS_NO;
+    const bool full2 = n2 >= Max_DDS_NO;
+    if (full1 != full2)
+        return full1 ? 2 : 1;
+    if (n1 == 0 || n2 == 0)
+        return n1 == 0 && n2 > 0 ? 2 : 1;
+    return lastRefNumberLocked(2) > lastRefNumberLocked(1) ? 2 : 1;
+}
+
 void checkFileDirLocked(qint64 size)
 {
     if (size / Max_DDS_Char >= Max_DDS_NO)
@@ -162,29 +207,30 @@ void file_thread::Read_DDS_File()
 {
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
-        QFile file(DDS_FileNo_DIR());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        const platform::SmallFile state = platform::readSmallFile(DDS_FileNo_DIR(), &content);
+        if (state != platform::SmallFile::Read)
             qDebug() << "Unable to open Read DDS Fault file";
-            return;
-        }
-        const QByteArray line = file.readLine();
-        file.close();
-        if (line.isEmpty()) {
-            DDS_File_No = 1;
-            writeFileNoLocked(1);
-            return;
-        }
+        const QByteArray line = platform::firstLine(content).trimmed();
         bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (!ok || (number != 1 && number != 2)) {
-            // Anything else would stop the rotation for good: start again
-            // from file 1 and put that on record.
-            qWarning().noquote() << "DDS_FileNo holds" << line.trimmed() << "- taking file 1";
-            DDS_File_No = 1;
-            writeFileNoLocked(1);
+        const int number = line.toInt(&ok);
+        const bool named = ok && (number == 1 || number == 2);
+        if (named && !holdsNewerRecordsLocked(number == 1 ? 2 : 1, number)) {
+            DDS_File_No = number;
             return;
         }
-        DDS_File_No = number;
+        // Unreadable, damaged, or naming a full file while the other holds
+        // newer records: the files themselves tell which one is being
+        // filled, so the next rotation never empties the newest records.
+        const int judged = currentFromFilesLocked();
+        DDS_File_No = judged;
+        if (state == platform::SmallFile::Missing && checkFileSizeLocked(3) == 0)
+            return; // a new unit: the first rotation writes the file
+        if (state == platform::SmallFile::Read && !line.isEmpty())
+            qWarning().noquote() << "DDS_FileNo holds" << line.left(32) << "- taking file" << judged;
+        else if (state != platform::SmallFile::Missing || checkFileSizeLocked(3) > 0)
+            qWarning().noquote() << "DDS_FileNo cannot be read - taking file" << judged;
+        writeFileNoLocked(judged);
     });
 }
 
@@ -211,25 +257,24 @@ void file_thread::DDS_INFO_Read()
 {
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
-        QFile file(DDS_Reference_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(DDS_Reference_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "unable to open xml file";
             return;
         }
         // Reads up to the first error: what follows a broken spot, or stray
         // bytes after the root's end, do not disturb what was read before.
-        QXmlStreamReader xml(&file);
+        QXmlStreamReader xml(content);
         int depth = 0;
         bool inRtn = false;
         while (!xml.atEnd()) {
-            const auto token = xml.readNext();
+            const auto token = platform::readNextBounded(xml, depth);
             if (token == QXmlStreamReader::StartElement) {
-                ++depth;
                 if (depth == 2) {
                     inRtn = xml.name() == u"RTN";
                 } else if (depth == 3 && inRtn) {
                     const QString name = xml.name().toString();
-                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    const QString text = platform::elementText(xml);
                     --depth;
                     if (xml.hasError())
                         break;
@@ -241,8 +286,6 @@ void file_thread::DDS_INFO_Read()
                     else if (name == u"NewDDS")
                         dds_info[DdsInfo::NewDDS] = value;
                 }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
             }
         }
     });
@@ -292,11 +335,10 @@ void file_thread::DDS_INFO_Check()
 
 void file_thread::DDS_INFO_Write()
 {
+    // Written (and synced) before each record even inside a write group:
+    // after a power cut the bookkeeping then counts every record on the
+    // disk, so none is left out of the next export of new records.
     guarded("Exception", [] {
-        if (group.depth > 0) {
-            group.infoPending = true;
-            return;
-        }
         QMutexLocker lock(&storeMutex());
         infoWriteLocked();
     });
@@ -313,10 +355,6 @@ file_thread::WriteGroup::~WriteGroup()
         for (const QString &path : std::as_const(group.unsynced))
             syncPath(path);
         group.unsynced.clear();
-        if (group.infoPending) {
-            group.infoPending = false;
-            infoWriteLocked();
-        }
     });
 }
 

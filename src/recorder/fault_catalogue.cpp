@@ -1,5 +1,7 @@
 #include "recorder/fault_catalogue.h"
 
+#include "platform/xml_reading.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -74,25 +76,23 @@ bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
     bool inRecord = false;
     FaultCatalogueEntry entry;
     while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+        const auto token = platform::readNextBounded(xml, depth);
         if (token == QXmlStreamReader::StartElement) {
-            ++depth;
             if (depth == 2) {
                 inRecord = xml.name() == u"A_KRV_DDS";
                 entry = FaultCatalogueEntry();
             } else if (depth == 3 && inRecord) {
                 const QString name = xml.name().toString();
-                take(entry, name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                --depth; // readElementText consumed the end element
+                take(entry, name, platform::elementText(xml));
+                --depth; // elementText consumed the end element
             }
         } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 2 && inRecord) {
+            if (depth == 1 && inRecord) {
                 const QString k = key(entry.PROC, entry.STNR);
                 if (!byKey->contains(k))
                     byKey->insert(k, entry);
                 inRecord = false;
             }
-            --depth;
         }
     }
     return true;

@@ -94,6 +94,25 @@ void recordPrepared(bool catalogueA)
     file_thread::DDS_Data_Write();
 }
 
+// The processor text that the coming record of a fault stored: the
+// catalogue's processor name when the catalogue knows the fault (looked up
+// as the coming event was), else the event's own processor code.
+QString storedProcessorName(const QString &fault, const QString &processor)
+{
+    const int role = DDU_Select.load();
+    QString path;
+    if (role == 1 || role == 2)
+        path = DDS_Catalogue_A_Dir();
+    else if (role == 3 || role == 4)
+        path = DDS_Catalogue_B_Dir();
+    else
+        return processor;
+    FaultCatalogueEntry e;
+    if (faultcatalogue::lookup(path, processor, fault, &e) != faultcatalogue::Result::Found)
+        return processor;
+    return e.ProcessorName;
+}
+
 void countRecord()
 {
     for (auto &counter : dds_info)
@@ -206,7 +225,7 @@ int file_thread::handleEvent(const DDS_File_Entry &e)
         dds_all_variable.ProcessorName = e.MVBDev;
         dds_all_variable.DateTimeOff = e.DateTimeOn;
         dds_all_variable.TicksOff = e.TicksOn;
-        DDS_Data_Update(e.FaultNumber, e.MVBDev, e.DisturbanceCounter);
+        DDS_Data_Update(e.FaultNumber, storedProcessorName(e.FaultNumber, e.MVBDev), e.DisturbanceCounter);
     }
     return 0;
 }

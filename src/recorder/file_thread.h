@@ -43,7 +43,7 @@ public:
 
     // ---- One pass of the thread, for the thread itself and for tests ----
     // Start-up: condition files, stamp file checks, previous power-off time,
-    // emptying of the stamp files.
+    // each stamp file started afresh with its last stamp.
     static void startUp();
     // Heartbeat and, when armed, the DateTimeOff stamp.
     static void passBeforeSleep();
@@ -69,8 +69,9 @@ public:
 
     // ---- DDS record store ----
     // Groups the store's writes of one drain on the calling thread: records
-    // and patches reach the disk with one sync per file, and the bookkeeping
-    // is written once, when the outermost group ends. Events wait in memory
+    // and patches reach the disk with one sync per file when the outermost
+    // group ends; the bookkeeping is still written before each record, so it
+    // never counts fewer records than the files hold. Events wait in memory
     // for up to one pass anyway; syncing once per drain adds only the
     // drain's own milliseconds to that window. Other threads are unaffected.
     class WriteGroup {

@@ -13,6 +13,7 @@
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/clock.h"
+#include "platform/small_file.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_io.h"
 #include "recorder/recorder_state.h"
@@ -28,6 +29,9 @@ namespace {
 
 constexpr int kStampBytes = 15;
 constexpr quint32 kLatestUnsetStamp = 1514764800; // 2018-01-01 00:00:00 UTC
+// Stamps are written only with a set clock; one later than this is damaged
+// (and adding the duplicate's 3 seconds to it could wrap around).
+constexpr quint32 kLatestPlausibleStamp = 4102444800; // 2100-01-01 00:00:00 UTC
 constexpr qint64 kStampFileLimit = 1000000;
 constexpr qint64 kDuplicateStampFileLimit = 2000000;
 
@@ -50,8 +54,9 @@ int decimalOrZero(const QString &text)
     return ok ? value : 0;
 }
 
-// The last stamp of a stamp file, 0 when its last line is not one.
-// Returns false when the file cannot be opened.
+// The last stamp of a stamp file, 0 when its last line is not one or holds
+// a time outside the range a stamp can have. Returns false when the file
+// cannot be opened.
 bool lastStamp(const QString &path, quint32 *value)
 {
     QFile file(path);
@@ -62,20 +67,28 @@ bool lastStamp(const QString &path, quint32 *value)
         return false;
     const QStringList parts = lineParts(file.readLine());
     *value = 0;
-    if (parts.size() == 3 && parts.first() == QLatin1String("$"))
-        *value = parts.at(1).toUInt();
+    if (parts.size() != 3 || parts.first() != QLatin1String("$"))
+        return true;
+    bool ok = false;
+    const quint32 stamp = parts.at(1).toUInt(&ok);
+    if (ok && stamp > kLatestUnsetStamp && stamp <= kLatestPlausibleStamp)
+        *value = stamp;
+    else
+        qDebug().noquote() << "Damaged power-off stamp in" << path << parts.at(1).left(16);
     return true;
 }
 
-void emptyStampFile(int kind)
+QByteArray stampLine(quint32 stamp) { return "$^" + QByteArray::number(stamp) + "^@\n"; }
+
+// Starts a stamp file afresh with `line` (its last stamp, or a new one):
+// replaced whole, so a power cut leaves the old file or the new one and the
+// last power-off time is never lost.
+void restartStampFile(int kind, const QByteArray &line)
 {
     rememberedStamp(kind) = datetime_linux.load();
-    QFile file(stampPath(kind));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    bool openFailed = false;
+    if (!replaceFile(stampPath(kind), line, &openFailed) && openFailed)
         qDebug() << "Unable to open DDS Fault file";
-        return;
-    }
-    syncFile(file);
 }
 
 // Replaces a condition file, logging as the condition writers do.
@@ -102,12 +115,12 @@ void file_thread::LocoNo_Read()
 {
     guarded("Exception Read_DDS_File", [] {
         QMutexLocker lock(&conditionMutex());
-        QFile file(Loco_No_Dir());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QByteArray content;
+        if (platform::readSmallFile(Loco_No_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "Unable to open Read DDS Fault file";
             return;
         }
-        const QStringList parts = lineParts(file.readLine());
+        const QStringList parts = lineParts(platform::firstLine(content));
         if (parts.size() == 3 && parts.first() == QLatin1String("$"))
             File_Loco_No = decimalOrZero(parts.at(1));
         else
@@ -176,7 +189,10 @@ void file_thread::DateTime_Delete(int kind)
 {
     guarded("Exception datetime Write", [kind] {
         QMutexLocker lock(&stampMutex());
-        emptyStampFile(kind);
+        // Keeps only the file's last stamp, until a new one replaces it.
+        quint32 last = 0;
+        lastStamp(stampPath(kind), &last);
+        restartStampFile(kind, last ? stampLine(last) : QByteArray());
     });
 }
 
@@ -205,10 +221,10 @@ void file_thread::DateTime_Write(int kind)
         const qint64 limit = kind == 1 ? kStampFileLimit : kDuplicateStampFileLimit;
         if (file.size() > limit) {
             file.close();
-            emptyStampFile(kind);
+            restartStampFile(kind, stampLine(now));
             return;
         }
-        appendSynced(file, "$^" + QByteArray::number(now) + "^@\n");
+        appendSynced(file, stampLine(now));
     });
 }
 

@@ -18,8 +18,7 @@
 namespace access_codes {
 namespace {
 
-// The documented default values, used while the setting file holds no
-// record for a code.
+// The documented default values, used while there is no setting file.
 constexpr char kDefaultFirst[] = "5062";
 constexpr char kDefaultSecond[] = "7385";
 
@@ -222,9 +221,13 @@ StoredCode storedCode(Code code, Source *source)
         if (!parseRecordLine(line, &parsedCode, &found))
             found = StoredCode();
     }
+    // Only a missing file means the defaults: a file that exists but lacks
+    // the code (emptied, cut, or its name changed) refuses it, so damage
+    // never re-opens a default the maintainer had changed.
     if (!named) {
-        from = Source::Default;
-        return defaultRecord(code);
+        qDebug() << "Access code file: no" << codeName(code) << "record; that code is refused";
+        from = Source::Unreadable;
+        return {};
     }
     if (!found.isValid()) {
         qDebug() << "Access code file: the" << codeName(code) << "record cannot be read; that code is refused";
@@ -275,8 +278,15 @@ bool setCode(Code code, const QString &digits, QString *error)
         return fail(why);
 
     QList<QByteArray> lines;
-    if (readLines(&lines) == FileState::Unreadable)
+    const FileState state = readLines(&lines);
+    if (state == FileState::Unreadable)
         return fail(QStringLiteral("cannot read %1").arg(settingFile()));
+    // The first file written holds the other code's default as well, since
+    // from then on a code without a record is refused.
+    if (state == FileState::Absent) {
+        const Code other = code == Code::First ? Code::Second : Code::First;
+        lines.append(recordLine(other, defaultRecord(other)));
+    }
     QByteArray content;
     for (const QByteArray &line : std::as_const(lines)) {
         if (lineCode(line) != code)

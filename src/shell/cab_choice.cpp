@@ -13,6 +13,7 @@
 #include "shell/shell_state.h"
 
 #include "platform/paths.h"
+#include "platform/small_file.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -34,13 +35,15 @@ enum class Record { Missing, Invalid, Valid };
 // three "^"-separated parts, the first "$"; the third is not examined.
 Record readSettingRecord(const QString &path, const char *unreadableText, int *value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray content;
+    if (platform::readSmallFile(path, &content) != platform::SmallFile::Read) {
         qDebug() << unreadableText;
         return Record::Missing;
     }
-    QTextStream in(&file);
-    const QString line = in.readLine();
+    QByteArray bytes = platform::firstLine(content);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    const QString line = QString::fromUtf8(bytes);
     if (line.isEmpty())
         return Record::Invalid;
     const QStringList parts = line.split(QLatin1Char('^'), Qt::KeepEmptyParts);

@@ -1,10 +1,12 @@
 // Program entry: the display's one window, full screen and without a mouse
 // cursor, the running recorder, and an orderly stop of every thread when the
-// event loop ends (the DDU display page's "Exit Application").
+// event loop ends (the DDU display page's "Exit Application"). SIGTERM,
+// SIGINT and SIGHUP end the event loop the same way.
 
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
+#include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@ constexpr int kRecorderStopMs = 5000;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
 
     MainWindow window;
     window.showMaximized();
@@ -33,9 +36,11 @@ int main(int argc, char *argv[])
 
     const int result = app.exec();
 
-    if (!recorder->stop(kRecorderStopMs))
+    const bool recorderStopped = recorder->stop(kRecorderStopMs);
+    if (!recorderStopped)
         qWarning("Recorder thread did not stop in time");
-    stopWorkerThreads();
+    if (stopWorkerThreads() && recorderStopped)
+        qInfo("All threads stopped");
     // The recorder object is left to the process exit: it may still run.
     return result;
 }

@@ -31,14 +31,16 @@ bool stopThread(QThread *thread, int timeoutMs)
     return false;
 }
 
-void stopWorkerThreads()
+bool stopWorkerThreads()
 {
+    bool stopped = true;
     if (locodataupdatethread.exists()) {
         locodataupdatethread->stop();
-        stopThread(locodataupdatethread, kLoggerStopMs);
+        stopped = stopThread(locodataupdatethread, kLoggerStopMs) && stopped;
     }
     if (mvbThread.exists())
-        stopThread(mvbThread, kBusStopMs);
+        stopped = stopThread(mvbThread, kBusStopMs) && stopped;
     if (fileThread.exists())
-        stopThread(fileThread, kRecorderStopMs);
+        stopped = stopThread(fileThread, kRecorderStopMs) && stopped;
+    return stopped;
 }

@@ -47,5 +47,5 @@ extern ThreadObject<locodata_update_thread> locodataupdatethread;
 bool stopThread(QThread *thread, int timeoutMs);
 
 // Stops every worker thread object that exists, each within its own bound.
-// Called once the event loop has ended.
-void stopWorkerThreads();
+// Called once the event loop has ended. True when every one has ended.
+bool stopWorkerThreads();

@@ -106,9 +106,8 @@ private slots:
                                       << QByteArray("$^005^012^001^250^003^000^@\n");
         QTest::newRow("zeros") << EnergyCounter{} << EnergyCounter{}
                                << QByteArray("$^000^000^000^000^000^000^@\n");
-        QTest::newRow("a part above 999 is not cut")
-            << EnergyCounter{1234, 0, 0} << EnergyCounter{0, 0, 7}
-            << QByteArray("$^1234^000^000^000^000^007^@\n");
+        QTest::newRow("largest parts") << EnergyCounter{999, 999, 999} << EnergyCounter{999, 0, 999}
+                                       << QByteArray("$^999^999^999^999^000^999^@\n");
     }
     void recordText()
     {
@@ -137,6 +136,12 @@ private slots:
         QTest::newRow("first part not $") << QByteArray("#^001^002^003^004^005^006^@\n") << false
                                           << EnergyCounter{};
         QTest::newRow("torn tail") << QByteArray("^003^004^005^006^@\n") << false << EnergyCounter{};
+        QTest::newRow("negative part") << QByteArray("$^-01^002^003^004^005^006^@\n") << false << EnergyCounter{};
+        QTest::newRow("part of 1000") << QByteArray("$^001^002^003^004^005^1000^@\n") << false << EnergyCounter{};
+        QTest::newRow("largest int part") << QByteArray("$^2147483647^999^999^000^000^000^@\n") << false
+                                          << EnergyCounter{};
+        QTest::newRow("999 everywhere") << QByteArray("$^999^999^999^999^999^999^@\n") << true
+                                        << EnergyCounter{999, 999, 999};
         QTest::newRow("empty") << QByteArray() << false << EnergyCounter{};
     }
     void parseRejectsOtherShapes()
@@ -209,9 +214,9 @@ private slots:
             << QByteArray("$^1^2^3^@\n") << QByteArray() << EnergyCounter{} << EnergyCounter{};
         QTest::newRow("both empty") << QByteArray() << QByteArray() << EnergyCounter{}
                                     << EnergyCounter{};
-        QTest::newRow("a longer last record is still read")
-            << older + rec({1500, 6, 0}, {0, 0, 0}) << QByteArray() << EnergyCounter{1500, 6, 0}
-            << EnergyCounter{};
+        QTest::newRow("a last record with a part over 999 falls back to the one before")
+            << older + rec({1500, 6, 0}, {0, 0, 0}) << QByteArray() << EnergyCounter{999, 5, 0}
+            << EnergyCounter{10, 0, 0};
     }
     void startUpTakesPerCounterTheLargerRecord()
     {
@@ -293,6 +298,43 @@ private slots:
         resetEnergyState();
         Read_Enegry();
         QCOMPARE(keptEnergy().File_Energy_Consumbed, 7007);
+    }
+
+    // A damaged last record (garbage, or parts outside 0 to 999) never zeroes
+    // the counters: the newest valid record before it counts, and an
+    // over-size file starts afresh with that record.
+    void aDamagedLastRecordKeepsTheNewestValidOne_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<bool>("overLimit");
+        const QList<QPair<const char *, QByteArray>> damages{
+            {"garbage", "$^abc\n"},
+            {"negative part", "$^-01^007^000^008^000^000^@\n"},
+            {"largest int", "$^2147483647^2147483647^2147483647^000^000^000^@\n"},
+            {"part of 1000", "$^999^999^1000^000^000^000^@\n"},
+            {"two damaged lines", "$^x^@\n$^-5^000^000^000^000^000^@\n"},
+        };
+        for (const auto &d : damages) {
+            QTest::addRow("%s, over the limit", d.first) << d.second << true;
+            QTest::addRow("%s, within the limit", d.first) << d.second << false;
+        }
+    }
+    void aDamagedLastRecordKeepsTheNewestValidOne()
+    {
+        QFETCH(QByteArray, damaged);
+        QFETCH(bool, overLimit);
+        const QByteArray good = rec({7, 7, 0}, {8, 0, 0});
+        const QByteArray filler = rec({1, 0, 0}, {});
+        const QByteArray before = filler.repeated(overLimit ? int(kEngFileLimit / kRecordBytes) : 10) + good;
+        QVERIFY(writeFile(eng(), before + damaged));
+        Read_Enegry();
+        QCOMPARE(keptEnergy().consumed, (EnergyCounter{7, 7, 0}));
+        QCOMPARE(keptEnergy().regenerated, (EnergyCounter{8, 0, 0}));
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 7007);
+        if (overLimit)
+            QCOMPARE(readFile(eng()), good);
+        else
+            QCOMPARE(readFile(eng()), before + damaged);
     }
 
     // ---- Role DDU1 counter rule ----

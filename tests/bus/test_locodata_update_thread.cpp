@@ -202,6 +202,54 @@ private slots:
         QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
     }
 
+    // A clock set far ahead (or back) keeps the day files; only an ordinary
+    // change of date, or a start close to the newest file, cleans up.
+    void clockJumpsKeepTheDayFiles_data()
+    {
+        QTest::addColumn<QDate>("start");  // the first wake-up's date
+        QTest::addColumn<QDate>("later");  // the date of a second wake-up
+        QTest::addColumn<QString>("afterStart");
+        QTest::addColumn<QString>("afterLater");
+        // Day files of 1 to 10 March 2024.
+        QTest::newRow("start years ahead, then set right")
+            << QDate(2031, 7, 1) << QDate(2024, 3, 11) << "1-10" << "1-10";
+        QTest::newRow("start ahead by a month") << QDate(2024, 4, 10) << QDate(2024, 4, 10) << "1-10" << "1-10";
+        QTest::newRow("start back a year") << QDate(2023, 3, 10) << QDate(2023, 3, 11) << "1-10" << "1-10";
+        QTest::newRow("ordinary start, then years ahead")
+            << QDate(2024, 3, 11) << QDate(2030, 1, 1) << "8-10" << "8-10";
+        QTest::newRow("ordinary start, then back") << QDate(2024, 3, 12) << QDate(2024, 3, 1) << "9-10" << "9-10";
+        QTest::newRow("start a week on, then the next day")
+            << QDate(2024, 3, 17) << QDate(2024, 3, 18) << "" << "";
+        QTest::newRow("start ahead, then the next day") << QDate(2024, 5, 1) << QDate(2024, 5, 2) << "1-10" << "";
+    }
+    void clockJumpsKeepTheDayFiles()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, later);
+        QFETCH(QString, afterStart);
+        QFETCH(QString, afterLater);
+        for (int day = 1; day <= 10; ++day)
+            QVERIFY(touch(dayFile(QDate(2024, 3, day))));
+        auto remaining = [] {
+            int first = 0, last = 0;
+            for (int day = 1; day <= 10; ++day) {
+                if (QFile::exists(dayFile(QDate(2024, 3, day)))) {
+                    first = first ? first : day;
+                    last = day;
+                }
+            }
+            return first ? QString("%1-%2").arg(first).arg(last) : QString();
+        };
+        DDU_Select = 0; // no lines: only the clean-up runs
+        locodata_update_thread logger;
+        platform::setFixedNow(QDateTime(start, QTime(12, 0)));
+        logger.write_loco_data();
+        QCOMPARE(remaining(), afterStart);
+        platform::setFixedNow(QDateTime(later, QTime(12, 0)));
+        logger.write_loco_data();
+        QCOMPARE(remaining(), afterLater);
+    }
+
     void noCleanUpWhileTheClockIsNotSet()
     {
         QVERIFY(touch(dayFile(QDate(2017, 12, 1))));

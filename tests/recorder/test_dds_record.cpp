@@ -132,17 +132,60 @@ private slots:
         QCOMPARE(r.at(999), '\n');
         DDS_All_Variable back;
         QVERIFY(ddsrecord::parse(r, &back));
-        // Short texts and every number stay whole.
-        for (int m : {0, 3, 4, 5, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29})
+        // Short texts, the environment data and every number stay whole.
+        for (int m : {0, 3, 4, 5, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29})
             QCOMPARE(back.member(m), v.member(m));
         QCOMPARE(back.FaultMessage, v.FaultMessage);
         // The long ones share what is left, equally as far as their lengths allow.
         QVERIFY(back.SYMPTOME.size() < 900);
         QVERIFY(qAbs(back.SYMPTOME.size() - back.URSACHEN.size()) <= 1);
-        QVERIFY(qAbs(back.SYMPTOME.size() - back.EnvData.size()) <= 1);
         QVERIFY(v.SYMPTOME.startsWith(back.SYMPTOME));
         // The record is full: "@" is the last character before the line feed.
         QCOMPARE(r.at(998), '@');
+    }
+
+    // Environment words are never cut inside a number: the texts give way
+    // first; words that still do not fit are left out whole, and the stored
+    // count says how many were kept.
+    void environmentNumbersAreKeptWhole_data()
+    {
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("textLength");
+        QTest::newRow("most words a message holds, long texts") << 120 << 900;
+        QTest::newRow("most words, short texts") << 120 << 5;
+        QTest::newRow("more words than a record holds") << 200 << 900;
+        QTest::newRow("far more words") << 1000 << 900;
+        QTest::newRow("one word") << 1 << 2000;
+    }
+    void environmentNumbersAreKeptWhole()
+    {
+        QFETCH(int, words);
+        QFETCH(int, textLength);
+        DDS_All_Variable v = sample();
+        QStringList numbers;
+        for (int i = 0; i < words; ++i)
+            numbers << QString::number(65535 - i % 7 * 11111); // five digits and fewer
+        v.EnvData = numbers.join(',');
+        v.EnvNumWords = QString::number(words);
+        for (int m : {5, 8, 9, 10, 11, 12, 13, 14, 15})
+            v.member(m) = QString(textLength, QChar('a' + m));
+        const QByteArray r = ddsrecord::build(v);
+        QCOMPARE(r.size(), Max_DDS_Char);
+        DDS_All_Variable back;
+        QVERIFY(ddsrecord::parse(r, &back));
+        const QStringList kept = back.EnvData.isEmpty() ? QStringList() : back.EnvData.split(',');
+        QCOMPARE(back.EnvNumWords, QString::number(kept.size()));
+        QVERIFY(kept.size() > 0);
+        for (int i = 0; i < kept.size(); ++i)
+            QCOMPARE(kept.at(i), numbers.at(i));
+        // Nothing is left out that fits: all the words when the record can
+        // hold them, and the texts only ever cut when they have to be.
+        if (words <= 120)
+            QCOMPARE(kept.size(), words);
+        else
+            QVERIFY(r.at(998) == '@'); // the record is full
+        for (int m : {0, 4, 16, 18, 19, 20, 21, 23, 24, 26, 27, 28})
+            QCOMPARE(back.member(m), v.member(m));
     }
 
     void oversizedFixedFieldsCannotBreakTheGrid()

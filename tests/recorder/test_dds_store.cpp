@@ -115,6 +115,60 @@ private slots:
         QCOMPARE(QFile::exists(DDS_FileNo_DIR()) ? fx.read(DDS_FileNo_DIR()) : QByteArray("<none>"), after);
     }
 
+    // A damaged or lost DDS_FileNo: the current file is judged from the
+    // files (the one not full; of two partial or two full ones, the one with
+    // the newest record), DDS_FileNo is rewritten, and the next record
+    // empties no file that holds the newest records.
+    void damagedFileNumberIsJudgedFromTheFiles_data()
+    {
+        QTest::addColumn<int>("count1");
+        QTest::addColumn<int>("count2");
+        QTest::addColumn<bool>("newerIn2"); // file 2's records have the higher numbers
+        QTest::addColumn<QByteArray>("fileNo");
+        QTest::addColumn<int>("current");
+        const int full = Max_DDS_NO;
+        for (const QByteArray &damage : {QByteArray("<none>"), QByteArray(), QByteArray("x7\n"), QByteArray("3\n")}) {
+            const char *how = damage == "<none>" ? "lost" : damage.isEmpty() ? "empty" : damage.trimmed().constData();
+            QTest::addRow("%s: full, empty", how) << full << 0 << false << damage << 2;
+            QTest::addRow("%s: full, partial newer", how) << full << 5 << true << damage << 2;
+            QTest::addRow("%s: partial newer, full", how) << 5 << full << false << damage << 1;
+            QTest::addRow("%s: empty, partial", how) << 0 << 5 << true << damage << 2;
+            QTest::addRow("%s: partial, partial newer", how) << 3 << 5 << true << damage << 2;
+            QTest::addRow("%s: partial newer, partial", how) << 3 << 5 << false << damage << 1;
+            QTest::addRow("%s: full, full newer", how) << full << full << true << damage << 2;
+            QTest::addRow("%s: both empty", how) << 0 << 0 << false << damage << 1;
+        }
+        // Readable, but naming the full file while the other holds newer records.
+        QTest::newRow("1 names a full file, 2 newer") << full << 5 << true << QByteArray("1\n") << 2;
+        QTest::newRow("2 names a full file, 1 newer") << 5 << full << false << QByteArray("2\n") << 1;
+    }
+    void damagedFileNumberIsJudgedFromTheFiles()
+    {
+        QFETCH(int, count1);
+        QFETCH(int, count2);
+        QFETCH(bool, newerIn2);
+        QFETCH(QByteArray, fileNo);
+        QFETCH(int, current);
+        const int older = 1, newer = 5000;
+        fx.write(file1(), records(count1, newerIn2 ? older : newer));
+        fx.write(file2(), records(count2, newerIn2 ? newer : older));
+        if (fileNo != "<none>")
+            fx.write(DDS_FileNo_DIR(), fileNo);
+        DDS_File_No = 3 - current; // the judged value must replace whatever was there
+        file_thread::Read_DDS_File();
+        QCOMPARE(DDS_File_No.load(), current);
+        if (count1 + count2 > 0 || fileNo != "<none>")
+            QCOMPARE(fx.read(DDS_FileNo_DIR()), QByteArray::number(current) + "\n");
+
+        // The next record: every record of the file holding the newest ones stays.
+        const int newestFile = count1 == 0 && count2 == 0 ? 1 : (newerIn2 && count2 > 0) || count1 == 0 ? 2 : 1;
+        const QByteArray newestBefore = fx.read(DDS_File_Path(newestFile));
+        dds_all_variable = recordOf(9999);
+        file_thread::DDS_Data_Write();
+        QVERIFY(fx.read(DDS_File_Path(newestFile)).startsWith(newestBefore));
+        QCOMPARE(fx.read(DDS_File_Path(current)).right(Max_DDS_Char), ddsrecord::build(recordOf(9999)));
+    }
+
     // ---- Start-up cut ----
 
     void startUpCutsToWholeRecords()

@@ -54,9 +54,14 @@ private slots:
                                                  << 1600000093u;
         QTest::newRow("equal: plus 3") << stamp(1600000000) << stamp(1600000000) << 1600000003u;
         QTest::newRow("both empty: 3") << QByteArray() << QByteArray() << 3u;
-        QTest::newRow("two parts count 0") << QByteArray("$^1600000000\n") << stamp(1500000000) << 1500000003u;
+        QTest::newRow("two parts count 0") << QByteArray("$^1700000000\n") << stamp(1600000000) << 1600000003u;
         QTest::newRow("first part not $ counts 0") << QByteArray("#^1600000000^@\n") << QByteArray() << 3u;
-        QTest::newRow("short first file") << QByteArray("$^99^@\n") << QByteArray() << 99u;
+        QTest::newRow("implausibly early stamp counts 0") << QByteArray("$^99^@\n") << QByteArray() << 3u;
+        QTest::newRow("largest stamp is damaged, no wrap")
+            << stamp(1600000000) << QByteArray("$^4294967295^@\n") << 1600000000u;
+        QTest::newRow("stamp after 2100 is damaged") << QByteArray("$^4102444801^@\n") << stamp(1600000000)
+                                                     << 1600000003u;
+        QTest::newRow("too many digits") << QByteArray("$^99999999999^@\n") << stamp(1600000000) << 1600000003u;
     }
     void powerOffTimeIsTheLaterStamp()
     {
@@ -91,16 +96,28 @@ private slots:
         QCOMPARE(datetime_linux_Read.load(), 1600000100u);
     }
 
-    void startUpEmptiesBothStampFiles()
+    // Each stamp file starts afresh with its own last stamp, so a restart
+    // before the first new stamp still finds the previous power-off time.
+    void startUpKeepsTheLastStampOfEachFile()
     {
-        fx.write(DDS_DateTime_Dir(), stamp(1600000000));
+        fx.write(DDS_DateTime_Dir(), stamp(1599999000) + stamp(1600000000));
         fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000050) + "$^16");
         file_thread::startUp();
         QCOMPARE(datetime_linux_Read.load(), 1600000053u);
-        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(0));
-        QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(0));
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(1600000000));
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), stamp(1600000050));
         QCOMPARE(datetime_linux_file1.load(), 0u);
         QCOMPARE(datetime_linux_file2.load(), 0u);
+
+        // A quick restart: the same power-off time again.
+        resetRecorderState();
+        file_thread::startUp();
+        QCOMPARE(datetime_linux_Read.load(), 1600000053u);
+
+        // A file without a valid stamp starts empty.
+        fx.write(DDS_DateTime_Dir(), "$^4294967295^@\n");
+        file_thread::startUp();
+        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(0));
     }
 
     void stampRules()
@@ -156,14 +173,14 @@ private slots:
         const QByteArray big(1000005, 'x');
         fx.write(DDS_DateTime_Dir(), big);
         fx.write(DDS_DateTime_Duplicate_Dir(), big);
-        file_thread::DateTime_Write(1); // above 1000000: emptied, this stamp lost
-        QCOMPARE(fx.size(DDS_DateTime_Dir()), qint64(0));
+        file_thread::DateTime_Write(1); // above 1000000: started afresh with this stamp
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(quint32(kFixedNow)));
         setNow(kFixedNow + 1);
         file_thread::DateTime_Write(2); // below its own limit of 2000000
         QCOMPARE(fx.size(DDS_DateTime_Duplicate_Dir()), qint64(big.size() + 15));
         setNow(kFixedNow + 50);
         file_thread::DateTime_Write(1);
-        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(quint32(kFixedNow + 50)));
+        QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(quint32(kFixedNow)) + stamp(quint32(kFixedNow + 50)));
     }
 
     // ---- Condition files ----

@@ -275,6 +275,39 @@ private slots:
         QCOMPARE(stored().value(0).FaultNumber, QString("117"));
     }
 
+    // The catalogue names the processor otherwise than the event's code: the
+    // record keeps the name, and the going event (which carries the code)
+    // still closes it.
+    void goingFaultWithACataloguedProcessorName_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::newRow("catalogue B") << 3;
+        QTest::newRow("catalogue A") << 1;
+    }
+    void goingFaultWithACataloguedProcessorName()
+    {
+        QFETCH(int, role);
+        FaultCatalogueEntry named = testcatalogue::entry("FLG1", 5);
+        named.ProcessorName = "Traction converter 1";
+        FaultCatalogueEntry other = testcatalogue::entry("STB2", 5);
+        other.ProcessorName = "FLG1"; // another processor's name that equals the code
+        QVERIFY(testcatalogue::write(role == 3 ? DDS_Catalogue_B_Dir() : DDS_Catalogue_A_Dir(), {named, other}));
+        DDU_Select = role;
+        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:00", "9"), ev(5, 1, "STB2", "01/02/2023 10:00:01", "9")});
+        QCOMPARE(file_thread::drainEvents(), 2);
+        QCOMPARE(stored().value(0).ProcessorName, QString("Traction converter 1"));
+
+        queue({ev(5, 0, "FLG1", "01/02/2023 10:30:00", "9")});
+        file_thread::drainEvents();
+        QCOMPARE(stored().value(0).DateTimeOff, QString("01/02/2023 10:30:00"));
+        QCOMPARE(stored().value(1).DateTimeOff, QString(19, ' ')); // the other processor's fault stays
+        DDS_Table_Update row;
+        int going = 0;
+        while (dds_table_update.pop(row))
+            going += row.state == 2;
+        QCOMPARE(going, 1);
+    }
+
     void goingFaultPatchesWhateverTheRole()
     {
         DDU_Select = 3;
@@ -352,11 +385,12 @@ private slots:
     void threadStartsUpAndStopsWithinABoundedWait()
     {
         fx.write(Loco_No_Dir(), "$^31234^@\n");
-        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1690000000^@\n");
+        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1680000000^@\n$^1690000000^@\n");
         file_thread recorder;
         recorder.start();
-        // The start-up runs before the first pause; wait for its last step.
-        QTRY_VERIFY_WITH_TIMEOUT(fx.size(DDS_DateTime_Duplicate_Dir()) == 0, 5000);
+        // The start-up runs before the first pause; wait for its last step,
+        // which keeps only the file's last stamp.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.read(DDS_DateTime_Duplicate_Dir()) == "$^1690000000^@\n", 5000);
         QTRY_COMPARE_WITH_TIMEOUT(File_Loco_No.load(), 31234, 5000);
         QCOMPARE(datetime_linux_Read.load(), quint32(1690000003));
         QElapsedTimer timer;

@@ -58,6 +58,7 @@ struct Ledger {
                 it->timeOff = QString::fromLatin1(line.mid(f[0].size() + f[1].size() + 2));
         } else if (f[0] == "S" && f.size() == 3) {
             stampsThisRound[f[1].toInt()].append(f[2]);
+            lastStamp[f[1].toInt()] = f[2].toUInt();
         } else if (f[0] == "L" && f.size() == 2) {
             loco = f[1].toLongLong();
         } else if (f[0] == "W" && f.size() == 2) {
@@ -212,15 +213,42 @@ private:
         }
         QXmlStreamReader xml(fx.read(DDS_Reference_Dir()));
         int counters = 0;
+        QHash<QString, int> counter;
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement
                 && (xml.name() == u"RefNumber" || xml.name() == u"TotalDDS" || xml.name() == u"NewDDS")) {
                 bool ok = false;
-                xml.readElementText().toInt(&ok);
+                const QString name = xml.name().toString();
+                counter[name] = xml.readElementText().toInt(&ok);
                 counters += ok;
             }
         }
         QVERIFY2(!xml.hasError() && counters == 3, qPrintable("bookkeeping does not parse" + where));
+
+        // The bookkeeping is written before each record: it counts every
+        // record on the disk, and the newest is among the new ones (NewDDS),
+        // so an export of new records would take it.
+        // The helper's disturbance counts grow over all rounds, so the
+        // highest one is the newest record on the disk (filler references
+        // start again at 1 after a rotation emptied the current file).
+        int newest = 0;
+        int newestDisturbance = -1;
+        for (const auto &file : files) {
+            for (const DDS_All_Variable &v : file) {
+                bool helper = false;
+                const int disturbance = v.DisturbanceCounter.toInt(&helper);
+                if (helper && disturbance > newestDisturbance) {
+                    newestDisturbance = disturbance;
+                    newest = v.RefNumber.toInt();
+                }
+            }
+        }
+        if (newest > 0) {
+            QVERIFY2(newest <= counter.value("RefNumber"),
+                     qPrintable(QString("record %1 is not counted (RefNumber %2)").arg(newest).arg(counter.value("RefNumber")) + where));
+            QVERIFY2(counter.value("RefNumber") - counter.value("NewDDS") < newest,
+                     qPrintable(QString("record %1 is not counted as new (NewDDS %2)").arg(newest).arg(counter.value("NewDDS")) + where));
+        }
         verifyOthers(ledger, where);
     }
 
@@ -237,6 +265,11 @@ private:
             }
             for (const QByteArray &reported : ledger.stampsThisRound[kind])
                 QVERIFY2(whole.contains(reported), qPrintable("stamp " + reported + " missing" + where));
+            // A start keeps each file's last stamp: the previous power-off
+            // time is never lost, even before the first new stamp.
+            if (ledger.lastStamp[kind] != 0)
+                QVERIFY2(!whole.isEmpty() && whole.last().toUInt() >= ledger.lastStamp[kind],
+                         qPrintable(QString("stamp file %1 lost its last stamp").arg(kind) + where));
         }
 
         qint64 loco = -1;

@@ -55,6 +55,8 @@ private slots:
     void changingOneCodeKeepsTheOther();
     void unreadableRecordsRefuseInsteadOfFallingBack_data();
     void unreadableRecordsRefuseInsteadOfFallingBack();
+    void damagedFileFailsClosed_data();
+    void damagedFileFailsClosed();
     void settingFileThatCannotBeOpenedRefusesBoth();
     void onlyPadCodesAreAccepted_data();
     void onlyPadCodesAreAccepted();
@@ -123,12 +125,15 @@ void TestAccessCodes::storedFormHoldsNoDigitsOfTheCode()
     QVERIFY(!content.contains("7385"));
     QCOMPARE(QFile::permissions(access_codes::settingFile()) & 0x0077, QFileDevice::Permissions());
 
-    // One record: salt and key of the documented sizes, the iteration count.
+    // The first file written holds both records (the other with its
+    // default); the changed one: salt and key of the documented sizes, the
+    // iteration count.
     const QList<QByteArray> lines = content.trimmed().split('\n');
-    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.first().startsWith("$^first^"));
     Code code = Code::None;
     access_codes::StoredCode stored;
-    QVERIFY(access_codes::parseRecordLine(lines.first(), &code, &stored));
+    QVERIFY(access_codes::parseRecordLine(lines.last(), &code, &stored));
     QCOMPARE(code, Code::Second);
     QCOMPARE(stored.salt.size(), access_codes::kSaltBytes);
     QCOMPARE(stored.key.size(), access_codes::kKeyBytes);
@@ -144,7 +149,11 @@ void TestAccessCodes::storedFormHoldsNoDigitsOfTheCode()
 void TestAccessCodes::changingOneCodeKeepsTheOther()
 {
     QVERIFY(access_codes::setCode(Code::Second, QStringLiteral("1111")));
-    const QByteArray secondRecord = readAll(access_codes::settingFile()).trimmed();
+    QByteArray secondRecord;
+    for (const QByteArray &line : readAll(access_codes::settingFile()).split('\n'))
+        if (line.startsWith("$^second^"))
+            secondRecord = line;
+    QVERIFY(!secondRecord.isEmpty());
     QVERIFY(access_codes::setCode(Code::First, QStringLiteral("2222")));
     const QByteArray content = readAll(access_codes::settingFile());
     QVERIFY(content.contains(secondRecord));
@@ -157,8 +166,9 @@ void TestAccessCodes::changingOneCodeKeepsTheOther()
     QVERIFY(access_codes::matches(Code::First, QStringLiteral("5062")));
 }
 
-// A record that names a code but cannot be read, or a file that cannot be
-// opened, refuses every entry for that code; the default never comes back.
+// A record that names a code but cannot be read, a code the file does not
+// name, or a file that cannot be opened, refuses every entry for that code;
+// the default never comes back.
 void TestAccessCodes::unreadableRecordsRefuseInsteadOfFallingBack_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -166,16 +176,62 @@ void TestAccessCodes::unreadableRecordsRefuseInsteadOfFallingBack_data()
     QTest::addColumn<bool>("secondRefused");
     const QByteArray good = access_codes::recordLine(Code::Second, access_codes::newStoredCode("7385")) + '\n';
     QTest::newRow("truncated first record") << QByteArray("$^first^pbkdf2-sha256^10000^abc\n") + good << true << false;
-    QTest::newRow("bad base64") << QByteArray("$^first^pbkdf2-sha256^10000^!!!!^????^@\n") << true << false;
+    QTest::newRow("bad base64") << QByteArray("$^first^pbkdf2-sha256^10000^!!!!^????^@\n") << true << true;
     QTest::newRow("short salt") << QByteArray("$^first^pbkdf2-sha256^10000^AAAA^") +
                                        QByteArray(32, 'a').toBase64() + "^@\n"
-                                << true << false;
+                                << true << true;
     QTest::newRow("iterations too few") << access_codes::recordLine(Code::First, access_codes::newStoredCode("1357", 1))
-                                        << true << false;
+                                        << true << true;
     QTest::newRow("other method") << QByteArray(access_codes::recordLine(Code::First, access_codes::newStoredCode("1357")))
                                          .replace("pbkdf2-sha256", "plain")
-                                  << true << false;
-    QTest::newRow("second record broken, first absent") << QByteArray("$^second^x^@\n") << false << true;
+                                  << true << true;
+    QTest::newRow("second record broken, first absent") << QByteArray("$^second^x^@\n") << true << true;
+}
+
+// A file that exists but was emptied, cut or changed refuses the codes it
+// no longer holds whole: neither the maintainer's code nor the default opens.
+void TestAccessCodes::damagedFileFailsClosed_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<bool>("secondStillOpens");
+    QTest::newRow("emptied") << 0 << false;
+    QTest::newRow("cut inside the first record") << 1 << false;
+    QTest::newRow("first record's name changed") << 2 << true;
+    QTest::newRow("a key character changed") << 3 << true;
+    QTest::newRow("first record gone") << 4 << true;
+    QTest::newRow("only blank lines") << 5 << false;
+}
+
+void TestAccessCodes::damagedFileFailsClosed()
+{
+    QFETCH(int, damage);
+    QFETCH(bool, secondStillOpens);
+    QVERIFY(access_codes::setCode(Code::First, QStringLiteral("918273")));
+    // The first record first, then the second (with its default), as the
+    // damages below expect.
+    QList<QByteArray> lines = readAll(access_codes::settingFile()).trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    if (!lines.first().startsWith("$^first^"))
+        std::swap(lines[0], lines[1]);
+    QByteArray content = lines.join('\n') + '\n';
+    QVERIFY(content.startsWith("$^first^"));
+    const qsizetype firstEnd = content.indexOf('\n') + 1;
+    switch (damage) {
+    case 0: content.clear(); break;
+    case 1: content.truncate(firstEnd / 2); break;
+    case 2: content[4] = 'R'; break; // "$^fiRst^"
+    case 3: content[firstEnd - 5] = content[firstEnd - 5] == 'A' ? 'B' : 'A'; break;
+    case 4: content.remove(0, firstEnd); break;
+    case 5: content = "\n\n  \n"; break;
+    }
+    writeAll(access_codes::settingFile(), content);
+    Source source = Source::Default;
+    access_codes::storedCode(Code::First, &source);
+    if (damage != 3)
+        QCOMPARE(source, Source::Unreadable);
+    QVERIFY(!access_codes::matches(Code::First, QStringLiteral("5062")));
+    QVERIFY(!access_codes::matches(Code::First, QStringLiteral("918273")));
+    QCOMPARE(access_codes::matches(Code::Second, QStringLiteral("7385")), secondStillOpens);
 }
 
 void TestAccessCodes::unreadableRecordsRefuseInsteadOfFallingBack()

@@ -1,0 +1,29 @@
+#pragma once
+// Bounded reading of the small setting and bookkeeping files (Cab_info,
+// Loco_Number, Wheel_Dia, DDS_FileNo, DDSref_temp.xml and the like). They
+// hold a few bytes; one far larger is damaged, and reading it whole would
+// cost memory and start-up time for nothing, so it is logged and counted as
+// unreadable.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class SmallFile { Read, Missing, Unreadable };
+
+// Most bytes a small file may hold (64 KiB unless a test sets another).
+qint64 smallFileLimit();
+// Tests set a lower limit; 0 or less restores the default.
+void setSmallFileLimit(qint64 bytes);
+
+// Reads the whole file at `path` into `content` when it holds at most
+// smallFileLimit() bytes. Missing: no such file. Unreadable: it cannot be
+// opened or read, or it is larger than the limit (logged).
+SmallFile readSmallFile(const QString &path, QByteArray *content);
+
+// The first line of `content`, without its line feed (all of it when it
+// holds none).
+QByteArray firstLine(const QByteArray &content);
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#include "platform/stop_signals.h"
+
+#include <QDebug>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int pipeFds[2] = {-1, -1};
+
+void onSignal(int signo)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signo);
+    // A full pipe already holds a stop request: dropping this one is fine.
+    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
+    errno = saved;
+}
+
+bool setHandler(int signo, void (*handler)(int))
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(signo, &action, nullptr) == 0)
+        return true;
+    qWarning().noquote() << "Cannot handle signal" << signo << std::strerror(errno);
+    return false;
+}
+
+void closePipe()
+{
+    for (int &fd : pipeFds) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
+    : QObject(parent), onStop_(std::move(onStop))
+{
+    if (pipeFds[0] >= 0) {
+        qWarning("Stop signals are handled already");
+        return;
+    }
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning().noquote() << "Cannot make the stop signal pipe:" << std::strerror(errno);
+        pipeFds[0] = pipeFds[1] = -1;
+        return;
+    }
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readPending(); });
+    installed_ = true;
+    for (int signo : kSignals)
+        installed_ = setHandler(signo, onSignal) && installed_;
+}
+
+StopSignals::~StopSignals()
+{
+    if (!notifier_)
+        return;
+    for (int signo : kSignals)
+        setHandler(signo, SIG_DFL);
+    delete notifier_;
+    closePipe();
+}
+
+void StopSignals::readPending()
+{
+    unsigned char byte = 0;
+    int last = 0;
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], &byte, 1)) == 1)
+        last = byte;
+    if (last == 0)
+        return;
+    qInfo().noquote() << "Signal" << last << "received: stopping";
+    if (onStop_)
+        onStop_(last);
+}
+
+} // namespace platform
