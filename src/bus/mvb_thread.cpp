@@ -35,6 +35,11 @@ public:
     {
         return stopping() ? kNeverReceived : inner_.freshness(logAddr, fCode);
     }
+    void releaseSources() override
+    {
+        if (!stopping())
+            inner_.releaseSources();
+    }
 
 private:
     bool stopping() const { return thread_.isInterruptionRequested(); }
