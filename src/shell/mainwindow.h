@@ -423,7 +423,6 @@ private:
     void form_load();
     void img_load();
     void serial_init();
-    void bringUpMvb();
     void buildTickRules();
     void restartEndedThreads();
     void refreshPageOnShow();

@@ -95,7 +95,8 @@ void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
     QCOMPARE(writes.at(1), (platform::CommandRecord{"write", {gpio + "gpio111/direction", "out"}}));
     QCOMPARE(writes.at(2), (platform::CommandRecord{"write", {gpio + "gpio111/value", "1"}}));
 
-    QCOMPARE(MVB_HW_Enable.load(), 0); // the controller came up
+    // The window is up before the controller: the bus thread brings it up.
+    QVERIFY(waitFor([] { return MVB_HW_Enable.load() == 0; }));
     QCOMPARE(DDU_Select.load(), 0);
     QVERIFY(f.ui().Gselectedcab_active->isVisible());
     QVERIFY(f.ui().Gpassword_blur->isVisible());
@@ -106,10 +107,13 @@ void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
     QVERIFY(mvbThread->isRunning());
     QVERIFY(locodataupdatethread->isRunning());
 
-    // Without a cab the bus thread exchanges nothing, however long it runs.
+    // Without a cab the bus thread exchanges nothing, however long it runs,
+    // and the GUI shows no data.
     QTest::qWait(400);
     f.tick(3);
-    QCOMPARE(publishedImageCount(), quint64(0));
+    QCOMPARE(publishedImageCount(), quint64(1));
+    QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
+    QCOMPARE(guiImage().MVB_LOCO1_SUB_System[0], 10);
     QVERIFY(emulator.sourceWords(3510).isEmpty());
     QVERIFY(emulator.sourceWords(3610).isEmpty());
     QVERIFY(f.ui().Gselectedcab_active->isVisible());
@@ -123,7 +127,7 @@ void TestStartup::popupCabStartsTheBus()
     QVERIFY(emulator.start());
     qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
     MainWindow &w = f.open();
-    QCOMPARE(MVB_HW_Enable.load(), 0);
+    QVERIFY(waitFor([] { return MVB_HW_Enable.load() == 0; }));
 
     clickNamed(w, "Cab2A");
     QCOMPARE(DDU_Select.load(), 4);
@@ -137,7 +141,7 @@ void TestStartup::popupCabStartsTheBus()
     QCOMPARE(cab_selected_LPC, 10);
 
     // The bus thread begins: the role DDU2 sends its key port.
-    QVERIFY(waitFor([&] { return publishedImageCount() > 0 && !emulator.sourceWords(3610).isEmpty(); }));
+    QVERIFY(waitFor([&] { return publishedImageCount() > 1 && !emulator.sourceWords(3610).isEmpty(); }));
     QVERIFY(emulator.sourceWords(3510).isEmpty());
     // The pop-up does not save the cab.
     QVERIFY(!QFile::exists(f.faultFile("Cab_info")));
@@ -220,13 +224,15 @@ void TestStartup::savedCabGoesStraightHome()
 
 void TestStartup::failedActivationLeavesEveryScreenUsable()
 {
-    // No controller on the link: the bring-up fails within its timeouts.
+    // No controller on the link: the window never waits for the bring-up,
+    // which fails on the bus thread and shows no data.
     ShellFixture f(1);
     QElapsedTimer started;
     started.start();
     MainWindow &w = f.open();
     QVERIFY(started.elapsed() < 5000);
     QCOMPARE(MVB_HW_Enable.load(), -1);
+    QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
 
     // The screens still open and the tick still runs.
     w.maintenance();
@@ -248,11 +254,11 @@ void TestStartup::failedActivationLeavesEveryScreenUsable()
     QCOMPARE(f.ui().l1_locono->text(), QStringLiteral("31001"));
     QCOMPARE(f.ui().datetime->text(), QStringLiteral("05-Mar-2024     13:04:05"));
 
-    // The bus thread runs idle and publishes nothing; a failed activation
-    // never restarts it either.
+    // The bus thread runs idle and publishes nothing after its no-data
+    // image; a failed activation never restarts it either.
     QVERIFY(mvbThread->isRunning());
     QTest::qWait(100);
-    QCOMPARE(publishedImageCount(), quint64(0));
+    QCOMPARE(publishedImageCount(), quint64(1));
     stopThread(mvbThread, 3000);
     f.tick();
     QVERIFY(!mvbThread->isRunning());
