@@ -6,6 +6,7 @@
 #include "shell/thread_objects.h"
 
 #include "recorder/file_thread.h"
+#include "ui/text_resolution.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +20,7 @@ constexpr int kRecorderStopMs = 5000;
 
 int main(int argc, char *argv[])
 {
+    useFormTextResolution();
     QApplication app(argc, argv);
 
     MainWindow window;
