@@ -7,7 +7,9 @@
 // leaves the old setting or the new one, never an empty file.
 
 #include "shell/globals.h"
+#include "shell/keypad_link.h"
 #include "shell/mainwindow.h"
+#include "shell/popup_state.h"
 #include "shell/shell_state.h"
 
 #include "platform/paths.h"
@@ -91,12 +93,12 @@ void MainWindow::read_cab_in_file()
             break;
         }
         qDebug() << "cab in file" << n;
-        if (n == 1) {
-            DDU_Select.store(3);
-            cab_selected_LPC = 3;
-        } else if (n == 2) {
-            DDU_Select.store(4);
-            cab_selected_LPC = 4;
+        if (n == 1 || n == 2) {
+            DDU_Select.store(n == 1 ? 3 : 4);
+            cab_selected_LPC = n == 1 ? 3 : 4;
+            // A saved cab stands: the keypad's cab answer is not taken.
+            if (keypadLink)
+                keypadLink->settleCab();
         } else {
             qDebug() << "No Cab";
             DDU_Select.store(0);
@@ -157,9 +159,9 @@ void MainWindow::chooseCabFromPopup(int select)
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         DDU_Select.store(select);
-        // The cab is now known as surely as after the keypad's answer: mark
-        // the cab step done, so the home page reports page 0 to the vehicle
-        // again and a late keypad cab code cannot change the role.
+        // Mark the cab step done, so the home page reports page 0 to the
+        // vehicle again. A keypad cab answer that comes later is still taken
+        // (the keypad link keeps waiting for one) and completed by the tick.
         cab_selected_LPC = 10;
         screen_id = 1;
         cab_selected();

@@ -89,11 +89,11 @@ void MainWindow::startUp()
 
     form_load();
 
-    // The keypad link, and the question for the cab. The answer arrives as a
-    // keypad frame.
+    // The keypad link, and the question for the cab, asked again every few
+    // seconds until a cab is known. The answer arrives as a keypad frame.
     serial_init();
-    if (keypadLink && keypadLink->isOpen())
-        keypadLink->sendCabRequest();
+    if (keypadLink)
+        keypadLink->requestCab([] { return DDU_Select.load() == 0; });
 
     loadingLabel = new QLabel(this);
     loadingLabel->hide();
