@@ -58,7 +58,7 @@ bool writeSettingRecord(const QString &path, int value)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "Unable to open DDS Fault file";
+        qDebug() << "Unable to open" << path << ":" << file.errorString();
         return false;
     }
     const QByteArray record = "$^" + QByteArray::number(value) + "^@\n";
@@ -312,32 +312,37 @@ void MainWindow::on_cabselection()
     ui->nocab->setStyleSheet(cab_selected_maint == 3 ? Cab_button_blue : Cab_button_normal);
 }
 
-void MainWindow::reversewheeldia_cbsave_clicked()
+void MainWindow::reversewheeldia_cbsave_clicked() { saveReverseWheelSetting(); }
+
+bool MainWindow::saveReverseWheelSetting()
 {
     const int value = ui->reversewheeldia_cbsave->isChecked() ? 1 : 0;
-    if (writeSettingRecord(reverseWheelFile(), value))
-        reverse_wheel.store(value);
+    if (!writeSettingRecord(reverseWheelFile(), value))
+        return false;
+    reverse_wheel.store(value);
+    return true;
 }
 
 void MainWindow::on_Save_clicked()
 {
     try {
-        reversewheeldia_cbsave_clicked();
+        const bool wheelSaved = saveReverseWheelSetting();
         if (cab_selected_maint < 1 || cab_selected_maint > 3) {
             blurr_screen_required = 1;
-            // The message box reports "Invalid Selection!!!" here
-            // (error_show, kind 1).
-            qDebug() << "Invalid Selection!!!";
+            error_show(QStringLiteral("Invalid Selection!!!"), 1);
             return;
         }
         if (cab_selected_maint == 1)
             DDU_Select.store(3);
         else if (cab_selected_maint == 2)
             DDU_Select.store(4);
-        if (!writeSettingRecord(cabFile(), cab_selected_maint))
+        // Nothing is reported as saved unless both files were written.
+        if (!writeSettingRecord(cabFile(), cab_selected_maint) || !wheelSaved) {
+            blurr_screen_required = 1;
+            error_show(QString::fromLatin1(kNotSavedText), 1);
             return;
-        // The message box reports "File Saved" here (error_show, kind 2).
-        qDebug() << "File Saved";
+        }
+        error_show(QStringLiteral("File Saved"), 2);
         cab_saved = 1;
     } catch (const std::exception &e) {
         qDebug() << "Exception" << e.what();

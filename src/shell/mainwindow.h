@@ -439,6 +439,9 @@ private:
     void markOwnDisplay(int select);
     void on_cabselection();
     void reversewheeldia_cbsave_clicked();
+    // Writes the reverse-wheel check box to its file; false when it failed
+    // (the setting in use then stays as it was).
+    bool saveReverseWheelSetting();
     void home_subsys();
     void home_subsystem_update();
     void home_values_update();

@@ -29,6 +29,7 @@
 
 int error_show_yesno_enable = 0;
 int softwareupdated = 0;
+const char kNotSavedText[] = "File Not Saved";
 
 void resetPopupGlobals()
 {
@@ -142,10 +143,12 @@ void MainWindow::on_ok_clicked()
             if (confirm_flag == 1) {
                 // The variable set is written by the variable page; the box
                 // says "File Saved" only when it was, and closes otherwise.
-                if (runPopupTarget(PopupTarget::SaveVariableSet)) {
+                // A save that failed says so instead of closing silently.
+                if (runPopupTarget(PopupTarget::SaveVariableSet))
                     error_show(QStringLiteral("File Saved"), 2);
-                    closeBox = false;
-                }
+                else
+                    error_show(QString::fromLatin1(kNotSavedText), 1);
+                closeBox = false;
             } else if (confirm_flag == 2) {
                 // The question stays beneath the pad until the deletion
                 // replaces it with its result.

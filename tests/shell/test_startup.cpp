@@ -173,6 +173,9 @@ void TestStartup::cabPageSavesBothSettings()
     QCOMPARE(DDU_Select.load(), 3);
     QCOMPARE(reverse_wheel.load(), 1);
     QCOMPARE(cab_saved, 1);
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Saved"));
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("INFORMATION"));
     // No temporary file is left beside the settings.
     QCOMPARE(QDir(platform::faultDir()).entryList({"Cab_info*", "Reversewheel_info*"}, QDir::Files).size(), 2);
 
@@ -332,6 +335,10 @@ void TestStartup::saveWithoutChoiceWritesOnlyTheWheelSetting()
     QCOMPARE(f.readFault("Cab_info"), QByteArray("$^1^@\n")); // unchanged
     QCOMPARE(blurr_screen_required, 1);
     QCOMPARE(cab_saved, 0);
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Invalid Selection!!!"));
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("ERROR"));
+    clickNamed(w, "ok");
 
     // "No cab" is saved as 3 and leaves the running role alone.
     clickNamed(w, "nocab");
@@ -353,6 +360,9 @@ void TestStartup::failedCabWriteIsNotReportedAsSaved()
     clickNamed(w, "Save");
     QCOMPARE(cab_saved, 0);
     QVERIFY(QFileInfo(f.faultFile("Cab_info")).isDir());
+    // The box says that nothing was saved.
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Not Saved"));
     // The role chosen stays for this run.
     QCOMPARE(DDU_Select.load(), 3);
 }
