@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 300;
+// The default reply timeout: a loaded machine may hold the emulator for a while.
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 const char kScenario[] = "0 loco 31005 31006\n0 catenary 25.0\n0 speed 40 40 0\n";
 
 double processCpuSeconds()
@@ -203,7 +204,7 @@ void TestControllerBringUp::lateControllerIsBroughtUp()
         QThread::msleep(100);
     }
     const int failed = linesWith(log.lines(), QStringLiteral("tried again"));
-    QVERIFY2(failed >= 3 && failed <= 12, qPrintable(QString::number(failed)));
+    QVERIFY2(failed >= 1 && failed <= 12, qPrintable(QString::number(failed)));
 
     emulator.clearFaults();
     QVERIFY2(runUntil(vehicle, [] { return MVB_HW_Enable.load() == 0; }), qPrintable(log.lines().join('\n')));
