@@ -59,8 +59,19 @@ void BusCycle::start() { runStep(steps_.readEnergyAtStart, DDU_Select.load()); }
 
 void BusCycle::runDemonstration() { runStep(steps_.demonstrationStep, DDU_Select.load()); }
 
+void BusCycle::releaseSourcesOnRoleChange(int select)
+{
+    const int role = isRoleDDU1(select) ? 1 : isRoleDDU2(select) ? 2 : 0;
+    if (role == 0)
+        return;
+    if (lastRole_ != 0 && role != lastRole_)
+        source_.releaseSources();
+    lastRole_ = role;
+}
+
 void BusCycle::runLive(int select)
 {
+    releaseSourcesOnRoleChange(select);
     if (isRoleDDU1(select))
         roleDdu1(select);
     else if (isRoleDDU2(select))

@@ -5,6 +5,8 @@
 // against an in-memory port source or the controller emulator.
 //
 // Order of one live cycle:
+//   0. after a change of cab role, the ports the display sent in its former
+//      role are released (read as sinks) before anything reads them;
 //   1. the role block (DDU1: block A, DDU2: block B) for the role read at the
 //      gate; no block for any other value;
 //   2-3. the vehicle status section (life signs and master request first);
@@ -59,6 +61,7 @@ private:
     void motorCutOffHold();
     void readOtherDisplayVersion(quint16 port, QString &major, QString &minor, QString &joined);
     void setClockFromTimePort();
+    void releaseSourcesOnRoleChange(int select);
 
     PortSource &source_;
     BusCycleSteps steps_;
@@ -66,4 +69,5 @@ private:
     BusWorkingValues &work_;
     PortBank bank_;
     VcuFreshness vcu_;
+    int lastRole_ = 0; // 1 DDU1, 2 DDU2, 0 none yet
 };

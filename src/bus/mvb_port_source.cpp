@@ -26,3 +26,8 @@ quint16 MvbPortSource::freshness(quint16 logAddr, quint16 fCode)
     getFreshnessCount(logAddr, fCode, &fresh);
     return fresh;
 }
+
+void MvbPortSource::releaseSources()
+{
+    lp_releaseSources();
+}

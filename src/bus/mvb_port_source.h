@@ -8,4 +8,5 @@ public:
     quint16 readSink(quint16 logAddr, quint16 fCode, quint16 *words) override;
     void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) override;
     quint16 freshness(quint16 logAddr, quint16 fCode) override;
+    void releaseSources() override;
 };

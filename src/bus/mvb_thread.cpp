@@ -1,7 +1,9 @@
 #include "bus/mvb_thread.h"
 
+#include "bus/controller_bringup.h"
 #include "bus/lifesign.h"
 #include "bus/mvb_port.h"
+#include "bus/no_data_image.h"
 #include "bus/own_ports.h"
 #include "bus/shared_state.h"
 
@@ -35,6 +37,11 @@ public:
     {
         return stopping() ? kNeverReceived : inner_.freshness(logAddr, fCode);
     }
+    void releaseSources() override
+    {
+        if (!stopping())
+            inner_.releaseSources();
+    }
 
 private:
     bool stopping() const { return thread_.isInterruptionRequested(); }
@@ -67,6 +74,8 @@ Mvb_Thread::~Mvb_Thread()
 
 void Mvb_Thread::usePortSource(PortSource *source) { source_ = source; }
 
+void Mvb_Thread::useLinkTiming(ControllerLink::Timing timing) { linkTiming_ = timing; }
+
 void Mvb_Thread::useSteps(BusCycleSteps steps)
 {
     steps_ = std::move(steps);
@@ -98,24 +107,35 @@ void Mvb_Thread::pauseInterruptibly(int milliseconds)
 void Mvb_Thread::run()
 {
     std::unique_ptr<PortSource> own;
+    std::unique_ptr<ControllerLink> link;
     PortSource *source = source_;
     if (!source) {
         own = makeControllerPortSource();
-        source = own.get();
+        link = std::make_unique<ControllerLink>(*own, linkTiming_);
+        source = link.get();
     }
     StopAwarePorts ports(*source, *this);
     BusCycle cycle(ports, stepsSet_ ? steps_ : standardBusCycleSteps());
     MVB_DDU_Simulation.store(0);
     cycle.start();
 
+    // Until a cycle has been decoded the screens show no data, not the
+    // image's start values.
+    markNoData(busImage());
+    publishImage();
+    bool decoding = false;
+
     while (!isInterruptionRequested()) {
         stepHeartbeat();
+        if (link)
+            link->service();
         const int select = DDU_Select.load();
         switch (chooseBusPass(MVB_DDU_Simulation.load(), MVB_SW_Enable.load(), select,
                               MVB_HW_Enable.load())) {
         case BusPass::Demonstration:
             cycle.runDemonstration();
             publishImage();
+            decoding = true;
             pauseInterruptibly(kDemonstrationPauseMs);
             break;
         case BusPass::Live:
@@ -124,8 +144,16 @@ void Mvb_Thread::run()
             // the last whole image.
             if (!isInterruptionRequested())
                 publishImage();
+            decoding = true;
             break;
         case BusPass::Idle:
+            // No cab, no controller or a lost link: what was decoded last
+            // is no longer news.
+            if (decoding) {
+                markNoData(busImage());
+                publishImage();
+                decoding = false;
+            }
             pauseInterruptibly(kIdlePauseMs);
             break;
         }

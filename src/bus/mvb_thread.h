@@ -1,14 +1,18 @@
 #pragma once
 // The bus thread: the display's only client of the MVB controller.
 //
-// Every pass of its loop steps the heartbeat DDU_MVB_Thread_Life, then runs
+// Every pass of its loop steps the heartbeat DDU_MVB_Thread_Life, brings the
+// controller up when that is asked for and due (ControllerLink), then runs
 // one live bus cycle, one demonstration step (and sleeps a second), or, with
-// no cab chosen or no activated controller, idles for a short pause. Every
-// pass ends by publishing the image it decoded. The loop checks for an
+// no cab chosen or no activated controller, idles for a short pause. A live
+// or demonstration pass ends by publishing the image it decoded; before the
+// first one, and on entering an idle pass, the thread publishes the no-data
+// image instead. The loop checks for an
 // interruption request in every pass, so the program can stop it and wait;
 // after the request the cycle in progress finishes without port traffic.
 
 #include "bus/bus_cycle.h"
+#include "bus/controller_bringup.h"
 
 #include <QThread>
 
@@ -24,6 +28,9 @@ public:
     // steps to run (both before start(); the source is not owned).
     void usePortSource(PortSource *source);
     void useSteps(BusCycleSteps steps);
+    // Tests: the bring-up retry pause and the lost-link rule of the
+    // controller (used without a port source only).
+    void useLinkTiming(ControllerLink::Timing timing);
 
     // Pause of an idle pass, so that waiting for a cab or for the controller
     // does not take a whole processor.
@@ -51,4 +58,5 @@ private:
     PortSource *source_ = nullptr;
     BusCycleSteps steps_;
     bool stepsSet_ = false;
+    ControllerLink::Timing linkTiming_;
 };

@@ -29,4 +29,7 @@ public:
     virtual void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) = 0;
     // Reads only the freshness of port `logAddr`.
     virtual quint16 freshness(quint16 logAddr, quint16 fCode) = 0;
+    // The cab role changed: every port written so far stops being sent and
+    // is read as a sink again (the other display may send it now).
+    virtual void releaseSources() {}
 };

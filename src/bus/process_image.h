@@ -129,6 +129,11 @@ struct ProcessImage {
     int line_convertor2_status = 0;
     int line_convertor3_status = 0;
     int line_convertor4_status = 0;
+    // 1 while the port of a bogie's line converters and traction motors is
+    // stale (bogie 1: port 105, converters 1-2 and motors 1-3; bogie 2: port
+    // 205, converters 3-4 and motors 4-6), so their pictures show no data.
+    int bogie1_motor_port_stale = 0;
+    int bogie2_motor_port_stale = 0;
 
     // ---- Vehicle status: arrays ----
     std::array<int, 20> MVB_LOCO1_SUB_System{};

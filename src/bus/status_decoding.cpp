@@ -245,6 +245,8 @@ void decodeNodesAndMotors(StatusContext &c)
     const Read l205 = c.read(205, kF4);
     img.line_convertor3_status = l205.fresh() ? l205.bit(12, 5) : 0;
     img.line_convertor4_status = l205.fresh() ? l205.bit(12, 6) : 0;
+    img.bogie1_motor_port_stale = l105.fresh() ? 0 : 1;
+    img.bogie2_motor_port_stale = l205.fresh() ? 0 : 1;
 }
 
 // ---- 1035, 1535, 107, 207, 2010, 2110, 2210, 19, 1070, 1570 ----

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSerialPort>
+#include <QTimer>
 
 namespace {
 
@@ -12,10 +13,26 @@ constexpr char kCabRequest[] = "$,CAB,#";
 KeypadLink::KeypadLink(QObject *parent)
     : QObject(parent)
     , port_(new QSerialPort(this))
+    , reopenTimer_(new QTimer(this))
+    , cabRequestTimer_(new QTimer(this))
 {
+    reopenTimer_->setInterval(kReopenMs);
+    connect(reopenTimer_, &QTimer::timeout, this, &KeypadLink::reopen);
+    cabRequestTimer_->setInterval(kCabRequestRepeatMs);
+    connect(cabRequestTimer_, &QTimer::timeout, this, &KeypadLink::repeatCabRequest);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError) {
             errorLogged_ = false;
+            return;
+        }
+        // The device went away (a hang-up, a cable pulled) or cannot be
+        // read any more: close it and open it again until it is back.
+        const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+        if (deviceGone && port_->isOpen()) {
+            qDebug() << "Keypad:" << port_->portName() << "lost (" << port_->errorString()
+                     << "); opening it again every" << kReopenMs << "ms";
+            port_->close();
+            reopenTimer_->start();
             return;
         }
         // A failing device reports the same error on every attempt: log it
@@ -31,11 +48,19 @@ KeypadLink::~KeypadLink() = default;
 
 bool KeypadLink::open(const QString &device)
 {
+    device_ = device;
+    reopenTimer_->stop();
     if (port_->isOpen())
         port_->close();
-    port_->setPortName(device);
+    return openDevice(true);
+}
+
+bool KeypadLink::openDevice(bool logFailure)
+{
+    port_->setPortName(device_);
     if (!port_->open(QIODevice::ReadWrite)) {
-        qDebug() << "Keypad: cannot open" << device << ":" << port_->errorString();
+        if (logFailure)
+            qDebug() << "Keypad: cannot open" << device_ << ":" << port_->errorString();
         return false;
     }
     const bool configured = port_->setBaudRate(kBaudRate) && port_->setDataBits(QSerialPort::Data8)
@@ -43,7 +68,8 @@ bool KeypadLink::open(const QString &device)
                             && port_->setStopBits(QSerialPort::OneStop)
                             && port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
-        qDebug() << "Keypad: cannot configure" << device << ":" << port_->errorString();
+        if (logFailure)
+            qDebug() << "Keypad: cannot configure" << device_ << ":" << port_->errorString();
         port_->close();
         return false;
     }
@@ -51,6 +77,39 @@ bool KeypadLink::open(const QString &device)
 }
 
 bool KeypadLink::isOpen() const { return port_->isOpen(); }
+
+// A device that went away is tried quietly until it opens again.
+void KeypadLink::reopen()
+{
+    if (!openDevice(false))
+        return;
+    reopenTimer_->stop();
+    qDebug() << "Keypad:" << device_ << "open again";
+}
+
+void KeypadLink::requestCab(std::function<bool()> cabUnknown)
+{
+    cabUnknown_ = std::move(cabUnknown);
+    if (port_->isOpen())
+        sendCabRequest();
+    cabRequestTimer_->start();
+}
+
+void KeypadLink::repeatCabRequest()
+{
+    if (cabSettled_ || !cabUnknown_ || !cabUnknown_()) {
+        cabRequestTimer_->stop();
+        return;
+    }
+    if (port_->isOpen())
+        sendCabRequest();
+}
+
+void KeypadLink::settleCab()
+{
+    cabSettled_ = true;
+    cabRequestTimer_->stop();
+}
 
 bool KeypadLink::sendCabRequest()
 {
@@ -81,9 +140,12 @@ int KeypadLink::receive()
         parser_.append(RX_COM4_Data_temp, int(n));
         total += int(n);
     }
-    if (parser_.dropped() != droppedLogged_) {
+    // A controller that sends without end would otherwise log every read.
+    const bool reportDue = !sinceDropReport_.isValid() || sinceDropReport_.hasExpired(kDropReportMs);
+    if (parser_.dropped() != droppedLogged_ && reportDue) {
         qDebug() << "Keypad: receive ring full," << parser_.dropped() - droppedLogged_ << "bytes dropped";
         droppedLogged_ = parser_.dropped();
+        sinceDropReport_.start();
     }
     return total;
 }

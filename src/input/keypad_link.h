@@ -10,10 +10,14 @@
 
 #include "input/keypad_parser.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSerialPort;
+class QTimer;
 
 class KeypadLink : public QObject {
     Q_OBJECT
@@ -22,6 +26,12 @@ public:
     static constexpr int kBaudRate = 9600;
     // Largest single read from the port.
     static constexpr int kReadChunk = 500;
+    // The cab request is sent again this often until the cab is known.
+    static constexpr int kCabRequestRepeatMs = 3000;
+    // A device that hung up is opened again this often until it opens.
+    static constexpr int kReopenMs = 2000;
+    // Bytes dropped by a full ring are reported at most this often.
+    static constexpr int kDropReportMs = 1000;
 
     explicit KeypadLink(QObject *parent = nullptr);
     ~KeypadLink() override;
@@ -37,6 +47,14 @@ public:
     // bytes are queued and leave through the event loop. False (logged) when
     // the port is closed or refuses them.
     bool sendCabRequest();
+    // Sends the cab request now and again every kCabRequestRepeatMs while
+    // the cab is not settled and `cabUnknown` says no cab is known (a
+    // controller that missed the first request answers a later one).
+    void requestCab(std::function<bool()> cabUnknown);
+    // Whether the keypad's cab answer has been taken or a saved cab read:
+    // from then on cab codes are ignored and no request is sent.
+    bool cabSettled() const { return cabSettled_; }
+    void settleCab();
 
     // Moves everything the port has received into the ring, in reads of at
     // most kReadChunk bytes. Returns the number of bytes read from the port
@@ -47,8 +65,18 @@ public:
     const KeypadFrameParser &parser() const { return parser_; }
 
 private:
+    void repeatCabRequest();
+    bool openDevice(bool logFailure);
+    void reopen();
+
     QSerialPort *port_ = nullptr;
     KeypadFrameParser parser_;
     long long droppedLogged_ = 0;
+    QElapsedTimer sinceDropReport_;
     bool errorLogged_ = false;
+    QString device_;
+    QTimer *reopenTimer_ = nullptr;
+    QTimer *cabRequestTimer_ = nullptr;
+    std::function<bool()> cabUnknown_;
+    bool cabSettled_ = false;
 };

@@ -1,18 +1,16 @@
 #include "input/keypad_parser.h"
 
-KeypadCode interpretKeypadCode(const char *code, int length, bool cabKnown)
+KeypadCode interpretKeypadCode(const char *code, int length, bool cabSettled)
 {
     KeypadCode result;
     if (!code || length < 2)
         return result;
     const char first = code[0];
     const char second = code[1];
-    if (!cabKnown) {
-        if ((first == '1' || first == '2') && (second == 'A' || second == 'B')) {
-            result.kind = KeypadCode::Cab;
-            // 1A 1, 2A 2, 1B 3, 2B 4.
-            result.cab = (first - '0') + (second == 'B' ? 2 : 0);
-        }
+    if (!cabSettled && (first == '1' || first == '2') && (second == 'A' || second == 'B')) {
+        result.kind = KeypadCode::Cab;
+        // 1A 1, 2A 2, 1B 3, 2B 4.
+        result.cab = (first - '0') + (second == 'B' ? 2 : 0);
         return result;
     }
     if (first == '0' && second >= '1' && second <= '8') {

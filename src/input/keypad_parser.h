@@ -33,9 +33,9 @@ struct KeypadCode {
 };
 
 // Interprets the code of one closed frame (`length` characters at `code`).
-// While no cab is known only cab answers count; once one is known only key
-// codes do.
-KeypadCode interpretKeypadCode(const char *code, int length, bool cabKnown);
+// Key codes always count, so the keys work the cab pop-up too; cab answers
+// count until the cab is settled (a keypad answer taken or a saved cab read).
+KeypadCode interpretKeypadCode(const char *code, int length, bool cabSettled);
 
 // The 1000-byte receive ring and the frame parser that works through it.
 //

@@ -36,19 +36,36 @@ bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
     return siu_readWord(address, value) == 0;
 }
 
-// Writes refused while the traffic memory was being cleared: a bring-up
-// over a partly cleared port table would report success it did not have.
+// A write the controller refused or left unanswered is sent again a few
+// times: one lost exchange among the thousands of a bring-up must not fail
+// it.
+constexpr int kWriteAttempts = 3;
+
+INTEGER8 writeRetried(UNSIGNED16 address, UNSIGNED16 value)
+{
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        if (siu_WriteCommand(address, value) == 0)
+            return 0;
+    }
+    return -1;
+}
+
+// Words that could not be cleared even after their retries: a bring-up over
+// a partly cleared port table would report success it did not have. After
+// the first such word the rest of the clearing is skipped, since a
+// controller that stopped answering would otherwise hold the bring-up for
+// every remaining word's timeouts.
 UNSIGNED32 formatFailures = 0;
 
 void clearWord(UNSIGNED16 address)
 {
-    if (siu_WriteCommand(address, 0) != 0)
+    if (formatFailures == 0 && writeRetried(address, 0) != 0)
         ++formatFailures;
 }
 
 void clearWords(UNSIGNED16 first, UNSIGNED16 last, UNSIGNED16 step)
 {
-    for (UNSIGNED32 address = first; address <= last; address += step)
+    for (UNSIGNED32 address = first; address <= last && formatFailures == 0; address += step)
         clearWord(UNSIGNED16(address));
 }
 
@@ -63,7 +80,7 @@ INTEGER8 mvb_setInternalReg(UNSIGNED16 ltm_address_offset, UNSIGNED16 ldata_buff
         siu_ReadByteFailure = 0;
         return -1;
     }
-    return siu_WriteCommand(ltm_address_offset, UNSIGNED16(value | ldata_buff));
+    return writeRetried(ltm_address_offset, UNSIGNED16(value | ldata_buff));
 }
 
 void mvb_waitUntill(UNSIGNED32 lwait)
@@ -82,7 +99,7 @@ INTEGER8 mvb_init()
     qDebug("MVB: Initializing MVB_v%d.%d.%d...", int(mvb_major_version), int(mvb_minor_version),
            int(mvb_build_number));
 
-    if (siu_WriteCommand(TM_SCR, kResetMode) != 0)
+    if (writeRetried(TM_SCR, kResetMode) != 0)
         return failStep("MVB: Set MVB to reset mode failed!!");
     if (mvb_setInternalReg(TM_SCR_OR, kConfigureModeBit) != 0)
         return failStep("MVB: Setting MVBC to configure mode failed!!");
@@ -133,7 +150,7 @@ INTEGER8 mvb_configureSTSR(TM_STSR_INTERVAL linterval, UNSIGNED16 lnoOfDocks)
 {
     if (linterval > TM_STSR_INTERVAL_256MS || lnoOfDocks > kMaxDocks)
         return -1;
-    return siu_WriteCommand(TM_STSR, UNSIGNED16(linterval << 12 | lnoOfDocks));
+    return writeRetried(TM_STSR, UNSIGNED16(linterval << 12 | lnoOfDocks));
 }
 
 INTEGER8 mvb_enableMVBCModes()
@@ -181,6 +198,7 @@ UNSIGNED16 mvb_getDeviceAddress()
 
 void closePort()
 {
+    formatFailures = 0;
     mvb_formatPIT();
     mvb_formatPCS();
     mvb_formatDataArea();

@@ -28,17 +28,11 @@ struct PortUse {
     Use use = Use::Unknown;
     UNSIGNED16 portIndex = 0;
     UNSIGNED16 fCode = 0;
-    unsigned long long lastWrite = 0; // write sequence number of the last write
-    unsigned long long prevWrite = 0; // and of the one before
 };
 
 UNSIGNED16 lp_NoOfPortsConfigured = 0;
 std::array<PortUse, kLpMaxLogicalAddress + 1> ports;
 std::vector<UNSIGNED16> sourcePorts; // logical addresses currently used as sources
-unsigned long long writeSequence = 0;
-// The latest "write before last" of any port: a source whose last write is
-// older has missed a whole round of writes.
-unsigned long long latestPrevWrite = 0;
 bool indexExhaustedLogged = false;
 
 bool validPortIndex(UNSIGNED16 p)
@@ -133,21 +127,6 @@ bool reconfigurePort(UNSIGNED16 logAddr, UNSIGNED16 p, UNSIGNED16 fCode, Use use
     return true;
 }
 
-bool sourceOutOfUse(UNSIGNED16 logAddr)
-{
-    const PortUse &port = ports[logAddr];
-    return port.use == Use::Source && latestPrevWrite > port.lastWrite;
-}
-
-// Makes the port at `logAddr` (index p) a sink again when it is a source
-// that is no longer written. False when it should be but could not be.
-bool settleAsSink(UNSIGNED16 logAddr, UNSIGNED16 p, UNSIGNED16 fCode)
-{
-    if (!sourceOutOfUse(logAddr))
-        return true;
-    return reconfigurePort(logAddr, p, fCode, Use::Sink);
-}
-
 // Finds or makes the sink port of a logical address; false when the port
 // cannot be used this time.
 bool sinkPortIndex(UNSIGNED16 logAddr, UNSIGNED16 fCode, UNSIGNED16 *p)
@@ -157,25 +136,7 @@ bool sinkPortIndex(UNSIGNED16 logAddr, UNSIGNED16 fCode, UNSIGNED16 *p)
         return false;
     if (found == 0)
         return configurePort(logAddr, fCode, Use::Sink, p);
-    return settleAsSink(logAddr, *p, fCode);
-}
-
-void noteWrite(UNSIGNED16 logAddr)
-{
-    PortUse &port = ports[logAddr];
-    port.prevWrite = port.lastWrite;
-    port.lastWrite = ++writeSequence;
-    latestPrevWrite = std::max(latestPrevWrite, port.prevWrite);
-}
-
-// Sources that missed a whole round of writes stop being sent.
-void releaseUnusedSources(UNSIGNED16 writtenAddr)
-{
-    const std::vector<UNSIGNED16> candidates = sourcePorts;
-    for (UNSIGNED16 addr : candidates) {
-        if (addr != writtenAddr && sourceOutOfUse(addr))
-            reconfigurePort(addr, ports[addr].portIndex, ports[addr].fCode, Use::Sink);
-    }
+    return true;
 }
 
 UNSIGNED16 storeFreshness(UNSIGNED16 *freshnessValue, UNSIGNED16 value)
@@ -228,10 +189,7 @@ INTEGER32 writeProcessData(UNSIGNED16 logAddr, UNSIGNED16 fCode, const UNSIGNED1
     if (found == 1 && ports[logAddr].use == Use::Sink
         && !reconfigurePort(logAddr, p, fCode, Use::Source))
         return -1;
-    const INTEGER32 result = lp_putDataset(logAddr, pv_data, UNSIGNED16(1 << fCode));
-    noteWrite(logAddr);
-    releaseUnusedSources(logAddr);
-    return result;
+    return lp_putDataset(logAddr, pv_data, UNSIGNED16(1 << fCode));
 }
 
 INTEGER32 lp_getDataset(UNSIGNED16 logAddr, UNSIGNED16 *pData, UNSIGNED16 *freshnessValue,
@@ -341,9 +299,18 @@ void lp_forgetPorts()
     lp_NoOfPortsConfigured = 0;
     ports.fill(PortUse{});
     sourcePorts.clear();
-    writeSequence = 0;
-    latestPrevWrite = 0;
     indexExhaustedLogged = false;
 }
 
 UNSIGNED16 lp_portsConfigured() { return lp_NoOfPortsConfigured; }
+
+INTEGER32 lp_releaseSources()
+{
+    INTEGER32 result = 0;
+    const std::vector<UNSIGNED16> sources = sourcePorts;
+    for (UNSIGNED16 addr : sources) {
+        if (!reconfigurePort(addr, ports[addr].portIndex, ports[addr].fCode, Use::Sink))
+            result = -1;
+    }
+    return result;
+}

@@ -16,11 +16,10 @@
 // port by its freshness alone (above 10000 is stale).
 //
 // Direction of use: a port is a source while the program writes it. Writing
-// a sink port makes it a source at once. A source port counts as out of use
-// once another source port has been written twice since its own last write
-// (a whole bus cycle without it, as after a cab change); it is then
-// configured as a sink again, so that the display stops sending it. The bus
-// cycle therefore writes each of its source ports once in every cycle.
+// a sink port makes it a source at once. Source ports go back to sinks only
+// when the caller releases them (lp_releaseSources, on a change of cab role),
+// never because a write failed: a link fault must not stop the display
+// sending its own ports.
 
 #include "mvb/mvb_types.h"
 
@@ -84,3 +83,7 @@ INTEGER32 lp_initProcessData(const DS_NAME *cfgSet, UNSIGNED16 noOfPort);
 void lp_forgetPorts();
 // Number of ports configured on first use.
 UNSIGNED16 lp_portsConfigured();
+// Configures every port now used as a source as a sink again, so that the
+// display stops sending it and reads what the bus carries; 0, or -1 when a
+// port could not be changed (it is tried again at the next release).
+INTEGER32 lp_releaseSources();

@@ -4,8 +4,7 @@
 // Every access to the controller's 64 KB traffic memory is one SIU command on
 // the UART: a 3-byte read frame answered by the word (low byte first), or a
 // 5-byte write frame answered by one byte (0x15 refuses it). The link is used
-// by one thread at a time: the GUI thread during the bring-up, the bus thread
-// afterwards.
+// by one thread only: the bus thread, which also runs the bring-up.
 //
 // Every exchange waits for its whole reply, at most the reply timeout (1 s on
 // the board). A reply that is missing, short, too long or refused is a failed

@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "platform/guarded.h"
 #include "shell/mainwindow.h"
+#include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 #include "shell/shell_state.h"
 
@@ -61,7 +62,7 @@ bool writeSettingRecord(const QString &path, int value)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "Unable to open DDS Fault file";
+        qDebug() << "Unable to open" << path << ":" << file.errorString();
         return false;
     }
     const QByteArray record = "$^" + QByteArray::number(value) + "^@\n";
@@ -96,12 +97,12 @@ void MainWindow::read_cab_in_file()
             break;
         }
         qDebug() << "cab in file" << n;
-        if (n == 1) {
-            DDU_Select.store(3);
-            cab_selected_LPC = 3;
-        } else if (n == 2) {
-            DDU_Select.store(4);
-            cab_selected_LPC = 4;
+        if (n == 1 || n == 2) {
+            DDU_Select.store(n == 1 ? 3 : 4);
+            cab_selected_LPC = n == 1 ? 3 : 4;
+            // A saved cab stands: the keypad's cab answer is not taken.
+            if (keypadLink)
+                keypadLink->settleCab();
         } else {
             qDebug() << "No Cab";
             DDU_Select.store(0);
@@ -150,9 +151,9 @@ void MainWindow::chooseCabFromPopup(int select)
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         DDU_Select.store(select);
-        // The cab is now known as surely as after the keypad's answer: mark
-        // the cab step done, so the home page reports page 0 to the vehicle
-        // again and a late keypad cab code cannot change the role.
+        // Mark the cab step done, so the home page reports page 0 to the
+        // vehicle again. A keypad cab answer that comes later is still taken
+        // (the keypad link keeps waiting for one) and completed by the tick.
         cab_selected_LPC = 10;
         screen_id = screen_no::Home;
         cab_selected();
@@ -291,32 +292,37 @@ void MainWindow::on_cabselection()
     ui->nocab->setStyleSheet(cab_selected_maint == 3 ? Cab_button_blue : Cab_button_normal);
 }
 
-void MainWindow::reversewheeldia_cbsave_clicked()
+void MainWindow::reversewheeldia_cbsave_clicked() { saveReverseWheelSetting(); }
+
+bool MainWindow::saveReverseWheelSetting()
 {
     const int value = ui->reversewheeldia_cbsave->isChecked() ? 1 : 0;
-    if (writeSettingRecord(reverseWheelFile(), value))
-        reverse_wheel.store(value);
+    if (!writeSettingRecord(reverseWheelFile(), value))
+        return false;
+    reverse_wheel.store(value);
+    return true;
 }
 
 void MainWindow::on_Save_clicked()
 {
     platform::guarded([&] {
-        reversewheeldia_cbsave_clicked();
+        const bool wheelSaved = saveReverseWheelSetting();
         if (cab_selected_maint < 1 || cab_selected_maint > 3) {
             blurr_screen_required = 1;
-            // The message box reports "Invalid Selection!!!" here
-            // (error_show, kind 1).
-            qDebug() << "Invalid Selection!!!";
+            error_show(QStringLiteral("Invalid Selection!!!"), message_kind::Error);
             return;
         }
         if (cab_selected_maint == 1)
             DDU_Select.store(3);
         else if (cab_selected_maint == 2)
             DDU_Select.store(4);
-        if (!writeSettingRecord(cabFile(), cab_selected_maint))
+        // Nothing is reported as saved unless both files were written.
+        if (!writeSettingRecord(cabFile(), cab_selected_maint) || !wheelSaved) {
+            blurr_screen_required = 1;
+            error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
             return;
-        // The message box reports "File Saved" here (error_show, kind 2).
-        qDebug() << "File Saved";
+        }
+        error_show(QStringLiteral("File Saved"), message_kind::Information);
         cab_saved = 1;
     });
 }

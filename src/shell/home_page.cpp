@@ -21,11 +21,14 @@
 #include <QTableWidget>
 
 #include <exception>
+#include <limits>
 
 namespace {
 
 const QString kStale = QString::fromLatin1(kStaleText);
 const QString kStaleStyle = QStringLiteral("color: #595959;");
+// No effort value can be this: the efforts are 16-bit counts scaled down.
+constexpr int kEffortNotShown = std::numeric_limits<int>::min();
 const QString kGreen = QStringLiteral("color: rgb(0,120,8);");
 const QString kPressedLocoStyle = QStringLiteral("border-style:none;background-color: rgba(0,0,0,0);");
 
@@ -179,6 +182,9 @@ void MainWindow::home_subsys()
         t->verticalHeader()->hide();
         t->setSelectionMode(QAbstractItemView::NoSelection);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The last column takes the rest of the width; the grid never
+        // scrolls, so no scroll bar may cover its bottom row.
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
         const QFont font(QStringLiteral("Tahoma"), 17);
         const std::array<int, 20> &states = loco_subsys == 2 ? guiImage().MVB_LOCO2_SUB_System
@@ -267,8 +273,11 @@ void MainWindow::home_values_update()
     HomeRemembered &mem = shell_->home;
     PictureCache &pics = pictures();
 
-    // Traction converters and motors: red from the first fault report on.
+    // Traction converters and motors: red from the first fault report on;
+    // in the disabled (grey) look of the same picture while their port is
+    // stale.
     {
+        const bool bogieStale[2] = {img.bogie1_motor_port_stale != 0, img.bogie2_motor_port_stale != 0};
         const int converterStatus[4] = {img.line_convertor1_status, img.line_convertor2_status,
                                         img.line_convertor3_status, img.line_convertor4_status};
         QLabel *const converters[4] = {ui->loco_inverter1, ui->loco_inverter2, ui->loco_inverter3,
@@ -280,6 +289,7 @@ void MainWindow::home_values_update()
             show::picture(converters[i], pics.scaled(red ? QStringLiteral("Img_Inv_red.png")
                                                          : QStringLiteral("Img_Inv_green.png"),
                                                      QSize(68, 35)));
+            converters[i]->setEnabled(!bogieStale[i / 2]);
         }
         QLabel *const motors[6] = {ui->loco_inverter_circle1, ui->loco_inverter_circle2,
                                    ui->loco_inverter_circle3, ui->loco_inverter_circle4,
@@ -292,6 +302,7 @@ void MainWindow::home_values_update()
                                      .arg(red ? QStringLiteral("red") : QStringLiteral("grn"))
                                      .arg(i + 1);
             show::picture(motors[i], pics.scaled(file, QSize(45, 42)));
+            motors[i]->setEnabled(!bogieStale[i / 3]);
         }
     }
 
@@ -398,7 +409,9 @@ void MainWindow::home_values_update()
         }
     }
 
-    // Speed on the gauge.
+    // Speed on the gauge; its disabled (grey) look while the speed is not
+    // known, so a stale 0 is not read as standstill.
+    ui->gaugeWidget_4->setEnabled(img.MVB_Speed_String != QLatin1String(kStaleSpeedText));
     if (img.MVB_Speed != mem.MVB_Speed_old) {
         ui->gaugeWidget_4->setValue(img.MVB_Speed);
         mem.MVB_Speed_old = img.MVB_Speed;
@@ -430,6 +443,9 @@ void MainWindow::home_values_update()
                 show::lcd(e.lcd, *e.shown, -1, QStringLiteral("--"));
                 show::geometry(e.lcd, e.staleRect);
                 show::style(e.lcd, kStaleStyle);
+                // Whatever value comes back next (the same one after a
+                // standstill too) is drawn again.
+                *e.old = kEffortNotShown;
                 continue;
             }
             if (e.value == *e.old)

@@ -53,19 +53,21 @@ void MainWindow::serial_Find_Data()
         const KeypadFrameParser &parser = keypadLink->parser();
         if (parser.step() != KeypadFrameParser::CodeTaken)
             return; // no frame has closed: nothing to interpret
-        // A cab counts as chosen however it was chosen: by the controller's
-        // answer, the saved cab or the cab pop-up's buttons. Until then only
-        // cab answers count, afterwards only keys.
-        const bool cabKnown = cab_selected_LPC != 0 || DDU_Select.load() != 0;
-        const KeypadCode code = interpretKeypadCode(parser.code(), parser.codeLength(), cabKnown);
+        // Keys always count (they work the cab pop-up too). The keypad's cab
+        // answer counts until it has been taken or a saved cab was read, also
+        // after a cab was chosen on the pop-up; the tick completes it.
+        const KeypadCode code =
+            interpretKeypadCode(parser.code(), parser.codeLength(), keypadLink->cabSettled());
         switch (code.kind) {
         case KeypadCode::Cab:
-            // The refresh tick turns the answer into the cab role.
+            keypadLink->settleCab();
             cab_selected_LPC = code.cab;
-            ui->Gselectedcab_active->hide();
-            ui->Gpassword_blur->hide();
-            screen_id = 1;
-            blurr_screen_present = false;
+            if (ui->Gselectedcab_active->isVisible()) {
+                ui->Gselectedcab_active->hide();
+                ui->Gpassword_blur->hide();
+                screen_id = 1;
+                blurr_screen_present = false;
+            }
             break;
         case KeypadCode::Key:
             keyFlag(code.key) = 1;

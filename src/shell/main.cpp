@@ -8,6 +8,7 @@
 
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
+#include "ui/text_resolution.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +22,7 @@ constexpr int kRecorderStopMs = 5000;
 
 int main(int argc, char *argv[])
 {
+    useFormTextResolution();
     QApplication app(argc, argv);
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
 

@@ -437,7 +437,6 @@ private:
     void form_load();
     void img_load();
     void serial_init();
-    void bringUpMvb();
     void buildTickRules();
     void restartEndedThreads();
     void refreshPageOnShow();
@@ -454,6 +453,9 @@ private:
     void markOwnDisplay(int select);
     void on_cabselection();
     void reversewheeldia_cbsave_clicked();
+    // Writes the reverse-wheel check box to its file; false when it failed
+    // (the setting in use then stays as it was).
+    bool saveReverseWheelSetting();
     void home_subsys();
     void home_subsystem_update();
     void home_values_update();

@@ -31,6 +31,7 @@
 
 int error_show_yesno_enable = 0;
 int softwareupdated = 0;
+const char kNotSavedText[] = "File Not Saved";
 
 void resetPopupGlobals()
 {
@@ -137,10 +138,12 @@ void MainWindow::on_ok_clicked()
             if (confirm_flag == 1) {
                 // The variable set is written by the variable page; the box
                 // says "File Saved" only when it was, and closes otherwise.
-                if (registry_->runPopupTarget(PopupTarget::SaveVariableSet)) {
+                // A save that failed says so instead of closing silently.
+                if (registry_->runPopupTarget(PopupTarget::SaveVariableSet))
                     error_show(QStringLiteral("File Saved"), message_kind::Information);
-                    closeBox = false;
-                }
+                else
+                    error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+                closeBox = false;
             } else if (confirm_flag == 2) {
                 // The question stays beneath the pad until the deletion
                 // replaces it with its result.

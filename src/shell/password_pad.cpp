@@ -26,6 +26,7 @@
 #include "shell/access_codes.h"
 #include "platform/guarded.h"
 #include "shell/globals.h"
+#include "shell/hide_watch.h"
 #include "shell/mainwindow.h"
 #include "shell/maintenance_commands.h"
 #include "shell/popup_state.h"
@@ -73,6 +74,14 @@ void MainWindow::password_setup()
             // Unique: set-up may run again (each opening makes sure of it).
             connect(key.button, &QAbstractButton::clicked, this, key.slot, Qt::UniqueConnection);
         }
+        // However the pad closes (its X, the right code, Home hiding every
+        // screen), neither the digits typed nor its stage stay behind.
+        HideWatch::install(ui->Gpassword, [this] {
+            password_text.clear();
+            PasswordPad_Text.clear();
+            ui->pwd_text_maint->clear();
+            PasswordPad_Stage = 0;
+        });
     });
 }
 

@@ -53,6 +53,8 @@ constexpr int EnergyRegenerated = 9;
 
 // The prompt every opener of the pad passes to password().
 extern const char kPasswordPrompt[];
+// The message box's text when a save could not be written.
+extern const char kNotSavedText[];
 
 // Tests only: the globals above back to their start values.
 void resetPopupGlobals();

@@ -15,8 +15,7 @@
 
 #include "screens/screen_list.h"
 
-#include "mvb/mvbc.h"
-#include "mvb/mvbspc.h"
+#include "bus/controller_bringup.h"
 #include "platform/gpio.h"
 #include "platform/paths.h"
 #include "ui/form.h"
@@ -95,19 +94,22 @@ void MainWindow::startUp()
 
     form_load();
 
-    // The keypad link, and the question for the cab. The answer arrives as a
-    // keypad frame.
+    // The keypad link, and the question for the cab, asked again every few
+    // seconds until a cab is known. The answer arrives as a keypad frame.
     serial_init();
-    if (keypadLink && keypadLink->isOpen())
-        keypadLink->sendCabRequest();
+    if (keypadLink)
+        keypadLink->requestCab([] { return DDU_Select.load() == 0; });
 
     loadingLabel = new QLabel(this);
     loadingLabel->hide();
 
     img_load();
 
+    // The bus thread brings the controller up (and again after a failure or
+    // a lost link); the window does not wait for it and shows no data
+    // meanwhile.
     if (MVB_SW_Enable.load() == 1)
-        bringUpMvb();
+        controller::requestBringUp(MVB_enum_EMD);
 
     read_cab_in_file();
     if (DDU_Select.load() == 0) {
@@ -123,27 +125,6 @@ void MainWindow::startUp()
     }
     if (cab_selected_LPC == 0)
         selectedcab_active();
-}
-
-void MainWindow::bringUpMvb()
-{
-    // Each step waits for the controller at most its reply timeout, so a
-    // missing or silent controller delays the start by a few seconds at
-    // most. The bus thread, already running, stays idle until the result is
-    // stored.
-    MVB_Enable_EMD = MVB_enum_EMD;
-    const int link = siu_Init();
-    const int init = mvb_init();
-    const int address = mvb_setDeviceAddress(0);
-    const int activate = mvb_activate();
-    // Only a controller that went through every step is used: one that was
-    // switched to full operation without its port tables or device address
-    // would deliver data that mean nothing.
-    const bool ok = link == 0 && init == 0 && address == 0 && activate == 0;
-    if (!ok)
-        qDebug() << "MVB: bring-up failed (link" << link << "init" << init << "address" << address
-                 << "activate" << activate << "); the display runs without bus data";
-    MVB_HW_Enable.store(ok ? 0 : -1);
 }
 
 void MainWindow::form_load()

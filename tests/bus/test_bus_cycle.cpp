@@ -405,7 +405,9 @@ void TestBusCycle::threadWithoutCabMakesNoTrafficAndDoesNotSpin()
     const double elapsed = wall.elapsed() / 1000.0;
     QCOMPARE(ports.reads(), 0);
     QVERIFY(ports.writeOrder().isEmpty());
-    QCOMPARE(publishedImageCount(), quint64(0));
+    // Only the no-data image: nothing was decoded.
+    QCOMPARE(publishedImageCount(), quint64(1));
+    QCOMPARE(snapshotImage().MVB_Speed_String, QStringLiteral("???"));
     // Idle passes pause: the waiting thread must not take a whole processor.
     QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QStringLiteral("cpu %1 s in %2 s").arg(cpu).arg(elapsed)));
 }
@@ -463,7 +465,8 @@ void TestBusCycle::stopRequestEndsTheCycleWithoutTraffic()
     QVERIFY(thread.wait(5000));
     QCOMPARE(ports.cycles, 3);
     QCOMPARE(ports.afterStop, 0);
-    QCOMPARE(publishedImageCount(), quint64(2));
+    // The no-data image, then two whole cycles; the cut one is not published.
+    QCOMPARE(publishedImageCount(), quint64(3));
 }
 
 QTEST_GUILESS_MAIN(TestBusCycle)

@@ -24,6 +24,8 @@ int bringUp()
     return mvb_activate();
 }
 
+// A refused or unanswered write is sent again a few times, so a write
+// fault that is to fail a step lasts; a read fault hits once.
 Rule fault(Fault kind, int address, int command, int skip = 0)
 {
     Rule rule;
@@ -31,6 +33,7 @@ Rule fault(Fault kind, int address, int command, int skip = 0)
     rule.address = address;
     rule.command = command;
     rule.skip = skip;
+    rule.times = command == MvbEmulator::WriteCommand ? -1 : 1;
     return rule;
 }
 
@@ -209,17 +212,36 @@ void TestMvbBringUp::bringUpWithoutDeviceFails()
 
 void TestMvbBringUp::refusedClearingFailsTheBringUp()
 {
-    // One refused write while the port table is cleared: the bring-up must
-    // not report success over a partly cleared table.
+    // One refused or unanswered write among the thousands that clear the
+    // traffic memory is sent again and the bring-up succeeds.
+    for (Fault kind : {Fault::Nak, Fault::Silence}) {
+        EmulatedLink link(kTimeoutMs);
+        QVERIFY(link.open());
+        Rule once = fault(kind, 0x0010, MvbEmulator::WriteCommand);
+        once.times = 2;
+        link.emulator.addFault(once);
+        MVB_Enable_EMD = true;
+        LogCapture log;
+        QCOMPARE(int(mvb_init()), 0);
+        QVERIFY(log.lines().contains("MVB: OK!!"));
+    }
+
+    // A word that is refused every time: the bring-up must not report
+    // success over a partly cleared table, and stops clearing at once.
     EmulatedLink link(kTimeoutMs);
     QVERIFY(link.open());
     link.emulator.addFault(fault(Fault::Nak, 0x0010, MvbEmulator::WriteCommand));
+    link.emulator.setTraceEnabled(true);
     MVB_Enable_EMD = true;
     LogCapture log;
 
     QCOMPARE(int(mvb_init()), -1);
     QCOMPARE(log.lines().last(), QString("MVB: Formatting of the traffic memory failed!!"));
     QVERIFY(!log.lines().contains("MVB: OK!!"));
+    int clears = 0;
+    for (const Traced &c : link.emulator.trace())
+        clears += c.kind == 'W' && c.address < 0xE000 && c.address != 0x0010 ? 1 : 0;
+    QVERIFY2(clears < 20, qPrintable(QString::number(clears)));
 }
 
 void TestMvbBringUp::readModifyWriteIgnoresEarlierFailures()

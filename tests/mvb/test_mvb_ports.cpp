@@ -87,6 +87,8 @@ private slots:
     void logicalAddressOutOfRange();
     void portIndicesRunOutAfter255Ports();
     void cabChangeReconfiguresPorts();
+    void linkFaultKeepsOwnPortsSources_data();
+    void linkFaultKeepsOwnPortsSources();
     void sourceReadEveryCycleStaysASource();
     void portSourceInterface();
     void configurationList();
@@ -456,18 +458,18 @@ void TestMvbPorts::cabChangeReconfiguresPorts()
     QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3621)), quint16(0x4402));
     QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3521)), quint16(0x4802));
 
-    // Cab change: 3621 is written and becomes a source at once.
-    words[0] = 0xABCD;
-    cycleDdu2();
-    QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3621)), quint16(0x4802));
-    QCOMPARE(emulator->sourceWords(3621).value(0), quint16(0xABCD));
-    // After a whole cycle without them, the old role's sources are sinks
-    // again: the display stops sending them and reads the other display.
-    cycleDdu2();
-    cycleDdu2();
+    // Cab change: the old role's sources are released before the first
+    // cycle of the new role, so that cycle already reads the other display.
+    QCOMPARE(int(lp_releaseSources()), 0);
     QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3521)), quint16(0x4402));
     QVERIFY(emulator->sourceWords(3510).isEmpty());
     QVERIFY(emulator->sourceWords(3521).isEmpty());
+    emulator->publish(3521, ramp(16, 0x7000));
+    words[0] = 0xABCD;
+    cycleDdu2();
+    // 3621 is written and becomes a source at once.
+    QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3621)), quint16(0x4802));
+    QCOMPARE(emulator->sourceWords(3621).value(0), quint16(0xABCD));
     QCOMPARE(cycleDdu2(), UNSIGNED16(0));
     QCOMPARE(words[0], UNSIGNED16(0x7000));
     // The indices stay; no new port was configured.
@@ -475,12 +477,59 @@ void TestMvbPorts::cabChangeReconfiguresPorts()
     QCOMPARE(lp_portsConfigured(), UNSIGNED16(4));
 
     // And back to role DDU1.
-    cycleDdu1();
-    cycleDdu1();
+    QCOMPARE(int(lp_releaseSources()), 0);
     cycleDdu1();
     QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3521)), quint16(0x4802));
     QCOMPARE(emulator->word(quint16(0xC000 + 8 * index3621)), quint16(0x4402));
     QVERIFY(emulator->sourceWords(3610).isEmpty());
+}
+
+void TestMvbPorts::linkFaultKeepsOwnPortsSources_data()
+{
+    QTest::addColumn<Rule>("fault");
+    const int R = MvbEmulator::ReadCommand;
+    const int W = MvbEmulator::WriteCommand;
+    // 3520's index is 8: PIT word 2 * 3520, control entry 0xC040.
+    QTest::newRow("index read unanswered") << rule(Fault::Silence, 2 * 3520, R);
+    QTest::newRow("index read refused") << rule(Fault::Nak, 2 * 3520, R);
+    QTest::newRow("control read unanswered") << rule(Fault::Silence, 0xC040, R);
+    QTest::newRow("page write refused") << rule(Fault::Nak, -1, W);
+}
+
+void TestMvbPorts::linkFaultKeepsOwnPortsSources()
+{
+    QFETCH(Rule, fault);
+    UNSIGNED16 words[16] = {};
+    UNSIGNED16 freshness = 0;
+    const UNSIGNED16 own[] = {3510, 3520, 3010};
+    const UNSIGNED16 fCodes[] = {1, 4, 2};
+    const auto cycle = [&](bool faulty) {
+        for (int i = 0; i < 3; ++i) {
+            if (faulty && i == 1)
+                emulator->addFault(fault);
+            writeProcessData(own[i], fCodes[i], words);
+        }
+        readProcessData(1000, 1, words, &freshness, 16);
+    };
+    cycle(false);
+    QCOMPARE(emulator->portIndex(3520), quint16(8));
+    emulator->setTraceEnabled(true);
+    cycle(true);
+    for (int round = 0; round < 3; ++round) {
+        cycle(false);
+        for (UNSIGNED16 addr : own) {
+            const quint16 control = emulator->word(quint16(0xC000 + 8 * emulator->portIndex(addr)));
+            QVERIFY2((control & 0x0F00) == 0x0800, qPrintable(QString("port %1 control %2 in round %3")
+                                                                 .arg(addr).arg(control, 4, 16).arg(round)));
+            QVERIFY(!emulator->sourceWords(addr).isEmpty());
+        }
+    }
+    // Not even for a moment: no control word of an own port was rewritten.
+    for (const Traced &w : writesOf(emulator->trace())) {
+        for (UNSIGNED16 addr : own)
+            QVERIFY2(w.address != quint16(0xC000 + 8 * emulator->portIndex(addr)),
+                     qPrintable(describe(writesOf(emulator->trace()))));
+    }
 }
 
 void TestMvbPorts::sourceReadEveryCycleStaysASource()

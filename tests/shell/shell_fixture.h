@@ -55,10 +55,17 @@ public:
     }
 
     // Builds and shows the window (start-up runs in its constructor).
+    // The bus thread's first image (the no-data image, as no cycle has run
+    // yet) is taken into the GUI's copy, so that what a test writes there
+    // afterwards is not replaced by it on the next tick.
     MainWindow &open()
     {
         window = std::make_unique<MainWindow>();
         window->show();
+        QDeadlineTimer deadline(5000);
+        while (publishedImageCount() == 0 && !deadline.hasExpired())
+            QTest::qWait(5);
+        refreshGuiImage();
         return *window;
     }
 

@@ -35,7 +35,7 @@ void TestHomeLive::liveValuesThenStale()
                                         "0 speed 0 80 20000\n")));
     vehicle.publish();
     f.open();
-    QCOMPARE(MVB_HW_Enable.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 10000);
 
     // Runs the vehicle and the display's event loop until `done`.
     const auto runUntil = [&](auto done) {

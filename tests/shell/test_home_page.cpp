@@ -4,6 +4,7 @@
 
 #include "shell_fixture.h"
 
+#include "bus/no_data_image.h"
 #include "ui/qgauge.h"
 
 #include <QLCDNumber>
@@ -31,6 +32,9 @@ void writeLiveImage(ProcessImage &img)
     img.MVB_te_be_b2 = 100;
     img.MVB_te_be_b2_String = "100.00";
     img.MVB_Speed = 42;
+    img.MVB_Speed_String = "42";
+    img.bogie1_motor_port_stale = 0;
+    img.bogie2_motor_port_stale = 0;
     img.MVB_Panto = 1;
     img.MVB_VCB = 1;
     img.MVB_MR = 1;
@@ -61,6 +65,7 @@ private slots:
     void speedThreshold();
     void effortMarkersAndDisplays();
     void staleRendering();
+    void noDataThenLiveAgain();
     void lampsAndChangeOnlyPictures();
     void convertersAndMotorsLatchRed();
     void summaryGridColours();
@@ -284,6 +289,74 @@ void TestHomePage::staleRendering()
     QCOMPARE(f.ui().maint_iso1->text(), QStringLiteral(":??"));
     QCOMPARE(f.ui().l1_cabval->text(), QStringLiteral("?"));
     QCOMPARE(f.ui().homesub_table->item(0, 0)->background().color(), QColor("#3f3f3f"));
+}
+
+void TestHomePage::noDataThenLiveAgain()
+{
+    ShellFixture f(1);
+    f.open();
+    f.tick();
+    Ui_MainWindow &ui = f.ui();
+    // No healthy colour anywhere while the bus has decoded nothing: the
+    // image is the bus thread's own no-data image, not start values.
+    const auto showsNoData = [&] {
+        QVERIFY(!ui.gaugeWidget_4->isEnabled());
+        for (QLCDNumber *lcd : {ui.uprim_val, ui.vbat, ui.lcdtebe_w, ui.lcdtebe_x})
+            QCOMPARE(lcd->styleSheet(), kStaleGrey);
+        QCOMPARE(ui.bp_val->styleSheet(), kStaleGrey);
+        QCOMPARE(ui.mr_val->styleSheet(), kStaleGrey);
+        QCOMPARE(ui.panto->pixmap().cacheKey(), pictureKey("panto_nomvb.png"));
+        QCOMPARE(ui.vcb->pixmap().cacheKey(), pictureKey("vcb_nomvb.png"));
+        QCOMPARE(ui.loco_brake->pixmap().cacheKey(), pictureKey("locobrk_nomvb.png"));
+        QCOMPARE(ui.auto_brake->pixmap().cacheKey(), pictureKey("autobrk_nomvb.png"));
+        for (QLabel *picture : {ui.loco_inverter1, ui.loco_inverter4, ui.loco_inverter_circle1,
+                                ui.loco_inverter_circle6})
+            QVERIFY2(!picture->isEnabled(), qPrintable(picture->objectName()));
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 5; ++c) {
+                const QTableWidgetItem *item = ui.homesub_table->item(r, c);
+                QVERIFY(item->background().color() != QColor("#005006"));
+            }
+        }
+        QCOMPARE(ui.homesub_table->item(0, 0)->background().color(), QColor("#3f3f3f"));
+    };
+    showsNoData();
+
+    // Data arrive: live colours, the gauge and the pictures enabled.
+    ProcessImage &img = guiImage();
+    writeLiveImage(img);
+    img.MVB_LOCO1_SUB_System.fill(0);
+    f.tick();
+    QVERIFY(ui.gaugeWidget_4->isEnabled());
+    QCOMPARE(ui.gaugeWidget_4->value(), 42.0);
+    QVERIFY(ui.loco_inverter1->isEnabled());
+    QVERIFY(ui.loco_inverter_circle6->isEnabled());
+    QCOMPARE(ui.lcdtebe_w->intValue(), 120);
+    QCOMPARE(ui.lcdtebe_w->styleSheet(), QStringLiteral("color: rgb(0, 120, 8);"));
+
+    // The bus stops decoding, then the same values come back (a standstill):
+    // everything leaves the no-data look again.
+    markNoData(img);
+    f.tick();
+    showsNoData();
+    writeLiveImage(img);
+    img.MVB_LOCO1_SUB_System.fill(0);
+    f.tick();
+    QVERIFY(ui.gaugeWidget_4->isEnabled());
+    QVERIFY(ui.loco_inverter4->isEnabled());
+    QCOMPARE(ui.lcdtebe_w->intValue(), 120);
+    QCOMPARE(ui.lcdtebe_w->styleSheet(), QStringLiteral("color: rgb(0, 120, 8);"));
+    QCOMPARE(ui.lcdtebe_x->intValue(), 100);
+    QCOMPARE(ui.lcdtebe_x->styleSheet(), QStringLiteral("color: rgb(170, 79, 6);"));
+    QCOMPARE(ui.homesub_table->item(0, 0)->background().color(), QColor("#005006"));
+
+    // One bogie's port stale: its converters and motors grey, the other's not.
+    img.bogie2_motor_port_stale = 1;
+    f.tick();
+    QVERIFY(ui.loco_inverter2->isEnabled());
+    QVERIFY(ui.loco_inverter_circle3->isEnabled());
+    QVERIFY(!ui.loco_inverter3->isEnabled());
+    QVERIFY(!ui.loco_inverter_circle4->isEnabled());
 }
 
 void TestHomePage::lampsAndChangeOnlyPictures()

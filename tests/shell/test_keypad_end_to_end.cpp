@@ -59,6 +59,8 @@ private slots:
     void cabAnswerSetsTheRole_data();
     void cabAnswerSetsTheRole();
     void keysWorkAfterTheCabIsChosenOnThePopup();
+    void popupWorkedWithKeys();
+    void missedCabRequestIsRepeated();
 };
 
 void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
@@ -70,12 +72,15 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
     QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
     QVERIFY(ui.Gselectedcab_active->isVisible());
 
-    // Without a cab the keys do nothing.
-    QVERIFY(rig.key("04"));
+    // Keys work the pop-up while the cab is still asked for; the cursor
+    // moves over the four cab buttons and nothing is chosen without Enter.
     QVERIFY(rig.key("07"));
+    QTRY_COMPARE(key_press_count, 1);
+    QCOMPARE(ui.Cab2A->styleSheet(), Key_menu_border_Style);
+    QVERIFY(rig.key("06"));
+    QTRY_COMPARE(key_press_count, 0);
     QVERIFY(ui.Gselectedcab_active->isVisible());
     QCOMPARE(DDU_Key_Home.load(), 0);
-    QCOMPARE(key_press_count, 0);
     QCOMPARE(DDU_Select.load(), 0);
 
     // The answer, split over writes and behind garbage, closes the pop-up and
@@ -186,13 +191,57 @@ void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
         QVERIFY(rig.key("07"));
         QCOMPARE(key_press_count, 1);
         QCOMPARE(rig.ui().process->styleSheet(), Key_menu_border_Style);
-        // The controller's answer no longer changes the chosen cab.
-        QVERIFY(rig.key(role == 3 ? "2B" : "1A"));
-        QCOMPARE(DDU_Select.load(), role);
+        // The controller's answer, later, is still taken and completed.
+        const QByteArray answer = role == 3 ? "2B" : "1A";
+        QVERIFY(rig.key(answer.constData()));
+        QTRY_COMPARE(DDU_Select.load(), role == 3 ? 4 : 3);
         QCOMPARE(cab_selected_LPC, 10);
+        QVERIFY(!rig.ui().Gselectedcab_active->isVisible());
+        // The home page reports page 0 again, and a second answer is not taken.
+        DDU_Current_Screen_NO.store(1234);
+        rig.f.tick();
+        QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+        QVERIFY(rig.key(answer == "2B" ? "1A" : "2B"));
+        rig.f.tick();
+        QCOMPARE(DDU_Select.load(), role == 3 ? 4 : 3);
         QVERIFY(rig.key("04"));
         QCOMPARE(key_press_count, 0);
     }
+}
+
+void TestKeypadEndToEnd::popupWorkedWithKeys()
+{
+    KeypadRig rig(0);
+    QVERIFY(rig.ui().Gselectedcab_active->isVisible());
+    rig.pressed.clear();
+    // Down twice: "CAB 1B"; Enter chooses it.
+    QVERIFY(rig.key("07"));
+    QVERIFY(rig.key("07"));
+    QTRY_COMPARE(key_press_count, 2);
+    QVERIFY(rig.key("08"));
+    QTRY_COMPARE(DDU_Select.load(), 3);
+    QCOMPARE(rig.pressed, QStringList{"Cab1B"});
+    QVERIFY(!rig.ui().Gselectedcab_active->isVisible());
+    QVERIFY(!rig.ui().Gpassword_blur->isVisible());
+}
+
+void TestKeypadEndToEnd::missedCabRequestIsRepeated()
+{
+    KeypadRig rig(0);
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#"));
+    // The controller missed it: the display asks again a few seconds later.
+    rig.controller.clearReceived();
+    QElapsedTimer asked;
+    asked.start();
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#", 2 * KeypadLink::kCabRequestRepeatMs));
+    QVERIFY(asked.elapsed() >= KeypadLink::kCabRequestRepeatMs / 2);
+    QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
+
+    // Once the answer is taken it asks no more.
+    QVERIFY(rig.key("2A"));
+    QTRY_COMPARE(DDU_Select.load(), 4);
+    rig.controller.clearReceived();
+    QVERIFY(!rig.controller.waitForReceived("$,CAB,#", KeypadLink::kCabRequestRepeatMs + 500));
 }
 
 QTEST_MAIN(TestKeypadEndToEnd)

@@ -9,8 +9,13 @@
 #include "shell/keypad_flags.h"
 #include "support/keypad_double.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using Chunks = QList<QByteArray>;
 Q_DECLARE_METATYPE(Chunks)
@@ -26,6 +31,8 @@ private slots:
     void fullRingDropsAndResynchronises();
     void overlongCodeStaysInsideItsBuffer();
     void portAgainstDouble();
+    void endlessFrameLogsAtMostOnceASecond();
+    void hungUpDeviceIsOpenedAgain();
     void missingDeviceLeavesLinkClosed();
 };
 
@@ -43,12 +50,12 @@ void TestKeypadLink::frames_data()
     QTest::newRow("cab 2A") << Chunks{f("2A")} << false << QStringList{"cab2"};
     QTest::newRow("cab 1B") << Chunks{f("1B")} << false << QStringList{"cab3"};
     QTest::newRow("cab 2B") << Chunks{f("2B")} << false << QStringList{"cab4"};
-    QTest::newRow("key codes ignored without a cab")
-        << Chunks{f("04") + f("08") + f("06")} << false << QStringList{};
+    QTest::newRow("key codes count while the cab is still asked for")
+        << Chunks{f("04") + f("08") + f("06")} << false << QStringList{"home", "enter", "up"};
     QTest::newRow("cab codes ignored once a cab is known")
         << Chunks{f("1A") + f("2B")} << true << QStringList{};
     QTest::newRow("cab answer, then keys count in the same parse")
-        << Chunks{f("04") + f("1B") + f("04") + f("2A")} << false << QStringList{"cab3", "home"};
+        << Chunks{f("04") + f("1B") + f("04") + f("2A")} << false << QStringList{"home", "cab3", "home"};
     QTest::newRow("two frames in one read") << Chunks{f("04") + f("07")} << true << QStringList{"home", "down"};
     QTest::newRow("split after the first code character")
         << Chunks{"$,0", "4,#"} << true << QStringList{"home"};
@@ -221,6 +228,64 @@ void TestKeypadLink::missingDeviceLeavesLinkClosed()
     QVERIFY(!link.isOpen());
     QVERIFY(!link.sendCabRequest());
     QCOMPARE(link.receive(), 0);
+}
+
+namespace {
+
+QStringList keypadLog;
+void captureKeypadLog(QtMsgType, const QMessageLogContext &, const QString &text) { keypadLog << text; }
+
+} // namespace
+
+void TestKeypadLink::endlessFrameLogsAtMostOnceASecond()
+{
+    KeypadDouble controller;
+    QVERIFY2(controller.start(), qPrintable(controller.error()));
+    KeypadLink link;
+    QVERIFY(link.open(controller.devicePath()));
+    connect(link.port(), &QSerialPort::readyRead, &link, [&link] { link.receive(); });
+    keypadLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureKeypadLog);
+
+    // A frame that never ends, sent in small pieces for 2.5 s while nothing
+    // parses: the ring fills and every later read drops bytes.
+    QElapsedTimer sending;
+    sending.start();
+    QVERIFY(controller.send("$,0"));
+    while (sending.elapsed() < 2500) {
+        QVERIFY(controller.send(QByteArray(64, 'x')));
+        QTest::qWait(2);
+    }
+    QTest::qWait(50);
+    qInstallMessageHandler(previous);
+
+    const QStringList reports = keypadLog.filter(QStringLiteral("bytes dropped"));
+    QVERIFY(link.parser().dropped() > 0);
+    QVERIFY2(!reports.isEmpty() && reports.size() <= 3, qPrintable(reports.join('\n')));
+}
+
+void TestKeypadLink::hungUpDeviceIsOpenedAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keypad"));
+    auto first = std::make_unique<KeypadDouble>();
+    QVERIFY2(first->start(), qPrintable(first->error()));
+    QVERIFY(QFile::link(first->devicePath(), path));
+    KeypadLink link;
+    QVERIFY(link.open(path));
+
+    // The controller goes away: the link closes instead of failing on.
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isOpen(), 3000);
+
+    // It comes back on the same path: opened again and working.
+    KeypadDouble second;
+    QVERIFY2(second.start(), qPrintable(second.error()));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(second.devicePath(), path));
+    QTRY_VERIFY_WITH_TIMEOUT(link.isOpen(), 3 * KeypadLink::kReopenMs);
+    QVERIFY(link.sendCabRequest());
+    QVERIFY(second.waitForReceived("$,CAB,#"));
 }
 
 QTEST_GUILESS_MAIN(TestKeypadLink)

@@ -224,9 +224,13 @@ void TestMessageBox::yesToSaveWithoutTheVariablePageSaysNothingWasSaved()
     confirm_flag = 1;
     w.error_show(QStringLiteral("Do you really want to replace the \n existing signals?"), 3);
     ui.ok->click();
-    QVERIFY(!ui.Gmessage->isVisible());
-    QVERIFY(ui.err_txt->text() != QStringLiteral("File Saved"));
+    // The box stays and says so instead of closing silently.
+    QVERIFY(ui.Gmessage->isVisible());
+    QCOMPARE(ui.err_txt->text(), QStringLiteral("File Not Saved"));
+    QCOMPARE(ui.err_header->text(), QStringLiteral("ERROR"));
     QCOMPARE(confirm_flag, 0);
+    ui.ok->click();
+    QVERIFY(!ui.Gmessage->isVisible());
 }
 
 void TestMessageBox::okLeavesTheOverlayForThePopupBeneath()

@@ -52,6 +52,7 @@ private slots:
     void stageByCode();
     void nextDigitAfterAnErrorStartsANewEntry();
     void closeButtonRestoresThePageAndRunsNothing();
+    void homeClosesThePadWithNothingLeft();
     void maintenanceMenuSkipsThePadOnlyWhileUnlocked();
     void firstCodeUnlockDoesNotOpenASecondCodeAction();
     void changedCodeApplies();
@@ -236,7 +237,7 @@ void TestPasswordPad::closeButtonRestoresThePageAndRunsNothing()
     QVERIFY(!blurr_screen_present);
     QCOMPARE(screen_id, 21);
     QCOMPARE(key_pressure_max, 3);
-    QCOMPARE(PasswordPad_Stage, 2); // kept; the next opener overwrites it
+    QCOMPARE(PasswordPad_Stage, 0); // nothing of a closed pad stays behind
     QVERIFY(DDU_Maintenance_Password_lock);
     QVERIFY(!ui.Gmaint_ddudisp->isVisible());
     QVERIFY(password_text.isEmpty());
@@ -245,6 +246,22 @@ void TestPasswordPad::closeButtonRestoresThePageAndRunsNothing()
     w.openPasswordPad(3, QStringLiteral("DDU CONFIGURE"));
     QVERIFY(ui.pwd_text_maint->text().isEmpty());
     QCOMPARE(old_screen_id, 21);
+}
+
+void TestPasswordPad::homeClosesThePadWithNothingLeft()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    w.openPasswordPad(2, QStringLiteral("MAINTENANCE"));
+    f.type("12");
+    QVERIFY(!password_text.isEmpty());
+    ui.home->click();
+    QVERIFY(!ui.Gpassword->isVisible());
+    QVERIFY(password_text.isEmpty());
+    QVERIFY(PasswordPad_Text.isEmpty());
+    QVERIFY(ui.pwd_text_maint->text().isEmpty());
+    QCOMPARE(PasswordPad_Stage, 0);
 }
 
 void TestPasswordPad::maintenanceMenuSkipsThePadOnlyWhileUnlocked()

@@ -62,7 +62,8 @@ void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
     QCOMPARE(writes.at(1), (platform::CommandRecord{"write", {gpio + "gpio111/direction", "out"}}));
     QCOMPARE(writes.at(2), (platform::CommandRecord{"write", {gpio + "gpio111/value", "1"}}));
 
-    QCOMPARE(MVB_HW_Enable.load(), 0); // the controller came up
+    // The window is up before the controller: the bus thread brings it up.
+    QVERIFY(waitFor([] { return MVB_HW_Enable.load() == 0; }));
     QCOMPARE(DDU_Select.load(), 0);
     QVERIFY(f.ui().Gselectedcab_active->isVisible());
     QVERIFY(f.ui().Gpassword_blur->isVisible());
@@ -73,10 +74,13 @@ void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
     QVERIFY(mvbThread->isRunning());
     QVERIFY(locodataupdatethread->isRunning());
 
-    // Without a cab the bus thread exchanges nothing, however long it runs.
+    // Without a cab the bus thread exchanges nothing, however long it runs,
+    // and the GUI shows no data.
     QTest::qWait(400);
     f.tick(3);
-    QCOMPARE(publishedImageCount(), quint64(0));
+    QCOMPARE(publishedImageCount(), quint64(1));
+    QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
+    QCOMPARE(guiImage().MVB_LOCO1_SUB_System[0], 10);
     QVERIFY(emulator.sourceWords(3510).isEmpty());
     QVERIFY(emulator.sourceWords(3610).isEmpty());
     QVERIFY(f.ui().Gselectedcab_active->isVisible());
@@ -90,7 +94,7 @@ void TestStartup::popupCabStartsTheBus()
     QVERIFY(emulator.start());
     qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
     MainWindow &w = f.open();
-    QCOMPARE(MVB_HW_Enable.load(), 0);
+    QVERIFY(waitFor([] { return MVB_HW_Enable.load() == 0; }));
 
     clickNamed(w, "Cab2A");
     QCOMPARE(DDU_Select.load(), 4);
@@ -104,7 +108,7 @@ void TestStartup::popupCabStartsTheBus()
     QCOMPARE(cab_selected_LPC, 10);
 
     // The bus thread begins: the role DDU2 sends its key port.
-    QVERIFY(waitFor([&] { return publishedImageCount() > 0 && !emulator.sourceWords(3610).isEmpty(); }));
+    QVERIFY(waitFor([&] { return publishedImageCount() > 1 && !emulator.sourceWords(3610).isEmpty(); }));
     QVERIFY(emulator.sourceWords(3510).isEmpty());
     // The pop-up does not save the cab.
     QVERIFY(!QFile::exists(f.faultFile("Cab_info")));
@@ -136,6 +140,9 @@ void TestStartup::cabPageSavesBothSettings()
     QCOMPARE(DDU_Select.load(), 3);
     QCOMPARE(reverse_wheel.load(), 1);
     QCOMPARE(cab_saved, 1);
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Saved"));
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("INFORMATION"));
     // No temporary file is left beside the settings.
     QCOMPARE(QDir(platform::faultDir()).entryList({"Cab_info*", "Reversewheel_info*"}, QDir::Files).size(), 2);
 
@@ -187,13 +194,15 @@ void TestStartup::savedCabGoesStraightHome()
 
 void TestStartup::failedActivationLeavesEveryScreenUsable()
 {
-    // No controller on the link: the bring-up fails within its timeouts.
+    // No controller on the link: the window never waits for the bring-up,
+    // which fails on the bus thread and shows no data.
     ShellFixture f(1);
     QElapsedTimer started;
     started.start();
     MainWindow &w = f.open();
     QVERIFY(started.elapsed() < 5000);
     QCOMPARE(MVB_HW_Enable.load(), -1);
+    QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
 
     // The screens still open and the tick still runs.
     w.maintenance();
@@ -215,11 +224,11 @@ void TestStartup::failedActivationLeavesEveryScreenUsable()
     QCOMPARE(f.ui().l1_locono->text(), QStringLiteral("31001"));
     QCOMPARE(f.ui().datetime->text(), QStringLiteral("05-Mar-2024     13:04:05"));
 
-    // The bus thread runs idle and publishes nothing; a failed activation
-    // never restarts it either.
+    // The bus thread runs idle and publishes nothing after its no-data
+    // image; a failed activation never restarts it either.
     QVERIFY(mvbThread->isRunning());
     QTest::qWait(100);
-    QCOMPARE(publishedImageCount(), quint64(0));
+    QCOMPARE(publishedImageCount(), quint64(1));
     stopThread(mvbThread, 3000);
     f.tick();
     QVERIFY(!mvbThread->isRunning());
@@ -293,6 +302,10 @@ void TestStartup::saveWithoutChoiceWritesOnlyTheWheelSetting()
     QCOMPARE(f.readFault("Cab_info"), QByteArray("$^1^@\n")); // unchanged
     QCOMPARE(blurr_screen_required, 1);
     QCOMPARE(cab_saved, 0);
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Invalid Selection!!!"));
+    QCOMPARE(f.ui().err_header->text(), QStringLiteral("ERROR"));
+    clickNamed(w, "ok");
 
     // "No cab" is saved as 3 and leaves the running role alone.
     clickNamed(w, "nocab");
@@ -314,6 +327,9 @@ void TestStartup::failedCabWriteIsNotReportedAsSaved()
     clickNamed(w, "Save");
     QCOMPARE(cab_saved, 0);
     QVERIFY(QFileInfo(f.faultFile("Cab_info")).isDir());
+    // The box says that nothing was saved.
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Not Saved"));
     // The role chosen stays for this run.
     QCOMPARE(DDU_Select.load(), 3);
 }

@@ -20,6 +20,7 @@
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
+#include "ui/text_resolution.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,6 +49,7 @@ void runFor(int milliseconds)
 
 int main(int argc, char **argv)
 {
+    useFormTextResolution();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Picture of the driver display"));

@@ -1,0 +1,147 @@
+#include "bus/controller_bringup.h"
+
+#include "bus/shared_state.h"
+#include "mvb/mvbc.h"
+#include "mvb/mvbspc.h"
+
+#include <QDebug>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> requested{false};
+std::atomic<bool> emdMode{false};
+
+} // namespace
+
+namespace controller {
+
+void requestBringUp(bool emdLineMode)
+{
+    emdMode.store(emdLineMode);
+    requested.store(true);
+}
+
+bool bringUpRequested() { return requested.load(); }
+
+void resetBringUpRequest()
+{
+    requested.store(false);
+    emdMode.store(false);
+}
+
+bool bringUpOnce(bool emdLineMode)
+{
+    MVB_Enable_EMD = emdLineMode;
+    // The link stays open between attempts; it is opened anew only when it
+    // is not open (at the first attempt, after a lost link).
+    const int link = si_fileHandler >= 0 ? 0 : siu_Init();
+    if (link != 0) {
+        qDebug() << "MVB: bring-up failed: the serial link could not be opened";
+        return false;
+    }
+    const int init = mvb_init();
+    const int address = init == 0 ? mvb_setDeviceAddress(0) : -1;
+    const int activate = address == 0 ? mvb_activate() : -1;
+    const bool ok = init == 0 && address == 0 && activate == 0;
+    if (!ok)
+        qDebug() << "MVB: bring-up failed (init" << init << "address" << address << "activate"
+                 << activate << ")";
+    return ok;
+}
+
+} // namespace controller
+
+ControllerLink::ControllerLink(PortSource &ports, Timing timing) : ports_(ports), timing_(timing) {}
+
+bool ControllerLink::usable() const { return MVB_HW_Enable.load() == 0; }
+
+bool ControllerLink::service()
+{
+    if (usable())
+        return true;
+    if (!requested.load() || MVB_SW_Enable.load() != 1)
+        return false;
+    if (attempted_ && !sinceAttempt_.hasExpired(timing_.retryMs))
+        return false;
+    attempted_ = true;
+    sinceAttempt_.start();
+    if (!controller::bringUpOnce(emdMode.load())) {
+        qDebug() << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
+        return false;
+    }
+    failedRun_ = 0;
+    qDebug() << "MVB: controller in full operation";
+    MVB_HW_Enable.store(0);
+    return true;
+}
+
+void ControllerLink::noteExchanges(unsigned long long exchangesBefore,
+                                   unsigned long long failuresBefore)
+{
+    const SiuLinkStats after = siu_linkStats();
+    const unsigned long long exchanges = after.exchanges - exchangesBefore;
+    const unsigned long long failures = after.failures - failuresBefore;
+    if (exchanges == 0)
+        return;
+    if (failures < exchanges) {
+        failedRun_ = 0; // the controller answered
+        return;
+    }
+    failedRun_ += int(failures);
+    if (failedRun_ >= timing_.lostAfterFailures)
+        declareLost();
+}
+
+void ControllerLink::declareLost()
+{
+    qDebug() << "MVB: link lost after" << failedRun_
+             << "failed exchanges in a row; no bus data until the controller is brought up again";
+    failedRun_ = 0;
+    siu_Close();
+    MVB_HW_Enable.store(-1);
+    // A lost link is brought up again even when nobody asked at start-up
+    // (a test or tool that found the controller already in operation).
+    requested.store(true);
+    attempted_ = true;
+    sinceAttempt_.start();
+}
+
+quint16 ControllerLink::readSink(quint16 logAddr, quint16 fCode, quint16 *words)
+{
+    if (!usable())
+        return kNeverReceived;
+    const SiuLinkStats before = siu_linkStats();
+    const quint16 result = ports_.readSink(logAddr, fCode, words);
+    noteExchanges(before.exchanges, before.failures);
+    return result;
+}
+
+void ControllerLink::writeSource(quint16 logAddr, quint16 fCode, const quint16 *words)
+{
+    if (!usable())
+        return;
+    const SiuLinkStats before = siu_linkStats();
+    ports_.writeSource(logAddr, fCode, words);
+    noteExchanges(before.exchanges, before.failures);
+}
+
+quint16 ControllerLink::freshness(quint16 logAddr, quint16 fCode)
+{
+    if (!usable())
+        return kNeverReceived;
+    const SiuLinkStats before = siu_linkStats();
+    const quint16 result = ports_.freshness(logAddr, fCode);
+    noteExchanges(before.exchanges, before.failures);
+    return result;
+}
+
+void ControllerLink::releaseSources()
+{
+    if (!usable())
+        return;
+    const SiuLinkStats before = siu_linkStats();
+    ports_.releaseSources();
+    noteExchanges(before.exchanges, before.failures);
+}

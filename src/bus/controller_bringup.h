@@ -1,0 +1,69 @@
+#pragma once
+// The MVB controller's bring-up and its supervision, run by the bus thread.
+//
+// The program's start-up only asks for the bring-up (requestBringUp) and goes
+// on; the bus thread runs it between its passes, so the window never waits
+// for the controller. A failed bring-up is tried again every few seconds
+// until it succeeds; each attempt logs one result line. While the controller
+// is in use, the exchanges of every port access are watched: after a run of
+// failed exchanges (a controller that stopped answering, a device that hung
+// up) the link counts as lost: it is closed, MVB_HW_Enable goes back to -1,
+// port accesses carry no traffic, and after a pause the device is opened and
+// the controller brought up again.
+
+#include "bus/port_source.h"
+
+#include <QElapsedTimer>
+
+namespace controller {
+
+// Start-up: asks for the bring-up in the given line mode (true EMD, false
+// ESD). Returns at once; the bus thread does the work.
+void requestBringUp(bool emdLineMode);
+// Whether a bring-up has been asked for (and not given up).
+bool bringUpRequested();
+// Tests, while no bus thread runs: no request.
+void resetBringUpRequest();
+
+// One whole bring-up: opens the link unless it is open, initialises the
+// controller, confirms device address 0 and switches to full operation. True
+// when every step worked; a controller that missed a step is never used.
+bool bringUpOnce(bool emdLineMode);
+
+} // namespace controller
+
+// The controller's ports as the bus thread uses them, with the bring-up
+// and the watch over the link.
+class ControllerLink : public PortSource {
+public:
+    struct Timing {
+        // Pause between failed bring-ups, and after a lost link.
+        int retryMs = 3000;
+        // Failed exchanges in a row that make the link count as lost.
+        int lostAfterFailures = 12;
+    };
+
+    explicit ControllerLink(PortSource &ports) : ControllerLink(ports, Timing{}) {}
+    ControllerLink(PortSource &ports, Timing timing);
+
+    // Bus thread, every pass: runs a bring-up when one is asked for, the
+    // controller is not in operation and the pause after the last attempt
+    // has passed. True when the controller is in operation afterwards.
+    bool service();
+
+    quint16 readSink(quint16 logAddr, quint16 fCode, quint16 *words) override;
+    void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) override;
+    quint16 freshness(quint16 logAddr, quint16 fCode) override;
+    void releaseSources() override;
+
+private:
+    bool usable() const;
+    void noteExchanges(unsigned long long exchangesBefore, unsigned long long failuresBefore);
+    void declareLost();
+
+    PortSource &ports_;
+    Timing timing_;
+    QElapsedTimer sinceAttempt_;
+    bool attempted_ = false;
+    int failedRun_ = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The image of a display that has no bus data: every member that the vehicle
+// status decoding derives from a port takes the value it takes when that
+// port is stale ("????" texts, "???" speed, no-data codes, subsystem entries
+// 10). The bus thread publishes it before its first decoded cycle and
+// whenever it stops decoding (no cab, no controller, a lost link), so that
+// no screen shows start values as if they were healthy data.
+
+#include "bus/process_image.h"
+
+// Sets the members of `image` that the vehicle status decoding writes to
+// their values with every port stale; other members are left as they are.
+void markNoData(ProcessImage &image);

@@ -1,0 +1,267 @@
+// The bus thread bringing the controller up by itself, against the
+// controller emulator on a pseudo-terminal reached through a fixed path: a
+// controller that answers only after some seconds, and a link that is lost
+// and comes back. Until a cycle has been decoded the image is the no-data
+// image.
+
+#include "bus/controller_bringup.h"
+#include "bus/mvb_thread.h"
+#include "bus/no_data_image.h"
+#include "bus/shared_state.h"
+#include "mvb/mvb_fixture.h"
+#include "platform/command_runner.h"
+#include "platform/paths.h"
+#include "support/scripted_vehicle.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The default reply timeout: a loaded machine may hold the emulator for a while.
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
+const char kScenario[] = "0 loco 31005 31006\n0 catenary 25.0\n0 speed 40 40 0\n";
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool isNoDataImage(const ProcessImage &img)
+{
+    for (int entry : img.MVB_LOCO1_SUB_System) {
+        if (entry != kSubsystemNoData)
+            return false;
+    }
+    return img.MVB_Speed_String == QLatin1String(kStaleSpeedText)
+        && img.MVB_UPRIM_String == QLatin1String(kStaleText) && img.MVB_Panto == kNoMvbData
+        && img.MVB_Loco1_NO_String == QLatin1String(kStaleText);
+}
+
+bool isLive(const ProcessImage &img)
+{
+    return img.MVB_UPRIM_String == QLatin1String("25.0") && img.MVB_Loco1_NO_String == QLatin1String("31005");
+}
+
+int linesWith(const QStringList &lines, const QString &text)
+{
+    int n = 0;
+    for (const QString &line : lines)
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestControllerBringUp : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void noDataImageIsTheAllStaleState();
+    void lateControllerIsBroughtUp();
+    void lostLinkIsQuietAndRecovers();
+
+private:
+    // Points the fixed device path at an emulator.
+    void connectPath(MvbEmulator &emulator);
+    void startThread();
+    // Steps the vehicle and waits until `done` or the bound.
+    template <typename Done>
+    bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000);
+
+    QTemporaryDir root_;
+    platform::RecordingRunner runner_;
+    QString devicePath_;
+    std::unique_ptr<Mvb_Thread> thread_;
+};
+
+void TestControllerBringUp::initTestCase()
+{
+    QVERIFY(root_.isValid());
+    platform::setRootOverride(root_.path());
+    platform::setRunner(&runner_);
+    devicePath_ = root_.filePath(QStringLiteral("mvb-link"));
+    qputenv("DDU_MVB_TTY", devicePath_.toLocal8Bit());
+    siu_setReplyTimeout(kReplyTimeoutMs);
+}
+
+void TestControllerBringUp::init()
+{
+    resetSharedState();
+    resetProcessImage();
+    resetBusWorkingValues();
+    controller::resetBringUpRequest();
+    File_Loco_No.store(30001);
+}
+
+void TestControllerBringUp::cleanup()
+{
+    if (thread_) {
+        thread_->requestInterruption();
+        QVERIFY(thread_->wait(10000));
+        thread_.reset();
+    }
+    siu_Close();
+    QFile::remove(devicePath_);
+}
+
+void TestControllerBringUp::cleanupTestCase()
+{
+    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
+    platform::setRunner(nullptr);
+    platform::setRootOverride(QString());
+}
+
+void TestControllerBringUp::connectPath(MvbEmulator &emulator)
+{
+    QFile::remove(devicePath_);
+    QVERIFY(QFile::link(emulator.devicePath(), devicePath_));
+}
+
+void TestControllerBringUp::startThread()
+{
+    thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useSteps({});
+    ControllerLink::Timing timing;
+    timing.retryMs = 500;
+    thread_->useLinkTiming(timing);
+    thread_->start();
+}
+
+template <typename Done>
+bool TestControllerBringUp::runUntil(ScriptedVehicle &vehicle, Done done, int boundMs)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!done() && !deadline.hasExpired()) {
+        vehicle.step(100);
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+void TestControllerBringUp::noDataImageIsTheAllStaleState()
+{
+    ProcessImage img;
+    markNoData(img);
+    for (const QString *text : {&img.MVB_ICP1_Node_String, &img.MVB_Motor1_Temp_String,
+                                &img.MVB_Soft_Ver_ICP1_String, &img.MVB_Float_Speed_String})
+        QCOMPARE(*text, QStringLiteral("????"));
+    QCOMPARE(img.MVB_Speed_String, QStringLiteral("???"));
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(img.MVB_LOCO1_SUB_System[size_t(i)], 10);
+        QCOMPARE(img.MVB_LOCO2_SUB_System[size_t(i)], 10);
+    }
+    QCOMPARE(img.MVB_Loco1_ISO_Status_String, QStringLiteral("??"));
+    for (int code : {img.MVB_Panto, img.MVB_VCB, img.MVB_LSDJ, img.MVB_MR, img.MVB_Loco_Break,
+                     img.MVB_Auto_Break, img.MVB_Loco_Simulation_Status, img.MVB_Inching_mod_Active,
+                     img.MVB_LSVW})
+        QCOMPARE(code, 2);
+    QCOMPARE(img.MVB_Loco1_Cab_Active, 3);
+    QCOMPARE(img.MVB_SET_SCREEN, 0);
+
+    // With no cab chosen the bus thread idles, and the image it publishes
+    // is the no-data image, not the start values.
+    startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(publishedImageCount() > 0, 5000);
+    QVERIFY(isNoDataImage(snapshotImage()));
+}
+
+void TestControllerBringUp::lateControllerIsBroughtUp()
+{
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    MvbEmulator::FaultRule silent;
+    silent.fault = MvbEmulator::Fault::Silence;
+    silent.times = -1;
+    emulator.addFault(silent);
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
+    vehicle.publish();
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    QElapsedTimer started;
+    started.start();
+    startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(publishedImageCount() > 0, 5000);
+
+    // Five seconds of silence: no bring-up, no data, a few attempts.
+    while (started.elapsed() < 5000) {
+        QCOMPARE(MVB_HW_Enable.load(), -1);
+        QVERIFY(isNoDataImage(snapshotImage()));
+        QThread::msleep(100);
+    }
+    const int failed = linesWith(log.lines(), QStringLiteral("tried again"));
+    QVERIFY2(failed >= 1 && failed <= 12, qPrintable(QString::number(failed)));
+
+    emulator.clearFaults();
+    QVERIFY2(runUntil(vehicle, [] { return MVB_HW_Enable.load() == 0; }), qPrintable(log.lines().join('\n')));
+    QVERIFY(runUntil(vehicle, [] {
+        const ProcessImage img = snapshotImage();
+        return isLive(img);
+    }));
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("controller in full operation")), 1);
+}
+
+void TestControllerBringUp::lostLinkIsQuietAndRecovers()
+{
+    auto first = std::make_unique<MvbEmulator>();
+    QVERIFY(first->start());
+    connectPath(*first);
+    auto vehicle = std::make_unique<ScriptedVehicle>(*first);
+    QVERIFY(vehicle->load(QString::fromLatin1(kScenario)));
+    vehicle->publish();
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    startThread();
+    QVERIFY2(runUntil(*vehicle, [] { return isLive(snapshotImage()); }),
+             qPrintable(log.lines().join('\n') + QString(" speed %1 hw %2 published %3 select %4 sw %5 sim %6")
+                        .arg(snapshotImage().MVB_Speed_String).arg(MVB_HW_Enable.load())
+                        .arg(publishedImageCount()).arg(DDU_Select.load()).arg(MVB_SW_Enable.load()).arg(MVB_DDU_Simulation.load())));
+
+    // The controller goes away: the device hangs up.
+    vehicle.reset();
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(isNoDataImage(snapshotImage()), 5000);
+    QCOMPARE(MVB_HW_Enable.load(), -1);
+
+    // Without a controller the thread waits: a few per cent of one core at
+    // most, one line for the loss, one per bring-up attempt.
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    QThread::msleep(2000);
+    const double share = (processCpuSeconds() - cpuBefore) / (window.elapsed() / 1000.0);
+    QVERIFY2(share < 0.05, qPrintable(QString::number(share)));
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
+    QVERIFY(linesWith(log.lines(), QStringLiteral("tried again")) <= 8);
+    QVERIFY(isNoDataImage(snapshotImage()));
+
+    // A controller answers again on the same path: brought up, live again.
+    MvbEmulator second;
+    QVERIFY(second.start());
+    connectPath(second);
+    ScriptedVehicle again(second);
+    QVERIFY(again.load(QString::fromLatin1(kScenario)));
+    again.publish();
+    QVERIFY(runUntil(again, [] { return isLive(snapshotImage()); }));
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestControllerBringUp)
+#include "test_controller_bringup.moc"
