@@ -7,6 +7,7 @@
 // leaves the old setting or the new one, never an empty file.
 
 #include "shell/globals.h"
+#include "input/keypad_link.h"
 #include "platform/guarded.h"
 #include "shell/mainwindow.h"
 #include "shell/popup_state.h"
