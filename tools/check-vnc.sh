@@ -17,7 +17,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY DDU_HEADLESS=vnc DDU_RUN_SECONDS=300 \
   DDU_RUN_TREE="$work/tree" setsid tools/run-display.sh "$edition" >"$out" 2>&1 &
 runner=$!
 finish() {
-  kill -- "-$runner" 2>/dev/null || true
+  # Every process of that session (timeout gives the display a process
+  # group of its own, so the group alone is not enough).
+  for pid in $(ps -o pid= -s "$runner" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   wait "$runner" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -42,7 +44,7 @@ host="${address%:*}"; port="${address##*:}"
 # The server listens once the window is up.
 greeting=""
 for _ in $(seq 60); do
-  if exec 3<>"/dev/tcp/$host/$port" 2>/dev/null; then
+  if { exec 3<>"/dev/tcp/$host/$port"; } 2>/dev/null; then
     read -r -t 10 -n 12 greeting <&3 || true
     exec 3<&-
     [ -n "$greeting" ] && break
