@@ -42,9 +42,18 @@ function(ddu_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(DDU_SANITIZERS MATCHES "thread")
+    # Judged by its reports, not only its exit status: see cmake/tsan-test.sh.
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/tsan-test.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(DDU_SANITIZERS MATCHES "thread")
+    # Every access checked: the widget tests run several times slower.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
   endif()
   # Every test runs relocated into a folder of its own, so a test that forgets
   # to set its own root still never touches the machine's /home/qen, /sys or
@@ -53,8 +62,9 @@ function(ddu_test name)
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
   if(DDU_SANITIZERS MATCHES "thread")
-    # Qt itself is not instrumented: skip the reports its test harness causes.
-    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+    # The longest access history, so that both stacks of a report are
+    # restored and cmake/tsan-test.sh can tell whose accesses they are.
+    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:history_size=7")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
@@ -85,10 +95,12 @@ function(ddu_add_subfolders)
   endforeach()
 endfunction()
 
-# ddu_form_builder(<files>): these files build the whole main window form
-# (setupUi, some thousand statements in one function). Optimising or fully
-# debug-annotating that function costs over a minute per file and gains
-# nothing at run time, so they are compiled plainly.
+# ddu_form_builder(<files>): these files instantiate the main window form's
+# setupUi (some thousand statements in one inline function). Optimising or
+# fully debug-annotating that function costs over a minute per file and gains
+# nothing at run time, so they are compiled plainly. Keep the list to the
+# files that only build the form (src/ui/main_form_setup.cpp and the form
+# tests): the rest of the program is optimised.
 function(ddu_form_builder)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES COMPILE_OPTIONS "-O0;-g1")

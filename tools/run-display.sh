@@ -5,8 +5,15 @@
 #
 #   tools/run-display.sh [STANDARD|VQ]
 #
+# With a desktop the display opens in a window. Without one it is served over
+# VNC by Qt's own vnc platform at 1024 x 768, and the address to point a
+# viewer at is printed; Xvfb and then the offscreen platform stand in where
+# that platform plugin is missing.
+#
 # Environment: DDU_RUN_TREE (sample tree folder, default ./run-tree),
-# DDU_RUN_SECONDS (stop after so many seconds; default: run until closed).
+# DDU_RUN_SECONDS (stop after so many seconds; default: run until closed),
+# DDU_VNC_PORT (VNC port without a desktop; default the first free one from
+# 5900), DDU_HEADLESS=vnc|xvfb|offscreen (force one way without a desktop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 edition="${1:-STANDARD}"
@@ -44,10 +51,45 @@ fi
 
 run=("$dir/src/$program")
 [ -n "${DDU_RUN_SECONDS:-}" ] && run=(timeout "$DDU_RUN_SECONDS" "${run[@]}")
+
+# True when something on this machine already accepts connections on port $1.
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+vnc_plugin() {
+  local plugins
+  plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
+  [ -n "$plugins" ] && [ -f "$plugins/platforms/libqvnc.so" ]
+}
+
+headless="${DDU_HEADLESS:-}"
+if [ -z "$headless" ]; then
+  if vnc_plugin; then headless=vnc
+  elif command -v xvfb-run >/dev/null; then headless=xvfb
+  else headless=offscreen
+  fi
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Starting $program in a window (file tree: $tree)"
   "${run[@]}" || true
-elif command -v xvfb-run >/dev/null; then
+elif [ "$headless" = "vnc" ]; then
+  port="${DDU_VNC_PORT:-}"
+  if [ -z "$port" ]; then
+    port=5900
+    while port_in_use "$port"; do port=$((port + 1)); done
+  elif ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "DDU_VNC_PORT must be a port number, not '$port'." >&2
+    exit 1
+  elif port_in_use "$port"; then
+    echo "Port $port is already in use; set DDU_VNC_PORT to a free one." >&2
+    exit 1
+  fi
+  host=$(hostname -I 2>/dev/null | awk '{print $1}')
+  echo "No display here: serving $program over VNC (file tree: $tree)"
+  echo "VNC address: ${host:-127.0.0.1}:$port   (e.g. vncviewer ${host:-127.0.0.1}::$port; on this machine 127.0.0.1:$port)"
+  echo "Any machine that reaches this port can see and use the display: no password is asked."
+  QT_QPA_PLATFORM="vnc:size=1024x768:port=$port" "${run[@]}" || true
+elif [ "$headless" = "xvfb" ] && command -v xvfb-run >/dev/null; then
   echo "No display here: starting $program headless under Xvfb (file tree: $tree)"
   xvfb-run -a -s "-screen 0 1024x768x24" "${run[@]}" || true
 else

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QtCore/qtsan_impl.h>
 
 #include <exception>
 
@@ -24,6 +25,20 @@ constexpr int kWaitSliceMs = 100;
 // Field 12 of the record: the ICP node number; at most 2 means no ICP data.
 constexpr int kIcpNodeField = 12;
 constexpr quint16 kLowestIcpNode = 2;
+
+// QWaitCondition releases and retakes the mutex inside Qt, out of sight of
+// the thread sanitizer, which follows QMutex only through Qt's inline lock
+// and unlock. Telling it keeps stop() taking the mutex during the wait from
+// being reported as a double lock; outside sanitizer builds this is the
+// plain wait.
+void waitReleasing(QWaitCondition &condition, QMutex &mutex, int ms)
+{
+    QtTsan::mutexPreUnlock(&mutex, 0u);
+    QtTsan::mutexPostUnlock(&mutex, 0u);
+    condition.wait(&mutex, ms);
+    QtTsan::mutexPreLock(&mutex, 0u);
+    QtTsan::mutexPostLock(&mutex, 0u, 0);
+}
 
 } // namespace
 
@@ -42,7 +57,7 @@ void locodata_update_thread::run()
         {
             QMutexLocker lock(&waitMutex_);
             for (int waited = 0; waited < kWakeMs && !isInterruptionRequested(); waited += kWaitSliceMs)
-                wake_.wait(&waitMutex_, qMin(kWaitSliceMs, kWakeMs - waited));
+                waitReleasing(wake_, waitMutex_, qMin(kWaitSliceMs, kWakeMs - waited));
         }
         if (isInterruptionRequested())
             break;

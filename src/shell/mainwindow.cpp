@@ -10,7 +10,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
 {
-    ui->setupUi(this);
+    setupMainForm(*ui, *this);
     applyFormImages(*ui);
     startUp();
 }

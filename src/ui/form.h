@@ -4,3 +4,8 @@
 // compiler of other libraries from looking for a designer file of their own.
 
 #include "ui_mainwindow.h"
+
+// Builds the form's widgets into `window` and binds the window's slots named
+// on_<object>_<signal> to them by name. Call this rather than
+// Ui_MainWindow::setupUi, which is only compiled in main_form_setup.cpp.
+void setupMainForm(Ui_MainWindow &form, QMainWindow &window);

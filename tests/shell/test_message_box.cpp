@@ -319,13 +319,14 @@ void TestMessageBox::bezelKeys()
         QVERIFY(ui.Gmessage->isVisible());
         QCOMPARE(masterslave_flag, 1);
     } else if (answer == QLatin1String("yes") || (answer == QLatin1String("ok"))) {
-        // The calibration notice follows a YES or an OK.
+        // The calibration notice follows a YES or an OK (later than the
+        // wait above on a slow or sanitizer-checked run).
+        QTRY_COMPARE(masterslave_flag, 2);
         QVERIFY(ui.Gmessage->isVisible());
         QCOMPARE(ui.err_txt->text(), QStringLiteral("Calibration screen will appear after system restart"));
-        QCOMPARE(masterslave_flag, 2);
     } else {
+        QTRY_COMPARE(masterslave_flag, 0);
         QVERIFY(!ui.Gmessage->isVisible());
-        QCOMPARE(masterslave_flag, 0);
     }
     QVERIFY(f.sandboxed.records().isEmpty());
 }

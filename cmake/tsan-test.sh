@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs one test under ThreadSanitizer and fails it on any report that
+# involves this project's code:  cmake/tsan-test.sh <program> [args...]
+#
+# Qt and the C library are not built with the sanitizer, so the only
+# accesses of theirs that it sees are their calls into intercepted functions
+# (memcpy, memset, malloc, free, pthread_*) and Qt's inline header code that
+# is compiled into our programs. Qt synchronises its own worker threads
+# (image conversion, smooth scaling and parallel fills run on its thread
+# pool; queued calls and events cross threads through its event queues), and
+# the C library its time-zone state, with locks the sanitizer cannot see, so
+# such accesses on two threads look like races.
+#
+# A report is set aside only when every access or lock it names was made by
+# those libraries: leaving out the sanitizer's own frames and Qt's inline
+# header functions, the first frame lies in libQt6* or libc. A report with
+# one access made by our code (or by any other library, or with a stack the
+# sanitizer could not restore) fails the test, even when Qt frames lie
+# further down its stacks: a race on our own data through a Qt container's
+# inline code is still ours, because the frame under that code is ours.
+#
+# Reports go to files (log_path), which also collects those of child
+# programs the test starts; the test's own exit status is kept.
+set -u
+program="$1"
+logdir=$(mktemp -d "${TMPDIR:-/tmp}/tsan-test.XXXXXX") || exit 1
+trap 'rm -rf "$logdir"' EXIT
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0"
+
+"$@"
+status=$?
+
+kept=0
+qt_only=0
+for log in "$logdir"/report.*; do
+  [ -e "$log" ] || continue
+  # Prints each kept report whole, then a last line "<kept> <qt_only>".
+  result=$(awk '
+    function module(line,   m) {
+      if (!match(line, /\([^()]*\+0x[0-9a-f]+\)$/)) return ""
+      m = substr(line, RSTART + 1, RLENGTH - 2)
+      sub(/\+0x[0-9a-f]+$/, "", m)
+      sub(/.*\//, "", m)
+      return m
+    }
+    function close_section() {
+      # The stack right under the WARNING line (a lock report) has no
+      # header; a section with a header but no frame still counts, as ours.
+      if (in_access && (headed || lines > 0)) {
+        sections++
+        if (first_module ~ /^(libQt6|libc\.so)/) {
+          qt_sections++
+          if (section_thread != "") qt_threads = qt_threads " " section_thread " "
+        } else if (!seen_first && lost) {
+          lost_sections++
+        }
+      }
+      in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
+      section_thread = ""; lost = 0
+    }
+    function finish(   t) {
+      close_section()
+      # An access whose stack was lost (older than the history kept) is
+      # set aside only against one that Qt made on a thread of its own pool,
+      # where none of our code runs: the lost one then touched memory of the
+      # internal work of Qt.
+      pool_side = 0
+      for (t in pooled) if (index(qt_threads, " " t " ")) pool_side = 1
+      if (sections > 0 && (qt_sections == sections || (pool_side && qt_sections + lost_sections == sections))) qt_only++
+      else { kept++; printf "%s", text }
+      in_report = 0; text = ""
+    }
+    /^WARNING: ThreadSanitizer:/ {
+      if (in_report) finish()
+      in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; lost_sections = 0
+      in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
+      section_thread = ""; lost = 0; qt_threads = ""; split("", pooled)
+      next
+    }
+    in_report {
+      text = text $0 "\n"
+      if ($0 ~ /^  [^ ]/) {
+        close_section()
+        # Where memory or a mutex came from, and who started a thread, are
+        # context, not accesses; of the mutex lines only "... acquired ..."
+        # names a lock taken.
+        in_access = !($0 ~ /^  (Location|Thread)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
+        headed = 1
+        if (match($0, / by thread T[0-9]+/)) section_thread = substr($0, RSTART + 11, RLENGTH - 11)
+        else if ($0 ~ / by main thread/) section_thread = "main"
+        if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
+          t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
+        }
+      } else if ($0 ~ /\[failed to restore the stack\]/) {
+        lost = 1; lines++
+      } else if ($0 !~ /^SUMMARY:/ && $0 != "") {
+        lines++
+      }
+      if (in_access && !seen_first && $0 ~ /^    #[0-9]+ /) {
+        m = module($0)
+        if (m !~ /^libtsan/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) { first_module = m; seen_first = 1 }
+      }
+      if ($0 ~ /^SUMMARY: ThreadSanitizer:/) finish()
+    }
+    END { if (in_report) finish(); print kept + 0, qt_only + 0 }
+  ' "$log")
+  counts=$(tail -n 1 <<<"$result")
+  body=$(sed '$d' <<<"$result")
+  kept=$((kept + ${counts% *}))
+  qt_only=$((qt_only + ${counts#* }))
+  [ -n "$body" ] && printf '%s\n' "$body" >&2
+done
+
+if [ "$qt_only" -gt 0 ]; then
+  echo "ThreadSanitizer: $qt_only report(s) set aside: every access in them made inside Qt or the C library, or lost against Qt's pool" >&2
+fi
+if [ "$kept" -gt 0 ]; then
+  echo "ThreadSanitizer: $kept report(s) involving this project's code" >&2
+  [ "$status" -ne 0 ] || status=66
+fi
+exit "$status"

@@ -1,0 +1,64 @@
+// Races planted on purpose, run only in thread-sanitizer builds: ctest
+// expects the sanitizer run to report each of them as a race in this
+// project's code (see tests/sanitizer/CMakeLists.txt). It shows that the way
+// the run sets aside Qt's own reports does not hide ours, even where Qt's
+// frames lie under our stacks or Qt makes one of the two accesses.
+#include <QByteArray>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// One variable a race: the sanitizer reports one race an address.
+int g_threadCounter = 0;
+int g_poolCounter = 0;
+char g_buffer[64];
+
+// Each racing write has a function of its own, so that its name shows in
+// the report that ctest looks for.
+Q_NEVER_INLINE void racyStdThreadWrite() { g_threadCounter = 1; }
+Q_NEVER_INLINE void racyPoolThreadWrite() { g_poolCounter = 1; }
+Q_NEVER_INLINE void racyWriteUnderQtCopy()
+{
+    for (char &c : g_buffer)
+        c = 'x';
+}
+
+} // namespace
+
+class PlantedRace : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Both writes are our code; the main thread's stack runs through the
+    // test harness's library.
+    void stdThreadAgainstTestFunction()
+    {
+        std::thread writer(racyStdThreadWrite);
+        g_threadCounter = 2;
+        writer.join();
+    }
+
+    // One write on a thread of Qt's pool: Qt's frames lie under it.
+    void poolThreadAgainstMainThread()
+    {
+        QThreadPool pool;
+        pool.start(racyPoolThreadWrite);
+        g_poolCounter = 2;
+        pool.waitForDone();
+    }
+
+    // Qt's own copy (memcpy inside QtCore) reads while our code writes.
+    void qtCopyAgainstOurWrite()
+    {
+        std::thread writer(racyWriteUnderQtCopy);
+        const QByteArray copy(g_buffer, sizeof g_buffer);
+        writer.join();
+        QCOMPARE(copy.size(), qsizetype(sizeof g_buffer));
+    }
+};
+
+QTEST_GUILESS_MAIN(PlantedRace)
+#include "planted_race.moc"
