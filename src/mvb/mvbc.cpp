@@ -6,9 +6,9 @@
 #include <QtGlobal>
 
 BOOLEAN1 MVB_Enable_EMD = false;
-UNSIGNED32 mvb_major_version = 0;
-UNSIGNED32 mvb_minor_version = 0;
-UNSIGNED32 mvb_build_number = 0;
+std::atomic<UNSIGNED32> mvb_major_version{0};
+std::atomic<UNSIGNED32> mvb_minor_version{0};
+std::atomic<UNSIGNED32> mvb_build_number{0};
 
 namespace {
 

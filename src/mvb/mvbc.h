@@ -8,6 +8,8 @@
 
 #include "mvb/mvb_types.h"
 
+#include <atomic>
+
 // Traffic-memory map in 64 KB mode (byte addresses; the MAXSIZE entries are
 // the controller's own size figures).
 enum MVB_MEM_MODE_64KB : UNSIGNED32 {
@@ -67,10 +69,11 @@ enum TM_STSR_INTERVAL : UNSIGNED16 {
 
 // Line mode of the decoder: true EMD, false ESD. Set before mvb_init.
 extern BOOLEAN1 MVB_Enable_EMD;
-// Driver version, 2.1.1 once mvb_init has started.
-extern UNSIGNED32 mvb_major_version;
-extern UNSIGNED32 mvb_minor_version;
-extern UNSIGNED32 mvb_build_number;
+// Driver version, 2.1.1 once mvb_init has started. The bus thread brings the
+// controller up while the DDU display page may read these on the GUI thread.
+extern std::atomic<UNSIGNED32> mvb_major_version;
+extern std::atomic<UNSIGNED32> mvb_minor_version;
+extern std::atomic<UNSIGNED32> mvb_build_number;
 
 // All results: 0 success, -1 failure.
 INTEGER8 mvb_init();

@@ -80,9 +80,9 @@ void TestMvbBringUp::bringUpReachesFullOperation()
         "MVB: Formatting PCS...", "MVB: MVBC set to EMD Mode!!", "MVB: Formatting LA-DA...",
         "MVB: OK!!", kMvbStars};
     QCOMPARE(lines, expected);
-    QCOMPARE(mvb_major_version, 2u);
-    QCOMPARE(mvb_minor_version, 1u);
-    QCOMPARE(mvb_build_number, 1u);
+    QCOMPARE(mvb_major_version.load(), 2u);
+    QCOMPARE(mvb_minor_version.load(), 1u);
+    QCOMPARE(mvb_build_number.load(), 1u);
 
     QCOMPARE(link.emulator.word(TM_SCR), quint16(0x0707));
     QCOMPARE(link.emulator.word(TM_MCR), quint16(0x9082));

@@ -4,10 +4,13 @@
 
 #include "shell/shell_fixture.h"
 
+#include "bus/shared_state.h"
 #include "platform/edition.h"
 #include "shell/maintenance_commands.h"
+#include "support/mvb_emulator.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTableWidget>
 
@@ -122,7 +125,14 @@ void TestDduDisplayPage::restartNeverBlocksTheGuiAndReportsFailure()
 void TestDduDisplayPage::dduDisplayPage()
 {
     ShellFixture f(1);
+    // The driver names its version once the bus thread has brought the
+    // controller up.
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    const auto unsetTty = qScopeGuard([] { qunsetenv("DDU_MVB_TTY"); });
     MainWindow &w = f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
     w.maintenance();
     QCOMPARE(f.ui().Gmaint_ddudisp->geometry(), QRect(2, 52, 1020, 714));
     QCOMPARE(f.ui().Gmaint_menu->geometry(), QRect(795, 52, 227, 630));

@@ -255,9 +255,9 @@ void DduDisplayPage::open()
                                            + QString::number(ddu_major_version) + QLatin1Char('.')
                                            + QString::number(ddu_minor_version);
             const QString mvbVersion = QStringLiteral("%1.%2.%3")
-                                           .arg(mvb_major_version)
-                                           .arg(mvb_minor_version)
-                                           .arg(mvb_build_number);
+                                           .arg(mvb_major_version.load())
+                                           .arg(mvb_minor_version.load())
+                                           .arg(mvb_build_number.load());
             t->setItem(0, 0, versionCell(QLatin1String(edition::kVersionLabel), 21, "#949494"));
             t->setItem(0, 1, versionCell(displayVersion, 21, "#949494"));
             t->setItem(1, 0, versionCell(QStringLiteral("Linux"), 18, "#666666"));
