@@ -50,11 +50,7 @@ void MvbFreshnessPage::layOut()
 
 void MvbFreshnessPage::open()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui_.GMVBFreshness), static_cast<QWidget *>(ui_.Gmaint_menu),
-                       static_cast<QWidget *>(ui_.Gmaint_footer)}) {
-        w->show();
-        w->raise();
-    }
+    mvbtable::showWithMenu(ui_, ui_.GMVBFreshness);
     layOut();
     const int count = boundedRowCount(port_buffer_count.load(), TelegramTable::kRows);
     if (count < 1) {
@@ -82,15 +78,9 @@ void MvbFreshnessPage::build(int rows)
         if (!t->horizontalHeaderItem(c))
             t->setHorizontalHeaderItem(c, new QTableWidgetItem(QLatin1String(kHeaders[c])));
     }
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mvbtable::setUpList(t);
     t->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    t->verticalHeader()->hide();
-    t->setFocusPolicy(Qt::NoFocus);
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setAutoScroll(false);
-    t->setWordWrap(true);
     show::style(t, mvbtable::kListStyle);
     show::style(t->verticalScrollBar(), mvbtable::scrollBarStyle(90, 183, 128));
     updown_check = false;

@@ -2,7 +2,10 @@
 
 #include "shell/pictures.h"
 
+#include "ui/form.h"
+
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QTableWidget>
 
 namespace mvbtable {
@@ -36,6 +39,29 @@ const QColor &plainColour()
 {
     static const QColor c(0, 0, 0);
     return c;
+}
+
+void showWithMenu(Ui_MainWindow &ui, QWidget *page)
+{
+    for (QWidget *w : {page, static_cast<QWidget *>(ui.Gmaint_menu), static_cast<QWidget *>(ui.Gmaint_footer)}) {
+        w->show();
+        w->raise();
+    }
+}
+
+void setUpList(QTableWidget *t)
+{
+    t->setFocusPolicy(Qt::NoFocus);
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setWordWrap(true);
+    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    t->setLayoutDirection(Qt::LeftToRight);
+    t->setAutoFillBackground(false);
+    t->setMidLineWidth(0);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 QTableWidgetItem *makeCell(const QString &text, int pointSize, const char *foreground)

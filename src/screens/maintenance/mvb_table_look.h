@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAbstractButton;
+class Ui_MainWindow;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -18,6 +19,12 @@ QString scrollBarStyle(int width, int marginTop, int marginBottom);
 
 const QColor &cursorColour(); // rgba(29, 65, 74, 135)
 const QColor &plainColour();  // black
+
+// Shows and raises a maintenance page with the maintenance menu and footer.
+void showWithMenu(Ui_MainWindow &ui, QWidget *page);
+// The settings both port lists share: no focus, no selection, no editing,
+// no horizontal scroll bar, word wrap, fixed row heights, no row header.
+void setUpList(QTableWidget *table);
 
 // A new cell: Tahoma `pointSize`, `foreground` on black, centred.
 QTableWidgetItem *makeCell(const QString &text, int pointSize = 18, const char *foreground = "#666666");

@@ -32,21 +32,6 @@ const QString kOtherViewStyle =
     QStringLiteral("font: 75 22pt DejaVu Sans;background-color:rgb(41, 36, 36);color: rgb(102,102,102);");
 const QString kDetailStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gridline-color: rgb(50, 50, 50);");
 
-void plainTable(QTableWidget *t)
-{
-    t->setFocusPolicy(Qt::NoFocus);
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setWordWrap(true);
-    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    t->setLayoutDirection(Qt::LeftToRight);
-    t->setAutoFillBackground(false);
-    t->setMidLineWidth(0);
-    t->verticalHeader()->hide();
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-}
-
 } // namespace
 
 MvbTelegramPage::MvbTelegramPage(Ui_MainWindow &ui) : ui_(ui) {}
@@ -98,11 +83,7 @@ void MvbTelegramPage::layOut()
 
 void MvbTelegramPage::open(int select)
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui_.GMVBTelegram), static_cast<QWidget *>(ui_.Gmaint_menu),
-                       static_cast<QWidget *>(ui_.Gmaint_footer)}) {
-        w->show();
-        w->raise();
-    }
+    mvbtable::showWithMenu(ui_, ui_.GMVBTelegram);
     layOut();
     buildDetails();
     buildList(select);
@@ -127,7 +108,7 @@ void MvbTelegramPage::buildList(int select)
     if (!t->horizontalHeaderItem(PortColumn))
         t->setHorizontalHeaderItem(PortColumn, new QTableWidgetItem(QStringLiteral("Port")));
     t->verticalHeader()->setDefaultSectionSize(kListRowHeight);
-    plainTable(t);
+    mvbtable::setUpList(t);
     show::style(t, mvbtable::kListStyle);
     show::style(t->verticalScrollBar(), mvbtable::scrollBarStyle(70, 148, 148));
 
@@ -156,7 +137,7 @@ void MvbTelegramPage::buildDetails()
     t->setColumnCount(2);
     t->setColumnWidth(0, 96);
     t->setColumnWidth(1, 346);
-    plainTable(t);
+    mvbtable::setUpList(t);
     t->horizontalHeader()->hide();
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setRowHeight(0, 36);
