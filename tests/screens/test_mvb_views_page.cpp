@@ -320,6 +320,8 @@ void TestMvbViewsPage::telegramWithoutARow()
     QCOMPARE(port_buffer_view.load(), 0); // no view without a row
     QCOMPARE(page.dataRows(), 0);
     QCOMPARE(cell(form_->ui().tmvbtelegram_details, 1, 1), QString());
+    QCOMPARE(form_->ui().mvbtele_portname_value->text(), QString());
+    QCOMPARE(form_->ui().mvbtele_fress_value->text(), QString());
 }
 
 void TestMvbViewsPage::telegramBadFunctionCode()

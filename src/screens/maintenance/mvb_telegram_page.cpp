@@ -172,6 +172,12 @@ void MvbTelegramPage::setView(View view)
         const QTableWidgetItem *direction = ui_.tmvbtelegram->item(row, DirectionColumn);
         ui_.mvbtele_porttype_value->setText(direction ? direction->text() : QString());
         dataRows_ = telegramtext::rowCount(view, selectedFunCode());
+    } else {
+        // No port to describe: the labels stay empty rather than keep the
+        // form's sample texts.
+        for (QLabel *value : {ui_.mvbtele_portname_value, ui_.mvbtele_porttype_value, ui_.mvbtele_status_value,
+                              ui_.mvbtele_fress_value})
+            value->clear();
     }
     for (int r = 1; r < kDetailRows; ++r) {
         const bool data = r <= dataRows_;
