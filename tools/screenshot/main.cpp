@@ -1,7 +1,7 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
-//                  --out <file.png>
+//                  [--demo <seconds>] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -10,8 +10,10 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it). Runs on whatever Qt platform is set (offscreen works).
+// area on it). --demo switches the demonstration mode on for so many
+// seconds (one value set a second) before the picture. Runs on whatever Qt platform is set (offscreen works).
 
+#include "bus/shared_state.h"
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
@@ -57,9 +59,11 @@ int main(int argc, char **argv)
                                        QStringLiteral("name"));
     const QCommandLineOption liveOption(QStringLiteral("live"), QStringLiteral("Seconds of emulated vehicle."),
                                         QStringLiteral("seconds"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seconds of demonstration mode."),
+                                        QStringLiteral("seconds"));
     const QCommandLineOption staleOption(QStringLiteral("stale"), QStringLiteral("Stop the vehicle's units."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    parser.addOptions({rootOption, boxOption, liveOption, staleOption, outOption});
+    parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -105,6 +109,11 @@ int main(int argc, char **argv)
                 vehicle->step(kStaleMs);
                 runFor(1500);
             }
+        }
+        if (const int demoSeconds = parser.value(demoOption).toInt(); demoSeconds > 0) {
+            // As the display page's On button does it.
+            MVB_DDU_Simulation.store(1);
+            runFor(demoSeconds * 1000);
         }
         if (parser.isSet(boxOption)) {
             const QString name = parser.value(boxOption);
