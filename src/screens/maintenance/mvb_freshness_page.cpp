@@ -1,9 +1,14 @@
 #include "screens/maintenance/mvb_freshness_page.h"
 
 #include "bus/shared_tables.h"
+#include "platform/guarded.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
+#include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "ui/form.h"
 
 #include <QHeaderView>
@@ -21,6 +26,45 @@ const char *const kHeaders[kColumns] = {"Port", "Freshness(ms)", "Maximum \n Fre
 } // namespace
 
 MvbFreshnessPage::MvbFreshnessPage(Ui_MainWindow &ui) : ui_(ui) {}
+
+MvbFreshnessPage::MvbFreshnessPage(const ScreenContext &context)
+    : ui_(context.ui)
+    , context_(context)
+{
+    registerWithShell();
+}
+
+void MvbFreshnessPage::registerWithShell()
+{
+    const QList<QAbstractButton *> ring = keyRing();
+    std::vector<KeySpot> spots;
+    for (QAbstractButton *b : ring) {
+        restingLooks_.push_back(b->styleSheet());
+        highlightLooks_.push_back(mvbtable::framedLook(b->styleSheet()));
+    }
+    for (int i = 0; i < ring.size(); ++i)
+        spots.push_back({ring[i], &highlightLooks_[size_t(i)]});
+    registerMaintenancePageKeys(*context_, keyrow::MvbFreshnessPage, QStringLiteral("MVB freshness page"),
+                                ui_.GMVBFreshness, std::move(spots), ui_.mvbfreshness, [this] { resetLooks(); });
+    context_->registry.addFocusReset(FocusReset::MvbFreshnessPage, [this] { resetLooks(); });
+    context_->registry.addPageRefresh(PageRule::MaintenancePages, {ui_.GMVBFreshness, [this] { refresh(); }});
+    QObject::connect(ui_.tmvbfreshness->verticalScrollBar(), &QScrollBar::valueChanged, &context_->window,
+                     [this](int value) { platform::guarded([&] { scrolledTo(value); }); });
+}
+
+void MvbFreshnessPage::resetLooks()
+{
+    const QList<QAbstractButton *> ring = keyRing();
+    for (int i = 0; i < ring.size() && size_t(i) < restingLooks_.size(); ++i)
+        show::style(ring[i], restingLooks_[size_t(i)]);
+}
+
+void MvbFreshnessPage::openFromMenu()
+{
+    if (!context_)
+        return;
+    openMaintenancePage(*context_, screen_no::MvbFreshness, ui_.mvbfreshness, [this] { open(); });
+}
 
 QList<QAbstractButton *> MvbFreshnessPage::keyRing() const
 {

@@ -4,14 +4,22 @@
 // Reset Max button. The ages come from Telegram_Details, which the bus
 // thread keeps; this page only shows them and zeroes the maxima.
 //
-// The shell calls these members from the page's slots and its refresh tick.
+// Constructed by the maintenance family, the page registers its key ring
+// (keyrow::MvbFreshnessPage), its refresh row (PageRule::MaintenancePages)
+// and its focus reset, and follows its table's scroll bar; the window's
+// slots forward to its members. Built on the form alone (tests, benchmark)
+// it registers nothing and has no opener of its own.
 // The refresh touches a cell only when its text changes, so a full list of
 // 200 ports costs little while its ages stand still.
 
 #include "screens/maintenance/mvb_table_look.h"
+#include "screens/screen.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class Ui_MainWindow;
 class QAbstractButton;
@@ -20,7 +28,15 @@ class MvbFreshnessPage {
 public:
     static constexpr int kRowHeight = 34;
 
+    // The page of a started window, with its registrations.
+    explicit MvbFreshnessPage(const ScreenContext &context);
+    // The page on a bare form.
     explicit MvbFreshnessPage(Ui_MainWindow &ui);
+
+    // The menu entry's opener (on_mvbfreshness_clicked): page number, menu
+    // looks, every other page hidden, open(), and the key highlight on the
+    // first button. Needs the window's context.
+    void openFromMenu();
 
     // Shows and lays out the page (with the maintenance menu and footer),
     // builds the list from the port list and refreshes it once. The caller
@@ -47,14 +63,20 @@ public:
     // The bezel key ring of the page, in key order; the opener frames the
     // first.
     QList<QAbstractButton *> keyRing() const;
+    // The ring's buttons back to the look the form gave them.
+    void resetLooks();
 
 private:
+    void registerWithShell();
     void layOut();
     void build(int rows);
     void highlight();
     void moveTo(int row, mvbtable::Scroll scroll);
 
     Ui_MainWindow &ui_;
+    std::optional<ScreenContext> context_;   // set on a started window
+    std::vector<QString> restingLooks_;      // of keyRing(), in its order
+    std::vector<QString> highlightLooks_;    // the same, framed; sized once
     int cursor_ = 0; // kept while the page is closed
     int rows_ = 0;   // rows of the table as last built
 };

@@ -29,6 +29,14 @@ QString scrollBarStyle(int width, int marginTop, int marginBottom)
         .arg(marginBottom);
 }
 
+QString framedLook(const QString &resting)
+{
+    QString look = resting.trimmed();
+    if (!look.isEmpty() && !look.endsWith(QLatin1Char(';')))
+        look += QLatin1Char(';');
+    return look + QStringLiteral("border:2px solid rgb(212, 212, 212);");
+}
+
 const QColor &cursorColour()
 {
     static const QColor c(29, 65, 74, 135);

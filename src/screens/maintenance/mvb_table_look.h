@@ -38,6 +38,9 @@ void setCellBackground(QTableWidget *table, int row, int column, const QColor &c
 enum class Scroll { ToRow, ToTop, ToBottom };
 void scrollList(QTableWidget *table, int row, Scroll scroll);
 
+// A button's look `resting` with the key cursor's frame around it.
+QString framedLook(const QString &resting);
+
 // The arrow icon of a paging button.
 void arrowIcon(QAbstractButton *button, const char *fileName, int width, int height);
 

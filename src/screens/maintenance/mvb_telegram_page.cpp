@@ -3,9 +3,14 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
+#include "platform/guarded.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
+#include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 #include "ui/form.h"
 
 #include <QHeaderView>
@@ -35,6 +40,55 @@ const QString kDetailStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gri
 } // namespace
 
 MvbTelegramPage::MvbTelegramPage(Ui_MainWindow &ui) : ui_(ui) {}
+
+MvbTelegramPage::MvbTelegramPage(const ScreenContext &context)
+    : ui_(context.ui)
+    , context_(context)
+{
+    registerWithShell();
+}
+
+void MvbTelegramPage::registerWithShell()
+{
+    const QList<QAbstractButton *> ring = keyRing();
+    std::vector<KeySpot> spots;
+    for (QAbstractButton *b : ring) {
+        restingLooks_.push_back(b->styleSheet());
+        highlightLooks_.push_back(mvbtable::framedLook(b->styleSheet()));
+    }
+    for (int i = 0; i < ring.size(); ++i)
+        spots.push_back({ring[i], &highlightLooks_[size_t(i)]});
+    registerMaintenancePageKeys(*context_, keyrow::MvbTelegramPage, QStringLiteral("MVB telegram page"),
+                                ui_.GMVBTelegram, std::move(spots), ui_.mvbtelegram, [this] { resetLooks(); });
+    context_->registry.addFocusReset(FocusReset::MvbTelegramPage, [this] { resetLooks(); });
+    context_->registry.addPageRefresh(PageRule::MaintenancePages, {ui_.GMVBTelegram, [this] { refresh(); }});
+    QObject::connect(ui_.tmvbtelegram->verticalScrollBar(), &QScrollBar::valueChanged, &context_->window,
+                     [this](int value) { platform::guarded([&] { scrolledTo(value); }); });
+}
+
+void MvbTelegramPage::resetLooks()
+{
+    const QList<QAbstractButton *> ring = keyRing();
+    for (int i = 0; i < ring.size() && size_t(i) < restingLooks_.size(); ++i)
+        show::style(ring[i], restingLooks_[size_t(i)]);
+    paintViewButtons();
+}
+
+void MvbTelegramPage::openFromMenu()
+{
+    if (!context_)
+        return;
+    openMaintenancePage(*context_, screen_no::MvbTelegram, ui_.mvbtelegram, [this] { open(DDU_Select.load()); });
+}
+
+void MvbTelegramPage::chooseView(View view)
+{
+    setView(view);
+    if (!context_ || !ui_.GMVBTelegram->isVisible())
+        return;
+    Key_Enter_Pressed = 0;
+    context_->window.Key_Pressed_Function();
+}
 
 QList<QAbstractButton *> MvbTelegramPage::keyRing() const
 {
@@ -146,6 +200,22 @@ void MvbTelegramPage::buildDetails()
     show::style(t, kDetailStyle);
 }
 
+// The current view's button drawn marked, the other two plain; under the
+// key cursor each keeps its mark inside the frame.
+void MvbTelegramPage::paintViewButtons()
+{
+    const std::pair<QPushButton *, View> buttons[] = {
+        {ui_.bmvbtele_bin, View::Binary}, {ui_.bmvbtele_byte, View::Byte}, {ui_.bmvbtele_word, View::Word}};
+    const QList<QAbstractButton *> ring = keyRing();
+    for (const auto &b : buttons) {
+        const QString &look = b.second == view_ ? kCurrentViewStyle : kOtherViewStyle;
+        show::style(b.first, look);
+        const int at = int(ring.indexOf(b.first));
+        if (at >= 0 && size_t(at) < highlightLooks_.size())
+            highlightLooks_[size_t(at)] = mvbtable::framedLook(look);
+    }
+}
+
 int MvbTelegramPage::selectedFunCode() const
 {
     const int row = selectedRow();
@@ -158,10 +228,7 @@ int MvbTelegramPage::selectedFunCode() const
 void MvbTelegramPage::setView(View view)
 {
     view_ = view;
-    const std::pair<QPushButton *, View> buttons[] = {
-        {ui_.bmvbtele_bin, View::Binary}, {ui_.bmvbtele_byte, View::Byte}, {ui_.bmvbtele_word, View::Word}};
-    for (const auto &b : buttons)
-        show::style(b.first, b.second == view ? kCurrentViewStyle : kOtherViewStyle);
+    paintViewButtons();
 
     QTableWidget *t = ui_.tmvbtelegram_details;
     mvbtable::setCellText(t, 0, 1, telegramtext::headerText(view), kDetailPointSize, kAccent);

@@ -9,12 +9,21 @@
 // and the scroll position are kept while the page is closed. Every opening
 // shows the binary view; the direction texts follow the cab role of the
 // opening.
+//
+// Constructed by the maintenance family, the page registers its key ring
+// (keyrow::MvbTelegramPage), its refresh row (PageRule::MaintenancePages)
+// and its focus reset, and follows its list's scroll bar. Built on the form
+// alone (tests) it registers nothing and has no opener of its own.
 
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/maintenance/telegram_views.h"
+#include "screens/screen.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class Ui_MainWindow;
 class QAbstractButton;
@@ -24,7 +33,19 @@ public:
     static constexpr int kListRowHeight = 40;
     static constexpr int kDetailRows = 17; // header row and 16 data rows
 
+    // The page of a started window, with its registrations.
+    explicit MvbTelegramPage(const ScreenContext &context);
+    // The page on a bare form.
     explicit MvbTelegramPage(Ui_MainWindow &ui);
+
+    // The menu entry's opener (on_mvbtelegram_clicked): page number, menu
+    // looks, every other page hidden (which stops the bus thread's copy),
+    // open() for the cab role of now, and the key highlight on the first
+    // button. Needs the window's context.
+    void openFromMenu();
+    // A view button pressed by touch or by a key: the view, then the key
+    // highlight painted again over the buttons' new looks.
+    void chooseView(telegramtext::View view);
 
     // Shows and lays out the page (with the maintenance menu and footer),
     // builds the list with the direction texts for the cab role `select`,
@@ -51,8 +72,13 @@ public:
     int dataRows() const { return dataRows_; }
 
     QList<QAbstractButton *> keyRing() const;
+    // The ring's buttons back to their resting look: the form's for the
+    // paging buttons, the current view's mark for the view buttons.
+    void resetLooks();
 
 private:
+    void registerWithShell();
+    void paintViewButtons();
     void layOut();
     void buildList(int select);
     void buildDetails();
@@ -62,6 +88,9 @@ private:
     int selectedFunCode() const;
 
     Ui_MainWindow &ui_;
+    std::optional<ScreenContext> context_;  // set on a started window
+    std::vector<QString> restingLooks_;     // of keyRing(), in its order
+    std::vector<QString> highlightLooks_;   // the same, framed; sized once
     telegramtext::View view_ = telegramtext::View::Binary;
     int rows_ = 0;     // rows of the list as last built
     int dataRows_ = 0; // data rows of the current view
