@@ -1,7 +1,6 @@
 #include "screens/maintenance/mvb_freshness_page.h"
 
 #include "bus/shared_tables.h"
-#include "platform/guarded.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
@@ -36,28 +35,13 @@ MvbFreshnessPage::MvbFreshnessPage(const ScreenContext &context)
 
 void MvbFreshnessPage::registerWithShell()
 {
-    const QList<QAbstractButton *> ring = keyRing();
-    std::vector<KeySpot> spots;
-    for (QAbstractButton *b : ring) {
-        restingLooks_.push_back(b->styleSheet());
-        highlightLooks_.push_back(mvbtable::framedLook(b->styleSheet()));
-    }
-    for (int i = 0; i < ring.size(); ++i)
-        spots.push_back({ring[i], &highlightLooks_[size_t(i)]});
-    registerMaintenancePageKeys(*context_, keyrow::MvbFreshnessPage, QStringLiteral("MVB freshness page"),
-                                ui_.GMVBFreshness, std::move(spots), ui_.mvbfreshness, [this] { resetLooks(); });
-    context_->registry.addFocusReset(FocusReset::MvbFreshnessPage, [this] { resetLooks(); });
-    context_->registry.addPageRefresh(PageRule::MaintenancePages, {ui_.GMVBFreshness, [this] { refresh(); }});
-    QObject::connect(ui_.tmvbfreshness->verticalScrollBar(), &QScrollBar::valueChanged, &context_->window,
-                     [this](int value) { platform::guarded([&] { scrolledTo(value); }); });
+    keys_.registerPage(*context_, keyRing(),
+                       {keyrow::MvbFreshnessPage, QStringLiteral("MVB freshness page"), ui_.GMVBFreshness,
+                        ui_.mvbfreshness, FocusReset::MvbFreshnessPage, ui_.tmvbfreshness, [this] { refresh(); },
+                        [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
 }
 
-void MvbFreshnessPage::resetLooks()
-{
-    const QList<QAbstractButton *> ring = keyRing();
-    for (int i = 0; i < ring.size() && size_t(i) < restingLooks_.size(); ++i)
-        show::style(ring[i], restingLooks_[size_t(i)]);
-}
+void MvbFreshnessPage::resetLooks() { keys_.restore(); }
 
 void MvbFreshnessPage::openFromMenu()
 {

@@ -12,6 +12,7 @@
 // The refresh touches a cell only when its text changes, so a full list of
 // 200 ports costs little while its ages stand still.
 
+#include "screens/maintenance/mvb_page_keys.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/screen.h"
 
@@ -19,7 +20,6 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 class Ui_MainWindow;
 class QAbstractButton;
@@ -74,9 +74,8 @@ private:
     void moveTo(int row, mvbtable::Scroll scroll);
 
     Ui_MainWindow &ui_;
-    std::optional<ScreenContext> context_;   // set on a started window
-    std::vector<QString> restingLooks_;      // of keyRing(), in its order
-    std::vector<QString> highlightLooks_;    // the same, framed; sized once
+    std::optional<ScreenContext> context_; // set on a started window
+    MvbPageKeys keys_;
     int cursor_ = 0; // kept while the page is closed
     int rows_ = 0;   // rows of the table as last built
 };

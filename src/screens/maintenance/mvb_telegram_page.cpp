@@ -3,7 +3,6 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
-#include "platform/guarded.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
@@ -50,27 +49,15 @@ MvbTelegramPage::MvbTelegramPage(const ScreenContext &context)
 
 void MvbTelegramPage::registerWithShell()
 {
-    const QList<QAbstractButton *> ring = keyRing();
-    std::vector<KeySpot> spots;
-    for (QAbstractButton *b : ring) {
-        restingLooks_.push_back(b->styleSheet());
-        highlightLooks_.push_back(mvbtable::framedLook(b->styleSheet()));
-    }
-    for (int i = 0; i < ring.size(); ++i)
-        spots.push_back({ring[i], &highlightLooks_[size_t(i)]});
-    registerMaintenancePageKeys(*context_, keyrow::MvbTelegramPage, QStringLiteral("MVB telegram page"),
-                                ui_.GMVBTelegram, std::move(spots), ui_.mvbtelegram, [this] { resetLooks(); });
-    context_->registry.addFocusReset(FocusReset::MvbTelegramPage, [this] { resetLooks(); });
-    context_->registry.addPageRefresh(PageRule::MaintenancePages, {ui_.GMVBTelegram, [this] { refresh(); }});
-    QObject::connect(ui_.tmvbtelegram->verticalScrollBar(), &QScrollBar::valueChanged, &context_->window,
-                     [this](int value) { platform::guarded([&] { scrolledTo(value); }); });
+    keys_.registerPage(*context_, keyRing(),
+                       {keyrow::MvbTelegramPage, QStringLiteral("MVB telegram page"), ui_.GMVBTelegram,
+                        ui_.mvbtelegram, FocusReset::MvbTelegramPage, ui_.tmvbtelegram, [this] { refresh(); },
+                        [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
 }
 
 void MvbTelegramPage::resetLooks()
 {
-    const QList<QAbstractButton *> ring = keyRing();
-    for (int i = 0; i < ring.size() && size_t(i) < restingLooks_.size(); ++i)
-        show::style(ring[i], restingLooks_[size_t(i)]);
+    keys_.restore();
     paintViewButtons();
 }
 
@@ -206,14 +193,8 @@ void MvbTelegramPage::paintViewButtons()
 {
     const std::pair<QPushButton *, View> buttons[] = {
         {ui_.bmvbtele_bin, View::Binary}, {ui_.bmvbtele_byte, View::Byte}, {ui_.bmvbtele_word, View::Word}};
-    const QList<QAbstractButton *> ring = keyRing();
-    for (const auto &b : buttons) {
-        const QString &look = b.second == view_ ? kCurrentViewStyle : kOtherViewStyle;
-        show::style(b.first, look);
-        const int at = int(ring.indexOf(b.first));
-        if (at >= 0 && size_t(at) < highlightLooks_.size())
-            highlightLooks_[size_t(at)] = mvbtable::framedLook(look);
-    }
+    for (const auto &b : buttons)
+        keys_.setResting(b.first, b.second == view_ ? kCurrentViewStyle : kOtherViewStyle);
 }
 
 int MvbTelegramPage::selectedFunCode() const

@@ -15,6 +15,7 @@
 // and its focus reset, and follows its list's scroll bar. Built on the form
 // alone (tests) it registers nothing and has no opener of its own.
 
+#include "screens/maintenance/mvb_page_keys.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/maintenance/telegram_views.h"
 #include "screens/screen.h"
@@ -23,7 +24,6 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 class Ui_MainWindow;
 class QAbstractButton;
@@ -88,9 +88,8 @@ private:
     int selectedFunCode() const;
 
     Ui_MainWindow &ui_;
-    std::optional<ScreenContext> context_;  // set on a started window
-    std::vector<QString> restingLooks_;     // of keyRing(), in its order
-    std::vector<QString> highlightLooks_;   // the same, framed; sized once
+    std::optional<ScreenContext> context_; // set on a started window
+    MvbPageKeys keys_;
     telegramtext::View view_ = telegramtext::View::Binary;
     int rows_ = 0;     // rows of the list as last built
     int dataRows_ = 0; // data rows of the current view
