@@ -1,7 +1,11 @@
 #include "bus/bus_cycle_steps.h"
 
 #include "bus/dds_capture.h"
+#include "bus/demonstration_sets.h"
 #include "bus/energy_counters.h"
+#include "bus/telegram_view.h"
+
+#include <memory>
 
 BusCycleSteps standardBusCycleSteps()
 {
@@ -20,5 +24,11 @@ BusCycleSteps standardBusCycleSteps()
     };
     steps.ddu2ConditionStep = [](BusCycleContext &c) { energy::conditionStepDdu2(c.bank, c.source, c.image); };
     steps.ddu1DuplicateEnergy = [](BusCycleContext &c) { energy::energyDuplicateStep(c.work); };
+    steps.telegramView = [](BusCycleContext &c) { telegramview::telegramViewStep(c); };
+    // One counter per list of steps, and the bus thread takes its list once
+    // when it starts: the sets run on from where the last demonstration
+    // stopped for as long as the thread lives.
+    auto sets = std::make_shared<demonstration::DemonstrationSets>();
+    steps.demonstrationStep = [sets](BusCycleContext &c) { sets->writeNext(c.image, c.work); };
     return steps;
 }

@@ -13,6 +13,8 @@ enum ScreenNo : int {
     CabPageClosed = 16,  // the configure menu's cab page has been closed
     CabPage = 19,        // the configure menu's cab page
     DduDisplay = 21,     // the maintenance area's DDU display page
+    MvbTelegram = 23,    // the maintenance area's MVB telegram page
+    MvbFreshness = 24,   // the maintenance area's MVB freshness page
     MaintenanceClosed = 34,
     CabPopup = 45,       // the start-up question for the cab
     PasswordPad = 46,

@@ -60,6 +60,8 @@ enum class FocusReset {
     InchingArrows,
     MaintenanceMenu,
     DduDisplayPage,
+    MvbFreshnessPage,
+    MvbTelegramPage,
 };
 
 class ScreenRegistry {

@@ -16,6 +16,7 @@
 #include "bus/mvb_port_source.h"
 #include "platform/command_runner.h"
 #include "platform/paths.h"
+#include "support/bench_timing.h"
 #include "support/memory_port_source.h"
 #include "support/scripted_vehicle.h"
 
@@ -40,13 +41,7 @@ void threadUserSystemUs(double &user, double &system)
     system = usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
-double threadCpuUs()
-{
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
+using benchtiming::threadCpuUs;
 
 // Every port the scenario sends, fresh, in an in-memory source.
 void fillFromVehicle(MemoryPortSource &ports, const ScriptedVehicle &vehicle)

@@ -11,6 +11,7 @@
 #include "platform/command_runner.h"
 #include "platform/edition.h"
 #include "platform/paths.h"
+#include "support/bus_thread_waits.h"
 #include "support/relocated_tree.h"
 #include "support/scripted_vehicle.h"
 #include "support/state_resets.h"
@@ -23,30 +24,8 @@ namespace {
 
 const QString kStale = QStringLiteral("????");
 
-// Waits until the bus thread has published two more images, so that at
-// least one whole cycle has run after the vehicle's last change.
-bool settle()
-{
-    const quint64 target = publishedImageCount() + 2;
-    for (int waited = 0; waited < 10000; waited += 5) {
-        if (publishedImageCount() >= target)
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
-
-// Steps the vehicle in slices of `sliceMs` until `ms` have passed, letting
-// the display run a cycle after each slice.
-bool run(ScriptedVehicle &vehicle, quint32 ms, quint32 sliceMs = 500)
-{
-    for (quint32 done = 0; done < ms; done += sliceMs) {
-        vehicle.step(std::min(sliceMs, ms - done));
-        if (!settle())
-            return false;
-    }
-    return true;
-}
+using busthreadwaits::run;
+using busthreadwaits::settle;
 
 } // namespace
 

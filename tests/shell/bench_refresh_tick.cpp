@@ -11,6 +11,7 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
+#include "support/bench_timing.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,13 +23,8 @@
 
 namespace {
 
-double threadCpuUs()
-{
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
+using benchtiming::report;
+using benchtiming::threadCpuUs;
 
 void liveValues(ProcessImage &img, int i)
 {
@@ -55,16 +51,6 @@ void liveValues(ProcessImage &img, int i)
     img.MVB_Loco1_ISO_Status = (i / 10) % 2;
     img.MVB_LOCO1_SUB_System[i % 20] = i % 3;
     img.MVB_ICP1_Node_String = QString::number(i % 7);
-}
-
-void report(const char *what, std::vector<double> &us)
-{
-    std::sort(us.begin(), us.end());
-    double sum = 0;
-    for (double v : us)
-        sum += v;
-    std::printf("%-32s mean %7.1f us   p99 %7.1f us   max %7.1f us   (%zu ticks)\n", what, sum / us.size(),
-                us[us.size() * 99 / 100], us.back(), us.size());
 }
 
 } // namespace

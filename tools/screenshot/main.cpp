@@ -1,7 +1,7 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
-//                  --out <file.png>
+//                  [--demo <seconds>] [--click <button>,...] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -10,8 +10,12 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it). Runs on whatever Qt platform is set (offscreen works).
+// area on it; GMVBFreshness and GMVBTelegram open through their menu
+// entries, as the maintainer opens them). --click then clicks the named
+// buttons in turn (bmvbtele_byte, say). --demo switches the demonstration mode on for so many
+// seconds (one value set a second) before the picture. Runs on whatever Qt platform is set (offscreen works).
 
+#include "bus/shared_state.h"
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
@@ -22,6 +26,7 @@
 #include "ui/form.h"
 #include "ui/text_resolution.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -45,6 +50,18 @@ void runFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Clicks the window's button `name`; 1 when there is none.
+int clickButton(MainWindow &window, const QString &name)
+{
+    auto *button = window.findChild<QAbstractButton *>(name);
+    if (!button) {
+        std::fprintf(stderr, "ddu_screenshot: no button %s\n", qPrintable(name));
+        return 1;
+    }
+    button->click();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,9 +76,14 @@ int main(int argc, char **argv)
                                        QStringLiteral("name"));
     const QCommandLineOption liveOption(QStringLiteral("live"), QStringLiteral("Seconds of emulated vehicle."),
                                         QStringLiteral("seconds"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seconds of demonstration mode."),
+                                        QStringLiteral("seconds"));
     const QCommandLineOption staleOption(QStringLiteral("stale"), QStringLiteral("Stop the vehicle's units."));
+    const QCommandLineOption clickOption(QStringLiteral("click"),
+                                         QStringLiteral("Buttons to click after the box is shown."),
+                                         QStringLiteral("names"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    parser.addOptions({rootOption, boxOption, liveOption, staleOption, outOption});
+    parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -108,12 +130,23 @@ int main(int argc, char **argv)
                 runFor(1500);
             }
         }
+        if (const int demoSeconds = parser.value(demoOption).toInt(); demoSeconds > 0) {
+            // As the display page's On button does it.
+            MVB_DDU_Simulation.store(1);
+            runFor(demoSeconds * 1000);
+        }
         if (parser.isSet(boxOption)) {
             const QString name = parser.value(boxOption);
-            if (name == QLatin1String("Gmaint_ddudisp")) {
+            // Pages that their maintenance menu entry opens.
+            const QString menuEntry = name == QLatin1String("GMVBFreshness") ? QStringLiteral("mvbfreshness")
+                                      : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
+                                                                              : QString();
+            if (name == QLatin1String("Gmaint_ddudisp") || !menuEntry.isEmpty()) {
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();
+                if (!menuEntry.isEmpty())
+                    result |= clickButton(window, menuEntry);
             } else if (auto *box = window.form()->centralWidget->findChild<QWidget *>(name)) {
                 if (name != QLatin1String("Gselectedcab_active"))
                     window.grpbox_setvisible();
@@ -123,6 +156,10 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "ddu_screenshot: no box %s\n", qPrintable(name));
                 result = 1;
             }
+            runFor(300);
+        }
+        for (const QString &button : parser.value(clickOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            result |= clickButton(window, button);
             runFor(300);
         }
         if (!window.grab().save(parser.value(outOption), "PNG")) {

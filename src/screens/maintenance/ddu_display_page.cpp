@@ -143,26 +143,13 @@ void DduDisplayPage::registerKeyRing()
         return;
     // Level 1 the page's four buttons, level 2 the maintenance menu from
     // its own entry, level 3 the menu row.
-    KeyLevelPage page;
-    page.levels = {
-        {{restart, &Key_submenu_select_border_Style},
-         {widget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
-         {widget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},
-         {widget<QAbstractButton>("off_button"), &Key_submenu_select_border_Style}},
-        keynav::subMenuRing(maintenanceMenuEntries(ui), ui.ddudisplay, {ui.system}, Key_submenu_select_border_Style,
-                            Key_submenu_border_Style),
-        keynav::menuRowSpots(ui, ui.maintenance),
-    };
-    page.restoreLooks = [this] {
-        registry.resetFocus(FocusReset::MaintenanceMenu);
-        resetLooks();
-        window.homemenu_default();
-        show::style(ui.maintenance, key_menu_select_Style);
-        show::style(ui.ddudisplay, Key_submenu_select_Style);
-        show::style(ui.system, Key_submenu_select_Style);
-    };
-    registry.addKeyScreen(keynav::levelPageScreen(keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
-                                                  ui.Gmaint_ddudisp, std::move(page)));
+    registerMaintenancePageKeys({window, ui, registry}, keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
+                                ui.Gmaint_ddudisp,
+                                {{restart, &Key_submenu_select_border_Style},
+                                 {widget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
+                                 {widget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},
+                                 {widget<QAbstractButton>("off_button"), &Key_submenu_select_border_Style}},
+                                ui.ddudisplay, [this] { resetLooks(); });
 }
 
 void DduDisplayPage::resetLooks()

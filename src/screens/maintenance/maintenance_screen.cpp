@@ -7,7 +7,11 @@
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
+#include "shell/pictures.h"
 
+#include "shell/screen_registry.h"
+
+#include "bus/port_list.h"
 #include "platform/guarded.h"
 #include "ui/form.h"
 
@@ -26,7 +30,52 @@ std::vector<QAbstractButton *> maintenanceMenuEntries(const Ui_MainWindow &ui)
 MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     : Screen(context)
     , dduDisplay_(context)
+    , freshness_(context)
+    , telegram_(context)
 {
+    // The port list, once: the bus thread walks it from its first cycle.
+    portlist::Read_Port_Data_BUFFER();
+}
+
+void registerMaintenancePageKeys(const ScreenContext &context, int row, const QString &name, QWidget *box,
+                                 std::vector<KeySpot> own, QAbstractButton *entry, std::function<void()> resetLooks)
+{
+    Ui_MainWindow &ui = context.ui;
+    MainWindow &window = context.window;
+    ScreenRegistry &registry = context.registry;
+    KeyLevelPage page;
+    page.levels = {
+        std::move(own),
+        keynav::subMenuRing(maintenanceMenuEntries(ui), entry, {ui.system}, Key_submenu_select_border_Style,
+                            Key_submenu_border_Style),
+        keynav::menuRowSpots(ui, ui.maintenance),
+    };
+    page.restoreLooks = [&ui, &window, &registry, entry, resetLooks = std::move(resetLooks)] {
+        registry.resetFocus(FocusReset::MaintenanceMenu);
+        resetLooks();
+        window.homemenu_default();
+        show::style(ui.maintenance, key_menu_select_Style);
+        show::style(entry, Key_submenu_select_Style);
+        show::style(ui.system, Key_submenu_select_Style);
+    };
+    registry.addKeyScreen(keynav::levelPageScreen(row, name, box, std::move(page)));
+}
+
+void openMaintenancePage(const ScreenContext &context, int screenNo, QAbstractButton *entry,
+                         const std::function<void()> &fill)
+{
+    platform::guarded([&] {
+        screen_id = screenNo;
+        context.window.maint_change_buttoncolor();
+        entry->setStyleSheet(kMenuSelectedStyle);
+        context.ui.system->setStyleSheet(kMenuSelectedStyle);
+        context.window.grpbox_setvisible();
+        fill();
+        Key_Enter_Pressed = 0;
+        Key_Retrun_Pressed = 0;
+        key_press_count = 0;
+        context.window.Key_Pressed_Function();
+    });
 }
 
 void MaintenanceScreen::openArea()

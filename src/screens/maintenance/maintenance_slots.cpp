@@ -19,25 +19,43 @@ void MainWindow::on_off_button_clicked() { screens().maintenance().dduDisplay().
 void MainWindow::on_exit_app_clicked() { screens().maintenance().dduDisplay().exitProgram(); }
 void MainWindow::on_restart_button_clicked() { screens().maintenance().dduDisplay().restartBoard(); }
 
+// ---- The MVB freshness page ----
+void MainWindow::on_mvbfreshness_clicked() { screens().maintenance().freshness().openFromMenu(); }
+void MainWindow::on_tmvbfreshness_cellClicked(int row, int) { screens().maintenance().freshness().cellClicked(row); }
+void MainWindow::on_bmvbfreh_up_clicked() { screens().maintenance().freshness().moveUp(); }
+void MainWindow::on_bmvbfreh_down_clicked() { screens().maintenance().freshness().moveDown(); }
+void MainWindow::on_bmvbfreh_top_clicked() { screens().maintenance().freshness().moveTop(); }
+void MainWindow::on_bmvbfreh_bottom_clicked() { screens().maintenance().freshness().moveBottom(); }
+void MainWindow::on_bmvbfreh_reset_clicked() { screens().maintenance().freshness().resetMax(); }
+// Holding an arrow moves once, on the click.
+void MainWindow::on_bmvbfreh_up_pressed() {}
+void MainWindow::on_bmvbfreh_up_released() {}
+void MainWindow::on_bmvbfreh_down_pressed() {}
+void MainWindow::on_bmvbfreh_down_released() {}
+
+// ---- The MVB telegram page ----
+void MainWindow::on_mvbtelegram_clicked() { screens().maintenance().telegram().openFromMenu(); }
+void MainWindow::on_tmvbtelegram_cellClicked(int row, int) { screens().maintenance().telegram().cellClicked(row); }
+void MainWindow::on_bmvbtele_top_clicked() { screens().maintenance().telegram().moveTop(); }
+void MainWindow::on_bmvbtele_up_clicked() { screens().maintenance().telegram().moveUp(); }
+void MainWindow::on_bmvbtele_down_clicked() { screens().maintenance().telegram().moveDown(); }
+void MainWindow::on_bmvbtele_bottm_clicked() { screens().maintenance().telegram().moveBottom(); }
+void MainWindow::on_bmvbtele_bin_clicked() { screens().maintenance().telegram().chooseView(telegramtext::View::Binary); }
+void MainWindow::on_bmvbtele_byte_clicked() { screens().maintenance().telegram().chooseView(telegramtext::View::Byte); }
+void MainWindow::on_bmvbtele_word_clicked() { screens().maintenance().telegram().chooseView(telegramtext::View::Word); }
+// Holding an arrow moves once, on the click.
+void MainWindow::on_bmvbtele_up_pressed() {}
+void MainWindow::on_bmvbtele_up_released() {}
+void MainWindow::on_bmvbtele_down_pressed() {}
+void MainWindow::on_bmvbtele_down_released() {}
+
 // ---- Menu entries of pages not built yet ----
 void MainWindow::on_vcu_clicked() {}
-void MainWindow::on_mvbfreshness_clicked() {}
 void MainWindow::on_mvbvariables_clicked() {}
-void MainWindow::on_mvbtelegram_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
 
 // ---- Pages not built yet and their pop-ups ----
-void MainWindow::on_tmvbfreshness_cellClicked(int, int) {}
-void MainWindow::on_bmvbfreh_up_clicked() {}
-void MainWindow::on_bmvbfreh_up_pressed() {}
-void MainWindow::on_bmvbfreh_up_released() {}
-void MainWindow::on_bmvbfreh_down_clicked() {}
-void MainWindow::on_bmvbfreh_down_pressed() {}
-void MainWindow::on_bmvbfreh_down_released() {}
-void MainWindow::on_bmvbfreh_top_clicked() {}
-void MainWindow::on_bmvbfreh_bottom_clicked() {}
-void MainWindow::on_bmvbfreh_reset_clicked() {}
 void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
 void MainWindow::on_t_mvbvar_itemClicked(QTableWidgetItem *) {}
 void MainWindow::on_mvbvar_loadfile_clicked() {}
@@ -85,18 +103,6 @@ void MainWindow::on_mvbvar_down_clicked() {}
 void MainWindow::on_mvbvar_down_pressed() {}
 void MainWindow::on_mvbvar_down_released() {}
 void MainWindow::on_back_clicked() {}
-void MainWindow::on_bmvbtele_bottm_clicked() {}
-void MainWindow::on_bmvbtele_top_clicked() {}
-void MainWindow::on_bmvbtele_bin_clicked() {}
-void MainWindow::on_bmvbtele_word_clicked() {}
-void MainWindow::on_bmvbtele_byte_clicked() {}
-void MainWindow::on_bmvbtele_down_clicked() {}
-void MainWindow::on_bmvbtele_down_pressed() {}
-void MainWindow::on_bmvbtele_down_released() {}
-void MainWindow::on_bmvbtele_up_clicked() {}
-void MainWindow::on_bmvbtele_up_pressed() {}
-void MainWindow::on_bmvbtele_up_released() {}
-void MainWindow::on_tmvbtelegram_cellClicked(int, int) {}
 void MainWindow::on_file_button_clicked() {}
 void MainWindow::on_dduconfigure_button_clicked() {}
 void MainWindow::on_ddusettings_button_clicked() {}

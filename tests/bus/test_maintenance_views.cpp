@@ -1,0 +1,439 @@
+// The bus side of the maintenance views and the demonstration sets.
+//  - One telegram-view step over an in-memory port source: which rows are
+//    measured in each cab role, the maximum, this display's own sources,
+//    the selected port's words, and the cases that must copy nothing (no
+//    view, no row, an F-code outside 0 to 4).
+//  - The same against the controller emulator and the scripted vehicle:
+//    ages reset and grow again, a stopped unit's port ages past 10000 ms,
+//    and the selected port shows the words the vehicle sends.
+//  - The six demonstration sets, and the running bus thread stepping them
+//    once a second, resuming after Off and On where it stopped.
+
+#include "bus/demonstration_sets.h"
+#include "bus/mvb_thread.h"
+#include "bus/own_ports.h"
+#include "bus/shared_state.h"
+#include "bus/shared_tables.h"
+#include "bus/telegram_view.h"
+#include "mvb/mvb_fixture.h"
+#include "platform/paths.h"
+#include "support/memory_port_source.h"
+#include "support/bus_thread_waits.h"
+#include "support/scripted_vehicle.h"
+#include "support/telegram_rows.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const auto entry = telegramEntry;
+const auto useList = useTelegramList;
+
+// One cycle's telegram step over `source`, as the bus cycle runs it.
+struct Step {
+    MemoryPortSource source;
+    PortBank bank;
+    ProcessImage image;
+    BusWorkingValues work;
+    VcuFreshness vcu;
+
+    void run(int select)
+    {
+        BusCycleContext c{source, bank, image, work, vcu, select};
+        telegramview::telegramViewStep(c);
+    }
+};
+
+using busthreadwaits::settle;
+
+bool run(ScriptedVehicle &vehicle, quint32 ms, quint32 sliceMs = 1000)
+{
+    return busthreadwaits::run(vehicle, ms, sliceMs);
+}
+
+} // namespace
+
+class TestMaintenanceViews : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void rowsMeasuredByRole_data();
+    void rowsMeasuredByRole();
+    void maximumKeepsTheLargestAge();
+    void selectedPortIsCopiedSwapped();
+    void ownSourceShowsWhatWasSent();
+    void nothingIsCopiedWithoutARow_data();
+    void nothingIsCopiedWithoutARow();
+    void agesOnTheEmulatedBus();
+    void telegramShowsTheVehiclesWords();
+    void demonstrationSets_data();
+    void demonstrationSets();
+    void demonstrationLeavesUnlistedValues();
+    void demonstrationRunsOnceASecondAndResumes();
+
+private:
+    QTemporaryDir root_;
+    std::unique_ptr<EmulatedLink> link_;
+    std::unique_ptr<Mvb_Thread> thread_;
+    void startDisplay(int cab);
+    void stopDisplay();
+};
+
+void TestMaintenanceViews::initTestCase()
+{
+    QVERIFY(root_.isValid());
+    platform::setRootOverride(root_.path());
+}
+
+void TestMaintenanceViews::cleanupTestCase() { platform::setRootOverride(QString()); }
+
+void TestMaintenanceViews::init()
+{
+    resetSharedState();
+    resetSharedTables();
+    resetProcessImage();
+    resetBusWorkingValues();
+}
+
+// The list every step test uses: a sink, both displays' sources, 3522 (sent
+// by DDU1, never measured), a port of another type and a bad F-code.
+const QVector<Telegram_Entry> kList = {
+    entry(1020, 0, 4), entry(3510, 1, 1), entry(3610, 1, 1), entry(3522, 1, 4),
+    entry(1105, 2, 1), entry(1500, 0, 9), entry(3010, 1, 2), entry(3621, 1, 4),
+};
+
+void TestMaintenanceViews::rowsMeasuredByRole_data()
+{
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QVector<int>>("ages"); // Freshness of each row of kList after one step
+    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
+    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
+    QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
+    QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
+    QTest::newRow("no cab") << 0 << QVector<int>{120, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void TestMaintenanceViews::rowsMeasuredByRole()
+{
+    QFETCH(int, select);
+    QFETCH(QVector<int>, ages);
+    useList(kList);
+    Step s;
+    s.source.set(1020, {1}, 120);
+    s.source.set(3510, {1}, 30);
+    s.source.set(3610, {1}, 40);
+    s.source.set(3522, {1}, 70);
+    s.source.set(1105, {1}, 80);
+    s.source.set(1500, {1}, 90);
+    s.source.set(3010, {1}, 50);
+    s.source.set(3621, {1}, 60);
+    s.run(select);
+    QVector<int> got;
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size()))
+        got << e.Freshness;
+    QCOMPARE(got, ages);
+    QCOMPARE(s.source.reads(), 0); // ages only: no data read without a view
+}
+
+void TestMaintenanceViews::maximumKeepsTheLargestAge()
+{
+    useList(kList);
+    Step s;
+    const QVector<int> ages{5, 900, 30, 65535, 10};
+    QVector<int> maxima;
+    for (int age : ages) {
+        s.source.set(1020, {1}, quint16(age));
+        s.run(3);
+        maxima << Telegram_Details.row(0).Max_Freshness;
+    }
+    QCOMPARE(maxima, (QVector<int>{5, 900, 900, 65535, 65535}));
+    QCOMPARE(Telegram_Details.row(0).Freshness, 10);
+    Telegram_Details.resetMaxFreshness();
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 10);
+}
+
+void TestMaintenanceViews::selectedPortIsCopiedSwapped()
+{
+    useList(kList);
+    Step s;
+    s.source.set(1020, {0x12AB, 0x0001, 0xFF00}, 7);
+    s.source.setWord(1020, 15, 0xBEEF);
+    port_buffer_view.store(1);
+    Table_updown_Telegram.store(0);
+    s.run(3);
+    QCOMPARE(s.image.port_buffer[0], quint16(0xAB12));
+    QCOMPARE(s.image.port_buffer[1], quint16(0x0100));
+    QCOMPARE(s.image.port_buffer[2], quint16(0x00FF));
+    QCOMPARE(s.image.port_buffer[15], quint16(0xEFBE));
+    QCOMPARE(Telegram_Details.row(0).Freshness, 7);
+    QCOMPARE(s.source.reads(), 1);
+
+    // The other display's source is shown like a sink.
+    s.source.set(3610, {0x0102}, 3);
+    Table_updown_Telegram.store(2);
+    s.run(3);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x0201));
+}
+
+void TestMaintenanceViews::ownSourceShowsWhatWasSent()
+{
+    useList(kList);
+    Step s;
+    s.bank.bufferOf(3510) = {0x1234, 0x0007};
+    Telegram_Details.recordFreshness(1, 500);
+    port_buffer_view.store(1);
+    Table_updown_Telegram.store(1);
+    s.run(3);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+    QCOMPARE(s.image.port_buffer[1], quint16(0x0700));
+    QCOMPARE(Telegram_Details.row(1).Freshness, 0);
+    QCOMPARE(s.source.reads(), 0);
+
+    // 3522 is this display's too, but is never handled: the words stay.
+    Table_updown_Telegram.store(3);
+    s.bank.bufferOf(3522) = {0x5555};
+    s.run(3);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+}
+
+void TestMaintenanceViews::nothingIsCopiedWithoutARow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("view off") << 8 << 0 << 0;
+    QTest::newRow("empty list") << 0 << 1 << 0;
+    QTest::newRow("row -1") << 8 << 1 << -1;
+    QTest::newRow("row past the list") << 8 << 1 << 8;
+    QTest::newRow("F-code 9") << 8 << 1 << 5;
+    QTest::newRow("count above the table") << 300 << 1 << 250;
+}
+
+void TestMaintenanceViews::nothingIsCopiedWithoutARow()
+{
+    QFETCH(int, rows);
+    QFETCH(int, view);
+    QFETCH(int, selected);
+    useList(kList);
+    port_buffer_count.store(rows);
+    Step s;
+    for (const Telegram_Entry &e : kList)
+        s.source.set(quint16(e.Port_No), {0x1111}, 1);
+    s.image.port_buffer.fill(0x4242);
+    port_buffer_view.store(view);
+    Table_updown_Telegram.store(selected);
+    s.run(3);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x4242));
+    QCOMPARE(s.source.reads(), 0);
+}
+
+void TestMaintenanceViews::startDisplay(int cab)
+{
+    link_ = std::make_unique<EmulatedLink>(200);
+    QVERIFY(link_->open());
+    link_->operational();
+    MVB_HW_Enable.store(0);
+    DDU_Select.store(cab);
+    BusCycleSteps steps;
+    steps.telegramView = standardBusCycleSteps().telegramView;
+    thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useSteps(steps);
+    thread_->start();
+}
+
+void TestMaintenanceViews::stopDisplay()
+{
+    if (thread_) {
+        thread_->requestInterruption();
+        QVERIFY(thread_->wait(10000));
+        thread_.reset();
+    }
+    link_.reset();
+}
+
+void TestMaintenanceViews::agesOnTheEmulatedBus()
+{
+    useList({entry(1020, 0, 4), entry(1520, 0, 4), entry(3510, 1, 1)});
+    startDisplay(3);
+    ScriptedVehicle vehicle(link_->emulator);
+    QVERIFY(vehicle.load("0 speed 50 50 0\n0 catenary 25\n2000 stop icp1\n"));
+    vehicle.publish();
+    QVERIFY(settle());
+    QVERIFY(run(vehicle, 2000, 500));
+
+    auto age = [](int row) { return Telegram_Details.row(row).Freshness; };
+    auto maximum = [](int row) { return Telegram_Details.row(row).Max_Freshness; };
+    QVERIFY2(maximum(0) <= 500, qPrintable(QString::number(maximum(0))));
+
+    // ICP1 stops: its port ages on, past 10000 ms, while ICP2's stays young.
+    QVERIFY(run(vehicle, 11000));
+    QVERIFY2(age(0) > 10000, qPrintable(QString::number(age(0))));
+    QVERIFY(maximum(0) >= age(0));
+    QVERIFY(age(1) <= 1000);
+    QCOMPARE(age(2), 0); // this display's own source is not measured
+
+    // Sending again: the age falls, the maximum stays until the reset.
+    QVERIFY(vehicle.append("13000 start icp1\n"));
+    QVERIFY(run(vehicle, 1000));
+    QVERIFY(age(0) <= 1000);
+    QVERIFY(maximum(0) > 10000);
+    Telegram_Details.resetMaxFreshness();
+    QVERIFY(settle());
+    QVERIFY2(maximum(0) <= 1000, qPrintable(QString::number(maximum(0))));
+
+    // And it grows again with the next silence.
+    QVERIFY(vehicle.append("14000 stop icp1\n"));
+    QVERIFY(run(vehicle, 3000));
+    QVERIFY(maximum(0) >= 2000 && maximum(0) <= 4000);
+    stopDisplay();
+}
+
+void TestMaintenanceViews::telegramShowsTheVehiclesWords()
+{
+    useList({entry(1000, 0, 3), entry(1020, 0, 4), entry(3510, 1, 1)});
+    startDisplay(3);
+    ScriptedVehicle vehicle(link_->emulator);
+    QVERIFY(vehicle.load("0 speed 42 42 0\n0 catenary 25\n0 battery 110\n0 effort 50\n"));
+    port_buffer_view.store(1);
+    Table_updown_Telegram.store(1);
+    vehicle.publish();
+    QVERIFY(settle());
+    QVERIFY(run(vehicle, 500, 500));
+
+    const QVector<quint16> sent = vehicle.portWords(1020);
+    QCOMPARE(sent.size(), 16);
+    ProcessImage img = snapshotImage();
+    for (int k = 0; k < 16; ++k)
+        QCOMPARE(img.port_buffer[k], ownport::Byte_Swap(sent[k]));
+
+    // Another row: the next cycles copy that port instead.
+    Table_updown_Telegram.store(0);
+    QVERIFY(run(vehicle, 100, 100));
+    const QVector<quint16> lifeSign = vehicle.portWords(1000);
+    img = snapshotImage();
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(img.port_buffer[k], ownport::Byte_Swap(lifeSign[k]));
+
+    // This display's own source: the page number it sent this cycle.
+    DDU_Current_Screen_NO.store(23);
+    Table_updown_Telegram.store(2);
+    QVERIFY(settle());
+    QCOMPARE(snapshotImage().port_buffer[1], ownport::Byte_Swap(23));
+    QCOMPARE(link_->emulator.sourceWords(3510).value(1), quint16(23));
+    QCOMPARE(Telegram_Details.row(2).Freshness, 0);
+    stopDisplay();
+}
+
+void TestMaintenanceViews::demonstrationSets_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("effort");
+    QTest::addColumn<double>("battery");
+    QTest::addColumn<QString>("batteryText");
+    QTest::addColumn<int>("loco2Show");
+    QTest::addColumn<int>("cab2");
+    QTest::addColumn<QString>("viu");
+    QTest::addColumn<int>("riomLed7");
+    QTest::newRow("1") << 1 << QStringLiteral("33") << QStringLiteral("????") << 88.0 << QStringLiteral("????") << 1 << 2 << QStringLiteral("211") << 1;
+    QTest::newRow("2") << 2 << QStringLiteral("80") << QStringLiteral("50") << 106.0 << QStringLiteral("106") << 3 << 2 << QStringLiteral("222") << 2;
+    QTest::newRow("3") << 3 << QStringLiteral("125") << QStringLiteral("200") << 110.0 << QStringLiteral("110") << 3 << 0 << QStringLiteral("333") << 2;
+    QTest::newRow("4") << 4 << QStringLiteral("60") << QStringLiteral("150") << 90.7 << QStringLiteral("90.7") << 4 << 2 << QStringLiteral("444") << 0;
+    QTest::newRow("5") << 5 << QStringLiteral("40") << QStringLiteral("160") << 83.0 << QStringLiteral("83") << 4 << 0 << QStringLiteral("555") << 1;
+    QTest::newRow("6") << 6 << QStringLiteral("10") << QStringLiteral("????") << 110.5 << QStringLiteral("????") << 1 << 3 << QStringLiteral("9999") << 1;
+}
+
+void TestMaintenanceViews::demonstrationSets()
+{
+    QFETCH(int, set);
+    ProcessImage img;
+    BusWorkingValues work;
+    demonstration::writeSet(set, img, work);
+    QTEST(img.MVB_Speed_String, "speed");
+    QTEST(img.MVB_te_be_b1_String, "effort");
+    QTEST(img.MVB_te_be_b2_String, "effort");
+    QTEST(img.MVB_UBattery, "battery");
+    QTEST(img.MVB_UBattery_String, "batteryText");
+    QTEST(img.MVB_LOCO2_Show, "loco2Show");
+    QTEST(img.MVB_Loco2_Cab_Active, "cab2");
+    QTEST(img.MVB_VIU1_SLG1_Node_String, "viu");
+    QTEST(img.MVB_VIU2_SLG2_Node_String, "viu");
+    QTEST(img.RIOM_INFO_34_LED_Status1[7], "riomLed7");
+}
+
+void TestMaintenanceViews::demonstrationLeavesUnlistedValues()
+{
+    ProcessImage img;
+    BusWorkingValues work;
+    img.MVB_Loco3_NO_String = QStringLiteral("keep");
+    img.MVB_UPRIM = 1.5;
+    img.RIOM_INFO_34_LED_Status1[32] = 7;
+    demonstration::writeSet(1, img, work);
+    QCOMPARE(img.MVB_Loco3_NO_String, QStringLiteral("keep"));
+    QCOMPARE(img.MVB_UPRIM, 1.5);
+    QCOMPARE(work.MVB_te_be_Demand1, -50.0);
+    QCOMPARE(img.MVB_ALG1_Node_String, QStringLiteral("224"));
+    demonstration::writeSet(2, img, work);
+    QCOMPARE(img.MVB_te_be_Demand_String, QStringLiteral("-50")); // only set 1 writes it
+    QCOMPARE(img.MVB_ALG1_Node_String, QStringLiteral("224"));
+    QCOMPARE(img.MVB_Master_Node_ICP_String, QStringLiteral("334"));
+    QCOMPARE(img.MVB_Loco3_NO_String, QStringLiteral("31282"));
+    QCOMPARE(img.RIOM_INFO_34_LED_Status1[32], 7);
+    img.MVB_LOCO1_SUB_System[10] = 55;
+    demonstration::writeSet(3, img, work);
+    QCOMPARE(img.MVB_LOCO1_SUB_System[10], 55);
+    QCOMPARE(img.MVB_LOCO1_SUB_System[14], 0);
+    img.MVB_Loco_Simulation_Status = 1;
+    demonstration::writeSet(6, img, work);
+    QCOMPARE(img.MVB_Loco_Simulation_Status, 0);
+    QCOMPARE(img.RIOM_INFO_34_LED_Status1[47], 2);
+    QCOMPARE(img.MVB_Loco3_NO_String, QStringLiteral("31283"));
+
+    demonstration::DemonstrationSets sets;
+    QVector<int> order;
+    for (int i = 0; i < 8; ++i)
+        order << sets.writeNext(img, work);
+    QCOMPARE(order, (QVector<int>{1, 2, 3, 4, 5, 6, 1, 2}));
+}
+
+void TestMaintenanceViews::demonstrationRunsOnceASecondAndResumes()
+{
+    MemoryPortSource source;
+    BusCycleSteps steps;
+    steps.demonstrationStep = standardBusCycleSteps().demonstrationStep;
+    DDU_Select.store(3);
+    MVB_HW_Enable.store(-1); // no controller: idle while the demonstration is off
+    Mvb_Thread thread;
+    thread.usePortSource(&source);
+    thread.useSteps(steps);
+    thread.start();
+    QTRY_VERIFY(DDU_MVB_Thread_Life.load() > 0); // started: it switched the mode off
+    QCOMPARE(MVB_DDU_Simulation.load(), 0);
+
+    auto speed = [] { return snapshotImage().MVB_Speed_String; };
+    MVB_DDU_Simulation.store(1);
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("33"), 3000);
+    QElapsedTimer timer;
+    timer.start();
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("80"), 3000);
+    QVERIFY2(timer.elapsed() >= 800, qPrintable(QString::number(timer.elapsed())));
+
+    // Off: the sets stop; On: they resume with set 3.
+    MVB_DDU_Simulation.store(0);
+    QTest::qWait(1600);
+    QCOMPARE(speed(), QStringLiteral("80"));
+    MVB_DDU_Simulation.store(1);
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("125"), 3000);
+    QCOMPARE(source.reads(), 0); // no bus work in a demonstration step
+
+    thread.requestInterruption();
+    QVERIFY(thread.wait(5000));
+}
+
+QTEST_GUILESS_MAIN(TestMaintenanceViews)
+#include "test_maintenance_views.moc"
