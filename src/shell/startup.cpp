@@ -87,6 +87,8 @@ void MainWindow::startUp()
     registerShellFocusResets();
     // The screen families register their key rings, tick rows, VCU page
     // openers, pop-up targets and focus resets.
+    // The touch hit map's fixed tables come first; pages append their rows.
+    registerTouchMap();
     screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_});
 
     // GPIO line 111 becomes an output driven high.
@@ -98,6 +100,7 @@ void MainWindow::startUp()
     // The keypad link, and the question for the cab. The answer arrives as a
     // keypad frame.
     serial_init();
+    touch_init();
     if (keypadLink && keypadLink->isOpen())
         keypadLink->sendCabRequest();
 
