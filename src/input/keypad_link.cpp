@@ -1,5 +1,7 @@
 #include "input/keypad_link.h"
 
+#include "input/serial_setup.h"
+
 #include <QDebug>
 #include <QSerialPort>
 #include <QTimer>
@@ -50,30 +52,12 @@ bool KeypadLink::open(const QString &device)
 {
     device_ = device;
     reopenTimer_->stop();
-    if (port_->isOpen())
-        port_->close();
     return openDevice(true);
 }
 
 bool KeypadLink::openDevice(bool logFailure)
 {
-    port_->setPortName(device_);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        if (logFailure)
-            qDebug() << "Keypad: cannot open" << device_ << ":" << port_->errorString();
-        return false;
-    }
-    const bool configured = port_->setBaudRate(kBaudRate) && port_->setDataBits(QSerialPort::Data8)
-                            && port_->setParity(QSerialPort::NoParity)
-                            && port_->setStopBits(QSerialPort::OneStop)
-                            && port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        if (logFailure)
-            qDebug() << "Keypad: cannot configure" << device_ << ":" << port_->errorString();
-        port_->close();
-        return false;
-    }
-    return true;
+    return serialsetup::openPort(*port_, device_, kBaudRate, "Keypad", logFailure);
 }
 
 bool KeypadLink::isOpen() const { return port_->isOpen(); }
@@ -127,19 +111,7 @@ bool KeypadLink::sendCabRequest()
 
 int KeypadLink::receive()
 {
-    if (!port_->isOpen())
-        return 0;
-    char RX_COM4_Data_temp[kReadChunk];
-    int total = 0;
-    // Bounded by what the port holds now; bytes arriving meanwhile raise a
-    // new ready-read.
-    for (qint64 available = port_->bytesAvailable(); available > 0; available -= kReadChunk) {
-        const qint64 n = port_->read(RX_COM4_Data_temp, kReadChunk);
-        if (n < 1)
-            break; // a read error or nothing after all: the ring is unchanged
-        parser_.append(RX_COM4_Data_temp, int(n));
-        total += int(n);
-    }
+    const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A controller that sends without end would otherwise log every read.
     const bool reportDue = !sinceDropReport_.isValid() || sinceDropReport_.hasExpired(kDropReportMs);
     if (parser_.dropped() != droppedLogged_ && reportDue) {

@@ -20,12 +20,15 @@
 // only finds slots of this object, and are defined beside the family
 // (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
+#include "input/touch_hit_map.h"
+
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
 class KeypadLink;
+class TouchLink;
 class QAbstractButton;
 class QLabel;
 class QSerialPort;
@@ -95,6 +98,20 @@ public:
     void Subsystem_Button_Color_Reset();
     void Inching_Button_Color_Reset();
     void maintenance_color_reset();
+
+    // ---- Touch link and hit map, variant edition (touch_dispatch.cpp) ----
+    // Parses the touch packets received since the last call and lowers the
+    // lock-out by one (refresh tick; nothing in the standard edition).
+    void touchscreen_check();
+    // The hit map: presses the visible, enabled control under the point.
+    // True when the point hit a rectangle (the lock-out has started).
+    bool Touch_Screen_Connect(int x, int y);
+    // Hit test; on a hit the unread touch bytes are dropped and the
+    // lock-out starts.
+    bool Check_Click(const TouchRect &rect, int x, int y);
+    // Moves scroll list `kind` by `step` rows.
+    void scroll_Table_logic(int kind, int step);
+    TouchLink *touch() const { return touchLink; }
 
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
@@ -429,6 +446,7 @@ private slots:
     // ---- Keypad link ----
     void onReadyRead1();
     void onDsrChanged(bool status);
+    void onReadyReadTouchScreen();
 
 private:
     // ---- Shell (startup.cpp, refresh_tick.cpp, cab_choice.cpp,
@@ -437,6 +455,9 @@ private:
     void form_load();
     void img_load();
     void serial_init();
+    void touch_init();
+    void registerTouchMap();
+    bool touchRowsAct(const TouchRows &rows, int x, int y);
     void buildTickRules();
     void restartEndedThreads();
     void refreshPageOnShow();
@@ -472,6 +493,8 @@ private:
     // The bezel keypad link (opened by serial_init).
     QSerialPort *keypadPort = nullptr;
     KeypadLink *keypadLink = nullptr;
+    // The touch link of the variant edition (opened by touch_init).
+    TouchLink *touchLink = nullptr;
     // What the screens registered (made first by startUp) and the screen
     // families (made once the shell's own parts are set up).
     std::unique_ptr<ScreenRegistry> registry_;

@@ -75,6 +75,7 @@ void MainWindow::guiupdate_fun()
         // Keypad frames received since the last tick; in the variant
         // edition the touch packets are parsed here too.
         serial_check();
+        touchscreen_check();
 
         platform::guarded([&] {
             datetimestring = platform::now().toString(QStringLiteral("dd-MMM-yyyy     HH:mm:ss"));

@@ -10,6 +10,8 @@
 
 #include "shell/key_navigation.h"
 
+#include "input/touch_hit_map.h"
+
 #include <QVector>
 
 #include <array>
@@ -92,7 +94,14 @@ public:
     // Runs the reset; nothing when none is registered.
     void resetFocus(FocusReset which) const;
 
+    // ---- Touch hit map (variant edition) ----
+    // A page adds its touch rows (touchMap().addPage(screen_no::X, rows)),
+    // the handlers of its call rows and the lists its scroll tracks move.
+    TouchHitMap &touchMap() { return touchMap_; }
+    const TouchHitMap &touchMap() const { return touchMap_; }
+
 private:
+    TouchHitMap touchMap_;
     std::vector<KeyScreen> keyScreens_;
     std::array<QVector<PageRefresh>, kPageRuleCount> pageRules_;
     std::map<int, std::function<void()>> vcuPageOpeners_;

@@ -86,6 +86,8 @@ void MainWindow::startUp()
     registerShellFocusResets();
     // The screen families register their key rings, tick rows, VCU page
     // openers, pop-up targets and focus resets.
+    // The touch hit map's fixed tables come first; pages append their rows.
+    registerTouchMap();
     screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_});
 
     // GPIO line 111 becomes an output driven high.
@@ -97,6 +99,7 @@ void MainWindow::startUp()
     // The keypad link, and the question for the cab, asked again every few
     // seconds until a cab is known. The answer arrives as a keypad frame.
     serial_init();
+    touch_init();
     if (keypadLink)
         keypadLink->requestCab([] { return DDU_Select.load() == 0; });
 

@@ -21,35 +21,7 @@ void KeypadDouble::stop() { pty_.close(); }
 
 QByteArray KeypadDouble::frame(const QByteArray &code) { return "$," + code + ",#"; }
 
-bool KeypadDouble::send(const QByteArray &bytes, int timeoutMs)
-{
-    if (!pty_.isOpen())
-        return false;
-    QDeadlineTimer deadline(timeoutMs);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(pty_.master(), bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            error_ = systemError("write");
-            return false;
-        }
-        const qint64 left = deadline.remainingTime();
-        if (left == 0) {
-            error_ = QStringLiteral("write: no room in the terminal");
-            return false;
-        }
-        pollfd fd{pty_.master(), POLLOUT, 0};
-        if (::poll(&fd, 1, int(qMin<qint64>(left, 50))) < 0 && errno != EINTR) {
-            error_ = systemError("poll");
-            return false;
-        }
-    }
-    return true;
-}
+bool KeypadDouble::send(const QByteArray &bytes, int timeoutMs) { return pty_.writeAll(bytes, timeoutMs, &error_); }
 
 void KeypadDouble::poll()
 {

@@ -1,9 +1,12 @@
 #include "support/pseudo_terminal.h"
 
+#include <QDeadlineTimer>
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,3 +55,37 @@ void PseudoTerminal::close()
     }
     slavePath_.clear();
 }
+
+bool PseudoTerminal::writeAll(const QByteArray &bytes, int timeoutMs, QString *error)
+{
+    if (!isOpen())
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            if (error)
+                *error = systemError("write");
+            return false;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left == 0) {
+            if (error)
+                *error = QStringLiteral("write: no room in the terminal");
+            return false;
+        }
+        pollfd fd{master_, POLLOUT, 0};
+        if (::poll(&fd, 1, int(qMin<qint64>(left, 50))) < 0 && errno != EINTR) {
+            if (error)
+                *error = systemError("poll");
+            return false;
+        }
+    }
+    return true;
+}
+

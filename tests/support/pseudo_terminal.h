@@ -5,6 +5,7 @@
 // echoed or cooked before the program has configured it, and the terminal
 // survives the program closing and reopening it.
 
+#include <QByteArray>
 #include <QString>
 
 class PseudoTerminal {
@@ -21,6 +22,10 @@ public:
     bool isOpen() const { return master_ >= 0; }
     int master() const { return master_; }
     QString slavePath() const { return slavePath_; }
+
+    // Writes all of `bytes` to the master end, waiting at most `timeoutMs`
+    // for room. False with `error` set when not everything could be written.
+    bool writeAll(const QByteArray &bytes, int timeoutMs, QString *error);
 
 private:
     int master_ = -1;

@@ -1,0 +1,38 @@
+#pragma once
+// What the keypad and touch links share: opening a port with the links'
+// framing (8 data bits, no parity, 1 stop bit, no flow control) and moving
+// what it has received into a receive ring in bounded reads.
+
+#include <QSerialPort>
+#include <QString>
+
+namespace serialsetup {
+
+// Opens `device` read-write at `baud`. False (logged with `label` unless
+// `logFailure` is false, for a link that keeps retrying) when it cannot be
+// opened or configured; the port is then closed.
+bool openPort(QSerialPort &port, const QString &device, qint32 baud, const char *label,
+              bool logFailure = true);
+
+// Reads what the port holds now, in reads of at most `Chunk` bytes, into
+// `ring` (anything with append(const char *, int)). Returns the bytes read.
+template <int Chunk, class Ring>
+int receiveInto(QSerialPort &port, Ring &ring)
+{
+    if (!port.isOpen())
+        return 0;
+    char chunk[Chunk];
+    int total = 0;
+    // Bounded by what the port holds now; bytes arriving meanwhile raise a
+    // new ready-read.
+    for (qint64 available = port.bytesAvailable(); available > 0; available -= Chunk) {
+        const qint64 n = port.read(chunk, Chunk);
+        if (n < 1)
+            break; // a read error or nothing after all: the ring is unchanged
+        ring.append(chunk, int(n));
+        total += int(n);
+    }
+    return total;
+}
+
+} // namespace serialsetup

@@ -1,0 +1,116 @@
+#pragma once
+// The touch hit map as data: for each page, rectangles in raw controller
+// units and the control (by object name) that a touch inside presses. The
+// shell's dispatcher (shell/touch_dispatch.cpp) looks each control up in the
+// form and acts on it only while it is visible and enabled.
+//
+// The fixed groups (password pad, message box, the shared menu row and
+// bezel keys, the fault pop-ups, the status buttons, the keyboard) are
+// functions here; the pages' own tables are kept by screen number in a
+// TouchHitMap, to which a page adds its rows from its constructor (through
+// ScreenRegistry::touchMap()). builtInPages() fills the tables whose
+// controls are all plain buttons of the form.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// x1 left, y1 top (the larger y: y grows upwards), x2 right, y2 bottom. A
+// point is inside when it lies strictly within: edges hit nothing.
+struct TouchRect {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool holds(int x, int y) const { return x1 < x && x < x2 && y2 < y && y < y1; }
+    int centreX() const { return (x1 + x2) / 2; }
+    int centreY() const { return (y1 + y2) / 2; }
+};
+
+enum class TouchAction {
+    Press,  // an animated click of the button `control`
+    Toggle, // an immediate click of the check box `control`
+    Call,   // the call handler `handler` with (arg1, arg2), while `control` is usable
+    Absorb, // nothing beyond the hit itself
+    Scroll, // the scroll track of list kind `arg1`, while `control` is usable
+};
+
+enum class TouchCondition {
+    Always,
+    NoOverlay,          // no pop-up over the dimmed background
+    MainPages,          // page number below 14, or 43 or 44
+    MainPagesNotHome,   // main pages, page number not 0
+    NoDiagnosisOverlay, // the diagnosis list's overlay is not up
+};
+
+struct TouchRow {
+    TouchRect rect;
+    TouchAction action = TouchAction::Press;
+    const char *control = "";
+    TouchCondition condition = TouchCondition::Always;
+    const char *handler = ""; // TouchAction::Call
+    int arg1 = 0;             // Call: first argument; Scroll: list kind
+    int arg2 = 0;
+};
+using TouchRows = std::vector<TouchRow>;
+
+// What the conditions read, taken at the moment of the touch.
+struct TouchContext {
+    int screenId = 0;
+    bool overlay = false;
+    bool diagnosisOverlay = false;
+};
+bool touchConditionHolds(TouchCondition condition, const TouchContext &context);
+
+// The scroll track rule: for a touch at height `y` on a track with top
+// `top` and length `length`, a list of `rows` rows shown `perPage` at a time
+// at position `position`: -perPage (one page up) when the touch lies above
+// the lower edge of the page on show, else +perPage. 0 (nothing) when the
+// list is shorter than one page, so that no page length can be formed.
+int touchScrollStep(int top, int length, int perPage, int position, int rows, int y);
+
+// A list a scroll track moves, registered by the page that owns it.
+struct TouchScrollList {
+    const char *table = ""; // the table widget whose vertical scroll bar follows
+    std::function<int()> position;
+    std::function<int()> rows;
+    std::function<void(int)> setPosition;
+    int perPage = 1;
+};
+
+namespace touchmap {
+// Screen numbers of the fixed groups.
+constexpr int kPasswordPadPage = 46;
+const TouchRows &passwordPad();
+const TouchRows &messageYesNo();
+const TouchRows &messageOk();
+const TouchRows &shared();
+const TouchRows &driverAdvice();  // while the advice view is up
+const TouchRows &faultMessage();  // while the fault message is up
+const TouchRows &statusButtons();
+// The on-screen keyboard in its lower position.
+const TouchRows &keyboard();
+} // namespace touchmap
+
+class TouchHitMap {
+public:
+    // Appends `rows` to the table of page `screenId`.
+    void addPage(int screenId, const TouchRows &rows);
+    // The table of `screenId`; empty when the page has none.
+    const TouchRows &page(int screenId) const;
+
+    void addCall(const char *handler, std::function<void(int, int)> call);
+    // False when nobody registered `handler`.
+    bool runCall(const char *handler, int a, int b) const;
+
+    void addScrollList(int kind, TouchScrollList list);
+    const TouchScrollList *scrollList(int kind) const;
+
+    // The page tables of menus and pages whose controls are plain buttons of
+    // the form (maintenance menu and its pages, process and RIOM menus, the
+    // cab question, the keyboard on its pages, ...).
+    void addBuiltInPages();
+
+private:
+    std::map<int, TouchRows> pages_;
+    std::map<std::string, std::function<void(int, int)>> calls_;
+    std::map<int, TouchScrollList> scrollLists_;
+};

@@ -1,0 +1,31 @@
+#include "input/touch_link.h"
+
+#include "input/serial_setup.h"
+
+#include <QDebug>
+#include <QSerialPort>
+
+TouchLink::TouchLink(QObject *parent)
+    : QObject(parent)
+    , port_(new QSerialPort(this))
+{
+}
+
+TouchLink::~TouchLink() = default;
+
+bool TouchLink::open(const QString &device)
+{
+    return serialsetup::openPort(*port_, device, kBaudRate, "Touch");
+}
+
+bool TouchLink::isOpen() const { return port_->isOpen(); }
+
+int TouchLink::receive()
+{
+    const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
+    if (parser_.dropped() != droppedLogged_) {
+        qDebug() << "Touch: receive ring full," << parser_.dropped() - droppedLogged_ << "bytes dropped";
+        droppedLogged_ = parser_.dropped();
+    }
+    return total;
+}

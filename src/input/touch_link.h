@@ -1,0 +1,45 @@
+#pragma once
+// The serial link to the touch-screen controller of the variant edition: the
+// port (115200 baud, 8N1, no flow control, event-driven) and the receive
+// ring fed by its ready-read signal. The refresh tick parses the ring
+// (MainWindow::touchscreen_check) and hands each point to the hit map.
+//
+// The points are raw controller units; the hit map's rectangles are given in
+// the same units, so no calibration is applied here (the calibration file is
+// only removed before a recalibration restart).
+
+#include "input/touch_parser.h"
+
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+class TouchLink : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kBaudRate = 115200;
+    // Largest single read from the port.
+    static constexpr int kReadChunk = 500;
+
+    explicit TouchLink(QObject *parent = nullptr);
+    ~TouchLink() override;
+
+    // Opens `device`; false (logged) when it cannot be opened or configured.
+    bool open(const QString &device);
+    bool isOpen() const;
+    QSerialPort *port() const { return port_; }
+
+    // Moves everything the port has received into the ring. Returns the
+    // number of bytes read.
+    int receive();
+
+    TouchPacketParser &parser() { return parser_; }
+    const TouchPacketParser &parser() const { return parser_; }
+
+private:
+    QSerialPort *port_ = nullptr;
+    TouchPacketParser parser_;
+    long long droppedLogged_ = 0;
+};

@@ -1,0 +1,198 @@
+// The window's side of the touch link (variant edition): opening the port,
+// moving received bytes into the ring, parsing the packets on the refresh
+// tick and acting on each accepted point through the hit map.
+//
+// A control is found in the form by its object name and acted on only while
+// it is visible and enabled: the hit map goes by page number, and a click
+// given to a hidden button would still run its slot, reaching protected
+// actions without their code.
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include "input/touch_link.h"
+#include "platform/edition.h"
+#include "platform/guarded.h"
+#include "platform/paths.h"
+#include "ui/form.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QScrollBar>
+#include <QSerialPort>
+#include <QTableWidget>
+
+namespace {
+
+// Kind of the subsystem fault list's scroll track (page 44).
+constexpr int kFaultListScroll = 5;
+constexpr int kFaultListRowsPerPage = 4;
+
+bool usable(const QWidget *widget) { return widget && widget->isVisible() && widget->isEnabled(); }
+
+} // namespace
+
+void MainWindow::registerTouchMap()
+{
+    TouchHitMap &map = registry_->touchMap();
+    map.addBuiltInPages();
+    map.addCall("homesub_table", [this](int row, int column) { on_homesub_table_cellClicked(row, column); });
+    map.addCall("t_subsystem", [this](int row, int column) { on_t_subsystem_cellClicked(row, column); });
+    map.addScrollList(kFaultListScroll, TouchScrollList{"t_browseloco", [] { return Table_updown_Fault; },
+                                                        [] { return Total_Table_Row_Fault; },
+                                                        [](int position) { Table_updown_Fault = position; },
+                                                        kFaultListRowsPerPage});
+}
+
+void MainWindow::touch_init()
+{
+    if (!edition::kHasTouchController)
+        return;
+    platform::guarded([&] {
+        touchLink = new TouchLink(this);
+        connect(touchLink->port(), &QSerialPort::readyRead, this, &MainWindow::onReadyReadTouchScreen);
+        // A link that cannot be opened stays silent; the bezel keys still work.
+        touchLink->open(platform::touchSerialDevice());
+    });
+}
+
+void MainWindow::onReadyReadTouchScreen()
+{
+    platform::guarded([&] {
+        if (touchLink)
+            touchLink->receive();
+    });
+}
+
+void MainWindow::touchscreen_check()
+{
+    if (!touchLink)
+        return;
+    platform::guarded([&] {
+        touchLink->parser().parse([this](int x, int y) { return Touch_Screen_Connect(x, y); });
+    });
+    touchLink->parser().tick();
+}
+
+bool MainWindow::Check_Click(const TouchRect &rect, int x, int y)
+{
+    if (!rect.holds(x, y))
+        return false;
+    if (touchLink)
+        touchLink->parser().hit(key_pressure_max);
+    return true;
+}
+
+// Tests `rows` in order. Every row whose rectangle holds the point is a hit;
+// the first hit whose condition holds and whose control is usable acts, and
+// ends the search. Returns whether a row acted.
+bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y)
+{
+    const TouchContext context{screen_id, blurr_screen_present, ui->Gdiag_blur->isVisible()};
+    const TouchHitMap &map = registry_->touchMap();
+    for (const TouchRow &row : rows) {
+        if (!Check_Click(row.rect, x, y) || !touchConditionHolds(row.condition, context))
+            continue;
+        if (row.action == TouchAction::Absorb)
+            return true;
+        QWidget *control = ui->centralWidget->findChild<QWidget *>(QLatin1String(row.control));
+        if (!control)
+            control = findChild<QWidget *>(QLatin1String(row.control));
+        if (!usable(control))
+            continue;
+        switch (row.action) {
+        case TouchAction::Press:
+            if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+                button->animateClick();
+                return true;
+            }
+            break;
+        case TouchAction::Toggle:
+            if (auto *box = qobject_cast<QAbstractButton *>(control)) {
+                box->click();
+                return true;
+            }
+            break;
+        case TouchAction::Call:
+            if (map.runCall(row.handler, row.arg1, row.arg2))
+                return true;
+            break;
+        case TouchAction::Scroll:
+            if (const TouchScrollList *list = map.scrollList(row.arg1)) {
+                const int step = touchScrollStep(row.rect.y1, row.rect.y1 - row.rect.y2, list->perPage,
+                                                 list->position(), list->rows(), y);
+                if (step != 0)
+                    scroll_Table_logic(row.arg1, step);
+                return true;
+            }
+            break;
+        case TouchAction::Absorb:
+            break;
+        }
+    }
+    return false;
+}
+
+bool MainWindow::Touch_Screen_Connect(int x, int y)
+{
+    bool hit = false;
+    platform::guarded([&] {
+        const bool padOpen = screen_id == screen_no::PasswordPad || ui->Gpassword->isVisible();
+        // On the pad the point tells which digit was typed: nothing is logged.
+        if (!padOpen)
+            qDebug("x- %d y-%d screenid-%d", x, y, screen_id);
+        const TouchHitMap &map = registry_->touchMap();
+        auto run = [&](const TouchRows &rows) {
+            const bool acted = touchRowsAct(rows, x, y);
+            for (const TouchRow &row : rows)
+                hit = hit || row.rect.holds(x, y);
+            return acted;
+        };
+        if (padOpen) {
+            run(touchmap::passwordPad());
+            return;
+        }
+        if (ui->Gmessage->isVisible()) {
+            if (!ui->ok->isVisible())
+                return;
+            run(ui->no->isVisible() ? touchmap::messageYesNo() : touchmap::messageOk());
+            return;
+        }
+        if (run(touchmap::shared()))
+            return;
+        if (ui->Gfaultdriveradvice->isVisible()) {
+            run(touchmap::driverAdvice());
+            return;
+        }
+        if (ui->Gfault->isVisible()) {
+            run(touchmap::faultMessage());
+            return;
+        }
+        if (run(touchmap::statusButtons()))
+            return;
+        run(map.page(screen_id));
+    });
+    return hit;
+}
+
+void MainWindow::scroll_Table_logic(int kind, int step)
+{
+    platform::guarded([&] {
+        const TouchScrollList *list = registry_->touchMap().scrollList(kind);
+        if (!list)
+            return;
+        const int rows = list->rows();
+        if (rows <= 0)
+            return;
+        int position = list->position() + step;
+        if (position < 0)
+            position = 0;
+        if (position >= rows)
+            position = rows - 1;
+        list->setPosition(position);
+        if (auto *table = ui->centralWidget->findChild<QTableWidget *>(QLatin1String(list->table)))
+            table->verticalScrollBar()->setValue(position);
+    });
+}

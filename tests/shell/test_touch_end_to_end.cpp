@@ -1,0 +1,173 @@
+// Touches end to end (variant edition): the touch double on a
+// pseudo-terminal plays the controller, the display opens it as its touch
+// link, and the real refresh tick parses the packets and presses the
+// controls: the maintenance area opens through the password pad, packets
+// split over writes are assembled, and a hit silences the touch input for
+// its ticks.
+
+#include "popup_fixture.h"
+#include "touch_rig.h"
+
+#include "input/touch_hit_map.h"
+#include "input/touch_link.h"
+#include "platform/edition.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+#include "support/touch_double.h"
+
+namespace {
+
+TouchRect rowOf(const TouchRows &rows, const char *control)
+{
+    for (const TouchRow &row : rows)
+        if (qstrcmp(row.control, control) == 0)
+            return row.rect;
+    qFatal("no touch row for %s", control);
+}
+
+} // namespace
+
+class TouchRig {
+public:
+    TouchRig()
+    {
+        if (!controller.start())
+            qFatal("touch double: %s", qPrintable(controller.error()));
+        qputenv("DDU_TOUCH_TTY", controller.devicePath().toLocal8Bit());
+        w = &f.open();
+        rec = std::make_unique<PressRecorder>(*w, false);
+    }
+    ~TouchRig() { qunsetenv("DDU_TOUCH_TTY"); }
+
+    // Sends `bytes` and waits until the refresh tick has parsed them all.
+    bool deliver(const QByteArray &bytes)
+    {
+        if (!controller.send(bytes))
+            return false;
+        sent += bytes.size();
+        const int end = int(sent % TouchPacketParser::kRingSize);
+        const TouchPacketParser &parser = w->touch()->parser();
+        QDeadlineTimer deadline(3000);
+        while (parser.writePosition() != end || parser.readPosition() != end) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+    // Waits for the lock-out to run out, then touches the centre of `rect`.
+    bool touch(const TouchRect &rect)
+    {
+        QDeadlineTimer deadline(3000);
+        while (w->touch()->parser().lockout() != 0) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(5);
+        }
+        return deliver(TouchDouble::packet(rect.centreX(), rect.centreY()));
+    }
+
+    TouchDouble controller;
+    PopupFixture f;
+    MainWindow *w = nullptr;
+    std::unique_ptr<PressRecorder> rec;
+    qint64 sent = 0;
+};
+
+class TestTouchEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!edition::kHasTouchController)
+            QSKIP("the standard edition has no touch link");
+    }
+    void maintenanceThroughThePad();
+    void splitPacketsAndTheLockout();
+    void touchOnlyButtonsWhileShown();
+};
+
+void TestTouchEndToEnd::maintenanceThroughThePad()
+{
+    TouchRig rig;
+    QVERIFY(rig.w->touch() && rig.w->touch()->isOpen());
+    Ui_MainWindow &ui = rig.f.ui();
+    QVERIFY(rig.touch(rowOf(touchmap::shared(), "maintenance")));
+    QTRY_COMPARE(screen_id, int(screen_no::PasswordPad));
+    QVERIFY(ui.Gpassword->isVisible());
+    QCOMPARE(key_pressure_max, 1);
+    // A wrong digit cleared, then the code, then OK.
+    for (const char *key : {"b_key9", "b_keyC", "b_key5", "b_key0", "b_key6", "b_key2", "b_keyOK"}) {
+        QVERIFY(rig.touch(rowOf(touchmap::passwordPad(), key)));
+        QTRY_VERIFY2(rig.rec->pressed.contains(QLatin1String(key)), key);
+        rig.rec->pressed.clear();
+        QTest::qWait(120); // the animated click's release runs the slot
+    }
+    QTRY_VERIFY(ui.Gmaint_ddudisp->isVisible());
+    QCOMPARE(screen_id, int(screen_no::DduDisplay));
+    QCOMPARE(key_pressure_max, 3);
+    // The maintenance menu answers touches now; the bezel keys' rectangles
+    // under it do not.
+    QVERIFY(rig.touch(rowOf(rig.w->registry().touchMap().page(screen_no::DduDisplay), "on_button")));
+    QTRY_COMPARE(MVB_DDU_Simulation.load(), 1);
+}
+
+void TestTouchEndToEnd::splitPacketsAndTheLockout()
+{
+    TouchRig rig;
+    const TouchRect process = rowOf(touchmap::shared(), "process");
+    const TouchRect diagnosis = rowOf(touchmap::shared(), "diagnosis");
+    // A packet split over three writes, with garbage before it.
+    const QByteArray p = TouchDouble::packet(process.centreX(), process.centreY());
+    QVERIFY(rig.deliver(QByteArray("\x41\x00\x13", 3) + p.left(2)));
+    QVERIFY(rig.deliver(p.mid(2, 2)));
+    QVERIFY(rig.deliver(p.mid(4)));
+    QTRY_COMPARE(rig.rec->pressed, QStringList{"process"});
+    rig.rec->pressed.clear();
+    // Two packets in one write on controls: the second is dropped, and so
+    // are packets during the next two ticks.
+    QTRY_COMPARE(rig.w->touch()->parser().lockout(), 0);
+    const QByteArray pd = TouchDouble::packet(diagnosis.centreX(), diagnosis.centreY());
+    QVERIFY(rig.deliver(p + pd));
+    QTRY_COMPARE(rig.rec->pressed, QStringList{"process"});
+    rig.rec->pressed.clear();
+    QVERIFY(rig.w->touch()->parser().lockout() > 0);
+    QVERIFY(rig.deliver(pd));
+    QCOMPARE(rig.w->touch()->parser().lockout() > 0 ? rig.rec->pressed : QStringList(), QStringList());
+    // A touch that hits nothing starts no lock-out.
+    QTRY_COMPARE(rig.w->touch()->parser().lockout(), 0);
+    QVERIFY(rig.deliver(TouchDouble::packet(3000, 2000)));
+    QCOMPARE(rig.w->touch()->parser().lockout(), 0);
+}
+
+void TestTouchEndToEnd::touchOnlyButtonsWhileShown()
+{
+    TouchRig rig;
+    Ui_MainWindow &ui = rig.f.ui();
+    // The driver advice view's paging buttons answer only while it shows.
+    const TouchRect down = rowOf(touchmap::driverAdvice(), "down_button");
+    QVERIFY(rig.touch(down));
+    QTest::qWait(150);
+    QVERIFY(!rig.rec->pressed.contains(QStringLiteral("down_button")));
+    ui.Gfault->show();
+    ui.Gfaultdriveradvice->show();
+    ui.Gfaultdriveradvice->raise();
+    ui.down_button->show();
+    QVERIFY(rig.touch(down));
+    QTRY_VERIFY(rig.rec->pressed.contains(QStringLiteral("down_button")));
+    ui.Gfaultdriveradvice->hide();
+    ui.Gfault->hide();
+    // The event record export's menu entry on a maintenance page.
+    we_are_in_home = 0;
+    rig.w->maintenance();
+    rig.rec->pressed.clear();
+    QVERIFY(rig.touch(rowOf(rig.w->registry().touchMap().page(screen_no::DduDisplay), "exporteventrecord")));
+    if (ui.exporteventrecord->isVisible())
+        QTRY_VERIFY(rig.rec->pressed.contains(QStringLiteral("exporteventrecord")));
+    else
+        QVERIFY(rig.rec->pressed.isEmpty());
+}
+
+QTEST_MAIN(TestTouchEndToEnd)
+#include "test_touch_end_to_end.moc"

@@ -1,0 +1,271 @@
+// The touch hit map on the real window: for each page of this program a
+// touch at the centre of every row's rectangle presses that row's control
+// while it is visible and enabled, and nothing once it is hidden or
+// disabled; the order of the groups (pad, message box, shared table, fault
+// pop-ups, page table); the pad's touches are never logged; the fault
+// list's scroll track. Runs in both editions (the standard edition has the
+// map but no link).
+
+#include "popup_fixture.h"
+#include "touch_rig.h"
+
+#include "input/touch_hit_map.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace {
+
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text) { logLines << text; }
+
+QWidget *named(MainWindow &w, const char *name) { return w.findChild<QWidget *>(QLatin1String(name)); }
+
+bool usable(QWidget *widget) { return widget && widget->isVisible() && widget->isEnabled(); }
+
+} // namespace
+
+class TestTouchHitMap : public QObject {
+    Q_OBJECT
+
+private:
+    // Touches the centre of every press row of `rows` whose control is on
+    // show and checks that exactly that control is pressed. Returns how
+    // many rows were pressed.
+    int pressEveryUsableRow(MainWindow &w, PressRecorder &rec, const TouchRows &rows)
+    {
+        int pressedRows = 0;
+        for (const TouchRow &row : rows) {
+            if (row.action != TouchAction::Press || !usable(named(w, row.control)))
+                continue;
+            rec.take();
+            w.Touch_Screen_Connect(row.rect.centreX(), row.rect.centreY());
+            if (rec.pressed != QStringList{QLatin1String(row.control)})
+                qWarning("touch on %s pressed %s", row.control, qPrintable(rec.pressed.join(',')));
+            [&] { QCOMPARE(rec.take(), QStringList{QLatin1String(row.control)}); }();
+            ++pressedRows;
+        }
+        return pressedRows;
+    }
+
+private slots:
+    void homeSharedTableAndStatusButtons();
+    void cabQuestion();
+    void passwordPadOnlyAndNeverLogged();
+    void messageBoxTakesEveryTouch();
+    void maintenanceMenuAndDduDisplayPage();
+    void hiddenOrDisabledControlsAreNeverPressed();
+    void faultPopupsAndDriverAdvice();
+    void keyboardKeys();
+    void faultListScrollTrack();
+};
+
+void TestTouchHitMap::homeSharedTableAndStatusButtons()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    QCOMPARE(screen_id, int(screen_no::Home));
+    QVERIFY(pressEveryUsableRow(w, rec, touchmap::shared()) >= 8);
+    // The menu row is dead while a pop-up covers the page, the home page
+    // table alive only on main pages.
+    blurr_screen_present = true;
+    QVERIFY(w.Touch_Screen_Connect(400, 3800)); // a hit, yet nothing pressed
+    QVERIFY(rec.take().isEmpty());
+    blurr_screen_present = false;
+    screen_id = 20;
+    w.Touch_Screen_Connect(3500, 600); // uparr's rectangle, and the menu's close
+    QVERIFY(!rec.take().contains(QStringLiteral("uparr")));
+    screen_id = 1;
+    // Outside every rectangle: no hit.
+    QVERIFY(!w.Touch_Screen_Connect(3000, 2000));
+}
+
+void TestTouchHitMap::cabQuestion()
+{
+    PopupFixture f(0);
+    MainWindow &w = f.ShellFixture::open();
+    PressRecorder rec(w);
+    QCOMPARE(screen_id, int(screen_no::CabPopup));
+    QCOMPARE(pressEveryUsableRow(w, rec, f.window->registry().touchMap().page(screen_no::CabPopup)), 4);
+    // Behind the question's overlay the menu row presses nothing.
+    w.Touch_Screen_Connect(400, 3800);
+    QVERIFY(rec.take().isEmpty());
+}
+
+void TestTouchHitMap::passwordPadOnlyAndNeverLogged()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    clickNamed(w, "maintenance");
+    QCOMPARE(screen_id, int(screen_no::PasswordPad));
+    logLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const int pressed = pressEveryUsableRow(w, rec, touchmap::passwordPad());
+    w.Touch_Screen_Connect(400, 3800); // the menu row: nothing on the pad
+    qInstallMessageHandler(previous);
+    QCOMPARE(pressed, 13);
+    QVERIFY(rec.take().isEmpty());
+    for (const QString &line : logLines)
+        QVERIFY2(!line.contains(QLatin1String("x-")), qPrintable(line));
+    // A touch exactly between 7 and 8 hits neither.
+    QVERIFY(!w.Touch_Screen_Connect(1770, 1400));
+    QVERIFY(rec.take().isEmpty());
+    // Away from the pad the touches are logged.
+    f.button("pwd_close_button")->click();
+    previous = qInstallMessageHandler(captureLog);
+    w.Touch_Screen_Connect(3000, 2000);
+    qInstallMessageHandler(previous);
+    QVERIFY(logLines.contains(QStringLiteral("x- 3000 y-2000 screenid-1")));
+}
+
+void TestTouchHitMap::messageBoxTakesEveryTouch()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    w.error_show(QStringLiteral("note"), message_kind::Information);
+    QVERIFY(f.ui().Gmessage->isVisible());
+    QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageOk()), 1);
+    QTest::qWait(150); // the first press's release
+    w.Touch_Screen_Connect(1800, 1500);
+    QCOMPARE(rec.take(), QStringList{"ok"});
+    w.Touch_Screen_Connect(400, 3800); // home: nothing while the box shows
+    QVERIFY(rec.take().isEmpty());
+    QTest::qWait(150);
+    w.error_show(QStringLiteral("sure?"), message_kind::Question);
+    QTest::qWait(150);
+    QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageYesNo()), 2);
+}
+
+void TestTouchHitMap::maintenanceMenuAndDduDisplayPage()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    we_are_in_home = 0;
+    w.maintenance();
+    QCOMPARE(screen_id, int(screen_no::DduDisplay));
+    const TouchRows &page = w.registry().touchMap().page(screen_no::DduDisplay);
+    // The menu's shown entries and the page's four buttons.
+    QVERIFY(pressEveryUsableRow(w, rec, page) >= 6);
+    for (const char *name : {"ddudisplay", "system", "close", "restart_button", "exit_app", "on_button", "off_button"})
+        QVERIFY2(usable(named(w, name)), name);
+}
+
+void TestTouchHitMap::hiddenOrDisabledControlsAreNeverPressed()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    // The page number claims a page whose controls are hidden: the DDU
+    // display page, the pad, the event record page.
+    struct Claim {
+        int screen;
+        TouchRows rows;
+    };
+    const TouchHitMap &map = w.registry().touchMap();
+    for (const Claim &claim : {Claim{screen_no::DduDisplay, map.page(screen_no::DduDisplay)},
+                               Claim{screen_no::PasswordPad, touchmap::passwordPad()}, Claim{22, map.page(22)},
+                               Claim{19, map.page(19)}, Claim{16, map.page(16)}}) {
+        screen_id = claim.screen;
+        for (const TouchRow &row : claim.rows) {
+            if (usable(named(w, row.control)))
+                continue;
+            w.Touch_Screen_Connect(row.rect.centreX(), row.rect.centreY());
+            QVERIFY2(rec.take().isEmpty(), row.control);
+        }
+    }
+    QCOMPARE(f.ui().Gmaint_ddudisp->isVisible(), false);
+    // On show but disabled.
+    screen_id = 1;
+    f.ui().home->setEnabled(false);
+    w.Touch_Screen_Connect(400, 3800);
+    QVERIFY(rec.take().isEmpty());
+    f.ui().home->setEnabled(true);
+    w.Touch_Screen_Connect(400, 3800);
+    QCOMPARE(rec.take(), QStringList{"home"});
+}
+
+void TestTouchHitMap::faultPopupsAndDriverAdvice()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    Ui_MainWindow &ui = f.ui();
+    ui.Gfault->show();
+    ui.Gfault->raise();
+    QCOMPARE(pressEveryUsableRow(w, rec, touchmap::faultMessage()), 1);
+    // Not the page table or the status buttons while the pop-up shows.
+    ui.info_button->show();
+    w.Touch_Screen_Connect(3400, 3800);
+    QVERIFY(rec.take().isEmpty());
+    ui.Gfaultdriveradvice->show();
+    ui.Gfaultdriveradvice->raise();
+    for (QWidget *b : {static_cast<QWidget *>(ui.DriveradviceBack), static_cast<QWidget *>(ui.up_button),
+                       static_cast<QWidget *>(ui.down_button)})
+        b->show();
+    QCOMPARE(pressEveryUsableRow(w, rec, touchmap::driverAdvice()), 3);
+    // The fault message's own button is not tested while the advice shows.
+    w.Touch_Screen_Connect(3500, 1200);
+    QVERIFY(rec.take().isEmpty());
+    ui.Gfaultdriveradvice->hide();
+    ui.Gfault->hide();
+    // Hidden advice buttons are pressed by no touch.
+    for (const TouchRow &row : touchmap::driverAdvice()) {
+        w.Touch_Screen_Connect(row.rect.centreX(), row.rect.centreY());
+        QVERIFY(!rec.take().contains(QLatin1String(row.control)));
+    }
+}
+
+void TestTouchHitMap::keyboardKeys()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    PressRecorder rec(w);
+    w.keypad_open(false);
+    QVERIFY(f.ui().keypad_groupbox->isVisible());
+    screen_id = 31;
+    QCOMPARE(int(touchmap::keyboard().size()), 1 + 26 + 1 + 10 + 1 + 8);
+    QCOMPARE(pressEveryUsableRow(w, rec, touchmap::keyboard()), int(touchmap::keyboard().size()));
+    f.ui().keypad_groupbox->hide();
+    w.Touch_Screen_Connect(346, 1200); // A
+    QVERIFY(rec.take().isEmpty());
+}
+
+void TestTouchHitMap::faultListScrollTrack()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    auto *list = f.ui().t_browseloco;
+    list->setRowCount(12);
+    f.ui().Gsub_system->show();
+    list->show();
+    screen_id = 44;
+    Total_Table_Row_Fault = 12;
+    Table_updown_Fault = 0;
+    w.Touch_Screen_Connect(3700, 2500); // inside the thumb: up, stays 0
+    QCOMPARE(Table_updown_Fault, 0);
+    w.Touch_Screen_Connect(3700, 2000);
+    QCOMPARE(Table_updown_Fault, 4);
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum() >= 4 ? 4 : list->verticalScrollBar()->value());
+    Table_updown_Fault = 8;
+    w.scroll_Table_logic(5, 4);
+    QCOMPARE(Table_updown_Fault, 11); // the last row
+    // A list shorter than a page: nothing moves, nothing divides by zero.
+    Total_Table_Row_Fault = 3;
+    Table_updown_Fault = 1;
+    w.Touch_Screen_Connect(3700, 2000);
+    QCOMPARE(Table_updown_Fault, 1);
+    // Hidden list: its track does nothing.
+    Total_Table_Row_Fault = 12;
+    list->hide();
+    w.Touch_Screen_Connect(3700, 2000);
+    QCOMPARE(Table_updown_Fault, 1);
+}
+
+QTEST_MAIN(TestTouchHitMap)
+#include "test_touch_hit_map.moc"

@@ -1,0 +1,27 @@
+#pragma once
+// The touch-screen controller on a pseudo-terminal. The display opens
+// devicePath() as its touch link (DDU_TOUCH_TTY); the test sends packets at
+// given points in raw controller units, whole or split over writes.
+
+#include "support/pseudo_terminal.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TouchDouble {
+public:
+    // Creates the terminal pair. False with error() set on failure.
+    bool start() { return pty_.open(&error_); }
+    QString devicePath() const { return pty_.slavePath(); }
+    QString error() const { return error_; }
+
+    // The packet for the point (x, y): 0xA1, x and y big-endian, 0x41.
+    static QByteArray packet(int x, int y);
+
+    bool send(const QByteArray &bytes, int timeoutMs = 1000) { return pty_.writeAll(bytes, timeoutMs, &error_); }
+    bool touch(int x, int y) { return send(packet(x, y)); }
+
+private:
+    PseudoTerminal pty_;
+    QString error_;
+};
