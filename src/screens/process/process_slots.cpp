@@ -6,17 +6,22 @@
 
 #include "shell/mainwindow.h"
 
-void MainWindow::on_process_clicked() {}
+#include "screens/process/process_screen.h"
+#include "screens/screen_list.h"
 
-void MainWindow::on_node_clicked() {}
-void MainWindow::on_simulation_clicked() {}
-void MainWindow::on_motortemp_clicked() {}
-void MainWindow::on_software_clicked() {}
-void MainWindow::on_inching_clicked() {}
+// ---- The area and the six read-only pages ----
+void MainWindow::on_process_clicked() { screens().process().openArea(); }
+void MainWindow::on_node_clicked() { screens().process().node().open(); }
+void MainWindow::on_energy_clicked() { screens().process().energy().open(); }
+void MainWindow::on_simulation_clicked() { screens().process().simulation().open(); }
+void MainWindow::on_motortemp_clicked() { screens().process().motorTemperatures().open(); }
+void MainWindow::on_software_clicked() { screens().process().software().open(); }
+void MainWindow::on_inching_clicked() { screens().process().inching().open(); }
+
+// ---- Pages not built yet ----
 void MainWindow::on_setdatetime_clicked() {}
 void MainWindow::on_condition_clicked() {}
 void MainWindow::on_motorconv_clicked() {}
-void MainWindow::on_energy_clicked() {}
 void MainWindow::on_discardchng_clicked() {}
 void MainWindow::on_applychng_clicked() {}
 void MainWindow::on_resetlocked_clicked() {}
