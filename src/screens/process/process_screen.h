@@ -4,6 +4,7 @@
 // constructor (docs/design.md, "Adding a screen").
 
 #include "screens/process/info_page.h"
+#include "screens/process/motor_converter_page.h"
 #include "screens/screen.h"
 
 #include <memory>
@@ -23,7 +24,9 @@ public:
     InfoPage &motorTemperatures() { return *info_[3]; }
     InfoPage &software() { return *info_[4]; }
     InfoPage &inching() { return *info_[5]; }
+    MotorConverterPage &motorConverter() { return *motorConverter_; }
 
 private:
     std::vector<std::unique_ptr<InfoPage>> info_;
+    std::unique_ptr<MotorConverterPage> motorConverter_;
 };

@@ -21,22 +21,22 @@ void MainWindow::on_inching_clicked() { screens().process().inching().open(); }
 // ---- Pages not built yet ----
 void MainWindow::on_setdatetime_clicked() {}
 void MainWindow::on_condition_clicked() {}
-void MainWindow::on_motorconv_clicked() {}
-void MainWindow::on_discardchng_clicked() {}
-void MainWindow::on_applychng_clicked() {}
-void MainWindow::on_resetlocked_clicked() {}
-void MainWindow::on_enable1_clicked() {}
-void MainWindow::on_enable2_clicked() {}
-void MainWindow::on_enable3_clicked() {}
-void MainWindow::on_enable4_clicked() {}
-void MainWindow::on_enable5_clicked() {}
-void MainWindow::on_enable6_clicked() {}
-void MainWindow::on_disable1_clicked() {}
-void MainWindow::on_disable2_clicked() {}
-void MainWindow::on_disable3_clicked() {}
-void MainWindow::on_disable4_clicked() {}
-void MainWindow::on_disable5_clicked() {}
-void MainWindow::on_disable6_clicked() {}
+void MainWindow::on_motorconv_clicked() { screens().process().motorConverter().open(); }
+void MainWindow::on_discardchng_clicked() { screens().process().motorConverter().discard(); }
+void MainWindow::on_applychng_clicked() { screens().process().motorConverter().apply(); }
+void MainWindow::on_resetlocked_clicked() { screens().process().motorConverter().resetLocked(); }
+void MainWindow::on_enable1_clicked() { screens().process().motorConverter().pickEnable(1); }
+void MainWindow::on_enable2_clicked() { screens().process().motorConverter().pickEnable(2); }
+void MainWindow::on_enable3_clicked() { screens().process().motorConverter().pickEnable(3); }
+void MainWindow::on_enable4_clicked() { screens().process().motorConverter().pickEnable(4); }
+void MainWindow::on_enable5_clicked() { screens().process().motorConverter().pickEnable(5); }
+void MainWindow::on_enable6_clicked() { screens().process().motorConverter().pickEnable(6); }
+void MainWindow::on_disable1_clicked() { screens().process().motorConverter().pickDisable(1); }
+void MainWindow::on_disable2_clicked() { screens().process().motorConverter().pickDisable(2); }
+void MainWindow::on_disable3_clicked() { screens().process().motorConverter().pickDisable(3); }
+void MainWindow::on_disable4_clicked() { screens().process().motorConverter().pickDisable(4); }
+void MainWindow::on_disable5_clicked() { screens().process().motorConverter().pickDisable(5); }
+void MainWindow::on_disable6_clicked() { screens().process().motorConverter().pickDisable(6); }
 void MainWindow::on_condition_dischg_clicked() {}
 void MainWindow::on_condition_savechg_clicked() {}
 void MainWindow::on_loco_edit_clicked() {}
