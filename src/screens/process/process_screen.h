@@ -3,6 +3,7 @@
 // Each page registers its tick row, VCU page opener and key ring from its
 // constructor (docs/design.md, "Adding a screen").
 
+#include "screens/process/condition_page.h"
 #include "screens/process/info_page.h"
 #include "screens/process/motor_converter_page.h"
 #include "screens/screen.h"
@@ -24,9 +25,11 @@ public:
     InfoPage &motorTemperatures() { return *info_[3]; }
     InfoPage &software() { return *info_[4]; }
     InfoPage &inching() { return *info_[5]; }
+    ConditionPage &condition() { return *condition_; }
     MotorConverterPage &motorConverter() { return *motorConverter_; }
 
 private:
     std::vector<std::unique_ptr<InfoPage>> info_;
+    std::unique_ptr<ConditionPage> condition_;
     std::unique_ptr<MotorConverterPage> motorConverter_;
 };

@@ -20,7 +20,7 @@ void MainWindow::on_inching_clicked() { screens().process().inching().open(); }
 
 // ---- Pages not built yet ----
 void MainWindow::on_setdatetime_clicked() {}
-void MainWindow::on_condition_clicked() {}
+void MainWindow::on_condition_clicked() { screens().process().condition().clicked(); }
 void MainWindow::on_motorconv_clicked() { screens().process().motorConverter().open(); }
 void MainWindow::on_discardchng_clicked() { screens().process().motorConverter().discard(); }
 void MainWindow::on_applychng_clicked() { screens().process().motorConverter().apply(); }
@@ -37,25 +37,25 @@ void MainWindow::on_disable3_clicked() { screens().process().motorConverter().pi
 void MainWindow::on_disable4_clicked() { screens().process().motorConverter().pickDisable(4); }
 void MainWindow::on_disable5_clicked() { screens().process().motorConverter().pickDisable(5); }
 void MainWindow::on_disable6_clicked() { screens().process().motorConverter().pickDisable(6); }
-void MainWindow::on_condition_dischg_clicked() {}
-void MainWindow::on_condition_savechg_clicked() {}
-void MainWindow::on_loco_edit_clicked() {}
-void MainWindow::on_cons_reset_clicked() {}
-void MainWindow::on_rege_reset_clicked() {}
-void MainWindow::on_b1m1_edit_clicked() {}
-void MainWindow::on_b1m2_edit_clicked() {}
-void MainWindow::on_b1m3_edit_clicked() {}
-void MainWindow::on_b2m1_edit_clicked() {}
-void MainWindow::on_b2m2_edit_clicked() {}
-void MainWindow::on_b2m3_edit_clicked() {}
+void MainWindow::on_condition_dischg_clicked() { screens().process().condition().discard(); }
+void MainWindow::on_condition_savechg_clicked() { screens().process().condition().save(); }
+void MainWindow::on_loco_edit_clicked() { screens().process().condition().edit(0); }
+void MainWindow::on_cons_reset_clicked() { screens().process().condition().resetCounter(ConditionPage::kConsumedRow); }
+void MainWindow::on_rege_reset_clicked() { screens().process().condition().resetCounter(ConditionPage::kRegeneratedRow); }
+void MainWindow::on_b1m1_edit_clicked() { screens().process().condition().edit(1); }
+void MainWindow::on_b1m2_edit_clicked() { screens().process().condition().edit(2); }
+void MainWindow::on_b1m3_edit_clicked() { screens().process().condition().edit(3); }
+void MainWindow::on_b2m1_edit_clicked() { screens().process().condition().edit(4); }
+void MainWindow::on_b2m2_edit_clicked() { screens().process().condition().edit(5); }
+void MainWindow::on_b2m3_edit_clicked() { screens().process().condition().edit(6); }
 void MainWindow::on_set_datetime_clicked() {}
 void MainWindow::on_get_datetime_clicked() {}
 void MainWindow::on_datetime_down_clicked() {}
 void MainWindow::on_datetime_left_clicked() {}
 void MainWindow::on_datetime_right_clicked() {}
 void MainWindow::on_datetime_up_clicked() {}
-void MainWindow::on_t_edit_cellClicked(int, int) {}
-void MainWindow::on_edit_close_clicked() {}
+void MainWindow::on_t_edit_cellClicked(int row, int column) { screens().process().condition().padCell(row, column); }
+void MainWindow::on_edit_close_clicked() { screens().process().condition().closeEntry(); }
 void MainWindow::on_energy_consumed_clicked() {}
 void MainWindow::on_close_button_2_clicked() {}
 void MainWindow::on_close_button_ec_clicked() {}
