@@ -4,6 +4,7 @@
 // constructor (docs/design.md, "Adding a screen").
 
 #include "screens/process/condition_page.h"
+#include "screens/process/datetime_page.h"
 #include "screens/process/info_page.h"
 #include "screens/process/motor_converter_page.h"
 #include "screens/screen.h"
@@ -25,11 +26,13 @@ public:
     InfoPage &motorTemperatures() { return *info_[3]; }
     InfoPage &software() { return *info_[4]; }
     InfoPage &inching() { return *info_[5]; }
+    DateTimePage &dateTime() { return *dateTime_; }
     ConditionPage &condition() { return *condition_; }
     MotorConverterPage &motorConverter() { return *motorConverter_; }
 
 private:
     std::vector<std::unique_ptr<InfoPage>> info_;
+    std::unique_ptr<DateTimePage> dateTime_;
     std::unique_ptr<ConditionPage> condition_;
     std::unique_ptr<MotorConverterPage> motorConverter_;
 };

@@ -19,7 +19,7 @@ void MainWindow::on_software_clicked() { screens().process().software().open(); 
 void MainWindow::on_inching_clicked() { screens().process().inching().open(); }
 
 // ---- Pages not built yet ----
-void MainWindow::on_setdatetime_clicked() {}
+void MainWindow::on_setdatetime_clicked() { screens().process().dateTime().open(); }
 void MainWindow::on_condition_clicked() { screens().process().condition().clicked(); }
 void MainWindow::on_motorconv_clicked() { screens().process().motorConverter().open(); }
 void MainWindow::on_discardchng_clicked() { screens().process().motorConverter().discard(); }
@@ -48,12 +48,12 @@ void MainWindow::on_b1m3_edit_clicked() { screens().process().condition().edit(3
 void MainWindow::on_b2m1_edit_clicked() { screens().process().condition().edit(4); }
 void MainWindow::on_b2m2_edit_clicked() { screens().process().condition().edit(5); }
 void MainWindow::on_b2m3_edit_clicked() { screens().process().condition().edit(6); }
-void MainWindow::on_set_datetime_clicked() {}
-void MainWindow::on_get_datetime_clicked() {}
-void MainWindow::on_datetime_down_clicked() {}
-void MainWindow::on_datetime_left_clicked() {}
-void MainWindow::on_datetime_right_clicked() {}
-void MainWindow::on_datetime_up_clicked() {}
+void MainWindow::on_set_datetime_clicked() { screens().process().dateTime().set(); }
+void MainWindow::on_get_datetime_clicked() { screens().process().dateTime().load(); }
+void MainWindow::on_datetime_down_clicked() { screens().process().dateTime().stepDown(); }
+void MainWindow::on_datetime_left_clicked() { screens().process().dateTime().selectLeft(); }
+void MainWindow::on_datetime_right_clicked() { screens().process().dateTime().selectRight(); }
+void MainWindow::on_datetime_up_clicked() { screens().process().dateTime().stepUp(); }
 void MainWindow::on_t_edit_cellClicked(int row, int column) { screens().process().condition().padCell(row, column); }
 void MainWindow::on_edit_close_clicked() { screens().process().condition().closeEntry(); }
 void MainWindow::on_energy_consumed_clicked() {}
