@@ -114,7 +114,9 @@ ownport::Values BusCycle::gatherOwnPortValues()
     v.keys.home = DDU_Key_Home.exchange(0);
     v.screenNo = DDU_Current_Screen_NO.load();
     work_.DDU_Current_Screen = v.screenNo;
-    v.motorCutOff = DDU_Motor_Cut_OFF.load();
+    // The command word is read once: the hold acts on the command sent.
+    work_.Motor_Command = DDU_Motor_Cut_OFF.load();
+    v.motorCutOff = work_.Motor_Command & 0xFF;
     v.locoNo = File_Loco_No.load();
     // One consistent set: an energy entry on the GUI changes all six parts
     // under the energy lock, so they are copied under it too.
@@ -133,16 +135,22 @@ ownport::Values BusCycle::gatherOwnPortValues()
 }
 
 // A command given with the pending flag is sent in 11 cycles in a row; one
-// without it is sent once. Then the command and its flag are cleared.
+// without it is sent once. Then the command is cleared, unless the GUI has
+// given a newer one meanwhile, which starts its own hold.
 void BusCycle::motorCutOffHold()
 {
-    if (DDU_Motor_Cut_OFF_Save.load() == 1 && work_.Motor_Loop < kMotorCutOffHoldCycles) {
+    int command = work_.Motor_Command;
+    if (command != work_.Motor_Held) {
+        work_.Motor_Held = command;
+        work_.Motor_Loop = 0;
+    }
+    if ((command & kMotorCutOffPending) != 0 && work_.Motor_Loop < kMotorCutOffHoldCycles) {
         work_.Motor_Loop += 1;
         return;
     }
     work_.Motor_Loop = 0;
-    DDU_Motor_Cut_OFF_Save.store(0);
-    DDU_Motor_Cut_OFF.store(0);
+    work_.Motor_Held = 0;
+    DDU_Motor_Cut_OFF.compare_exchange_strong(command, 0);
 }
 
 void BusCycle::readOtherDisplayVersion(quint16 port, QString &major, QString &minor, QString &joined)

@@ -93,6 +93,8 @@ struct BusWorkingValues {
     int DDU_Life_Sign = 0;       // 0 to 255, +1 per live cycle of a role
     int DDU_Current_Screen = 0;  // copy of DDU_Current_Screen_NO as packed
     int Motor_Loop = 0;          // cycles the pending converter command was held
+    int Motor_Command = 0;       // DDU_Motor_Cut_OFF as read for this cycle
+    int Motor_Held = 0;          // the command word being held
 
     // ---- RIOM pages ----
     std::array<double, 4> RIOM_INFO_34_Volt_Curnt_Status1{}; // O1..O4 from source A

@@ -33,9 +33,13 @@ Outcome setClockFrom(bool fresh, quint32 t)
     if (!clockSettingDue(fresh, t, platform::nowSecs()))
         return Outcome::WithinTolerance;
 
+    return setClocks(dateArgument(t));
+}
+
+Outcome setClocks(const QString &dateArg)
+{
     platform::CommandRunner &runner = platform::runner();
-    const platform::CommandResult date =
-        runner.run(QStringLiteral("date"), {dateArgument(t)}, kCommandTimeoutMs);
+    const platform::CommandResult date = runner.run(QStringLiteral("date"), {dateArg}, kCommandTimeoutMs);
     if (!date.ok) {
         // Copying an unchanged system time into the hardware clock would
         // gain nothing; the next cycle tries again.

@@ -31,6 +31,11 @@ bool clockSettingDue(bool fresh, quint32 t, qint64 nowSecs);
 // `t` as local time in the argument form of date: MMddHHmmyyyy.ss.
 QString dateArgument(quint32 t);
 
+// Sets the system time with `date` (argument MMddHHmmyyyy.ss) and copies it
+// into the hardware clock with `hwclock`, both through the command runner
+// with bounded waits. Returns Set, DateFailed or HwclockFailed.
+Outcome setClocks(const QString &dateArg);
+
 // Applies the rule with the platform clock and the command runner.
 Outcome setClockFrom(bool fresh, quint32 t);
 

@@ -17,7 +17,16 @@ std::atomic<int> DDU_Key_Clear{0};
 std::atomic<int> DDU_Current_Screen_NO{0};
 
 std::atomic<int> DDU_Motor_Cut_OFF{0};
-std::atomic<int> DDU_Motor_Cut_OFF_Save{0};
+
+void postMotorCutOff(int byte)
+{
+    int old = DDU_Motor_Cut_OFF.load();
+    int next;
+    do {
+        const int count = (old / kMotorCutOffCountUnit + 1) % 0x10000;
+        next = count * kMotorCutOffCountUnit | kMotorCutOffPending | (byte & 0xFF);
+    } while (!DDU_Motor_Cut_OFF.compare_exchange_weak(old, next));
+}
 
 std::atomic<int> reverse_wheel{0};
 
@@ -75,7 +84,7 @@ void resetSharedState()
     DDU_MVB_Thread_Life = 0;
     for (std::atomic<int> *v : {&DDU_Key_Home, &DDU_Key_Enter, &DDU_Key_UP, &DDU_Key_Down,
                                 &DDU_Key_Clear, &DDU_Current_Screen_NO, &DDU_Motor_Cut_OFF,
-                                &DDU_Motor_Cut_OFF_Save, &reverse_wheel, &File_Loco_No,
+                                &reverse_wheel, &File_Loco_No,
                                 &File_Motor11, &File_Motor12, &File_Motor13, &File_Motor21,
                                 &File_Motor22, &File_Motor23, &Wheel_bool,
                                 &File_Energy_Consumbed_KWH, &File_Energy_Consumbed_MWH,

@@ -35,9 +35,18 @@ extern std::atomic<int> DDU_Key_Clear;
 extern std::atomic<int> DDU_Current_Screen_NO;
 
 // ---- Motor converter command ----
-// Command byte and its pending flag; the bus thread clears both after the hold.
+// The command byte and its pending flag in one word, so that the GUI hands
+// both over in one store and a bus cycle never sees one without the other:
+// bits 0-7 the byte, bit 8 the pending flag (a command with it is held for
+// 11 cycles, one without it is sent once), bits 9 and up a count of the
+// commands given, so that a new command, even an equal one, starts its hold
+// afresh. The bus thread clears the word after the hold, unless a newer
+// command has been given meanwhile.
 extern std::atomic<int> DDU_Motor_Cut_OFF;
-extern std::atomic<int> DDU_Motor_Cut_OFF_Save;
+constexpr int kMotorCutOffPending = 0x100;
+constexpr int kMotorCutOffCountUnit = 0x200;
+// Gives a new command byte with the pending flag (GUI thread).
+void postMotorCutOff(int byte);
 
 // ---- Wheel order ----
 // 1: bogie 2 wheels and motors are sent and numbered in reverse order.

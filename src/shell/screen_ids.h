@@ -10,7 +10,20 @@ namespace screen_no {
 enum ScreenNo : int {
     None = 0,
     Home = 1,
+    // The process information pages, in the order of their menu entries.
+    Node = 2,
+    Energy = 3,
+    Simulation = 4,
+    MotorTemperatures = 5,
+    SoftwareVersions = 6,
+    Inching = 7,
+    DateTime = 8,
+    ConditionData = 9,
+    MotorConverter = 10,
     CabPageClosed = 16,  // the configure menu's cab page has been closed
+    DduConfigure = 16,   // the DDU configure page, under the energy entry
+    EnergyConsumedEntry = 17,
+    EnergyRegeneratedEntry = 18,
     CabPage = 19,        // the configure menu's cab page
     DduDisplay = 21,     // the maintenance area's DDU display page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page

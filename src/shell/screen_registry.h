@@ -62,6 +62,11 @@ enum class FocusReset {
     InchingArrows,
     MaintenanceMenu,
     DduDisplayPage,
+    ProcessMenu,       // the nine process information menu entries
+    DateTimePage,
+    ConditionPage,
+    MotorConverterPage,
+    EnergyEntry,
     MvbFreshnessPage,
     MvbTelegramPage,
 };

@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -80,6 +83,7 @@ private slots:
     void lifeSignWrapsAfter255();
     void converterCommandHold();
     void converterCommandWithoutFlagIsSentOnce();
+    void converterCommandHandOverUnderLoad();
     void reverseWheelSendsBogie2Reversed();
     void otherDisplayVersion();
     void stepsRunInCycleOrder_data();
@@ -234,18 +238,50 @@ void TestBusCycle::converterCommandHold()
         const quint16 port = role == 3 ? 3520 : 3620;
         MemoryPortSource ports;
         BusCycle cycle(ports);
-        DDU_Motor_Cut_OFF.store(6);
-        DDU_Motor_Cut_OFF_Save.store(1);
+        postMotorCutOff(6);
         for (int n = 1; n <= 11; ++n) {
             cycle.runLive(role);
             QCOMPARE(ports.written(port)[0] & 0xFF, 6);
         }
         QCOMPARE(DDU_Motor_Cut_OFF.load(), 0);
-        QCOMPARE(DDU_Motor_Cut_OFF_Save.load(), 0);
         QCOMPARE(busWorkingValues().Motor_Loop, 0);
         cycle.runLive(role);
         QCOMPARE(ports.written(port)[0] & 0xFF, 0);
     }
+}
+
+void TestBusCycle::converterCommandHandOverUnderLoad()
+{
+    // A writer (the GUI) gives commands while the bus thread cycles as fast
+    // as it can: every command reaches the port and is held for exactly 11
+    // cycles; none is cleared half given or lost. Run under ThreadSanitizer
+    // too (DDU_SANITIZERS=thread).
+    constexpr int kCommands = 60;
+    MemoryPortSource ports;
+    BusCycle cycle(ports);
+    std::atomic<bool> stop{false};
+    std::vector<int> sentCycles(256, 0);
+    std::thread bus([&] {
+        while (!stop.load()) {
+            cycle.runLive(3);
+            ++sentCycles[size_t(ports.written(3520)[0] & 0xFF)];
+        }
+    });
+    bool allHeld = true;
+    for (int byte = 1; byte <= kCommands; ++byte) {
+        postMotorCutOff(byte);
+        // The hold ends by clearing the word; bounded wait.
+        QDeadlineTimer deadline(5000);
+        while (DDU_Motor_Cut_OFF.load() != 0 && !deadline.hasExpired())
+            std::this_thread::yield();
+        allHeld = allHeld && DDU_Motor_Cut_OFF.load() == 0;
+    }
+    stop = true;
+    bus.join();
+    QVERIFY(allHeld);
+    for (int byte = 1; byte <= kCommands; ++byte)
+        QVERIFY2(sentCycles[size_t(byte)] == 11,
+                 qPrintable(QStringLiteral("byte %1 sent in %2 cycles").arg(byte).arg(sentCycles[size_t(byte)])));
 }
 
 void TestBusCycle::converterCommandWithoutFlagIsSentOnce()

@@ -1,0 +1,54 @@
+#pragma once
+// The condition data page: locomotive number, six wheel diameters and the
+// two energy counters. On the DDU1 display a maintainer stages new values
+// through the entry pad (and energy counter resets) and applies them
+// together with Save, or drops them with Discard; the DDU2 display only
+// shows the values it receives. Opened behind the maintenance access code.
+
+#include "screens/screen.h"
+
+#include <QString>
+
+#include <array>
+
+class ConditionPage : public Screen {
+public:
+    static constexpr int kRows = 9;
+    static constexpr int kLocoRow = 0;
+    static constexpr int kFirstWheelRow = 1;
+    static constexpr int kConsumedRow = 7;
+    static constexpr int kRegeneratedRow = 8;
+
+    explicit ConditionPage(const ScreenContext &context);
+
+    void clicked();           // on_condition_clicked
+    bool open();              // condition_data
+    void update();            // condition_data_update
+    void edit(int row);       // the Edit buttons, rows 0 to 6
+    void padCell(int row, int column); // on_t_edit_cellClicked
+    void closeEntry();        // on_edit_close_clicked
+    void resetCounter(int row); // the Reset buttons, rows 7 and 8
+    void save();              // on_condition_savechg_clicked
+    void discard();           // on_condition_dischg_clicked
+    void resetLooks();        // condition_data_color_reset
+
+    // Whether `value` is accepted for `row`: the locomotive number exactly
+    // 5 characters, a wheel diameter a number from 900 to 1092 mm.
+    static bool validEntry(int row, const QString &value);
+    // The pending look's text of a value.
+    static QString pendingText(const QString &value);
+
+    bool pending(int row) const { return pending_[size_t(row)]; }
+
+private:
+    void entered(const QString &value); // edit_function
+    void read();                        // condition_read
+    QString liveText(int row) const;
+    void setValue(int row, const QString &text, bool pendingLook);
+    void clearPending();
+
+    std::array<bool, kRows> pending_{};
+    std::array<QString, kRows> staged_; // the entries as typed
+    int editRow_ = -1;                  // DialogBox_Select - 5 while the pad is open
+    QString entry_;                     // edit
+};

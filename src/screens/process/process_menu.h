@@ -1,0 +1,67 @@
+#pragma once
+// What the pages of the process information area share: the menu column
+// with its nine entries, its plain and selected looks, the key levels that
+// lead from a page to the menu and the menu row, and the look of the pages'
+// tables.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class MainWindow;
+class QAbstractButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+class ScreenRegistry;
+class Ui_MainWindow;
+struct KeySpot;
+
+namespace procmenu {
+
+// Look of a menu entry whose page is on show.
+extern const QString kEntrySelectedStyle;
+
+// The nine entries in cursor order (node .. motorconv).
+std::vector<QAbstractButton *> entries(const Ui_MainWindow &ui);
+
+// All nine entries back to their plain look, and the lock marks repainted
+// (proinfo_change_buttoncolor).
+void plainLooks(MainWindow &window, const Ui_MainWindow &ui);
+
+// Every page hidden, then the menu shown beside `page` (raised when
+// `raiseMenu`); `own` gets the selected look.
+void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own, bool raiseMenu);
+
+// Lays the menu column and its entries out (the node page does it on every
+// opening; before that they keep the form's placement).
+void layOut(const Ui_MainWindow &ui);
+
+// The sub-menu ring from `own` (own entry selected, the others plain).
+std::vector<KeySpot> subMenuRing(const Ui_MainWindow &ui, QAbstractButton *own);
+
+// The key ring of a process page: its own controls (none on a page with two
+// levels), the menu ring from its own entry, the menu row.
+struct KeyRing {
+    int row = 0;
+    QString name;
+    QWidget *page = nullptr;
+    QAbstractButton *own = nullptr;
+    std::vector<QAbstractButton *> controls;
+    bool ownEntryPressed = false; // Enter on the own entry opens the page again
+    bool roleRule = false;        // only the role DDU1 reaches the controls
+    std::function<void()> ownReset;
+    std::function<void(int level)> onLevel;
+};
+void registerKeyRing(MainWindow &window, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring);
+
+// The common table set-up: no focus, the grid style, expanding, no headers,
+// no selection, no scroll bars.
+void setUpTable(QTableWidget *table);
+
+// A cell of the pages' tables: "Tahoma" at `pointSize`, "#666666" on
+// "#000000", centred.
+QTableWidgetItem *cell(const QString &text, int pointSize);
+
+} // namespace procmenu

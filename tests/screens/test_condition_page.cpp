@@ -1,0 +1,219 @@
+// The condition data page on a started window: entry validation, the
+// pending look, what Save writes (Loco_Number and Wheel_Dia in the
+// relocated tree, the energy reset requests), Discard, the DDU2 view, and
+// that neither an unedited row nor an earlier visit leaks into a save.
+
+#include "shell/shell_fixture.h"
+
+#include "bus/energy_counters.h"
+#include "bus/wheel_dia_file.h"
+#include "recorder/recorder_state.h"
+#include "screens/process/process_screen.h"
+#include "screens/screen_list.h"
+#include "shell/screen_registry.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Types `digits` on the entry pad and presses OK.
+void typeEntry(MainWindow &w, const QString &digits)
+{
+    ConditionPage &page = w.screens().process().condition();
+    for (QChar c : digits) {
+        const int d = c.digitValue();
+        page.padCell(d / 6, d % 6);
+    }
+    page.padCell(1, 5);
+}
+
+} // namespace
+
+class TestConditionPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void validation_data();
+    void validation();
+    void entryPad();
+    void saveWritesFilesAndKeepsUneditedRows();
+    void energyResetAndDiscard();
+    void pendingChangesDoNotSurviveAVisit();
+    void accessAndRoles();
+};
+
+void TestConditionPage::validation_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("loco 5 digits") << 0 << "31005" << true;
+    QTest::newRow("loco five zeros") << 0 << "00000" << true;
+    QTest::newRow("loco 4 digits") << 0 << "3100" << false;
+    QTest::newRow("loco 6 digits") << 0 << "310055" << false;
+    QTest::newRow("wheel 900") << 1 << "900" << true;
+    QTest::newRow("wheel 1092") << 6 << "1092" << true;
+    QTest::newRow("wheel 899") << 2 << "899" << false;
+    QTest::newRow("wheel 1093") << 3 << "1093" << false;
+    QTest::newRow("wheel leading zero") << 4 << "0950" << true;
+    QTest::newRow("wheel empty") << 5 << "" << false;
+    QTest::newRow("wheel too long for int") << 1 << "99999999999" << false;
+    QTest::newRow("energy row") << 7 << "950" << false;
+}
+
+void TestConditionPage::validation()
+{
+    QFETCH(int, row);
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    QCOMPARE(ConditionPage::validEntry(row, value), accepted);
+}
+
+void TestConditionPage::entryPad()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "condition");
+    QVERIFY(ui.Gcondition->isVisible());
+    clickNamed(w, "b1m1_edit");
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    QCOMPARE(DialogBox_Select, 6);
+    QCOMPARE(ui.edit_info->text(), QStringLiteral("Enter Bogie1 Motor1 Wheel Diameter"));
+    ConditionPage &page = w.screens().process().condition();
+    page.padCell(1, 4); // C on an empty entry
+    QCOMPARE(ui.edit_text->text(), QString());
+    typeEntry(w, "899");
+    QCOMPARE(ui.edit_text->text(), QStringLiteral("Invalid Data"));
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    typeEntry(w, "0950"); // starts afresh after the refusal
+    QVERIFY(!ui.Gcondition_edit->isVisible());
+    QCOMPARE(DialogBox_Select, 0);
+    QTableWidgetItem *item = ui.t_condition->item(1, 1);
+    QCOMPARE(item->text(), QStringLiteral("[ 0950 ]"));
+    QCOMPARE(item->foreground().color(), QColor("#000000"));
+    QCOMPARE(item->background().color(), QColor(241, 241, 195, 120));
+    // A pending row does not follow the image; the others do.
+    guiImage().MVB_Wheel1_Dia_Bog1_String = "1000";
+    guiImage().MVB_Wheel2_Dia_Bog1_String = "1001";
+    page.update();
+    QCOMPARE(ui.t_condition->item(1, 1)->text(), QStringLiteral("[ 0950 ]"));
+    QCOMPARE(ui.t_condition->item(2, 1)->text(), QStringLiteral("1001"));
+}
+
+void TestConditionPage::saveWritesFilesAndKeepsUneditedRows()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    const int kept[6] = {1000, 1010, 1020, 1030, 1040, 1050};
+    std::atomic<int> *wheels[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                   &File_Motor21, &File_Motor22, &File_Motor23};
+    for (int i = 0; i < 6; ++i)
+        *wheels[i] = kept[i];
+    // The bus has not delivered the wheel texts yet: the rows are empty.
+    guiImage().MVB_Wheel1_Dia_Bog1_String.clear();
+    guiImage().MVB_Wheel3_Dia_Bog2_String.clear();
+    clickNamed(w, "condition");
+    clickNamed(w, "loco_edit");
+    typeEntry(w, "31005");
+    clickNamed(w, "b1m2_edit");
+    typeEntry(w, "0950");
+    clickNamed(w, "condition_savechg");
+    QCOMPARE(fileBytes(Loco_No_Dir()), QByteArray("$^31005^@\n"));
+    // Unedited rows keep the kept diameters, not 0 from an empty text.
+    QCOMPARE(fileBytes(WheelDia_Dir()), QByteArray("$^1000^950^1020^1030^1040^1050^@\n"));
+    QCOMPARE(Wheel_bool.load(), 1);
+    QCOMPARE(ui.t_condition->item(2, 1)->text(), QStringLiteral("950"));
+    // The refresh shows the saved diameters, and a second save builds on them.
+    w.screens().process().condition().update();
+    QCOMPARE(ui.t_condition->item(2, 1)->text(), QStringLiteral("950"));
+    QCOMPARE(ui.t_condition->item(1, 1)->text(), QStringLiteral("1000"));
+    clickNamed(w, "b2m3_edit");
+    typeEntry(w, "1092");
+    clickNamed(w, "condition_savechg");
+    QCOMPARE(fileBytes(WheelDia_Dir()), QByteArray("$^1000^950^1020^1030^1040^1092^@\n"));
+    QVERIFY(!w.screens().process().condition().pending(6));
+}
+
+void TestConditionPage::energyResetAndDiscard()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    guiImage().MVB_Energy_Consumbed_String = "950";
+    const QByteArray wheelsBefore = fileBytes(WheelDia_Dir());
+    clickNamed(w, "condition");
+    clickNamed(w, "cons_reset");
+    clickNamed(w, "cons_reset");
+    QCOMPARE(ui.t_condition->item(7, 1)->text(), QStringLiteral("[ 950 ]")); // bracketed once
+    clickNamed(w, "condition_savechg");
+    QCOMPARE(Energy_Consumbed_reset.load(), 1);
+    QCOMPARE(Energy_Regenerated_reset.load(), 0);
+    QCOMPARE(ui.t_condition->item(7, 1)->text(), QStringLiteral("0"));
+    QCOMPARE(fileBytes(WheelDia_Dir()), wheelsBefore); // no file written for a reset alone
+
+    clickNamed(w, "rege_reset");
+    clickNamed(w, "condition_dischg");
+    clickNamed(w, "condition_savechg");
+    QCOMPARE(Energy_Regenerated_reset.load(), 0);
+}
+
+void TestConditionPage::pendingChangesDoNotSurviveAVisit()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "condition");
+    clickNamed(w, "rege_reset");
+    clickNamed(w, "loco_edit");
+    typeEntry(w, "12345");
+    clickNamed(w, "node"); // leaves without Save or Discard
+    const QByteArray locoBefore = fileBytes(Loco_No_Dir());
+    clickNamed(w, "condition");
+    clickNamed(w, "condition_savechg");
+    QCOMPARE(Energy_Regenerated_reset.load(), 0);
+    QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
+}
+
+void TestConditionPage::accessAndRoles()
+{
+    ShellFixture f(2); // cab 2: this unit is DDU2
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    QVERIFY(DDU_Maintenance_Password_lock);
+    clickNamed(w, "condition");
+    QVERIFY(ui.Gpassword->isVisible());
+    QCOMPARE(PasswordPad_Stage, 1);
+    QCOMPARE(DialogBox_Select, 2);
+    QCOMPARE(ui.pwd_header->text(), QStringLiteral("CONDITION DATA"));
+    QVERIFY(!ui.Gcondition->isVisible());
+    // The right code hands over to the page.
+    QVERIFY(w.registry().runPopupTarget(PopupTarget::ConditionData));
+    QVERIFY(ui.Gcondition->isVisible());
+    QVERIFY(!DDU_Maintenance_Password_lock);
+    QVERIFY(ui.t_condition->isColumnHidden(3));
+    QVERIFY(!ui.loco_edit->isVisible());
+    QVERIFY(!ui.condition_savechg->isVisible());
+    QCOMPARE(ui.t_condition->geometry(), QRect(35, 87, 720, 396));
+    QCOMPARE(ui.t_condition->item(8, 0)->text(), QStringLiteral("Energy Regenerated"));
+    QCOMPARE(ui.t_condition->item(8, 2)->text(), QStringLiteral("kWh"));
+}
+
+QTEST_MAIN(TestConditionPage)
+#include "test_condition_page.moc"
