@@ -25,13 +25,6 @@ const QString Advice_Header_Style = QStringLiteral(
 const QRect kPageRect(2, 52, 1020, 527);
 const QSize kArrowSize(37, 37);
 
-void place(QWidget *w, const QRect &rect, const QString &style)
-{
-    w->show();
-    w->setGeometry(rect);
-    show::style(w, style);
-}
-
 // Icon of fault_button on the advice page: the information class takes the
 // plain information picture here.
 QString adviceIcon(vcumessages::MessageClass c)

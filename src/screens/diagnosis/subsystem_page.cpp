@@ -218,7 +218,9 @@ bool SubsystemPage::openFaultList(int row, int column)
     ui_.Gsub_system->setGeometry(kPageRect);
 
     t->setGeometry(20, 60, 980, 448);
-    const int widths[kListColumns] = {121, 181, 101, 478};
+    // Wide enough for a whole date and a fault code in the cell font; the
+    // four fill the space left of the scroll bar.
+    const int widths[kListColumns] = {190, 110, 130, 451};
     for (int c = 0; c < kListColumns; ++c)
         t->setColumnWidth(c, widths[c]);
     t->setFocusPolicy(Qt::NoFocus);
@@ -238,7 +240,9 @@ bool SubsystemPage::openFaultList(int row, int column)
     show::icon(ui_.subsys_up, pictures().icon(QStringLiteral("arrowup.png")), QSize(37, 37));
     show::icon(ui_.subsys_down, pictures().icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
     show::icon(ui_.subsys_bottom, pictures().icon(QStringLiteral("arrowbottom.png")), QSize(43, 40));
-    ui_.sub_message->setGeometry(375, 10, 270, 40);
+    // Wide enough for the longest title, "MESSAGES - SS19", centred as before.
+    ui_.sub_message->setGeometry(200, 10, 620, 40);
+    ui_.sub_message->setAlignment(Qt::AlignCenter);
     ui_.subsys_back->setGeometry(910, 10, 90, 40);
     ui_.subsys_top->setGeometry(910, 60, 90, 60);
     ui_.subsys_up->setGeometry(910, 125, 90, 60);

@@ -31,6 +31,13 @@ QString classIcon(vcumessages::MessageClass c)
     }
     return QStringLiteral("get_info.png");
 }
+
+void place(QWidget *w, const QRect &rect, const QString &style)
+{
+    w->show();
+    w->setGeometry(rect);
+    show::style(w, style);
+}
 } // namespace vcustyles
 
 using namespace vcustyles;
@@ -41,13 +48,6 @@ namespace {
 // The pop-up and its place on the screen, the same for both pop-ups.
 const QRect kPopupRect(2, 52, 1020, 527);
 const QSize kClassIconSize(91, 31);
-
-void place(QWidget *w, const QRect &rect, const QString &style)
-{
-    w->show();
-    w->setGeometry(rect);
-    show::style(w, style);
-}
 
 // Number 99: the simulation summary instead of a catalogue message.
 std::array<QString, 4> simulationSummary(const ProcessImage &img)

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class QRect;
+class QWidget;
 class Ui_MainWindow;
 struct ProcessImage;
 
@@ -68,4 +70,6 @@ extern const QString Message_Button_Style;
 extern const QString Message_Icon_Style;
 // Icon of fault_button for a message class.
 QString classIcon(vcumessages::MessageClass c);
+// Shows a widget of a message page at `rect` (within its page) in `style`.
+void place(QWidget *w, const QRect &rect, const QString &style);
 } // namespace vcustyles
