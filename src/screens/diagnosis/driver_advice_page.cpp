@@ -55,8 +55,9 @@ void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
     place(ui_.down_button, QRect(875, 409, 114, 100), Message_Button_Style);
     place(ui_.driveradvicetext1, QRect(22, 13, 832, 36), Message_Band_Style);
     place(ui_.driveradvicetext2, QRect(23, 51, 830, 147), Message_Band_Style);
-    ui_.driveradvicetext3->setGeometry(23, 18, 200, 30);
-    place(ui_.driveradvicetext5, QRect(435, 16, 130, 30), Message_Label_Style);
+    ui_.driveradvicetext3->setGeometry(23, 14, 312, 34);
+    place(ui_.driveradvicetext5, QRect(337, 14, 135, 34), Message_Label_Style);
+    ui_.driveradvicetext5->setText(kReceived);
     place(ui_.page_no, QRect(875, 315, 114, 80), Advice_Number_Style);
     place(ui_.up_button, QRect(875, 201, 114, 100), Message_Button_Style);
     place(ui_.header, QRect(23, 165, 829, 35), Advice_Header_Style);
@@ -77,6 +78,7 @@ void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
     // The class of the message this page belongs to.
     ui_.driveradvicetext3->setText(vcumessages::classTitle(messageClass));
     ui_.driveradvicetext3->show();
+    centreVertically({ui_.driveradvicetext3, ui_.driveradvicetext4, ui_.driveradvicetext5});
     show::icon(ui_.fault_button, pictures().icon(adviceIcon(messageClass)), QSize(91, 31));
 
     ui_.driveradvice->hide();

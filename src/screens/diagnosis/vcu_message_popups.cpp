@@ -38,6 +38,16 @@ void place(QWidget *w, const QRect &rect, const QString &style)
     w->setGeometry(rect);
     show::style(w, style);
 }
+
+const QString kReceived = QStringLiteral("Received");
+
+void centreVertically(std::initializer_list<QLabel *> labels)
+{
+    // The form's message fonts fill their boxes; text at the top edge is cut
+    // at the bottom, centred it shows whole.
+    for (QLabel *l : labels)
+        l->setAlignment((l->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+}
 } // namespace vcustyles
 
 using namespace vcustyles;
@@ -109,9 +119,9 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
     faultClass_ = vcumessages::classOf(number);
     clearFaultTexts();
     ui_.faulttext4->setText(time);
-    place(ui_.faulttext4, QRect(710, 117, 280, 40), Message_Time_Style);
+    place(ui_.faulttext4, QRect(615, 117, 375, 40), Message_Time_Style);
     ui_.driveradvicetext4->setText(time);
-    place(ui_.driveradvicetext4, QRect(572, 17, 280, 30), Message_Time_Style);
+    place(ui_.driveradvicetext4, QRect(475, 14, 378, 34), Message_Time_Style);
 
     if (number == kSimulationSummary) {
         setFaultLines(simulationSummary(img));
@@ -152,18 +162,21 @@ void VcuMessagePopups::showFaultPopup()
     ui_.Gfault->setGeometry(kPopupRect);
     ui_.Gfault->raise();
     show::picture(ui_.faultimg, pictures().picture(QStringLiteral("icons.png")));
-    place(ui_.driveradvice, QRect(837, 445, 160, 70), Message_Button_Style);
+    place(ui_.driveradvice, QRect(807, 445, 190, 70), Message_Button_Style);
     place(ui_.faultimg, QRect(22, 15, 100, 90), Message_Icon_Style);
     place(ui_.faulttext1, QRect(24, 114, 972, 50), Message_Band_Style);
     place(ui_.faulttext2, QRect(24, 170, 972, 260), Message_Text_Style);
     ui_.faulttext3->show();
-    ui_.faulttext3->setGeometry(26, 117, 291, 40);
-    place(ui_.faulttext5, QRect(565, 117, 140, 40), Message_Label_Style);
+    ui_.faulttext3->setGeometry(26, 117, 370, 40); // room for "Information Message"
+    place(ui_.faulttext5, QRect(455, 117, 150, 40), Message_Label_Style);
+    ui_.faulttext5->setText(kReceived);
     // The title, time and lines lie over the two bands.
     for (QLabel *l : {ui_.faulttext3, ui_.faulttext4, ui_.faulttext5, ui_.faultline1, ui_.faultline2,
                       ui_.faultline3, ui_.faultline4})
         l->raise();
     ui_.faulttext3->setText(vcumessages::classTitle(faultClass_));
+    centreVertically({ui_.faulttext3, ui_.faulttext4, ui_.faulttext5, ui_.faultline1, ui_.faultline2,
+                      ui_.faultline3, ui_.faultline4});
     show::icon(ui_.fault_button, pictures().icon(classIcon(faultClass_)), kClassIconSize);
 }
 
@@ -201,4 +214,5 @@ void VcuMessagePopups::showInformationPopup()
     ui_.infotext3->setGeometry(26, 117, 970, 40);
     for (QLabel *l : {ui_.infotext3, ui_.infoline1, ui_.infoline2, ui_.infoline3, ui_.infoline4})
         l->raise();
+    centreVertically({ui_.infotext3, ui_.infoline1, ui_.infoline2, ui_.infoline3, ui_.infoline4});
 }

@@ -12,6 +12,9 @@
 
 #include <QString>
 
+#include <initializer_list>
+
+class QLabel;
 class QRect;
 class QWidget;
 class Ui_MainWindow;
@@ -72,4 +75,8 @@ extern const QString Message_Icon_Style;
 QString classIcon(vcumessages::MessageClass c);
 // Shows a widget of a message page at `rect` (within its page) in `style`.
 void place(QWidget *w, const QRect &rect, const QString &style);
+// The caption before the reception time.
+extern const QString kReceived;
+// Centres the labels' texts vertically in their boxes.
+void centreVertically(std::initializer_list<QLabel *> labels);
 } // namespace vcustyles
