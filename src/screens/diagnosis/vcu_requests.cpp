@@ -1,5 +1,7 @@
 #include "screens/diagnosis/vcu_requests.h"
 
+#include "shell/screen_ids.h"
+
 #include "bus/process_image.h"
 
 namespace vcurequests {
@@ -15,17 +17,6 @@ ScreenCommands ScreenCommands::from(const ProcessImage &img)
     return c;
 }
 
-bool isPageRequest(int number)
-{
-    switch (number) {
-    case 0: case 5: case 7: case 8: case 9: case 10: case 11:
-    case 31: case 32: case 34: case 40: case 41: case kNoPage:
-        return true;
-    default:
-        return false;
-    }
-}
-
 Decision decide(const ScreenCommands &c, int old)
 {
     const bool newRequest = c.faultScreen != old;
@@ -36,9 +27,9 @@ Decision decide(const ScreenCommands &c, int old)
     }
     if (!newRequest || c.setScreen != 1 || c.clearScreen != 0)
         return {};
-    if (c.faultScreen == kNoPage)
-        return {Action::None, kNoPage, true};
-    if (isPageRequest(c.faultScreen))
+    if (c.faultScreen == vcu_page::Unnumbered)
+        return {Action::None, vcu_page::Unnumbered, true};
+    if (vcu_page::isPage(c.faultScreen))
         return {Action::Page, c.faultScreen, true};
     return {Action::Message, c.faultScreen, true};
 }

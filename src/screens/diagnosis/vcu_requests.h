@@ -21,12 +21,7 @@ struct ScreenCommands {
     static ScreenCommands from(const ProcessImage &img);
 };
 
-// Page numbers of the screen contract (9999: no page); every other request
-// number is a message.
-bool isPageRequest(int number);
-
 constexpr int kFirstInformation = 90; // information request n shows 89 + n
-constexpr int kNoPage = 9999;
 
 enum class Action {
     None,        // nothing this tick
