@@ -165,8 +165,9 @@ QString ScriptedVehicle::defaultScenario()
         "20000  fault 20101            # a fault message (main power)\n"
         "25000  subsystem 1 11 90\n"
         "25000  fault 1203             # an isolation message (auxiliaries HB2)\n"
-        "30000  clear\n"
-        "30000  info 2\n"
+        "30000  clear                  # both messages go\n"
+        "30500  page 0                 # the clear is a pulse: home again\n"
+        "31000  info 2                 # an information message\n"
         "40000  brake_pipe 3.5         # brake applied\n"
         "40000  speed 100 0 30000\n"
         "40000  effort -80\n");

@@ -1,6 +1,7 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
+//                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
@@ -10,7 +11,10 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it). Runs on whatever Qt platform is set (offscreen works).
+// area on it). --act, as often as needed and in its order, then clicks a
+// button or a table cell as a touch would (the advice page from a fault
+// pop-up, the subsystem grid from the home table, a fault list from the
+// grid). Runs on whatever Qt platform is set (offscreen works).
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
@@ -21,10 +25,12 @@
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,6 +50,32 @@ void runFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// "click:<button>" clicks the button; "cell:<table>:<row>:<column>" clicks
+// the table's cell. False for a widget the form lacks or a malformed action.
+bool act(MainWindow &window, const QString &action)
+{
+    const QStringList parts = action.split(QLatin1Char(':'));
+    QWidget *const root = window.form()->centralWidget;
+    if (parts.size() == 2 && parts[0] == QLatin1String("click")) {
+        auto *button = root->findChild<QAbstractButton *>(parts[1]);
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+    if (parts.size() == 4 && parts[0] == QLatin1String("cell")) {
+        auto *table = root->findChild<QTableWidget *>(parts[1]);
+        bool rowOk = false, columnOk = false;
+        const int row = parts[2].toInt(&rowOk);
+        const int column = parts[3].toInt(&columnOk);
+        if (!table || !rowOk || !columnOk)
+            return false;
+        emit table->cellClicked(row, column);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,7 +91,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("seconds"));
     const QCommandLineOption staleOption(QStringLiteral("stale"), QStringLiteral("Stop the vehicle's units."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    parser.addOptions({rootOption, boxOption, liveOption, staleOption, outOption});
+    const QCommandLineOption actOption(QStringLiteral("act"),
+                                       QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
+                                       QStringLiteral("action"));
+    parser.addOptions({rootOption, boxOption, liveOption, staleOption, actOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -119,6 +154,13 @@ int main(int argc, char **argv)
                 box->raise();
             } else {
                 std::fprintf(stderr, "ddu_screenshot: no box %s\n", qPrintable(name));
+                result = 1;
+            }
+            runFor(300);
+        }
+        for (const QString &action : parser.values(actOption)) {
+            if (!act(window, action)) {
+                std::fprintf(stderr, "ddu_screenshot: cannot %s\n", qPrintable(action));
                 result = 1;
             }
             runFor(300);

@@ -75,6 +75,16 @@ void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
                        static_cast<QWidget *>(ui_.driveradviceline3), static_cast<QWidget *>(ui_.driveradviceline4)})
         w->raise();
 
+    // The message's four lines share the band above the advice header in
+    // equal rows, each tall enough for its font, so no line cuts into the
+    // next or into the header.
+    QLabel *const lines[4] = {ui_.driveradviceline1, ui_.driveradviceline2, ui_.driveradviceline3,
+                              ui_.driveradviceline4};
+    for (int i = 0; i < 4; ++i)
+        lines[i]->setGeometry(33, 53 + 28 * i, 810, 28);
+    centreVertically({lines[0], lines[1], lines[2], lines[3]});
+    ui_.header->raise();
+
     // The class of the message this page belongs to.
     ui_.driveradvicetext3->setText(vcumessages::classTitle(messageClass));
     ui_.driveradvicetext3->show();

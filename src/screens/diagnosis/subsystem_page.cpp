@@ -220,7 +220,7 @@ bool SubsystemPage::openFaultList(int row, int column)
     t->setGeometry(20, 60, 980, 448);
     // Wide enough for a whole date and a fault code in the cell font; the
     // four fill the space left of the scroll bar.
-    const int widths[kListColumns] = {190, 110, 130, 451};
+    const int widths[kListColumns] = {190, 125, 115, 451};
     for (int c = 0; c < kListColumns; ++c)
         t->setColumnWidth(c, widths[c]);
     t->setFocusPolicy(Qt::NoFocus);
