@@ -1,5 +1,6 @@
 #include "recorder/fault_catalogue.h"
 
+#include "platform/file_stamp.h"
 #include "platform/xml_reading.h"
 
 #include <QFile>
@@ -8,17 +9,11 @@
 #include <QMutexLocker>
 #include <QXmlStreamReader>
 
-#include <sys/stat.h>
 
 namespace faultcatalogue {
 namespace {
 
-struct FileStamp {
-    qint64 size = -1;
-    qint64 mtimeNs = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp &o) const { return size == o.size && mtimeNs == o.mtimeNs && inode == o.inode; }
-};
+using platform::FileStamp;
 
 struct Kept {
     FileStamp stamp;
@@ -27,17 +22,6 @@ struct Kept {
 
 QMutex cacheMutex;
 QHash<QString, Kept> cache;
-
-bool stampOf(const QString &path, FileStamp *out)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    out->size = st.st_size;
-    out->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    out->inode = st.st_ino;
-    return true;
-}
 
 // Keeps the text of a record's child element; names are compared exactly,
 // in this order, so `PROC` is never taken for the message text.
@@ -101,7 +85,7 @@ bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
 Result lookup(const QString &path, const QString &processor, const QString &fault, FaultCatalogueEntry *out)
 {
     FileStamp stamp;
-    if (!stampOf(path, &stamp))
+    if (!platform::fileStamp(path, &stamp))
         return Result::Unreadable;
     QMutexLocker lock(&cacheMutex);
     auto it = cache.find(path);

@@ -220,33 +220,9 @@ void MainWindow::maintenanceAutoLock()
 
 void MainWindow::serveVcuRequests()
 {
-    const ProcessImage &img = guiImage();
-    const int request = img.MVB_FAULT_SCREEN;
-    const int old = MVB_FAULT_SCREEN_old;
-
-    // Information messages 90 to 95 come first: while one of the six bits
-    // stands (the sixth only with a new request number), no page request is
-    // served.
-    const int infos[6] = {img.MVB_INFO1, img.MVB_INFO2, img.MVB_INFO3,
-                          img.MVB_INFO4, img.MVB_INFO5, img.MVB_INFO6};
-    if (img.MVB_INFO_CLEAR == 0 && img.MVB_CLEAR_SCREEN == 0) {
-        for (int n = 1; n <= 6; ++n) {
-            if (infos[n - 1] == 1 && (n < 6 || request != old))
-                return;
-        }
-    }
-
-    // A page, fault or isolation request is acted on once, until its number
-    // changes or a clear request forgets it.
-    if (request == old || img.MVB_SET_SCREEN != 1 || img.MVB_CLEAR_SCREEN != 0)
-        return;
-    if (vcu_page::isPage(request)) {
-        if (!registry_->openVcuPage(request) && request != vcu_page::Unnumbered)
-            qDebug() << "VCU page request" << request << "has no page in this program";
-    }
-    // Any other number is a fault or isolation message (docs/design.md,
-    // "Not built yet").
-    MVB_FAULT_SCREEN_old = guiImage().MVB_FAULT_SCREEN;
+    // Pages, fault, isolation and information messages: the diagnosis
+    // family's step (screens/diagnosis/diagnosis_screen.cpp).
+    registry_->serveVcuRequests();
 }
 
 void MainWindow::serveClearRequests()

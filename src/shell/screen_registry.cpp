@@ -56,6 +56,19 @@ bool ScreenRegistry::openVcuPage(int page) const
     return true;
 }
 
+void ScreenRegistry::setVcuRequestServer(std::function<void()> serve)
+{
+    vcuRequestServer_ = std::move(serve);
+}
+
+bool ScreenRegistry::serveVcuRequests() const
+{
+    if (!vcuRequestServer_)
+        return false;
+    vcuRequestServer_();
+    return true;
+}
+
 void ScreenRegistry::addPopupTarget(PopupTarget target, std::function<bool()> run)
 {
     popupTargets_[target] = std::move(run);

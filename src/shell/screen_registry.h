@@ -88,6 +88,14 @@ public:
     // Runs the opener of `page`; false when none is registered.
     bool openVcuPage(int page) const;
 
+    // The one step that serves the vehicle's screen requests (pages,
+    // fault, isolation and information messages), run by the tick; the
+    // diagnosis family registers it. A second registration replaces the
+    // first.
+    void setVcuRequestServer(std::function<void()> serve);
+    // Runs the step; false when none is registered.
+    bool serveVcuRequests() const;
+
     // ---- Pop-up targets ----
     // `run` returns false when the action did not happen.
     void addPopupTarget(PopupTarget target, std::function<bool()> run);
@@ -110,6 +118,7 @@ private:
     std::vector<KeyScreen> keyScreens_;
     std::array<QVector<PageRefresh>, kPageRuleCount> pageRules_;
     std::map<int, std::function<void()>> vcuPageOpeners_;
+    std::function<void()> vcuRequestServer_;
     std::map<PopupTarget, std::function<bool()>> popupTargets_;
     std::map<FocusReset, std::function<void()>> focusResets_;
 };

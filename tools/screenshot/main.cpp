@@ -1,7 +1,9 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
-//                  [--demo <seconds>] [--click <button>,...] --out <file.png>
+//                  [--demo <seconds>] [--click <button>,...]
+//                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
+//                  --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -12,8 +14,12 @@
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
 // area on it; GMVBFreshness and GMVBTelegram open through their menu
 // entries, as the maintainer opens them). --click then clicks the named
-// buttons in turn (bmvbtele_byte, say). --demo switches the demonstration mode on for so many
-// seconds (one value set a second) before the picture. Runs on whatever Qt platform is set (offscreen works).
+// buttons in turn (bmvbtele_byte, say); --act, as often as needed and in its
+// order, clicks a button or a table cell as a touch would (the advice page
+// from a fault pop-up, the subsystem grid from the home table, a fault list
+// from the grid). --demo switches the demonstration mode on for so many
+// seconds (one value set a second) before the picture. Runs on whatever Qt
+// platform is set (offscreen works).
 
 #include "bus/shared_state.h"
 #include "shell/globals.h"
@@ -31,6 +37,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,16 +57,30 @@ void runFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Clicks the window's button `name`; 1 when there is none.
-int clickButton(MainWindow &window, const QString &name)
+// "click:<button>" clicks the button; "cell:<table>:<row>:<column>" clicks
+// the table's cell. False for a widget the form lacks or a malformed action.
+bool act(MainWindow &window, const QString &action)
 {
-    auto *button = window.findChild<QAbstractButton *>(name);
-    if (!button) {
-        std::fprintf(stderr, "ddu_screenshot: no button %s\n", qPrintable(name));
-        return 1;
+    const QStringList parts = action.split(QLatin1Char(':'));
+    QWidget *const root = window.form()->centralWidget;
+    if (parts.size() == 2 && parts[0] == QLatin1String("click")) {
+        auto *button = root->findChild<QAbstractButton *>(parts[1]);
+        if (!button)
+            return false;
+        button->click();
+        return true;
     }
-    button->click();
-    return 0;
+    if (parts.size() == 4 && parts[0] == QLatin1String("cell")) {
+        auto *table = root->findChild<QTableWidget *>(parts[1]);
+        bool rowOk = false, columnOk = false;
+        const int row = parts[2].toInt(&rowOk);
+        const int column = parts[3].toInt(&columnOk);
+        if (!table || !rowOk || !columnOk)
+            return false;
+        emit table->cellClicked(row, column);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -83,7 +104,11 @@ int main(int argc, char **argv)
                                          QStringLiteral("Buttons to click after the box is shown."),
                                          QStringLiteral("names"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, outOption});
+    const QCommandLineOption actOption(QStringLiteral("act"),
+                                       QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
+                                       QStringLiteral("action"));
+    parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
+                       outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -158,8 +183,15 @@ int main(int argc, char **argv)
             }
             runFor(300);
         }
-        for (const QString &button : parser.value(clickOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            result |= clickButton(window, button);
+        QStringList actions;
+        for (const QString &button : parser.value(clickOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            actions << QStringLiteral("click:") + button;
+        actions << parser.values(actOption);
+        for (const QString &action : actions) {
+            if (!act(window, action)) {
+                std::fprintf(stderr, "ddu_screenshot: cannot %s\n", qPrintable(action));
+                result = 1;
+            }
             runFor(300);
         }
         if (!window.grab().save(parser.value(outOption), "PNG")) {

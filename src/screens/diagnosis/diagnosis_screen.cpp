@@ -1,6 +1,90 @@
 #include "screens/diagnosis/diagnosis_screen.h"
 
+#include "screens/diagnosis/fault_history.h"
+#include "screens/diagnosis/vcu_requests.h"
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_registry.h"
+#include "shell/shell_state.h"
+
+#include "bus/process_image.h"
+#include "platform/clock.h"
+#include "platform/guarded.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QScrollBar>
+
 DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
     : Screen(context)
+    , vcuMessages_(context.ui, shellHooks())
+    , driverAdvice_(context.ui, shellHooks())
+    , subsystems_(context.ui, shellHooks())
 {
+    registerVcuMessages();
+    registerSubsystemPage();
 }
+
+ScreenHooks DiagnosisScreen::shellHooks()
+{
+    ScreenHooks hooks;
+    hooks.hideAllPages = [this] { window.grpbox_setvisible(); };
+    hooks.messageBox = [this](const QString &text, int kind) { window.error_show(text, kind); };
+    hooks.startKeyHighlight = [this] {
+        Key_Enter_Pressed = 0;
+        key_press_count = 0;
+        Key_Retrun_Pressed = 0;
+        window.Key_Pressed_Function();
+    };
+    hooks.resetHomeMenu = [this] { window.homemenu_default(); };
+    return hooks;
+}
+
+// ---- VCU messages ----
+
+void DiagnosisScreen::registerVcuMessages()
+{
+    // The fault history holds the messages of this run only.
+    if (!faulthistory::reset())
+        qDebug() << "The fault history could not be emptied:" << faulthistory::historyPath();
+    registry.setVcuRequestServer([this] { serveVcuRequests(); });
+}
+
+void DiagnosisScreen::serveVcuRequests()
+{
+    const ProcessImage &img = guiImage();
+    const vcurequests::Decision d =
+        vcurequests::decide(vcurequests::ScreenCommands::from(img), MVB_FAULT_SCREEN_old);
+    switch (d.action) {
+    case vcurequests::Action::Information:
+        vcuMessages_.raiseInformation(d.number, img);
+        return;
+    case vcurequests::Action::Page:
+        if (!registry.openVcuPage(d.number))
+            qDebug() << "VCU page request" << d.number << "has no page in this program";
+        break;
+    case vcurequests::Action::Message:
+        vcuMessages_.raiseFault(d.number, platform::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), img);
+        break;
+    case vcurequests::Action::None:
+        break;
+    }
+    if (d.remember)
+        MVB_FAULT_SCREEN_old = guiImage().MVB_FAULT_SCREEN;
+}
+
+// ---- The subsystem grid and its fault list ----
+
+void DiagnosisScreen::registerSubsystemPage()
+{
+    // The tick fills the grid while it is on show; the tick itself reports
+    // the grid's number after the row.
+    registry.addPageRefresh(PageRule::SubsystemGrid,
+                            {ui.t_subsystem, [this] { subsystems_.refreshGrid(guiImage()); }, -1, false});
+    // Scrolling the list moves its highlight to the first row shown.
+    QObject::connect(ui.t_browseloco->verticalScrollBar(), &QScrollBar::valueChanged, &window, [this](int value) {
+        platform::guarded([&] { subsystems_.scrolledTo(value); });
+    });
+}
+
+void DiagnosisScreen::openSubsystemGrid() { subsystems_.openGrid(guiImage()); }

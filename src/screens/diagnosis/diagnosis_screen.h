@@ -1,12 +1,35 @@
 #pragma once
-// The diagnosis screens. Each page is an object owned here that
-// registers from its constructor, as the maintenance family's DDU display
-// page does; none is built yet (docs/design.md, "Not built yet, and where
-// it plugs in").
+// The diagnosis screens. Each page is an object owned here that registers
+// from its constructor, as the maintenance family's DDU display page does.
+// Built so far: the VCU message pop-ups with their driver advice page, and
+// the subsystem grid with its fault list.
 
+#include "screens/diagnosis/driver_advice_page.h"
+#include "screens/diagnosis/subsystem_page.h"
+#include "screens/diagnosis/vcu_message_popups.h"
 #include "screens/screen.h"
 
 class DiagnosisScreen : public Screen {
 public:
     explicit DiagnosisScreen(const ScreenContext &context);
+
+    // ---- VCU messages and the subsystem grid ----
+    VcuMessagePopups &vcuMessages() { return vcuMessages_; }
+    DriverAdvicePage &driverAdvice() { return driverAdvice_; }
+    SubsystemPage &subsystems() { return subsystems_; }
+    // The tick's step for the vehicle's screen requests: an information
+    // message, a page, or a fault or isolation message, each once per new
+    // request number (information messages on every tick while they stand).
+    void serveVcuRequests();
+    // The subsystem grid of the locomotive in loco_subsys (homesub_table).
+    void openSubsystemGrid();
+
+private:
+    ScreenHooks shellHooks();
+    void registerVcuMessages();
+    void registerSubsystemPage();
+
+    VcuMessagePopups vcuMessages_;
+    DriverAdvicePage driverAdvice_;
+    SubsystemPage subsystems_;
 };

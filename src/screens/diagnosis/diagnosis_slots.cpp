@@ -1,16 +1,43 @@
 // Slots that the form binds by name (connectSlotsByName) to the widgets of
-// the diagnosis pages, the VCU fault and information pop-ups and the event
-// record export.
+// the diagnosis pages, the VCU fault and information pop-ups, the subsystem
+// page and the event record export.
 // Each is a one-line forwarder to the family's object; an empty body
 // belongs to a page that is not built yet (docs/design.md, "Not built
 // yet, and where it plugs in").
 
 #include "shell/mainwindow.h"
 
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+
 void MainWindow::on_diagnosis_clicked() {}
-void MainWindow::on_info_button_clicked() {}
-void MainWindow::on_fault_button_clicked() {}
+
+// ---- VCU message pop-ups and the driver advice page ----
+void MainWindow::on_fault_button_clicked() { screens().diagnosis().vcuMessages().showFaultPopup(); }
+void MainWindow::on_info_button_clicked() { screens().diagnosis().vcuMessages().showInformationPopup(); }
+// The form's "fault" button on the home page has no action.
 void MainWindow::on_fault_entr_clicked() {}
+void MainWindow::on_driveradvice_clicked() { screens().diagnosis().driverAdvice().open(screens().diagnosis().vcuMessages().faultClass()); }
+void MainWindow::on_up_button_clicked() { screens().diagnosis().driverAdvice().previousPage(); }
+void MainWindow::on_down_button_clicked() { screens().diagnosis().driverAdvice().nextPage(); }
+void MainWindow::on_DriveradviceBack_clicked() { screens().diagnosis().driverAdvice().back(); }
+
+// ---- The subsystem grid and its fault list ----
+void MainWindow::on_homesub_table_cellClicked(int, int) { screens().diagnosis().openSubsystemGrid(); }
+void MainWindow::on_t_subsystem_cellClicked(int row, int column) { screens().diagnosis().subsystems().openFaultList(row, column); }
+void MainWindow::on_t_browseloco_cellClicked(int row, int) { screens().diagnosis().subsystems().rowClicked(row); }
+void MainWindow::on_subsys_up_clicked() { screens().diagnosis().subsystems().up(); }
+void MainWindow::on_subsys_down_clicked() { screens().diagnosis().subsystems().down(); }
+void MainWindow::on_subsys_top_clicked() { screens().diagnosis().subsystems().top(); }
+void MainWindow::on_subsys_bottom_clicked() { screens().diagnosis().subsystems().bottom(); }
+void MainWindow::on_subsys_back_clicked() { screens().diagnosis().subsystems().backToGrid(); }
+// Pressing and releasing the arrows has no effect of its own; the click moves.
+void MainWindow::on_subsys_up_pressed() {}
+void MainWindow::on_subsys_up_released() {}
+void MainWindow::on_subsys_down_pressed() {}
+void MainWindow::on_subsys_down_released() {}
+
+// ---- Diagnosis list, database and details pages ----
 
 void MainWindow::on_t_diagnosis_cellClicked(int, int) {}
 void MainWindow::on_diag_details_clicked() {}
@@ -31,9 +58,5 @@ void MainWindow::on_diag_dbback_clicked() {}
 void MainWindow::on_diag_dbsaveall_clicked() {}
 void MainWindow::on_diag_dbsavenew_clicked() {}
 void MainWindow::on_diag_dbdelete_clicked() {}
-void MainWindow::on_driveradvice_clicked() {}
-void MainWindow::on_DriveradviceBack_clicked() {}
-void MainWindow::on_up_button_clicked() {}
-void MainWindow::on_down_button_clicked() {}
 void MainWindow::on_b_exporteventrecord_clicked() {}
 void MainWindow::on_b_deleteeventrecord_clicked() {}

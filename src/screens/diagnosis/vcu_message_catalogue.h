@@ -1,0 +1,112 @@
+#pragma once
+// The VCU message catalogue (MessagesVCUB.xml): the texts of the fault,
+// isolation and information messages that the vehicle control units raise by
+// number. The root element may have any name; each of its `Message` children
+// is one entry whose child elements are read in document order:
+// `ScreenNumber` (decimal; text that is no number reads 0; elements before
+// it are ignored), `Subsystem`, `FaultCode`, `Line1` to `Line4` and the
+// advice pages `PAGE1`/`Advice1` to `PAGE4`/`Advice4`. Other names are
+// ignored; names are compared exactly.
+//
+// The lookups are plain functions over a parsed catalogue; `CatalogueFile`
+// keeps the parsed file and parses it again only when the file changes.
+
+#include "platform/file_stamp.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <optional>
+
+namespace vcumessages {
+
+// The class of a message number, which decides the pop-up's title and icon.
+enum class MessageClass { Information, Isolation, Fault };
+MessageClass classOf(int number); // below 100, 100 to 10000, above 10000
+QString classTitle(MessageClass c);
+
+// Placeholder in `Line1` that a fault lookup replaces by the locomotive
+// number text.
+inline const char kLocoPlaceholder[] = "{0:00000}";
+
+struct Catalogue {
+    // One entry's child elements in document order: element name and text.
+    using Element = QPair<QString, QString>;
+    QVector<QVector<Element>> messages;
+    // First message of each screen number.
+    QHash<int, int> firstByNumber;
+};
+
+// Parses a catalogue document. A document that is not well-formed has no
+// entries.
+Catalogue parseCatalogue(const QByteArray &document);
+
+// What a fault lookup found. `matched` false with `readable` true is the
+// "Unknown Fault" case; `readable` false means the catalogue could not be
+// read at all.
+struct FaultLookup {
+    bool readable = true;
+    bool matched = false;
+    int screenNumber = 0; // the number when matched, else 0
+    std::array<QString, 4> lines;
+    std::array<QString, 4> pages;
+    // Set only when the matched entry holds them (the fields keep their
+    // earlier values otherwise).
+    std::optional<QString> subsystem;
+    std::optional<QString> faultCode;
+    std::optional<QString> locoType; // "1" or "2", set with Line1
+    QString faultMessage;            // lines joined by line feeds
+};
+
+struct Locos {
+    QString message; // number text of the locomotive the message belongs to
+    QString loco1;   // the consist's locomotive numbers
+    QString loco2;
+};
+
+// The fault lookup of `number`: the first matching entry wins; "{0:00000}"
+// in Line1 is replaced by the locomotive's number in every occurrence. No
+// match gives the lines "Loco No:<loco>", "Unknown Fault", "Screen Code:<n>".
+FaultLookup lookupFault(const Catalogue &catalogue, int number, const Locos &locos);
+
+// The information lookup: lines only, unchanged; no match gives
+// "Unknown Information" and "Screen Code:<n>" in lines 2 and 3.
+struct InformationLookup {
+    bool readable = true;
+    bool matched = false;
+    int screenNumber = 0;
+    std::array<QString, 4> lines;
+};
+InformationLookup lookupInformation(const Catalogue &catalogue, int number);
+
+// The catalogue file, read only. A missing file is an empty catalogue (every
+// number unknown); a file that exists but cannot be opened is unreadable.
+class CatalogueFile {
+public:
+    explicit CatalogueFile(QString path) : path_(std::move(path)) {}
+    // The parsed catalogue, parsed again only when the file changed since
+    // the last call; nullptr when the file cannot be read.
+    const Catalogue *current();
+    const QString &path() const { return path_; }
+    int parses() const { return parses_; } // how often the file was parsed
+
+private:
+    QString path_;
+    Catalogue catalogue_;
+    platform::FileStamp stamp_;
+    bool haveStamp_ = false;
+    bool missing_ = false;
+    int parses_ = 0;
+};
+
+// The catalogue's path in the file tree.
+QString cataloguePath();
+
+FaultLookup lookupFault(CatalogueFile &file, int number, const Locos &locos);
+InformationLookup lookupInformation(CatalogueFile &file, int number);
+
+} // namespace vcumessages

@@ -1,0 +1,82 @@
+#pragma once
+// The VCU message pop-ups: the fault pop-up `Gfault` (fault and isolation
+// messages and every other number that is no page) with its driver advice
+// texts, and the information pop-up `Ginfo`. A lookup fills the texts and the
+// message fields; showing lays the pop-up out. The class of the fault
+// pop-up (its title and the icon of `fault_button`) belongs to the message
+// that was looked up, so re-opening the pop-up later shows the same class
+// whatever the vehicle requests by then.
+
+#include "screens/diagnosis/screen_hooks.h"
+#include "screens/diagnosis/vcu_message_catalogue.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+class QLabel;
+class QRect;
+class QWidget;
+class Ui_MainWindow;
+struct ProcessImage;
+
+class VcuMessagePopups {
+public:
+    explicit VcuMessagePopups(Ui_MainWindow &ui, ScreenHooks hooks = {},
+                              QString cataloguePath = vcumessages::cataloguePath());
+
+    // A fault or isolation request from the tick: raises the fault flag,
+    // looks the number up, shows the pop-up, reports the number to the
+    // vehicle and, when the catalogue holds the number and it is above 99,
+    // adds the message to the fault history. `time` is "dd/MM/yyyy HH:mm:ss".
+    void raiseFault(int number, const QString &time, const ProcessImage &img);
+    // An information request (90 to 95) from the tick, on every tick while
+    // its bit stands: raises the information flag, looks it up, shows the
+    // pop-up and reports the number.
+    void raiseInformation(int number, const ProcessImage &img);
+
+    // The steps of the two above, for the slots that need one alone.
+    // Fault lookup: fills the pop-up's and the advice page's texts and the
+    // message fields (screennumber_sub and the rest).
+    void lookupFault(int number, const QString &time, const ProcessImage &img);
+    // Lays out and shows the fault pop-up in the class of its message
+    // (fault_button re-opens it through this).
+    void showFaultPopup();
+    void lookupInformation(int number, const ProcessImage &img);
+    // Lays out and shows the information pop-up (info_button re-opens it).
+    void showInformationPopup();
+
+    // The class of the message on the fault pop-up.
+    vcumessages::MessageClass faultClass() const { return faultClass_; }
+    // True when the last fault lookup matched a number above 99: the one
+    // case that is written to the fault history.
+    bool lastFaultIsLogged() const { return lastLogged_; }
+    vcumessages::CatalogueFile &catalogue() { return catalogue_; }
+
+private:
+    void clearFaultTexts();
+    void setFaultLines(const std::array<QString, 4> &lines);
+
+    Ui_MainWindow &ui_;
+    ScreenHooks hooks_;
+    vcumessages::CatalogueFile catalogue_;
+    vcumessages::MessageClass faultClass_ = vcumessages::MessageClass::Information;
+    bool lastLogged_ = false;
+};
+
+namespace vcustyles {
+extern const QString Message_Band_Style;
+extern const QString Message_Text_Style;
+extern const QString Message_Time_Style;
+extern const QString Message_Label_Style;
+extern const QString Message_Button_Style;
+extern const QString Message_Icon_Style;
+// Icon of fault_button for a message class.
+QString classIcon(vcumessages::MessageClass c);
+// Shows a widget of a message page at `rect` (within its page) in `style`.
+void place(QWidget *w, const QRect &rect, const QString &style);
+// The caption before the reception time.
+extern const QString kReceived;
+// Centres the labels' texts vertically in their boxes.
+void centreVertically(std::initializer_list<QLabel *> labels);
+} // namespace vcustyles

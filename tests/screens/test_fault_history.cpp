@@ -1,0 +1,136 @@
+// The fault history file: its start-up content, appends in order through
+// whole-file replacement, recovery of a corrupt file with the new record
+// kept, and the records that the subsystem fault list reads.
+
+#include "screens/diagnosis/fault_history.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using faulthistory::Record;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QStringList codes(const QVector<Record> &records)
+{
+    QStringList out;
+    for (const Record &r : records)
+        out << r.faultCode;
+    return out;
+}
+
+const Record kMainPower{"1", "SS01", "05/03/2024 13:04:05", "F0101P2", "Loco 30001: oil warm\nReduce effort"};
+const Record kBrake{"1", "SS10", "05/03/2024 13:05:00", "F1003P1", "Brake pipe low"};
+const Record kOtherLoco{"2", "SS01", "05/03/2024 13:06:00", "F0102P1", "other locomotive"};
+
+} // namespace
+
+class TestFaultHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        path = dir.filePath("MessagesVCUB_temp.xml");
+        QFile::remove(path);
+    }
+
+    void startUpContentIsTheEmptyRoot()
+    {
+        QVERIFY(writeBytes(path, "old records of another run"));
+        QVERIFY(faulthistory::reset(path));
+        QCOMPARE(contents(path).trimmed(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SUBSYSTEM/>"));
+        QVERIFY(faulthistory::recordsFor("1", "ALL", path).isEmpty());
+    }
+
+    void appendsKeepTheirOrder()
+    {
+        QVERIFY(faulthistory::reset(path));
+        QVERIFY(faulthistory::append(kMainPower, path));
+        QVERIFY(faulthistory::append(kBrake, path));
+        QVERIFY(faulthistory::append(kOtherLoco, path));
+
+        const QVector<Record> all = faulthistory::recordsFor("1", "ALL", path);
+        QCOMPARE(codes(all), (QStringList{"F0101P2", "F1003P1"}));
+        QCOMPARE(all[0].time, kMainPower.time);
+        QCOMPARE(all[0].faultMessage, kMainPower.faultMessage); // line feeds kept
+        QCOMPARE(all[0].subsystem, QString("SS01"));
+
+        // The document as a reader sees it: three records, elements in order,
+        // indented by four spaces; no temporary file left beside it.
+        const QString text = QString::fromUtf8(contents(path));
+        QCOMPARE(text.count("<Message>"), 3);
+        QVERIFY(text.contains("<SUBSYSTEM>\n    <Message>\n        <LocoType>1</LocoType>\n"
+                              "        <SubsystemNo>SS01</SubsystemNo>\n        <Time>05/03/2024 13:04:05</Time>\n"
+                              "        <FaultCode>F0101P2</FaultCode>\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"MessagesVCUB_temp.xml"});
+    }
+
+    void corruptOrMissingFileStartsAfreshWithTheNewRecord_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("cut document") << QByteArray("<?xml version=\"1.0\"?>\n<SUBSYSTEM>\n    <Message>\n        <Loco");
+        QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?>\n<OTHER><Message/></OTHER>\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("missing file") << QByteArray("-");
+    }
+
+    void corruptOrMissingFileStartsAfreshWithTheNewRecord()
+    {
+        QFETCH(QByteArray, before);
+        if (before != "-")
+            QVERIFY(writeBytes(path, before));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("fault history .* started afresh"));
+        QVERIFY(faulthistory::append(kBrake, path));
+        QVERIFY(faulthistory::append(kMainPower, path)); // and later records follow it
+        QCOMPARE(codes(faulthistory::recordsFor("1", "ALL", path)), (QStringList{"F1003P1", "F0101P2"}));
+    }
+
+    void faultListSelection_data()
+    {
+        QTest::addColumn<QString>("loco");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("SS01 of loco 1") << "1" << "SS01" << QStringList{"F0101P2", "F9901P1"};
+        QTest::newRow("SS10 of loco 1") << "1" << "SS10" << QStringList{"F1003P1", "F9901P1"};
+        QTest::newRow("SS02 has none") << "1" << "SS02" << QStringList{};
+        QTest::newRow("ALL of loco 1") << "1" << "ALL" << QStringList{"F0101P2", "F1003P1", "F9901P1", "F0000P0"};
+        QTest::newRow("loco 2 apart") << "2" << "SS01" << QStringList{"F0102P1"};
+    }
+
+    void faultListSelection()
+    {
+        QFETCH(QString, loco);
+        QFETCH(QString, code);
+        QFETCH(QStringList, listed);
+        QVERIFY(faulthistory::reset(path));
+        for (const Record &r : {kMainPower, kBrake, kOtherLoco,
+                                Record{"1", "SS01 SS10", "t", "F9901P1", "two subsystems"},
+                                Record{"1", "", "t", "F0000P0", ""}}) // empty lines still recorded
+            QVERIFY(faulthistory::append(r, path));
+        QCOMPARE(codes(faulthistory::recordsFor(loco, code, path)), listed);
+    }
+
+private:
+    QTemporaryDir dir;
+    QString path;
+};
+
+QTEST_GUILESS_MAIN(TestFaultHistory)
+#include "test_fault_history.moc"

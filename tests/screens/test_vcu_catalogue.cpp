@@ -1,0 +1,230 @@
+// The VCU message catalogue: the lookups over a parsed catalogue (first
+// match, placeholder, element order, joined lines, unknown numbers, classes)
+// and the catalogue file (read only, missing, unreadable, parsed again only
+// when it changes).
+
+#include "screens/diagnosis/vcu_message_catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+
+using namespace vcumessages;
+
+Q_DECLARE_METATYPE(MessageClass)
+
+namespace {
+
+// A catalogue small enough to read in the test; each entry shows one rule.
+const char kCatalogue[] = R"(<?xml version="1.0"?>
+<Anything>
+  <Message>
+    <ScreenNumber>20101</ScreenNumber><Subsystem>SS01</Subsystem><FaultCode>F0101P2</FaultCode>
+    <Line1>Loco {0:00000} / {0:00000}</Line1><Line2>second {0:00000}</Line2><Line3>third</Line3>
+    <PAGE1>advice one</PAGE1><Advice2>advice two</Advice2>
+  </Message>
+  <Message>
+    <ScreenNumber>20101</ScreenNumber><Line1>the second entry of 20101</Line1>
+  </Message>
+  <Message>
+    <Line1>before the number</Line1><ScreenNumber>1203</ScreenNumber><Subsystem>SS12</Subsystem>
+    <Line2>after the number</Line2>
+  </Message>
+  <Message>
+    <ScreenNumber> 11003 </ScreenNumber><Line1>plain line</Line1><line2>wrong case</line2>
+    <Line4>fourth</Line4><Other><Line3>nested</Line3></Other>
+  </Message>
+  <Message><ScreenNumber>none</ScreenNumber><Line1>number zero</Line1></Message>
+  <Message><ScreenNumber>91</ScreenNumber><Line1>Info {0:00000}</Line1><Line2>slow down</Line2></Message>
+  <Other><Message><ScreenNumber>30000</ScreenNumber></Message></Other>
+</Anything>
+)";
+
+const Locos kLocos{QStringLiteral("30002"), QStringLiteral("30001"), QStringLiteral("30002")};
+
+} // namespace
+
+class TestVcuCatalogue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void faultLookup_data();
+    void faultLookup();
+    void keepsOptionalFieldsUnset();
+    void informationLookup();
+    void classes_data();
+    void classes();
+    void badDocumentHasNoEntries();
+    void fileIsReadOnlyAndKeptUntilItChanges();
+    void missingAndUnreadableFiles();
+};
+
+void TestVcuCatalogue::faultLookup_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("loco");
+    QTest::addColumn<bool>("matched");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("locoType");
+
+    QTest::newRow("first match wins; placeholder in every occurrence of Line1 only")
+        << 20101 << "30002" << true
+        << QStringList{"Loco 30002 / 30002", "second {0:00000}", "third", ""}
+        << "Loco 30002 / 30002\nsecond {0:00000}\nthird" << "2";
+    QTest::newRow("loco equal to neither number counts as 1")
+        << 20101 << "40000" << true << QStringList{"Loco 40000 / 40000", "second {0:00000}", "third", ""}
+        << "Loco 40000 / 40000\nsecond {0:00000}\nthird" << "1";
+    QTest::newRow("elements before ScreenNumber are ignored")
+        << 1203 << "30001" << true << QStringList{"", "after the number", "", ""} << "\nafter the number" << "";
+    QTest::newRow("exact names, padded number, nested elements ignored")
+        << 11003 << "30001" << true << QStringList{"plain line", "", "", "fourth"} << "plain line\nfourth" << "1";
+    QTest::newRow("text that is no number reads 0")
+        << 0 << "30001" << true << QStringList{"number zero", "", "", ""} << "number zero" << "1";
+    QTest::newRow("unknown number")
+        << 20102 << "30001" << false << QStringList{"Loco No:30001", "Unknown Fault", "Screen Code:20102", ""} << ""
+        << "";
+    QTest::newRow("deeper Message is no entry")
+        << 30000 << "30001" << false << QStringList{"Loco No:30001", "Unknown Fault", "Screen Code:30000", ""} << ""
+        << "";
+}
+
+void TestVcuCatalogue::faultLookup()
+{
+    QFETCH(int, number);
+    QFETCH(QString, loco);
+    QFETCH(bool, matched);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(QString, locoType);
+
+    const Catalogue catalogue = parseCatalogue(kCatalogue);
+    const FaultLookup found = lookupFault(catalogue, number, {loco, kLocos.loco1, kLocos.loco2});
+    QCOMPARE(found.readable, true);
+    QCOMPARE(found.matched, matched);
+    QCOMPARE(found.screenNumber, matched ? number : 0);
+    QCOMPARE(QStringList(found.lines.begin(), found.lines.end()), lines);
+    QCOMPARE(found.faultMessage, message);
+    QCOMPARE(found.locoType.value_or(QString()), locoType);
+}
+
+void TestVcuCatalogue::keepsOptionalFieldsUnset()
+{
+    const Catalogue catalogue = parseCatalogue(kCatalogue);
+    const FaultLookup full = lookupFault(catalogue, 20101, kLocos);
+    QCOMPARE(full.subsystem.value_or("-"), QString("SS01"));
+    QCOMPARE(full.faultCode.value_or("-"), QString("F0101P2"));
+    QCOMPARE(QStringList(full.pages.begin(), full.pages.end()), (QStringList{"advice one", "advice two", "", ""}));
+
+    // An entry without the elements leaves the fields to keep their values;
+    // so does an unknown number.
+    const FaultLookup bare = lookupFault(catalogue, 11003, kLocos);
+    QVERIFY(!bare.subsystem && !bare.faultCode);
+    const FaultLookup unknown = lookupFault(catalogue, 5, kLocos);
+    QVERIFY(!unknown.subsystem && !unknown.faultCode && !unknown.locoType);
+}
+
+void TestVcuCatalogue::informationLookup()
+{
+    const Catalogue catalogue = parseCatalogue(kCatalogue);
+    const InformationLookup found = lookupInformation(catalogue, 91);
+    QVERIFY(found.matched);
+    QCOMPARE(found.screenNumber, 91);
+    QCOMPARE(QStringList(found.lines.begin(), found.lines.end()),
+             (QStringList{"Info {0:00000}", "slow down", "", ""})); // shown unchanged
+
+    const InformationLookup unknown = lookupInformation(catalogue, 94);
+    QVERIFY(!unknown.matched);
+    QCOMPARE(unknown.screenNumber, 0);
+    QCOMPARE(QStringList(unknown.lines.begin(), unknown.lines.end()),
+             (QStringList{"", "Unknown Information", "Screen Code:94", ""}));
+}
+
+void TestVcuCatalogue::classes_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<MessageClass>("cls");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("0") << 0 << MessageClass::Information << "Information Message";
+    QTest::newRow("99") << 99 << MessageClass::Information << "Information Message";
+    QTest::newRow("100") << 100 << MessageClass::Isolation << "Isolation Message";
+    QTest::newRow("9999") << 9999 << MessageClass::Isolation << "Isolation Message";
+    QTest::newRow("10000") << 10000 << MessageClass::Isolation << "Isolation Message";
+    QTest::newRow("10001") << 10001 << MessageClass::Fault << "Fault Message";
+    QTest::newRow("65535") << 65535 << MessageClass::Fault << "Fault Message";
+}
+
+void TestVcuCatalogue::classes()
+{
+    QFETCH(int, number);
+    QFETCH(MessageClass, cls);
+    QFETCH(QString, title);
+    QCOMPARE(classOf(number), cls);
+    QCOMPARE(classTitle(classOf(number)), title);
+}
+
+void TestVcuCatalogue::badDocumentHasNoEntries()
+{
+    QByteArray cut(kCatalogue);
+    cut.chop(20); // the end of the document is missing
+    const Catalogue catalogue = parseCatalogue(cut);
+    QVERIFY(catalogue.messages.isEmpty());
+    QCOMPARE(lookupFault(catalogue, 20101, kLocos).lines[1], QString("Unknown Fault"));
+    QVERIFY(parseCatalogue(QByteArray()).messages.isEmpty());
+}
+
+void TestVcuCatalogue::fileIsReadOnlyAndKeptUntilItChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kCatalogue);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    CatalogueFile file(path);
+    QVERIFY(lookupFault(file, 20101, kLocos).matched);
+    QVERIFY(lookupFault(file, 1203, kLocos).matched);
+    QCOMPARE(file.parses(), 1);
+
+    // A new catalogue delivered in place of the old one is read at once.
+    QByteArray changed(kCatalogue);
+    changed.replace("<ScreenNumber>1203</ScreenNumber>", "<ScreenNumber>1204</ScreenNumber>");
+    QFile::remove(path);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(changed);
+    }
+    QVERIFY(!lookupFault(file, 1203, kLocos).matched);
+    QVERIFY(lookupFault(file, 1204, kLocos).matched);
+    QCOMPARE(file.parses(), 2);
+}
+
+void TestVcuCatalogue::missingAndUnreadableFiles()
+{
+    QTemporaryDir dir;
+    // Missing: every number is unknown, and no file is made.
+    CatalogueFile missing(dir.filePath("MessagesVCUB.xml"));
+    const FaultLookup none = lookupFault(missing, 20101, kLocos);
+    QVERIFY(none.readable);
+    QCOMPARE(none.lines[1], QString("Unknown Fault"));
+    QVERIFY(!QFile::exists(dir.filePath("MessagesVCUB.xml")));
+
+    // Unreadable (here a folder in its place): nothing to show, not even the
+    // unknown lines.
+    QVERIFY(QDir(dir.path()).mkdir("folder.xml"));
+    CatalogueFile unreadable(dir.filePath("folder.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("unable to open xml file"));
+    const FaultLookup nothing = lookupFault(unreadable, 20101, kLocos);
+    QVERIFY(!nothing.readable);
+    QVERIFY(!nothing.matched);
+    QCOMPARE(QStringList(nothing.lines.begin(), nothing.lines.end()), (QStringList{"", "", "", ""}));
+}
+
+QTEST_GUILESS_MAIN(TestVcuCatalogue)
+#include "test_vcu_catalogue.moc"
