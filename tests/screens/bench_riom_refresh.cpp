@@ -15,6 +15,8 @@
 #include "screens/riom/riom_screens.h"
 #include "ui/form.h"
 
+#include "shell/tick_bench.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -24,14 +26,6 @@
 #include <vector>
 
 namespace {
-
-double threadCpuUs()
-{
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
 
 // A module whose every input, card and value changes at each pass.
 void movingModule(int n, int i)
@@ -51,29 +45,15 @@ void movingModule(int n, int i)
         ++p;
 }
 
-void report(const char *what, std::vector<double> &us)
-{
-    std::sort(us.begin(), us.end());
-    double sum = 0;
-    for (double v : us)
-        sum += v;
-    std::printf("%-40s mean %7.1f us   p99 %7.1f us   max %7.1f us   (%zu ticks, target 2000 us)\n", what,
-                sum / us.size(), us[us.size() * 99 / 100], us.back(), us.size());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    tickbench::usePlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    platform::setRootOverride(dir.path());
-    QString error;
-    if (!sampletree::makeSampleTree(dir.path(), &error, 1)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!tickbench::useSampleTree(dir))
         return 1;
-    }
     constexpr int kTicks = 2000;
     {
         MainWindow window;
@@ -104,13 +84,13 @@ int main(int argc, char **argv)
             for (int i = 0; i < kTicks; ++i) {
                 if (run.moving)
                     movingModule(set, i);
-                const double t0 = threadCpuUs();
+                const double t0 = tickbench::threadCpuUs();
                 window.guiupdate_fun();
                 riom::isIoPage(run.select) ? riom.refreshIoPage() : riom.refreshVersionPage();
-                us.push_back(threadCpuUs() - t0);
+                us.push_back(tickbench::threadCpuUs() - t0);
                 QCoreApplication::processEvents(); // the repaints the tick asked for
             }
-            report(run.name, us);
+            tickbench::report(run.name, us);
         }
     }
     stopWorkerThreads();

@@ -2,6 +2,7 @@
 // exit, the demonstration mode switch with its indicator, and the versions
 // of the display program, the operating system and the MVB driver.
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/pictures.h"
@@ -180,19 +181,7 @@ void MainWindow::ddu_display()
             t->setRowHeight(0, 50);
             t->setRowHeight(1, 50);
             t->setRowHeight(2, 46);
-            t->setFocusPolicy(Qt::NoFocus);
-            QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
-            t->setSizePolicy(policy);
-            t->setLayoutDirection(Qt::LeftToRight);
-            t->setAutoFillBackground(false);
-            t->setMidLineWidth(0);
-            t->setWordWrap(true);
-            t->horizontalHeader()->hide();
-            t->verticalHeader()->hide();
-            t->setSelectionMode(QAbstractItemView::NoSelection);
-            t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            makeFixedGrid(t);
 
             const QString displayVersion = QLatin1String(edition::kVersionPrefix)
                                            + QString::number(ddu_major_version) + QLatin1Char('.')

@@ -1,5 +1,6 @@
 #include "screens/riom/riom_screens.h"
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/pictures.h"
 
@@ -9,7 +10,6 @@
 #include "platform/guarded.h"
 #include "ui/form.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -397,20 +397,8 @@ void RiomScreens::setupVersionTable()
     t->setRowHeight(0, kTitleRowHeight);
     for (int r = 1; r <= 8; ++r)
         t->setRowHeight(r, kRowHeight);
-    t->setFocusPolicy(Qt::NoFocus);
     show::style(t, kVersionTableStyle);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
-    t->setSizePolicy(policy);
-    t->setLayoutDirection(Qt::LeftToRight);
-    t->setAutoFillBackground(false);
-    t->setMidLineWidth(0);
-    t->setWordWrap(true);
-    t->horizontalHeader()->setVisible(false);
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->verticalHeader()->setVisible(false);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeFixedGrid(t);
     for (int c = 0; c < 5; ++c)
         t->setItem(0, c, styledCell(QString::fromLatin1(kColumnTitles[c]), true));
     // Rows 1 to 8 keep their items; the refresh only changes texts.
