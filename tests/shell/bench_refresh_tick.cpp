@@ -12,6 +12,8 @@
 #include "platform/paths.h"
 #include "sample_tree.h"
 
+#include "tick_bench.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -21,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-double threadCpuUs()
-{
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
 
 void liveValues(ProcessImage &img, int i)
 {
@@ -57,29 +51,15 @@ void liveValues(ProcessImage &img, int i)
     img.MVB_ICP1_Node_String = QString::number(i % 7);
 }
 
-void report(const char *what, std::vector<double> &us)
-{
-    std::sort(us.begin(), us.end());
-    double sum = 0;
-    for (double v : us)
-        sum += v;
-    std::printf("%-32s mean %7.1f us   p99 %7.1f us   max %7.1f us   (%zu ticks)\n", what, sum / us.size(),
-                us[us.size() * 99 / 100], us.back(), us.size());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    tickbench::usePlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    platform::setRootOverride(dir.path());
-    QString error;
-    if (!sampletree::makeSampleTree(dir.path(), &error, 1)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!tickbench::useSampleTree(dir))
         return 1;
-    }
     constexpr int kTicks = 3000;
     std::vector<double> changing, steady;
     {
@@ -94,20 +74,20 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < kTicks; ++i) {
             liveValues(guiImage(), i);
-            const double t0 = threadCpuUs();
+            const double t0 = tickbench::threadCpuUs();
             window.guiupdate_fun();
-            changing.push_back(threadCpuUs() - t0);
+            changing.push_back(tickbench::threadCpuUs() - t0);
             QCoreApplication::processEvents(); // the repaints the tick asked for
         }
         for (int i = 0; i < kTicks; ++i) {
-            const double t0 = threadCpuUs();
+            const double t0 = tickbench::threadCpuUs();
             window.guiupdate_fun();
-            steady.push_back(threadCpuUs() - t0);
+            steady.push_back(tickbench::threadCpuUs() - t0);
             QCoreApplication::processEvents();
         }
     }
-    report("tick, values changing", changing);
-    report("tick, values unchanged", steady);
+    tickbench::report("tick, values changing", changing);
+    tickbench::report("tick, values unchanged", steady);
     stopWorkerThreads();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
-//                  --out <file.png>
+//                  [--riom <page>] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -10,13 +10,15 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it). Runs on whatever Qt platform is set (offscreen works).
+// area on it). --riom opens a RIOM page (1-4 I/O, 5-8 versions) in the
+// maintenance area before the vehicle runs. Runs on whatever Qt platform is set (offscreen works).
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
 #include "platform/paths.h"
+#include "screens/riom/riom_screens.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
@@ -59,7 +61,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("seconds"));
     const QCommandLineOption staleOption(QStringLiteral("stale"), QStringLiteral("Stop the vehicle's units."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    parser.addOptions({rootOption, boxOption, liveOption, staleOption, outOption});
+    const QCommandLineOption riomOption(QStringLiteral("riom"),
+                                        QStringLiteral("RIOM page to open first (1-4 I/O, 5-8 versions)."),
+                                        QStringLiteral("page"));
+    parser.addOptions({rootOption, boxOption, liveOption, staleOption, outOption, riomOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -94,6 +99,27 @@ int main(int argc, char **argv)
         MainWindow window;
         window.resize(1024, 768);
         window.show();
+        // A RIOM page opens before the vehicle runs, so the bus decodes its
+        // telegrams, and is refreshed after every tick as the shell will.
+        std::unique_ptr<RiomScreens> riomPages;
+        QTimer riomClock;
+        if (parser.isSet(riomOption)) {
+            MainWindow *w = &window;
+            riomPages = std::make_unique<RiomScreens>(
+                *window.form(), RiomShellHooks{[w] { w->grpbox_setvisible(); }, [w] { w->maint_change_buttoncolor(); },
+                                               [w] { w->Key_Pressed_Function(); }});
+            we_are_in_home = 0;
+            window.maintenance();
+            // The VCU menu is laid out by the I/O page, which the
+            // maintenance menu's VCU entry always opens first.
+            riomPages->open(RiomScreens::kVcuEntryPage);
+            riomPages->open(parser.value(riomOption).toInt());
+            QObject::connect(&riomClock, &QTimer::timeout, [&riomPages] {
+                riomPages->refreshIoPage();
+                riomPages->refreshVersionPage();
+            });
+            riomClock.start(100);
+        }
         runFor(300);
         if (vehicle) {
             runFor(liveSeconds * 1000);
@@ -123,6 +149,7 @@ int main(int argc, char **argv)
             }
             runFor(300);
         }
+        riomClock.stop();
         if (!window.grab().save(parser.value(outOption), "PNG")) {
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;
