@@ -14,6 +14,16 @@ enum ScreenNo : int {
     CabPage = 19,        // the configure menu's cab page
     DduDisplay = 21,     // the maintenance area's DDU display page
     MaintenanceClosed = 34,
+    // The RIOM pages: the I/O pages of RIOM 1A, 2A, 1B, 2B, then the
+    // version pages of RIOM 1A, 2A, 1B, 2B.
+    Riom1AIo = 35,
+    Riom2AIo = 36,
+    Riom1BIo = 37,
+    Riom2BIo = 38,
+    Riom1AVersion = 39,
+    Riom2AVersion = 40,
+    Riom1BVersion = 41,
+    Riom2BVersion = 42,
     CabPopup = 45,       // the start-up question for the cab
     PasswordPad = 46,
 };

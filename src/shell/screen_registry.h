@@ -60,6 +60,7 @@ enum class FocusReset {
     InchingArrows,
     MaintenanceMenu,
     DduDisplayPage,
+    RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
 };
 
 class ScreenRegistry {

@@ -1,5 +1,5 @@
 // CPU time of one 100 ms tick with a RIOM page open, on a sample tree
-// without a bus: the shell's tick plus the page's refresh, once with every
+// without a bus: the shell's tick, which refreshes the page, once with every
 // lamp, life sign and analog value moving on each tick, once with an
 // unchanged image, for the I/O page and the version page. Prints the mean
 // and the 99th percentile in microseconds beside the 2 ms target.
@@ -12,12 +12,16 @@
 #include "bus/shared_state.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
-#include "screens/riom/riom_screens.h"
+#include "screens/riom/riom_screen.h"
+#include "screens/screen_list.h"
+#include "shell/globals.h"
 #include "ui/form.h"
 
 #include "shell/tick_bench.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -58,9 +62,8 @@ int main(int argc, char **argv)
     {
         MainWindow window;
         window.show();
-        RiomScreens riom(*window.form(), {[&window] { window.grpbox_setvisible(); },
-                                          [&window] { window.maint_change_buttoncolor(); },
-                                          [&window] { window.Key_Pressed_Function(); }});
+        RiomScreens &riom = window.screens().riom().pages();
+        we_are_in_home = 0; // the maintenance area, where the tick refreshes the page
         QCoreApplication::processEvents();
         struct Run {
             const char *name;
@@ -74,11 +77,21 @@ int main(int argc, char **argv)
         for (const Run &run : runs) {
             riom.open(run.select);
             const int set = riom::setOfPage(run.select);
+            // Cleared after the opener's refresh: only the tick fills it again.
+            Ui_MainWindow &ui = *window.form();
+            QLabel *ioValue = ui.riom57_txt;
+            QTableWidgetItem *versionCell = ui.t_riominfo->item(1, 1);
+            riom::isIoPage(run.select) ? ioValue->clear() : versionCell->setText(QString());
             for (int i = 0; i < 50; ++i) { // warm-up: pictures loaded
                 movingModule(set, i);
                 window.guiupdate_fun();
-                riom::isIoPage(run.select) ? riom.refreshIoPage() : riom.refreshVersionPage();
                 QCoreApplication::processEvents();
+            }
+            // The tick must be the one refreshing the page.
+            const QString shown = riom::isIoPage(run.select) ? ioValue->text() : versionCell->text();
+            if (shown.isEmpty()) {
+                std::fprintf(stderr, "bench_riom_refresh: the tick did not refresh the page\n");
+                return 1;
             }
             std::vector<double> us;
             for (int i = 0; i < kTicks; ++i) {
@@ -86,7 +99,6 @@ int main(int argc, char **argv)
                     movingModule(set, i);
                 const double t0 = tickbench::threadCpuUs();
                 window.guiupdate_fun();
-                riom::isIoPage(run.select) ? riom.refreshIoPage() : riom.refreshVersionPage();
                 us.push_back(tickbench::threadCpuUs() - t0);
                 QCoreApplication::processEvents(); // the repaints the tick asked for
             }

@@ -7,23 +7,21 @@
 
 #include "bus/riom_decoding.h"
 #include "bus/shared_state.h"
-#include "screens/riom/riom_screens.h"
+#include "screens/riom/riom_screen.h"
+#include "screens/screen_list.h"
 
 #include <QLabel>
 
-#include <memory>
-
 class RiomFixture : public ShellFixture {
 public:
+    // The window's own RIOM pages, registered with its shell, in the
+    // maintenance area as its access leaves it (the home row no longer takes
+    // the keys).
     RiomFixture()
     {
-        open();
-        MainWindow *w = window.get();
-        riom = std::make_unique<RiomScreens>(
-            ui(), RiomShellHooks{[w] { w->grpbox_setvisible(); }, [w] { w->maint_change_buttoncolor(); },
-                                 [this] { ++cursorPaints; }});
+        riom = &open().screens().riom().pages();
+        we_are_in_home = 0;
     }
-    ~RiomFixture() { riom.reset(); }
 
     riom::SetView<ProcessImage> set(int n) { return riom::setOf(guiImage(), n); }
     QLabel *label(const char *name) { return window->findChild<QLabel *>(QLatin1String(name)); }
@@ -36,8 +34,7 @@ public:
         return set(riom::setOfPage(select));
     }
 
-    std::unique_ptr<RiomScreens> riom;
-    int cursorPaints = 0;
+    RiomScreens *riom = nullptr;
 };
 
 // The picture a lamp shows, by the colour of the sample tree's placeholder:

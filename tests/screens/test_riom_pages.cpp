@@ -35,6 +35,9 @@ private slots:
     void versionGridCellMapping();
     void versionGridVisibleWithoutScrolling();
     void keyRingStartsAtOwnButton();
+    void keysOnThePages_data();
+    void keysOnThePages();
+    void tickRefreshesTheOpenPageOnly();
 };
 
 void TestRiomPages::openers_data()
@@ -73,14 +76,19 @@ void TestRiomPages::openers()
     QCOMPARE(QString::fromLatin1(riomPageTable()[select - 1].button), button);
     QCOMPARE(screen_id, screen);
     QCOMPARE(riom_io_select.load(), select);
-    QCOMPARE(fx.cursorPaints, 1);
+    // The key cursor is painted on the page's own button, at position 0 of
+    // its first level.
     QCOMPARE(Key_Enter_Pressed, 0);
     QCOMPARE(key_press_count, 0);
+    QCOMPARE(key_menu_no, 1);
+    QCOMPARE(fx.window->findChild<QAbstractButton *>(button)->styleSheet(), Key_submenu_select_border_Style);
     QVERIFY(!fx.ui().Gmaint_ddudisp->isVisible());
     for (QWidget *w : {fx.widget("Gmaint_vcumenu"), fx.widget("Gmaint_menu"), fx.widget("Gmaint_footer")})
         QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
-    QCOMPARE(fx.ui().vcu->styleSheet(),
-             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);"));
+    // `vcu` selected: the key pass repaints the layout's selected look as
+    // its own mark, with the menu row's maintenance entry.
+    QCOMPARE(fx.ui().vcu->styleSheet(), Key_submenu_select_Style);
+    QCOMPARE(fx.ui().maintenance->styleSheet(), key_menu_select_Style);
     if (select <= 4) {
         QVERIFY(fx.ui().Gmaint_riom_io->isVisible());
         QVERIFY(!fx.ui().Gmaint_riom_info->isVisible());
@@ -146,10 +154,15 @@ void TestRiomPages::ioHeadKeptOutsideIoSelector()
     RiomFixture fx;
     fx.riom->open(4);
     riom_io_select.store(5);
+    key_press_count = 6;
+    Key_Enter_Pressed = 1;
     fx.riom->layoutIoPage();
     QCOMPARE(fx.ui().riomio_header->text(), QStringLiteral("VCU RIOM 2B I/O"));
     QCOMPARE(fx.ui().ol5_header->text(), QStringLiteral("34-2A24"));
-    QCOMPARE(fx.cursorPaints, 2);
+    // The rest still runs: key state reset, the page laid out.
+    QCOMPARE(key_press_count, 0);
+    QCOMPARE(Key_Enter_Pressed, 0);
+    QCOMPARE(fx.ui().riomi60_txt->geometry(), QRect(52, 250, 140, 30));
 }
 
 void TestRiomPages::versionGridCellMapping_data()
@@ -231,6 +244,101 @@ void TestRiomPages::keyRingStartsAtOwnButton()
         QCOMPARE(spots[1].button->styleSheet(),
                  spots[1].button == fx.ui().vcu ? Key_submenu_select_Style : Key_submenu_Style);
     }
+}
+
+void TestRiomPages::keysOnThePages_data()
+{
+    // Ring from the own button: riom1aio, riom1ainfo, riom1bio, riom1binfo,
+    // riom2aio, riom2ainfo, riom2bio, riom2binfo, system, vcu, close; then
+    // the menu row at 11 to 14. Looks: sub Key_submenu_Style, sel
+    // Key_submenu_select_Style, +b their border forms; menu rows likewise.
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("looks");
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("opens on its own button") << 3 << "" << 0 << 1
+        << "riom1bio=selb vcu=sel riom1aio=sub close=sub maintenance=msel home=menu" << "";
+    QTest::newRow("down to vcu keeps its mark") << 3 << "D D D D D D D" << 7 << 1
+        << "vcu=selb riom1bio=sel system=sub" << "";
+    QTest::newRow("up wraps to the end of the ring") << 3 << "U" << 10 << 1 << "riom1ainfo=subb riom1bio=sel"
+                                                     << "";
+    QTest::newRow("down wraps to the own button") << 8 << "U D" << 0 << 1 << "riom2binfo=selb" << "";
+    QTest::newRow("return to the menu row") << 1 << "D R" << 11 << 2
+        << "home=menub riom1aio=sel riom1ainfo=sub maintenance=msel" << "";
+    QTest::newRow("menu row up wraps to maintenance") << 5 << "R U" << 14 << 2 << "maintenance=mselb home=menu"
+                                                      << "";
+    QTest::newRow("menu row down wraps") << 5 << "R U D" << 11 << 2 << "home=menub" << "";
+    QTest::newRow("enter opens another module") << 6 << "D E" << 1 << 1 << "riom2aio=subb" << "riom2aio";
+    QTest::newRow("enter on the menu row") << 2 << "R D E" << 12 << 2 << "process=menub" << "process";
+}
+
+void TestRiomPages::keysOnThePages()
+{
+    QFETCH(int, select);
+    QFETCH(QString, keys);
+    QFETCH(int, cursor);
+    QFETCH(int, level);
+    QFETCH(QString, looks);
+    QFETCH(QString, pressed);
+    RiomFixture fx;
+    QStringList pressedNames;
+    for (QAbstractButton *b : fx.window->findChildren<QAbstractButton *>())
+        QObject::connect(b, &QAbstractButton::pressed, b, [&pressedNames, b] { pressedNames << b->objectName(); });
+    fx.riom->open(select);
+    for (const QString &pass : keys.split(' ', Qt::SkipEmptyParts)) {
+        for (QChar k : pass) {
+            (k == 'U' ? Key_UP_Pressed : k == 'D' ? Key_Down_Pressed : k == 'E' ? Key_Enter_Pressed
+                                                                                : Key_Retrun_Pressed) = 1;
+        }
+        fx.window->Key_Pressed_Function();
+    }
+    QCOMPARE(key_press_count, cursor);
+    QCOMPARE(key_menu_no, level);
+    const QHash<QString, const QString *> styles = {
+        {"sub", &Key_submenu_Style},  {"subb", &Key_submenu_border_Style},     {"sel", &Key_submenu_select_Style},
+        {"selb", &Key_submenu_select_border_Style}, {"menu", &Key_menu_Style}, {"menub", &Key_menu_border_Style},
+        {"msel", &key_menu_select_Style},           {"mselb", &key_menu_border_select_Style},
+    };
+    for (const QString &item : looks.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split('=');
+        auto *b = fx.window->findChild<QAbstractButton *>(parts[0]);
+        QVERIFY2(b && styles.contains(parts[1]), qPrintable(item));
+        QVERIFY2(b->styleSheet() == *styles[parts[1]], qPrintable(item));
+    }
+    QCOMPARE(pressedNames.join(' '), pressed);
+    if (pressed == QLatin1String("riom2aio")) {
+        // The press runs the button's own slot: RIOM 2A's I/O page opens.
+        QTRY_COMPARE(riom_io_select.load(), 2);
+        QCOMPARE(screen_id, 36);
+        QVERIFY(fx.ui().Gmaint_riom_io->isVisible());
+        QCOMPARE(fx.ui().riom2aio->styleSheet(), Key_submenu_select_border_Style);
+    }
+}
+
+void TestRiomPages::tickRefreshesTheOpenPageOnly()
+{
+    // The tick's maintenance rule refreshes the open page from the image;
+    // the other page's widgets keep what they show.
+    RiomFixture fx;
+    // As the bus thread hands them over: the tick takes the image first.
+    const auto post = [](int set, int version, const char *versionText, int analog, const char *analogText) {
+        postImageEdit([=](ProcessImage &image) {
+            riom::setOf(image, set).versions[version] = QLatin1String(versionText);
+            riom::setOf(image, set).analog[analog] = QLatin1String(analogText);
+            riom::setOf(image, set).lamps[riom::commLamp(5)] = 1;
+        });
+    };
+    fx.riom->open(7);
+    post(3, 0, "9.8.7", 1, "12.5");
+    fx.tick();
+    QCOMPARE(fx.ui().t_riominfo->item(1, 1)->text(), QStringLiteral("9.8.7"));
+    fx.riom->open(3);
+    post(3, 0, "1.1.1", 1, "13.5");
+    fx.tick();
+    QCOMPARE(fx.ui().riom58_txt->text(), QStringLiteral("13.5 V"));
+    QCOMPARE(fx.ui().t_riominfo->item(1, 1)->text(), QStringLiteral("9.8.7"));
 }
 
 QTEST_MAIN(TestRiomPages)

@@ -18,11 +18,13 @@
 #include "shell/thread_objects.h"
 
 #include "platform/paths.h"
+#include "bus/riom_decoding.h"
 #include "screens/riom/riom_screens.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -70,6 +72,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
         return 2;
     }
+    int riomSelect = riom::kNoPage;
+    if (parser.isSet(riomOption)) {
+        riomSelect = parser.value(riomOption).toInt();
+        if (!riom::isIoPage(riomSelect) && !riom::isVersionPage(riomSelect)) {
+            std::fprintf(stderr, "ddu_screenshot: --riom takes 1 to 8\n");
+            return 2;
+        }
+    }
     platform::setRootOverride(parser.value(rootOption));
 
     std::unique_ptr<MvbEmulator> emulator;
@@ -100,25 +110,13 @@ int main(int argc, char **argv)
         window.resize(1024, 768);
         window.show();
         // A RIOM page opens before the vehicle runs, so the bus decodes its
-        // telegrams, and is refreshed after every tick as the shell will.
-        std::unique_ptr<RiomScreens> riomPages;
-        QTimer riomClock;
-        if (parser.isSet(riomOption)) {
-            MainWindow *w = &window;
-            riomPages = std::make_unique<RiomScreens>(
-                *window.form(), RiomShellHooks{[w] { w->grpbox_setvisible(); }, [w] { w->maint_change_buttoncolor(); },
-                                               [w] { w->Key_Pressed_Function(); }});
+        // telegrams; the tick refreshes it. The maintenance menu's VCU entry
+        // lays out the VCU menu, then the module's button opens the page.
+        if (riomSelect != riom::kNoPage) {
             we_are_in_home = 0;
             window.maintenance();
-            // The VCU menu is laid out by the I/O page, which the
-            // maintenance menu's VCU entry always opens first.
-            riomPages->open(RiomScreens::kVcuEntryPage);
-            riomPages->open(parser.value(riomOption).toInt());
-            QObject::connect(&riomClock, &QTimer::timeout, [&riomPages] {
-                riomPages->refreshIoPage();
-                riomPages->refreshVersionPage();
-            });
-            riomClock.start(100);
+            window.form()->vcu->click();
+            window.findChild<QAbstractButton *>(QLatin1String(riomPageTable()[riomSelect - 1].button))->click();
         }
         runFor(300);
         if (vehicle) {
@@ -149,7 +147,6 @@ int main(int argc, char **argv)
             }
             runFor(300);
         }
-        riomClock.stop();
         if (!window.grab().save(parser.value(outOption), "PNG")) {
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;

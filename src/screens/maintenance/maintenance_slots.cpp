@@ -20,7 +20,6 @@ void MainWindow::on_exit_app_clicked() { screens().maintenance().dduDisplay().ex
 void MainWindow::on_restart_button_clicked() { screens().maintenance().dduDisplay().restartBoard(); }
 
 // ---- Menu entries of pages not built yet ----
-void MainWindow::on_vcu_clicked() {}
 void MainWindow::on_mvbfreshness_clicked() {}
 void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_mvbtelegram_clicked() {}

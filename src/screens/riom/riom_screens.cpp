@@ -2,7 +2,10 @@
 
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
+#include "shell/mainwindow.h"
 #include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
 
 #include "bus/process_image.h"
 #include "bus/riom_decoding.h"
@@ -197,7 +200,7 @@ QTableWidgetItem *styledCell(const QString &text, bool title)
 
 const std::array<RiomPageEntry, 8> &riomPageTable()
 {
-    using namespace riomscreen;
+    using namespace screen_no;
     static const std::array<RiomPageEntry, 8> table = {{
         {"riom1aio", Riom1AIo, 1, "VCU RIOM 1A I/O", "34-1A1"},
         {"riom2aio", Riom2AIo, 2, "VCU RIOM 2A I/O", "34-2A1"},
@@ -219,9 +222,10 @@ const std::vector<RiomPlace> &RiomScreens::ioPagePlaces()
 
 const std::vector<RiomPlace> &RiomScreens::versionPagePlaces() { return kVersionPlaces; }
 
-RiomScreens::RiomScreens(Ui_MainWindow &ui, RiomShellHooks hooks) : ui_(ui), hooks_(std::move(hooks))
+RiomScreens::RiomScreens(const ScreenContext &context)
+    : Screen(context)
 {
-    QWidget *page = ui_.Gmaint_riom_io;
+    QWidget *page = ui.Gmaint_riom_io;
     const auto lamp = [page](const QString &n) { return page->findChild<QLabel *>(n); };
     for (int g = 1; g <= 4; ++g) {
         for (int c = 1; c <= 8; ++c) {
@@ -240,9 +244,42 @@ RiomScreens::RiomScreens(Ui_MainWindow &ui, RiomShellHooks hooks) : ui_(ui), hoo
     pairA_ = {lamp(QStringLiteral("sourceA_status1")), lamp(QStringLiteral("sourceA_status2"))};
     pairB_ = {lamp(QStringLiteral("sourceB_status1")), lamp(QStringLiteral("sourceB_status2"))};
     pairOwn_ = {lamp(QStringLiteral("sourceC_status1")), lamp(QStringLiteral("sourceC_status2"))};
-    pairVersion_ = {ui_.riominfo_status1, ui_.riominfo_status2};
-    ring_ = {ui_.riom1aio, ui_.riom1ainfo, ui_.riom1bio,  ui_.riom1binfo, ui_.riom2aio, ui_.riom2ainfo,
-             ui_.riom2bio, ui_.riom2binfo, ui_.system, ui_.vcu,        ui_.close};
+    pairVersion_ = {ui.riominfo_status1, ui.riominfo_status2};
+    ring_ = {ui.riom1aio, ui.riom1ainfo, ui.riom1bio,  ui.riom1binfo, ui.riom2aio, ui.riom2ainfo,
+             ui.riom2bio, ui.riom2binfo, ui.system, ui.vcu,        ui.close};
+    registerWithShell();
+}
+
+void RiomScreens::registerWithShell()
+{
+    // The key ring follows the open page's own button, so each pass builds
+    // it anew: level 1 the VCU menu ring, level 2 the menu row.
+    const auto serve = [this] {
+        KeyLevelPage page;
+        page.levels = {keyRing(), keynav::menuRowSpots(ui, ui.maintenance)};
+        page.restoreLooks = [this] {
+            restoreKeyLooks();
+            window.homemenu_default();
+            show::style(ui.maintenance, key_menu_select_Style);
+        };
+        keynav::serveLevelPage(page);
+    };
+    // The I/O page takes the keys only with an I/O page selected, the
+    // version page only with a version page selected.
+    QWidget *const io = ui.Gmaint_riom_io;
+    QWidget *const info = ui.Gmaint_riom_info;
+    registry.addKeyScreen({keyrow::RiomIoPages, QStringLiteral("RIOM I/O page"),
+                           [io] { return io->isVisible() && riom::isIoPage(riom_io_select.load()); }, serve});
+    registry.addKeyScreen({keyrow::RiomInfoPages, QStringLiteral("RIOM version page"),
+                           [info] { return info->isVisible() && riom::isVersionPage(riom_io_select.load()); },
+                           serve});
+
+    // The maintenance footer's rule reports the area's number; the pages
+    // have none of their own.
+    registry.addPageRefresh(PageRule::MaintenancePages, {io, [this] { refreshIoPage(); }});
+    registry.addPageRefresh(PageRule::MaintenancePages, {info, [this] { refreshVersionPage(); }});
+
+    registry.addFocusReset(FocusReset::RiomPages, [this] { restoreKeyLooks(); });
 }
 
 void RiomScreens::open(int select)
@@ -252,13 +289,12 @@ void RiomScreens::open(int select)
     platform::guarded([&] {
         const RiomPageEntry &entry = riomPageTable()[select - 1];
         screen_id = entry.screenId;
-        if (hooks_.hidePages)
-            hooks_.hidePages();
+        window.grpbox_setvisible();
         riom_io_select.store(select);
         if (riom::isIoPage(select)) {
             layoutIoPage();
         } else {
-            ui_.RIOM_header->setText(QString::fromLatin1(entry.header));
+            ui.RIOM_header->setText(QString::fromLatin1(entry.header));
             layoutVersionPage();
         }
     });
@@ -266,7 +302,7 @@ void RiomScreens::open(int select)
 
 void RiomScreens::place(const std::vector<RiomPlace> &places)
 {
-    QWidget *central = ui_.centralWidget;
+    QWidget *central = ui.centralWidget;
     for (const RiomPlace &p : places) {
         QWidget *w = central->objectName() == QLatin1String(p.name)
             ? central
@@ -280,23 +316,21 @@ void RiomScreens::resetKeysAndPaint()
     Key_Enter_Pressed = 0;
     key_press_count = 0;
     Key_Retrun_Pressed = 0;
-    if (hooks_.paintKeyCursor)
-        hooks_.paintKeyCursor();
+    window.Key_Pressed_Function();
 }
 
 void RiomScreens::layoutIoPage()
 {
     platform::guarded([&] {
-        if (hooks_.plainMenuLooks)
-            hooks_.plainMenuLooks();
-        ui_.vcu->setStyleSheet(kSelectedVcuStyle);
-        ui_.riom51_txt->hide();
-        ui_.riom52_txt->hide();
-        for (QWidget *w : {static_cast<QWidget *>(ui_.Gmaint_riom_io), static_cast<QWidget *>(ui_.Gmaint_vcumenu),
-                           static_cast<QWidget *>(ui_.Gmaint_menu), static_cast<QWidget *>(ui_.Gmaint_footer)})
+        window.maint_change_buttoncolor();
+        ui.vcu->setStyleSheet(kSelectedVcuStyle);
+        ui.riom51_txt->hide();
+        ui.riom52_txt->hide();
+        for (QWidget *w : {static_cast<QWidget *>(ui.Gmaint_riom_io), static_cast<QWidget *>(ui.Gmaint_vcumenu),
+                           static_cast<QWidget *>(ui.Gmaint_menu), static_cast<QWidget *>(ui.Gmaint_footer)})
             w->show();
-        for (QWidget *w : {static_cast<QWidget *>(ui_.Gmaint_riom_io), static_cast<QWidget *>(ui_.Gmaint_menu),
-                           static_cast<QWidget *>(ui_.Gmaint_vcumenu), static_cast<QWidget *>(ui_.Gmaint_footer)})
+        for (QWidget *w : {static_cast<QWidget *>(ui.Gmaint_riom_io), static_cast<QWidget *>(ui.Gmaint_menu),
+                           static_cast<QWidget *>(ui.Gmaint_vcumenu), static_cast<QWidget *>(ui.Gmaint_footer)})
             w->raise();
         static const std::vector<RiomPlace> menus = menuPlaces();
         place(menus);
@@ -304,11 +338,11 @@ void RiomScreens::layoutIoPage()
         if (riom::isIoPage(select)) {
             place(kIoHead);
             const RiomPageEntry &entry = riomPageTable()[select - 1];
-            ui_.riomio_header->setText(QString::fromLatin1(entry.header));
-            ui_.sla_header->setText(QStringLiteral("Source A"));
-            ui_.slb_header->setText(QStringLiteral("Source B"));
-            QLabel *const titles[5] = {ui_.ol1_header, ui_.ol2_header, ui_.ol3_header, ui_.ol4_header,
-                                       ui_.ol5_header};
+            ui.riomio_header->setText(QString::fromLatin1(entry.header));
+            ui.sla_header->setText(QStringLiteral("Source A"));
+            ui.slb_header->setText(QStringLiteral("Source B"));
+            QLabel *const titles[5] = {ui.ol1_header, ui.ol2_header, ui.ol3_header, ui.ol4_header,
+                                       ui.ol5_header};
             for (int g = 0; g < 5; ++g)
                 titles[g]->setText(QString::fromLatin1(entry.cardTitle) + QString::number(g));
         }
@@ -389,7 +423,7 @@ void RiomScreens::refreshIoPage()
 
 void RiomScreens::setupVersionTable()
 {
-    QTableWidget *t = ui_.t_riominfo;
+    QTableWidget *t = ui.t_riominfo;
     t->setRowCount(9);
     t->setColumnCount(5);
     for (int c = 0; c < 5; ++c)
@@ -411,17 +445,16 @@ void RiomScreens::setupVersionTable()
 void RiomScreens::layoutVersionPage()
 {
     platform::guarded([&] {
-        if (hooks_.plainMenuLooks)
-            hooks_.plainMenuLooks();
-        ui_.vcu->setStyleSheet(kSelectedVcuStyle);
-        for (QWidget *w : {static_cast<QWidget *>(ui_.Gmaint_riom_info), static_cast<QWidget *>(ui_.Gmaint_vcumenu),
-                           static_cast<QWidget *>(ui_.Gmaint_menu), static_cast<QWidget *>(ui_.Gmaint_footer)})
+        window.maint_change_buttoncolor();
+        ui.vcu->setStyleSheet(kSelectedVcuStyle);
+        for (QWidget *w : {static_cast<QWidget *>(ui.Gmaint_riom_info), static_cast<QWidget *>(ui.Gmaint_vcumenu),
+                           static_cast<QWidget *>(ui.Gmaint_menu), static_cast<QWidget *>(ui.Gmaint_footer)})
             w->show();
-        for (QWidget *w : {static_cast<QWidget *>(ui_.Gmaint_riom_info), static_cast<QWidget *>(ui_.Gmaint_menu),
-                           static_cast<QWidget *>(ui_.Gmaint_vcumenu), static_cast<QWidget *>(ui_.Gmaint_footer)})
+        for (QWidget *w : {static_cast<QWidget *>(ui.Gmaint_riom_info), static_cast<QWidget *>(ui.Gmaint_menu),
+                           static_cast<QWidget *>(ui.Gmaint_vcumenu), static_cast<QWidget *>(ui.Gmaint_footer)})
             w->raise();
         place(kVersionPlaces);
-        show::style(ui_.RIOM_header, kVersionHeaderStyle);
+        show::style(ui.RIOM_header, kVersionHeaderStyle);
         setupVersionTable();
         resetKeysAndPaint();
         refreshVersionPage();
@@ -438,7 +471,7 @@ void RiomScreens::refreshVersionPage()
         const auto set = riom::setOf(guiImage(), n);
         showLifeSign(pairVersion_, n, riom::VersionTelegram, set.lamps[riom::LampVersionLifeSign],
                      set.passes[riom::VersionTelegram]);
-        QTableWidget *t = ui_.t_riominfo;
+        QTableWidget *t = ui.t_riominfo;
         for (int c = 1; c <= 4; ++c) {
             for (int r = 1; r <= 8; ++r) {
                 QTableWidgetItem *item = t->item(r, c);
@@ -457,13 +490,13 @@ QAbstractButton *RiomScreens::ownButton() const
     const int select = riom_io_select.load();
     if (!riom::isIoPage(select) && !riom::isVersionPage(select))
         return nullptr;
-    return ui_.Gmaint_vcumenu->findChild<QAbstractButton *>(QLatin1String(riomPageTable()[select - 1].button));
+    return ui.Gmaint_vcumenu->findChild<QAbstractButton *>(QLatin1String(riomPageTable()[select - 1].button));
 }
 
 std::vector<KeySpot> RiomScreens::keyRing() const
 {
     QAbstractButton *own = ownButton();
-    return keynav::subMenuRing(ring_, own ? own : ring_.front(), {ui_.vcu}, Key_submenu_select_border_Style,
+    return keynav::subMenuRing(ring_, own ? own : ring_.front(), {ui.vcu}, Key_submenu_select_border_Style,
                                Key_submenu_border_Style);
 }
 
@@ -471,5 +504,5 @@ void RiomScreens::restoreKeyLooks() const
 {
     QAbstractButton *own = ownButton();
     for (QAbstractButton *b : ring_)
-        show::style(b, (b == own || b == ui_.vcu) ? Key_submenu_select_Style : Key_submenu_Style);
+        show::style(b, (b == own || b == ui.vcu) ? Key_submenu_select_Style : Key_submenu_Style);
 }

@@ -3,27 +3,32 @@
 // (Gmaint_riom_info) of the four remote I/O modules, reached through the VCU
 // menu (Gmaint_vcumenu).
 //
-// One object holds the form and everything the pages keep between ticks:
-// the blink phase of every life-sign lamp pair per module (they survive page
-// changes) and the bus pass counts last seen per telegram. The pages read
-// the RIOM array sets of the GUI's process image copy (guiImage()).
+// One page object, owned by the RIOM family (riom_screen.h), holds
+// everything the pages keep between ticks: the blink phase of every
+// life-sign lamp pair per module (they survive page changes) and the bus
+// pass counts last seen per telegram. The pages read the RIOM array sets of
+// the GUI's process image copy (guiImage()).
 //
-// Entry points for the shell:
-//   open(select)        the opening slots: select 1-4 an I/O page, 5-8 a
-//                       version page (RiomPageTable); the maintenance menu's
-//                       `vcu` opens select 1 like `riom1aio`.
-//   refreshIoPage()     the tick, while Gmaint_riom_io is the page on show
-//   refreshVersionPage() the tick, while Gmaint_riom_info is on show
-//   keyRing(), restoreKeyLooks()  the key navigation's first level on both
-//                       pages (the menu row is the shell's second level).
+// Constructing it registers the pages with the shell:
+//   key rings     keyrow::RiomIoPages while Gmaint_riom_io is on show with an
+//                 I/O page selected, keyrow::RiomInfoPages while
+//                 Gmaint_riom_info is on show with a version page selected:
+//                 level 1 the VCU menu ring (keyRing()), level 2 the menu row
+//   tick rows     PageRule::MaintenancePages: refreshIoPage() while
+//                 Gmaint_riom_io is on show, refreshVersionPage() while
+//                 Gmaint_riom_info is
+//   focus reset   FocusReset::RiomPages: restoreKeyLooks()
+// The slots (riom_slots.cpp) call open(select): 1-4 an I/O page, 5-8 a
+// version page (riomPageTable()); the maintenance menu's `vcu` opens
+// kVcuEntryPage like `riom1aio`.
 
+#include "screens/screen.h"
 #include "shell/key_navigation.h"
 
 #include <QRect>
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -32,18 +37,6 @@ class QTableWidget;
 class QWidget;
 class Ui_MainWindow;
 struct ProcessImage;
-
-// Page numbers of the RIOM pages (screen_id).
-namespace riomscreen {
-constexpr int Riom1AIo = 35;
-constexpr int Riom2AIo = 36;
-constexpr int Riom1BIo = 37;
-constexpr int Riom2BIo = 38;
-constexpr int Riom1AVersion = 39;
-constexpr int Riom2AVersion = 40;
-constexpr int Riom1BVersion = 41;
-constexpr int Riom2BVersion = 42;
-} // namespace riomscreen
 
 // One opener: the VCU menu button, the page number and the selector it sets,
 // and the page's texts.
@@ -63,20 +56,15 @@ struct RiomPlace {
     QRect rect;
 };
 
-// What the pages need of the shell.
-struct RiomShellHooks {
-    std::function<void()> hidePages;      // grpbox_setvisible(): hides every page, riom_io_select = 0
-    std::function<void()> plainMenuLooks; // maint_change_buttoncolor()
-    std::function<void()> paintKeyCursor; // Key_Pressed_Function()
-};
-
-class RiomScreens {
+class RiomScreens : public Screen {
 public:
     // The page that the maintenance menu's `vcu` opens: RIOM 1A's I/O page,
     // exactly as `riom1aio` does.
     static constexpr int kVcuEntryPage = 1;
 
-    RiomScreens(Ui_MainWindow &ui, RiomShellHooks hooks);
+    // Finds the widgets the refresh writes and registers the pages' key
+    // rings, tick rows and focus reset.
+    explicit RiomScreens(const ScreenContext &context);
 
     // The opening slot of page `select` (1-8): page number, hide-all,
     // selector, layout, key state, first refresh. Other values do nothing.
@@ -112,13 +100,11 @@ private:
         QLabel *right = nullptr;
     };
     QAbstractButton *ownButton() const;
+    void registerWithShell();
     void place(const std::vector<RiomPlace> &places);
     void resetKeysAndPaint();
     void showLifeSign(const LampPair &pair, int set, int telegram, int state, quint32 passes);
     void setupVersionTable();
-
-    Ui_MainWindow &ui_;
-    RiomShellHooks hooks_;
 
     // Widgets the refresh writes, found once.
     std::array<QLabel *, 64> channelLamps_{};
