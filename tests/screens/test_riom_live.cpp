@@ -8,11 +8,9 @@
 
 #include "riom_fixture.h"
 
-#include "support/keypad_double.h"
+#include "shell/keypad_delivery.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
-
-#include "input/keypad_link.h"
 
 #include <QSet>
 #include <QTableWidget>
@@ -82,22 +80,7 @@ struct Live {
     QLabel *label(const QString &name) { return f.window->findChild<QLabel *>(name); }
 
     // Sends one key frame and waits until the tick has parsed it.
-    bool key(const char *code)
-    {
-        const QByteArray frame = KeypadDouble::frame(code);
-        if (!keypad.send(frame))
-            return false;
-        keyBytes += frame.size();
-        const int end = int(keyBytes % KeypadFrameParser::kRingSize);
-        const KeypadFrameParser &parser = f.window->keypad()->parser();
-        QDeadlineTimer deadline(3000);
-        while (parser.writePosition() != end || parser.readPosition() != end) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
+    bool key(const char *code) { return deliverKeys(keypad, *f.window, keyBytes, KeypadDouble::frame(code)); }
     // `n` times the same key.
     bool keys(const char *code, int n)
     {
