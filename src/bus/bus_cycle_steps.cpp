@@ -3,6 +3,8 @@
 #include "bus/dds_capture.h"
 #include "bus/demonstration_sets.h"
 #include "bus/energy_counters.h"
+#include "bus/riom_decoding.h"
+#include "bus/shared_state.h"
 #include "bus/telegram_view.h"
 
 #include <memory>
@@ -23,6 +25,10 @@ BusCycleSteps standardBusCycleSteps()
         energy::wheelStepDdu1(c.bank, c.source, c.image, c.vcu.F1500, c.vcu.F1000);
     };
     steps.ddu2ConditionStep = [](BusCycleContext &c) { energy::conditionStepDdu2(c.bank, c.source, c.image); };
+    // The GUI names the open RIOM page; it is read once per pass.
+    steps.riomPage = [](BusCycleContext &c) {
+        riom::decodeRiomPage(c.bank, c.source, c.image, c.work, riom_io_select.load());
+    };
     steps.ddu1DuplicateEnergy = [](BusCycleContext &c) { energy::energyDuplicateStep(c.work); };
     steps.telegramView = [](BusCycleContext &c) { telegramview::telegramViewStep(c); };
     // One counter per list of steps, and the bus thread takes its list once

@@ -183,6 +183,14 @@ struct ProcessImage {
     std::array<QString, 32> RIOM_Version_String2;
     std::array<QString, 32> RIOM_Version_String3;
     std::array<QString, 32> RIOM_Version_String4;
+    // Bus passes that read each telegram of the set: [0] source A, [1]
+    // source B, [2] the module's own, [3] its version telegram. The pages
+    // move a life-sign blink only when the count has moved, so a module that
+    // no pass reads (bus idle) never looks alive.
+    std::array<quint32, 4> RIOM_Telegram_Passes1{};
+    std::array<quint32, 4> RIOM_Telegram_Passes2{};
+    std::array<quint32, 4> RIOM_Telegram_Passes3{};
+    std::array<quint32, 4> RIOM_Telegram_Passes4{};
 
     // ---- Energy counters as received, and their texts ----
     int MVB_Energy_Consumbed_KWH = 0;

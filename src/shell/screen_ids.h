@@ -29,6 +29,16 @@ enum ScreenNo : int {
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
     MaintenanceClosed = 34,
+    // The RIOM pages: the I/O pages of RIOM 1A, 2A, 1B, 2B, then the
+    // version pages of RIOM 1A, 2A, 1B, 2B.
+    Riom1AIo = 35,
+    Riom2AIo = 36,
+    Riom1BIo = 37,
+    Riom2BIo = 38,
+    Riom1AVersion = 39,
+    Riom2AVersion = 40,
+    Riom1BVersion = 41,
+    Riom2BVersion = 42,
     CabPopup = 45,       // the start-up question for the cab
     PasswordPad = 46,
 };

@@ -69,6 +69,7 @@ enum class FocusReset {
     EnergyEntry,
     MvbFreshnessPage,
     MvbTelegramPage,
+    RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
 };
 
 class ScreenRegistry {

@@ -13,6 +13,8 @@
 #include "sample_tree.h"
 #include "support/bench_timing.h"
 
+#include "tick_bench.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -57,15 +59,11 @@ void liveValues(ProcessImage &img, int i)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    tickbench::usePlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    platform::setRootOverride(dir.path());
-    QString error;
-    if (!sampletree::makeSampleTree(dir.path(), &error, 1)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!tickbench::useSampleTree(dir))
         return 1;
-    }
     constexpr int kTicks = 3000;
     std::vector<double> changing, steady;
     {
@@ -80,20 +78,20 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < kTicks; ++i) {
             liveValues(guiImage(), i);
-            const double t0 = threadCpuUs();
+            const double t0 = tickbench::threadCpuUs();
             window.guiupdate_fun();
-            changing.push_back(threadCpuUs() - t0);
+            changing.push_back(tickbench::threadCpuUs() - t0);
             QCoreApplication::processEvents(); // the repaints the tick asked for
         }
         for (int i = 0; i < kTicks; ++i) {
-            const double t0 = threadCpuUs();
+            const double t0 = tickbench::threadCpuUs();
             window.guiupdate_fun();
-            steady.push_back(threadCpuUs() - t0);
+            steady.push_back(tickbench::threadCpuUs() - t0);
             QCoreApplication::processEvents();
         }
     }
-    report("tick, values changing", changing);
-    report("tick, values unchanged", steady);
+    tickbench::report("tick, values changing", changing);
+    tickbench::report("tick, values unchanged", steady);
     stopWorkerThreads();
     return 0;
 }

@@ -3,10 +3,8 @@
 // refresh tick parses the frames and runs the key navigation. Frames arrive
 // whole, split over writes and with garbage around them.
 
+#include "keypad_delivery.h"
 #include "shell_fixture.h"
-
-#include "input/keypad_link.h"
-#include "support/keypad_double.h"
 
 class KeypadRig {
 public:
@@ -27,21 +25,7 @@ public:
     Ui_MainWindow &ui() { return *w->form(); }
 
     // Sends `bytes` and waits until the refresh tick has parsed them all.
-    bool deliver(const QByteArray &bytes)
-    {
-        if (!controller.send(bytes))
-            return false;
-        sent += bytes.size();
-        const int end = int(sent % KeypadFrameParser::kRingSize);
-        const KeypadFrameParser &parser = w->keypad()->parser();
-        QDeadlineTimer deadline(3000);
-        while (parser.writePosition() != end || parser.readPosition() != end) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
+    bool deliver(const QByteArray &bytes) { return deliverKeys(controller, *w, sent, bytes); }
     bool key(const char *code) { return deliver(KeypadDouble::frame(code)); }
 
     KeypadDouble controller;

@@ -28,6 +28,61 @@ void setBit(QVector<quint16> &w, int word, int bit, bool on)
         w[word] = quint16(w[word] | (1u << bit));
 }
 
+// ---- Remote I/O modules: inputs and values that move with the life sign ----
+
+bool isRiomOwnPort(quint16 port) { return port == 1080 || port == 1090 || port == 1160 || port == 1170; }
+bool isRiomSourcePort(quint16 port)
+{
+    return isRiomOwnPort(quint16(port - 500)) || isRiomOwnPort(quint16(port - 1000));
+}
+bool isRiomVersionPort(quint16 port) { return isRiomOwnPort(quint16(port - 2)); }
+
+quint16 byteSwapped(quint16 v) { return quint16((v >> 8) | (v << 8)); }
+
+// A 12-bit analog value that ramps with `step`, different per channel.
+int ramp(quint16 step, int channel) { return (step * 37 + channel * 1000) % 4096; }
+
+// Source A or B: life sign and the analog outputs O1 to O4.
+void riomSourceWords(QVector<quint16> &w, quint16 lifeSign)
+{
+    w[0] = quint16((lifeSign & 0xFF) << 8);
+    const int o[4] = {ramp(lifeSign, 0), ramp(lifeSign, 1) / 2, ramp(lifeSign, 2) / 4, 2048};
+    w[3] = quint16(o[0] >> 4);
+    w[4] = quint16(((o[1] >> 4) << 8) | ((o[0] & 0xF) << 4) | (o[1] & 0xF));
+    w[5] = quint16(((o[2] >> 4) << 8) | (o[3] >> 4));
+    w[6] = quint16(((o[2] & 0xF) << 12) | ((o[3] & 0xF) << 8));
+}
+
+// The module's own telegram, apart from the status bits that other units'
+// decoders read (the caller sets those): both sources active, every card
+// communicating and healthy, walking output bits and moving analog inputs.
+void riomOwnWords(QVector<quint16> &w, quint16 lifeSign)
+{
+    w[0] = quint16((lifeSign & 0xFF) << 8);
+    w[1] = 0x031E;
+    w[2] = 0x001F;
+    const int walk = (lifeSign / 5) % 8;
+    w[4] = quint16((w[4] & 0x00FF) | ((1 << walk) << 8));    // card 1 outputs
+    w[5] = quint16((w[5] & 0xFF00) | (0x0F << (walk % 5))); // card 2 outputs
+    w[8] = quint16(0x80 >> walk);                           // card 4 outputs
+    const int l[4] = {ramp(lifeSign, 0) - 2048, 1000, (4096 - 983), ramp(lifeSign, 3) / 4};
+    const auto u = [](int v) { return v & 0xFFF; };
+    w[9] = quint16(((u(l[0]) >> 4) << 8) | (u(l[1]) >> 4));
+    w[10] = quint16(((u(l[0]) & 0xF) << 12) | ((u(l[1]) & 0xF) << 8) | (u(l[2]) >> 4));
+    w[11] = quint16(((u(l[2]) & 0xF) << 4) | ((u(l[3]) >> 4) << 8) | (u(l[3]) & 0xF));
+}
+
+// The version telegram: one extension per telegram, in turn.
+void riomVersionWords(QVector<quint16> &w, quint16 lifeSign)
+{
+    const quint16 e = quint16((lifeSign / 3) % 8);
+    w[0] = quint16(((lifeSign & 0xFF) << 8) | 0x50);
+    w[1] = e;
+    const quint16 versions[12] = {1, e, 12, 2, 0, e, 2, 0, quint16(e + 1), 3, 1, 0};
+    for (int i = 0; i < 12; ++i)
+        w[2 + i] = byteSwapped(versions[i]);
+}
+
 struct Syntax {
     const char *name;
     int minArgs;
@@ -95,10 +150,11 @@ QVector<quint16> ScriptedVehicle::portsOf(const QString &unit)
         {"vcu2", {1500, 3601, 1510, 1540, 1535, 1810, 1811, 1812}},
         {"icp1", {1020, 1070}},
         {"icp2", {1520, 1570}},
-        {"riom1a", {1080}},
-        {"riom1b", {1090}},
-        {"riom2a", {1160}},
-        {"riom2b", {1170}},
+        // Each module: its own telegram, sources A and B, its versions.
+        {"riom1a", {1080, 1580, 2080, 1082}},
+        {"riom1b", {1090, 1590, 2090, 1092}},
+        {"riom2a", {1160, 1660, 2160, 1162}},
+        {"riom2b", {1170, 1670, 2170, 1172}},
         {"gateway", {19}},
     };
     return ports.value(unit);
@@ -386,15 +442,19 @@ QVector<quint16> ScriptedVehicle::portWords(quint16 port) const
         w[3] = kIcpVersion;
         break;
     case 1080:
+        riomOwnWords(w, s.lifeSign);
         setBit(w, 7, 4, s.breakerClosed);
         break;
     case 1090:
+        riomOwnWords(w, s.lifeSign);
         setBit(w, 7, 2, s.breakerClosed);
         break;
     case 1160:
+        riomOwnWords(w, s.lifeSign);
         setBit(w, 7, 0, s.pantoUp);
         break;
     case 1170:
+        riomOwnWords(w, s.lifeSign);
         setBit(w, 7, 1, s.pantoUp);
         setBit(w, 7, 5, s.reservoirHigh);
         break;
@@ -403,6 +463,10 @@ QVector<quint16> ScriptedVehicle::portWords(quint16 port) const
         w[3] = quint16((s.loco2 != 0 ? 2 : 1) << 8);
         break;
     default:
+        if (isRiomSourcePort(port))
+            riomSourceWords(w, s.lifeSign);
+        else if (isRiomVersionPort(port))
+            riomVersionWords(w, s.lifeSign);
         break;
     }
     return w;

@@ -12,6 +12,10 @@
 //   icp2    1520, 1570
 //   riom1a  1080 (breaker)      riom1b  1090 (breaker)
 //   riom2a  1160 (pantograph 1) riom2b  1170 (pantograph 2, main reservoir)
+//           and of each module: its inputs, outputs, card states and analog
+//           inputs in the same telegram, moving with the life sign; sources
+//           A (own port + 500) and B (+ 1000) with the analog outputs; the
+//           version telegram (+ 2) naming its extensions 0 to 7 in turn
 //   gateway 19 (version, consist size)
 // Both VCUs and both ICPs send the same values, so either can be the source.
 //

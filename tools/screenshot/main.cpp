@@ -1,7 +1,7 @@
 // Takes a picture of the display as a person would see it.
 //
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
-//                  [--demo <seconds>] [--click <button>,...]
+//                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  --out <file.png>
 //
@@ -17,7 +17,8 @@
 // buttons in turn (bmvbtele_byte, say); --act, as often as needed and in its
 // order, clicks a button or a table cell as a touch would (the advice page
 // from a fault pop-up, the subsystem grid from the home table, a fault list
-// from the grid). --demo switches the demonstration mode on for so many
+// from the grid). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
+// the maintenance menu before the vehicle runs. --demo switches the demonstration mode on for so many
 // seconds (one value set a second) before the picture. Runs on whatever Qt
 // platform is set (offscreen works).
 
@@ -27,6 +28,8 @@
 #include "shell/thread_objects.h"
 
 #include "platform/paths.h"
+#include "bus/riom_decoding.h"
+#include "screens/riom/riom_screens.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
@@ -107,12 +110,23 @@ int main(int argc, char **argv)
     const QCommandLineOption actOption(QStringLiteral("act"),
                                        QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
                                        QStringLiteral("action"));
+    const QCommandLineOption riomOption(QStringLiteral("riom"),
+                                        QStringLiteral("RIOM page to open first (1-4 I/O, 5-8 versions)."),
+                                        QStringLiteral("page"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
-                       outOption});
+                       riomOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
         return 2;
+    }
+    int riomSelect = riom::kNoPage;
+    if (parser.isSet(riomOption)) {
+        riomSelect = parser.value(riomOption).toInt();
+        if (!riom::isIoPage(riomSelect) && !riom::isVersionPage(riomSelect)) {
+            std::fprintf(stderr, "ddu_screenshot: --riom takes 1 to 8\n");
+            return 2;
+        }
     }
     platform::setRootOverride(parser.value(rootOption));
 
@@ -143,6 +157,15 @@ int main(int argc, char **argv)
         MainWindow window;
         window.resize(1024, 768);
         window.show();
+        // A RIOM page opens before the vehicle runs, so the bus decodes its
+        // telegrams; the tick refreshes it. The maintenance menu's VCU entry
+        // lays out the VCU menu, then the module's button opens the page.
+        if (riomSelect != riom::kNoPage) {
+            we_are_in_home = 0;
+            window.maintenance();
+            window.form()->vcu->click();
+            window.findChild<QAbstractButton *>(QLatin1String(riomPageTable()[riomSelect - 1].button))->click();
+        }
         runFor(300);
         if (vehicle) {
             runFor(liveSeconds * 1000);

@@ -3,6 +3,7 @@
 #include "screens/maintenance/ddu_display_page.h"
 #include "screens/maintenance/maintenance_screen.h"
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
@@ -224,19 +225,7 @@ void DduDisplayPage::open()
             t->setRowHeight(0, 50);
             t->setRowHeight(1, 50);
             t->setRowHeight(2, 46);
-            t->setFocusPolicy(Qt::NoFocus);
-            QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
-            t->setSizePolicy(policy);
-            t->setLayoutDirection(Qt::LeftToRight);
-            t->setAutoFillBackground(false);
-            t->setMidLineWidth(0);
-            t->setWordWrap(true);
-            t->horizontalHeader()->hide();
-            t->verticalHeader()->hide();
-            t->setSelectionMode(QAbstractItemView::NoSelection);
-            t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            makeFixedGrid(t);
 
             const QString displayVersion = QLatin1String(edition::kVersionPrefix)
                                            + QString::number(ddu_major_version) + QLatin1Char('.')

@@ -50,7 +50,6 @@ void MainWindow::on_bmvbtele_down_pressed() {}
 void MainWindow::on_bmvbtele_down_released() {}
 
 // ---- Menu entries of pages not built yet ----
-void MainWindow::on_vcu_clicked() {}
 void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}

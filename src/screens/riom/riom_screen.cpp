@@ -2,5 +2,6 @@
 
 RiomScreen::RiomScreen(const ScreenContext &context)
     : Screen(context)
+    , pages_(context)
 {
 }

@@ -1,0 +1,23 @@
+#include "shell/fixed_grid.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+void makeFixedGrid(QTableWidget *t)
+{
+    if (!t)
+        return;
+    t->setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
+    t->setSizePolicy(policy);
+    t->setLayoutDirection(Qt::LeftToRight);
+    t->setAutoFillBackground(false);
+    t->setMidLineWidth(0);
+    t->setWordWrap(true);
+    t->horizontalHeader()->hide();
+    t->verticalHeader()->hide();
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
