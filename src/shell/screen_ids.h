@@ -10,6 +10,9 @@ namespace screen_no {
 enum ScreenNo : int {
     None = 0,
     Home = 1,
+    DiagnosisList = 11,     // the diagnosis list page
+    DiagnosisDatabase = 12, // the diagnosis database page
+    DiagnosisDetails = 13,  // the details of one diagnosis record
     CabPageClosed = 16,  // the configure menu's cab page has been closed
     CabPage = 19,        // the configure menu's cab page
     DduDisplay = 21,     // the maintenance area's DDU display page
