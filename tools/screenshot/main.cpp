@@ -10,7 +10,9 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it). Runs on whatever Qt platform is set (offscreen works).
+// area on it; the Gdiag boxes open through their pages, and Gdiag_db_export
+// shows the database page part way through an export). Runs on whatever Qt
+// platform is set (offscreen works).
 
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
@@ -21,8 +23,16 @@
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
 
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
@@ -108,7 +118,33 @@ int main(int argc, char **argv)
         }
         if (parser.isSet(boxOption)) {
             const QString name = parser.value(boxOption);
-            if (name == QLatin1String("Gmaint_ddudisp")) {
+            DiagnosisScreen &diagnosis = window.screens().diagnosis();
+            // (the diagnosis boxes; Gdiag_db_export: the database page during an export)
+            const bool diagnosisPage = name.startsWith(QLatin1String("Gdiag"));
+            if (diagnosisPage) {
+                // As the menu row's Diagnosis entry does it: the list loads.
+                diagnosis.list().open();
+                for (int i = 0; i < 100 && diagnosis.list().loading(); ++i)
+                    runFor(100);
+            }
+            if (name == QLatin1String("Gdiagnostics")) {
+            } else if (name == QLatin1String("Gdiag_details")) {
+                diagnosis.details().open();
+            } else if (name == QLatin1String("Gdiag_db") || name == QLatin1String("Gdiag_db_export")) {
+                diagnosis.database().open();
+                if (name == QLatin1String("Gdiag_db_export")) {
+                    // An export part way: its status and moving progress bar.
+                    Ui_MainWindow &ui = *window.form();
+                    ui.t_diagdb->item(3, 1)->setText(QStringLiteral(" Reading Database"));
+                    ui.diag_progressbar->setStyleSheet(QStringLiteral(
+                        "QProgressBar {font: 22pt Ubuntu;color:#a6a6a6;border-radius:20px;}QProgressBar::chunk "
+                        "{background-color: #337382;width:25px;margin:0.5px;}"));
+                    ui.diag_progressbar->setRange(0, 100);
+                    ui.diag_progressbar->setValue(40);
+                    ui.diag_progressbar->show();
+                    ui.diag_progressbar->raise();
+                }
+            } else if (name == QLatin1String("Gmaint_ddudisp")) {
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();
