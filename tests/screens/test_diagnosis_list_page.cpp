@@ -10,6 +10,7 @@
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
+#include "recorder/file_thread.h"
 #include "recorder/recorder_state.h"
 #include "support/dds_record_maker.h"
 
@@ -62,6 +63,7 @@ private slots:
     void moversStopAtTheEnds();
     void emptyStoreShowsNoDdsFound();
     void detailsShowTheCursorRow();
+    void recorderRecordsReachTheList();
 
 private:
     // Writes `records` records into file 1, opens the list and waits for
@@ -253,6 +255,32 @@ void TestDiagnosisListPage::detailsShowTheCursorRow()
     QVERIFY(!f.ui().Gdiag_details->isVisible());
     QCOMPARE(list.cursor(), 2);
     QCOMPARE(screen_id, 11);
+}
+
+void TestDiagnosisListPage::recorderRecordsReachTheList()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 4);
+    // The recorder appends a record and queues its row; the page's own
+    // 100 ms feed takes it, whatever page is on show.
+    f.window->goHome();
+    dds_all_variable = testsupport::ddsRecord(60);
+    file_thread::DDS_Data_Write();
+    QTRY_COMPARE(list.rowCount(), 5);
+    QCOMPARE(cell(f, 4, 0), QStringLiteral("+1"));
+    QCOMPARE(cell(f, 4, 6), QStringLiteral("SIG_60"));
+    QCOMPARE(list.cursor(), 4);
+    // The fault goes: the recorder patches the record and the row gets its time off.
+    dds_all_variable.DateTimeOff = QStringLiteral("07/03/2019 08:09:10");
+    dds_all_variable.TicksOff = QStringLiteral("5");
+    file_thread::DDS_Data_Update(QStringLiteral("61"), QStringLiteral("P60"), QStringLiteral("11"));
+    QTRY_COMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
+    // Both stay one row each at the next loading of the list.
+    list.storeDeleted();
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
+    QCOMPARE(list.rowCount(), 5);
+    QCOMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
 }
 
 QTEST_MAIN(TestDiagnosisListPage)
