@@ -250,6 +250,21 @@ void TestDiagnosisListPage::detailsShowTheCursorRow()
         QCOMPARE(f.ui().diag_detailmess->text(), QLatin1String(tab.text));
         QCOMPARE(details.selectedTab(), tab.selected);
     }
+    // Keys: Down on Back wraps to the symptom tab, Up wraps back, Return goes back.
+    key_press_count = 3;
+    Key_Down_Pressed = 1;
+    w.Key_Pressed_Function();
+    QCOMPARE(key_press_count, 0);
+    Key_Down_Pressed = 0;
+    Key_UP_Pressed = 1;
+    w.Key_Pressed_Function();
+    QCOMPARE(key_press_count, 3);
+    Key_UP_Pressed = 0;
+    Key_Retrun_Pressed = 1;
+    w.Key_Pressed_Function();
+    QVERIFY(f.ui().Gdiagnostics->isVisible());
+    QCOMPARE(key_press_count, 1);
+    clickNamed(w, "diag_details");
     clickNamed(w, "diag_detailsback");
     QVERIFY(f.ui().Gdiagnostics->isVisible());
     QVERIFY(!f.ui().Gdiag_details->isVisible());

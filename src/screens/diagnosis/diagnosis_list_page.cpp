@@ -135,8 +135,12 @@ void DiagnosisListPage::registerKeyRing()
         window.homemenu_default();
         ui.diagnosis->setStyleSheet(key_menu_select_Style);
     };
-    registry.addKeyScreen(keynav::levelPageScreen(keyrow::DiagnosisPages, QStringLiteral("diagnosis list page"),
-                                                  ui.Gdiagnostics, std::move(page)));
+    KeyScreen screen = keynav::levelPageScreen(keyrow::DiagnosisPages, QStringLiteral("diagnosis list page"),
+                                               ui.Gdiagnostics, std::move(page));
+    // After a deletion the database page stands in front of the list: its
+    // keys are the database page's.
+    screen.shown = [this] { return ui.Gdiagnostics->isVisible() && !ui.Gdiag_db->isVisible(); };
+    registry.addKeyScreen(std::move(screen));
 }
 
 void DiagnosisListPage::Diagnosis_Setup()
