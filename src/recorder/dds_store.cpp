@@ -571,7 +571,7 @@ QVector<DDS_All_Variable> readRecords(int number, int *skipped)
     return out;
 }
 
-QVector<DDS_All_Variable> readAll(int *skipped)
+QVector<DDS_All_Variable> readAll(int *skipped, int *ringHead)
 {
     QVector<DDS_All_Variable> out;
     int bad = 0;
@@ -582,6 +582,8 @@ QVector<DDS_All_Variable> readAll(int *skipped)
             const int number = DDS_File_No.load() == 2 ? 2 : 1;
             older = bytesOfLocked(number == 1 ? 2 : 1);
             current = bytesOfLocked(number);
+            if (ringHead)
+                *ringHead = dds_table_update.head();
         }
         parseInto(older, out, bad);
         parseInto(current, out, bad);
@@ -589,6 +591,38 @@ QVector<DDS_All_Variable> readAll(int *skipped)
     if (skipped)
         *skipped = bad;
     return out;
+}
+
+Snapshot snapshot()
+{
+    Snapshot out;
+    guarded("Exception", [&] {
+        QByteArray older, current;
+        {
+            QMutexLocker lock(&storeMutex());
+            const int number = DDS_File_No.load() == 2 ? 2 : 1;
+            older = bytesOfLocked(number == 1 ? 2 : 1);
+            current = bytesOfLocked(number);
+            out.total = dds_info[DdsInfo::TotalDDS].load();
+            out.newCount = dds_info[DdsInfo::NewDDS].load();
+        }
+        int bad = 0;
+        parseInto(older, out.records, bad);
+        parseInto(current, out.records, bad);
+    });
+    return out;
+}
+
+bool markExported(int snapshotNewCount)
+{
+    bool ok = false;
+    guarded("Exception", [&] {
+        QMutexLocker lock(&storeMutex());
+        const int now = dds_info[DdsInfo::NewDDS].load();
+        dds_info[DdsInfo::NewDDS] = qMax(0, now - qMax(0, snapshotNewCount));
+        ok = infoWriteLocked();
+    });
+    return ok;
 }
 
 } // namespace ddsstore

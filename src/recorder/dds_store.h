@@ -17,7 +17,25 @@ namespace ddsstore {
 QVector<DDS_All_Variable> readRecords(int number, int *skipped = nullptr);
 
 // Both files, the older first and then the current one: the order of the
-// diagnosis list.
-QVector<DDS_All_Variable> readAll(int *skipped = nullptr);
+// diagnosis list. `ringHead`, when given, receives the head of the
+// diagnosis row ring taken under the same lock: the rows queued before it
+// describe records (or patches) that this read already holds.
+QVector<DDS_All_Variable> readAll(int *skipped = nullptr, int *ringHead = nullptr);
+
+// Both files in list order with the counters (TotalDDS, NewDDS) taken under
+// the same lock: what an export writes and what it then marks as exported
+// describe the same moment of the store.
+struct Snapshot {
+    QVector<DDS_All_Variable> records;
+    int total = 0;    // TotalDDS
+    int newCount = 0; // NewDDS
+};
+Snapshot snapshot();
+
+// After an export that reached its target: NewDDS goes down by the new
+// records the snapshot counted (records appended since stay new) and the
+// bookkeeping is written, under the store's lock. False when it was not
+// written.
+bool markExported(int snapshotNewCount);
 
 } // namespace ddsstore

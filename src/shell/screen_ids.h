@@ -20,6 +20,9 @@ enum ScreenNo : int {
     DateTime = 8,
     ConditionData = 9,
     MotorConverter = 10,
+    DiagnosisList = 11,     // the diagnosis list page
+    DiagnosisDatabase = 12, // the diagnosis database page
+    DiagnosisDetails = 13,  // the details of one diagnosis record
     CabPageClosed = 16,  // the configure menu's cab page has been closed
     DduConfigure = 16,   // the DDU configure page, under the energy entry
     EnergyConsumedEntry = 17,

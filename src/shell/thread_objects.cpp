@@ -6,6 +6,7 @@
 
 ThreadObject<Mvb_Thread> mvbThread;
 ThreadObject<file_thread> fileThread;
+ThreadObject<Load_Thread> loadThread;
 ThreadObject<locodata_update_thread> locodataupdatethread;
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr int kBusStopMs = 2 * clocksetting::kCommandTimeoutMs + 1000;
 constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;
+constexpr int kLoaderStopMs = 5000;
 
 } // namespace
 
@@ -42,5 +44,7 @@ bool stopWorkerThreads()
         stopped = stopThread(mvbThread, kBusStopMs) && stopped;
     if (fileThread.exists())
         stopped = stopThread(fileThread, kRecorderStopMs) && stopped;
+    if (loadThread.exists())
+        stopped = stopThread(loadThread, kLoaderStopMs) && stopped;
     return stopped;
 }

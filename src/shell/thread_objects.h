@@ -10,12 +10,15 @@
 // mvbThread          the bus thread; started by form_load, restarted by the tick
 // fileThread         a recorder object that is never started: the GUI thread
 //                    calls its file functions directly (main runs its own)
+// loadThread         the loader; started by the diagnosis list and the
+//                    process-variable browser for one load each
 // locodataupdatethread  the parameter log; started by form_load, restarted
 //                    by the tick
 
 #include "bus/locodata_update_thread.h"
 #include "bus/mvb_thread.h"
 #include "recorder/file_thread.h"
+#include "recorder/load_thread.h"
 
 #include <QThread>
 
@@ -39,6 +42,7 @@ private:
 
 extern ThreadObject<Mvb_Thread> mvbThread;
 extern ThreadObject<file_thread> fileThread;
+extern ThreadObject<Load_Thread> loadThread;
 extern ThreadObject<locodata_update_thread> locodataupdatethread;
 
 // Asks `thread` to end and waits at most `timeoutMs` for it. True when it has

@@ -92,6 +92,14 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
     rig.pressed.clear();
     QVERIFY(rig.key("08"));
     QCOMPARE(rig.pressed, QStringList{"diagnosis"});
+    // The diagnosis list opens and finds no record; back home with the box closed.
+    QTRY_VERIFY(ui.Gdiagnostics->isVisible());
+    QTRY_VERIFY(ui.Gmessage->isVisible());
+    ui.Gmessage->hide();
+    ui.Gpassword_blur->hide();
+    blurr_screen_present = false;
+    rig.w->goHome();
+    key_press_count = 2;
     // Brightness up alone waits for the next key.
     QVERIFY(rig.key("01"));
     QCOMPARE(Key_BRUP_Pressed, 1);

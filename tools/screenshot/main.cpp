@@ -18,7 +18,9 @@
 // order, clicks a button or a table cell as a touch would (the advice page
 // from a fault pop-up, the subsystem grid from the home table, a fault list
 // from the grid). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
-// the maintenance menu before the vehicle runs. --demo switches the demonstration mode on for so many
+// the maintenance menu before the vehicle runs. The Gdiag boxes open through
+// their pages, and Gdiag_db_export shows the database page part way through
+// an export. --demo switches the demonstration mode on for so many
 // seconds (one value set a second) before the picture. Runs on whatever Qt
 // platform is set (offscreen works).
 
@@ -36,8 +38,16 @@
 #include "ui/text_resolution.h"
 
 #include <QAbstractButton>
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTableWidget>
@@ -190,6 +200,33 @@ int main(int argc, char **argv)
                                       : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
                                                                               : QString();
             if (name == QLatin1String("Gmaint_ddudisp") || !menuEntry.isEmpty()) {
+            DiagnosisScreen &diagnosis = window.screens().diagnosis();
+            // (the diagnosis boxes; Gdiag_db_export: the database page during an export)
+            const bool diagnosisPage = name.startsWith(QLatin1String("Gdiag"));
+            if (diagnosisPage) {
+                // As the menu row's Diagnosis entry does it: the list loads.
+                diagnosis.list().open();
+                for (int i = 0; i < 100 && diagnosis.list().loading(); ++i)
+                    runFor(100);
+            }
+            if (name == QLatin1String("Gdiagnostics")) {
+            } else if (name == QLatin1String("Gdiag_details")) {
+                diagnosis.details().open();
+            } else if (name == QLatin1String("Gdiag_db") || name == QLatin1String("Gdiag_db_export")) {
+                diagnosis.database().open();
+                if (name == QLatin1String("Gdiag_db_export")) {
+                    // An export part way: its status and moving progress bar.
+                    Ui_MainWindow &ui = *window.form();
+                    ui.t_diagdb->item(3, 1)->setText(QStringLiteral(" Reading Database"));
+                    ui.diag_progressbar->setStyleSheet(QStringLiteral(
+                        "QProgressBar {font: 22pt Ubuntu;color:#a6a6a6;border-radius:20px;}QProgressBar::chunk "
+                        "{background-color: #337382;width:25px;margin:0.5px;}"));
+                    ui.diag_progressbar->setRange(0, 100);
+                    ui.diag_progressbar->setValue(40);
+                    ui.diag_progressbar->show();
+                    ui.diag_progressbar->raise();
+                }
+            } else if (name == QLatin1String("Gmaint_ddudisp")) {
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();

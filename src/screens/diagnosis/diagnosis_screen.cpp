@@ -1,5 +1,8 @@
 #include "screens/diagnosis/diagnosis_screen.h"
 
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/fault_history.h"
 #include "screens/diagnosis/vcu_requests.h"
 #include "shell/globals.h"
@@ -20,6 +23,9 @@ DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
     , vcuMessages_(context.ui, shellHooks())
     , driverAdvice_(context.ui, shellHooks())
     , subsystems_(context.ui, shellHooks())
+    , list_(std::make_unique<DiagnosisListPage>(context))
+    , details_(std::make_unique<DiagnosisDetailsPage>(context, *list_))
+    , database_(std::make_unique<DiagnosisDatabasePage>(context, *list_))
 {
     registerVcuMessages();
     registerSubsystemPage();
@@ -88,3 +94,5 @@ void DiagnosisScreen::registerSubsystemPage()
 }
 
 void DiagnosisScreen::openSubsystemGrid() { subsystems_.openGrid(guiImage()); }
+
+DiagnosisScreen::~DiagnosisScreen() = default;

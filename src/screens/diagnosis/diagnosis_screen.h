@@ -1,17 +1,25 @@
 #pragma once
 // The diagnosis screens. Each page is an object owned here that registers
 // from its constructor, as the maintenance family's DDU display page does.
-// Built so far: the VCU message pop-ups with their driver advice page, and
-// the subsystem grid with its fault list.
+// Built so far: the VCU message pop-ups with their driver advice page, the
+// subsystem grid with its fault list, and the diagnosis list, its details
+// and the database page.
 
 #include "screens/diagnosis/driver_advice_page.h"
 #include "screens/diagnosis/subsystem_page.h"
 #include "screens/diagnosis/vcu_message_popups.h"
 #include "screens/screen.h"
 
+#include <memory>
+
+class DiagnosisListPage;
+class DiagnosisDetailsPage;
+class DiagnosisDatabasePage;
+
 class DiagnosisScreen : public Screen {
 public:
     explicit DiagnosisScreen(const ScreenContext &context);
+    ~DiagnosisScreen() override;
 
     // ---- VCU messages and the subsystem grid ----
     VcuMessagePopups &vcuMessages() { return vcuMessages_; }
@@ -24,6 +32,11 @@ public:
     // The subsystem grid of the locomotive in loco_subsys (homesub_table).
     void openSubsystemGrid();
 
+    // ---- The diagnosis list, its details and the database page ----
+    DiagnosisListPage &list() { return *list_; }
+    DiagnosisDetailsPage &details() { return *details_; }
+    DiagnosisDatabasePage &database() { return *database_; }
+
 private:
     ScreenHooks shellHooks();
     void registerVcuMessages();
@@ -32,4 +45,9 @@ private:
     VcuMessagePopups vcuMessages_;
     DriverAdvicePage driverAdvice_;
     SubsystemPage subsystems_;
+
+    // ---- The diagnosis list, its details and the database page ----
+    std::unique_ptr<DiagnosisListPage> list_;
+    std::unique_ptr<DiagnosisDetailsPage> details_;
+    std::unique_ptr<DiagnosisDatabasePage> database_;
 };

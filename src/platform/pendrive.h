@@ -1,0 +1,47 @@
+#pragma once
+// The USB memory stick and the SD card: presence tests, a mount for the
+// length of one operation, and a checked copy onto the stick.
+//
+// The stick is mounted with nosuid, nodev and noexec: what it carries is
+// only ever read or written as data. Mount and unmount go through the
+// command runner, so in a relocated tree the stick is a folder
+// (pendriveDir()) and its device node a plain file that a test creates or
+// removes.
+
+#include <QString>
+
+namespace platform::pendrive {
+
+// True when the stick's device node (/dev/sda1) exists.
+bool Check_pendrive();
+// True when the SD card's device node (/dev/mmcblk0p1) exists.
+bool Check_sdcard();
+
+// Bound of one mount or unmount command.
+constexpr int kMountTimeoutMs = 15000;
+
+// Mounts the stick at pendriveMount() on construction and unmounts it on
+// destruction (when the mount worked and unmount() was not called).
+class Mount {
+public:
+    Mount();
+    ~Mount();
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+
+    // The mount command reported success.
+    bool ok() const { return mounted_; }
+    // Unmounts now; true when the unmount command reported success (or
+    // nothing was mounted).
+    bool unmount();
+
+private:
+    bool mounted_ = false;
+};
+
+// Copies `source` to `name` in the stick's folder: written to a temporary
+// file, read back and compared, then renamed over any file of that name.
+// False, with nothing left behind under `name`, on any failed step.
+bool copyToStick(const QString &source, const QString &name, QString *error = nullptr);
+
+} // namespace platform::pendrive

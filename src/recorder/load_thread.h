@@ -1,0 +1,75 @@
+#pragma once
+// The loader thread: fills the GUI's two large tables in the background, the
+// diagnosis list from the DDS files (step 2) and the process-variable table
+// from ProcessVariables.xml (step 1). Each start performs the one load that
+// Load_File_Step names and ends; a start while it runs does nothing. It
+// never touches a widget: every cell goes to the GUI thread as a queued
+// signal, in emission order.
+
+#include "recorder/dds_record.h"
+
+#include <QString>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+
+namespace loadstep {
+enum : int {
+    None = 0,
+    ProcessVariables = 1, // ProcessVariables.xml -> DDU_MVB_Variable_*
+    DiagnosisRecords = 2, // DDS files -> DDS_Variable_Ready, DDS_Setup_Finished
+};
+}
+
+// Kinds of DDU_MVB_Variable_Setup_Ready.
+namespace variablesetup {
+enum : int {
+    Counted = 1,       // count variables follow
+    Finished = 2,      // every row has been sent
+    AlreadyLoaded = 3, // the table was loaded before (count 0)
+};
+}
+
+// What the next start loads (loadstep); read once at the start of run.
+extern std::atomic<int> Load_File_Step;
+// Rows in the process-variable table (GUI); not 0: the list is loaded.
+extern std::atomic<int> Total_Table_Row_Variables;
+
+class Load_Thread : public QThread {
+    Q_OBJECT
+
+public:
+    explicit Load_Thread(QObject *parent = nullptr);
+
+    // "DDS_fault1" or "DDS_fault2" under the fault folder; empty for any
+    // other number.
+    static QString Get_DDS_File_Dir(int number);
+    // The other DDS file: 2 for 1, 1 for 2, any other number unchanged.
+    static int Change_File_No(int number);
+
+    // The diagnosis row ring's head taken with the last DDS load's read of
+    // the files: ring rows queued before it are already in the load, so the
+    // list starts reading the ring there. Valid once DDS_Setup_Finished
+    // has been received.
+    int loadedRingHead() const { return loadedRingHead_.load(); }
+
+signals:
+    void DDS_Variable_Ready(int row, int column, QString text);
+    void DDS_Setup_Finished(int rows);
+    void DDU_MVB_Variable_Ready(int row, int column, QString text);
+    void DDU_MVB_Variable_Setup_Ready(int count, int stage);
+
+protected:
+    void run() override;
+
+private:
+    void Loading_DDS();
+    void Loading_Variables();
+
+    std::atomic<int> loadedRingHead_{0};
+};
+
+// The twelve diagnosis list cells of a stored record, columns 0 to 11, as
+// the loader sends them.
+std::array<QString, 12> diagnosisRowCells(const DDS_All_Variable &record);

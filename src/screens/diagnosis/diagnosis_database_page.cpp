@@ -1,0 +1,335 @@
+// The diagnosis database page (see diagnosis_database_page.h).
+
+#include "screens/diagnosis/diagnosis_database_page.h"
+
+#include "screens/diagnosis/diagnosis_db_export.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
+
+#include "shell/globals.h"
+#include "shell/key_navigation.h"
+#include "shell/maintenance_commands.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include "bus/process_image.h"
+#include "platform/clock.h"
+#include "platform/guarded.h"
+#include "platform/paths.h"
+#include "platform/pendrive.h"
+#include "ui/form.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTableWidget>
+
+namespace {
+
+const QString kTableStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gridline-color: rgb(50, 50, 50);");
+const QString kProgressStyle =
+    QStringLiteral("QProgressBar {font: 22pt Ubuntu;color:#a6a6a6;border-radius:20px;}QProgressBar::chunk "
+                   "{background-color: #337382;width:25px;margin:0.5px;}");
+
+const QString kReady = QStringLiteral(" Ready to Start");
+const QString kReading = QStringLiteral(" Reading Database");
+const QString kCopying = QStringLiteral("Copying Database");
+const QString kFinished = QStringLiteral(" Finished");
+const QString kFailed = QStringLiteral(" Failed");
+
+QTableWidgetItem *statusCell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFont(QFont(QStringLiteral("Tahoma"), 18));
+    item->setForeground(QBrush(QColor(QStringLiteral("#666666")), Qt::SolidPattern));
+    item->setBackground(QBrush(QColor(QStringLiteral("#000000")), Qt::SolidPattern));
+    item->setTextAlignment(Qt::AlignVCenter);
+    return item;
+}
+
+QString destinationText()
+{
+    return platform::pendrive::Check_pendrive() ? QStringLiteral(" Ready") : QStringLiteral(" Insert USB Memory Stick");
+}
+
+QString countsText()
+{
+    return QStringLiteral(" %1 (Total DDS) / %2 (New DDS)")
+        .arg(dds_info[DdsInfo::TotalDDS].load())
+        .arg(dds_info[DdsInfo::NewDDS].load());
+}
+
+} // namespace
+
+// The export file's name: role, locomotive number ("00000" while the
+// number is stale) and the time; empty (kept) without a cab.
+QString diagnosisExportName(int dduSelect, const QString &locoNumber, const QDateTime &now, const QString &previous)
+{
+    const QString loco = locoNumber.contains(QStringLiteral("????")) ? QStringLiteral("00000") : locoNumber;
+    const QString stamp = now.toString(QStringLiteral("_ddMMyyyy_HHmmss")) + QStringLiteral(".xml");
+    if (dduSelect == 1 || dduSelect == 3)
+        return QStringLiteral("DIAG_DDU1_") + loco + stamp;
+    if (dduSelect == 2 || dduSelect == 4)
+        return QStringLiteral("DIAG_DDU2_") + loco + stamp;
+    return previous;
+}
+
+DiagnosisDatabasePage::DiagnosisDatabasePage(const ScreenContext &context, DiagnosisListPage &list)
+    : Screen(context)
+    , list_(list)
+{
+    registerKeyRing();
+    registry.addPageRefresh(PageRule::DiagnosisPages, {ui.Gdiag_db, [this] { refreshCounts(); }, -1, false});
+    registry.addPopupTarget(PopupTarget::DiagnosisDatabaseReload, [this] {
+        update_diagdb_table();
+        ui.Gdiag_db->show();
+        ui.Gdiag_db->raise();
+        return true;
+    });
+}
+
+void DiagnosisDatabasePage::registerKeyRing()
+{
+    KeyScreen screen;
+    screen.row = keyrow::DiagnosisPages + 1;
+    screen.name = QStringLiteral("diagnosis database page");
+    screen.shown = [this] { return ui.Gdiag_db->isVisible() && !ui.Gdiag_details->isVisible(); };
+    screen.serve = [this] {
+        if (Key_Retrun_Pressed == 1) {
+            keynav::click(ui.diag_dbback);
+            return;
+        }
+        const std::vector<KeySpot> ring = {{ui.diag_dbsaveall, &Key_submenu_select_border_Style},
+                                           {ui.diag_dbsavenew, &Key_submenu_select_border_Style},
+                                           {ui.diag_dbdelete, &Key_submenu_select_border_Style},
+                                           {ui.diag_dbback, &Key_submenu_select_border_Style}};
+        key_min = 0;
+        key_max = 3;
+        key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+        for (const KeySpot &spot : ring)
+            spot.button->setStyleSheet(Key_submenu_Style);
+        keynav::highlight(ring[size_t(key_press_count)]);
+        if (Key_Enter_Pressed == 1)
+            keynav::press(ring[size_t(key_press_count)].button);
+    };
+    registry.addKeyScreen(std::move(screen));
+}
+
+void DiagnosisDatabasePage::open()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DiagnosisDatabase;
+        window.grpbox_setvisible();
+        ui.Gdiag_db->show();
+        ui.Gdiag_db->raise();
+        ui.diag_progressbar->hide();
+        ui.Gdiag_db->setGeometry(2, 52, 1020, 527);
+        ui.diagdb_header->setGeometry(355, 10, 330, 40);
+
+        QTableWidget *t = ui.t_diagdb;
+        t->setGeometry(90, 70, 830, 340);
+        t->setRowCount(5);
+        t->setColumnCount(2);
+        t->setColumnWidth(0, 310);
+        t->setColumnWidth(1, 516);
+        for (int r = 0; r < 4; ++r)
+            t->setRowHeight(r, 68);
+        t->setRowHeight(4, 64);
+        t->setFocusPolicy(Qt::NoFocus);
+        t->setStyleSheet(kTableStyle);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
+        t->setSizePolicy(policy);
+        t->setLayoutDirection(Qt::LeftToRight);
+        t->setAutoFillBackground(false);
+        t->setMidLineWidth(0);
+        t->setWordWrap(true);
+        t->horizontalHeader()->hide();
+        t->verticalHeader()->hide();
+        t->setSelectionMode(QAbstractItemView::NoSelection);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+        if (!exporting_)
+            status_diagdb = kReady;
+        update_diagdb_table();
+
+        ui.diag_progressbar->setGeometry(402, 344, 516, 64);
+        if (!exporting_) {
+            ui.diag_progressbar->setRange(0, 100);
+            ui.diag_progressbar->setValue(0);
+        } else {
+            ui.diag_progressbar->show();
+        }
+        const struct {
+            QPushButton *button;
+            int x;
+        } buttons[] = {{ui.diag_dbsaveall, 170}, {ui.diag_dbsavenew, 350}, {ui.diag_dbdelete, 530}, {ui.diag_dbback, 710}};
+        for (const auto &b : buttons)
+            b.button->setGeometry(b.x, 440, 140, 60);
+        ui.diag_dbdelete->setIcon(QIcon(platform::imgDir() + QStringLiteral("lock.png")));
+        ui.diag_dbdelete->setIconSize(QSize(16, 20));
+
+        Key_Enter_Pressed = 0;
+        key_press_count = 0;
+        window.Key_Pressed_Function();
+    });
+}
+
+void DiagnosisDatabasePage::update_diagdb_table()
+{
+    platform::guarded([&] {
+        filename_diag =
+            diagnosisExportName(DDU_Select.load(), guiImage().MVB_Loco1_NO_String, platform::now(), filename_diag);
+        QTableWidget *t = ui.t_diagdb;
+        if (t->rowCount() < 5 || t->columnCount() < 2) {
+            t->setRowCount(5);
+            t->setColumnCount(2);
+        }
+        const QString cells[5][2] = {
+            {QStringLiteral(" Filename : "), QStringLiteral(" ") + filename_diag},
+            {QStringLiteral(" Destination : "), destinationText()},
+            {QStringLiteral(" Number Of Records : "), countsText()},
+            {QStringLiteral(" Status : "), status_diagdb},
+            {QStringLiteral(" Progress : "), QStringLiteral(" ")},
+        };
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 2; ++c)
+                t->setItem(r, c, statusCell(cells[r][c]));
+    });
+}
+
+void DiagnosisDatabasePage::refreshCounts()
+{
+    platform::guarded([&] {
+        QTableWidget *t = ui.t_diagdb;
+        if (t->rowCount() < 3 || t->columnCount() < 2)
+            return;
+        t->setItem(1, 1, statusCell(destinationText()));
+        t->setItem(2, 1, statusCell(countsText()));
+    });
+}
+
+void DiagnosisDatabasePage::setStatus(const QString &status)
+{
+    status_diagdb = status;
+    if (ui.t_diagdb->rowCount() > 3 && ui.t_diagdb->columnCount() > 1)
+        ui.t_diagdb->setItem(3, 1, statusCell(status));
+}
+
+void DiagnosisDatabasePage::back()
+{
+    platform::guarded([&] {
+        ui.Gdiag_db->hide();
+        list_.open();
+        if (ui.Gdiag_blur->isVisible())
+            return;
+        Key_Enter_Pressed = 0;
+        key_press_count = 0;
+        Key_Retrun_Pressed = 0;
+        window.Key_Pressed_Function();
+    });
+}
+
+void DiagnosisDatabasePage::deleteAll()
+{
+    platform::guarded([&] {
+        ui.diag_progressbar->hide();
+        if (exporting_) {
+            window.error_show(QStringLiteral("Export In Progress"), message_kind::Information);
+            return;
+        }
+        if (dds_info[DdsInfo::TotalDDS].load() < 1 && dds_info[DdsInfo::NewDDS].load() < 1) {
+            window.error_show(QStringLiteral("No DDS Messages To Delete!!!"), message_kind::Information);
+        } else {
+            confirm_flag = 2;
+            window.error_show(QStringLiteral("Do you really want to delete the \n file?"), message_kind::Question);
+        }
+        status_diagdb = kReady;
+    });
+}
+
+void DiagnosisDatabasePage::saveAll() { save(true); }
+void DiagnosisDatabasePage::saveNew() { save(false); }
+
+void DiagnosisDatabasePage::save(bool all)
+{
+    platform::guarded([&] {
+        if (exporting_)
+            return; // one export at a time; the running one reports itself
+        ui.diag_progressbar->hide();
+        if (!platform::pendrive::Check_pendrive()) {
+            window.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Information);
+            return;
+        }
+        if (all && dds_info[DdsInfo::TotalDDS].load() < 1) {
+            window.error_show(QStringLiteral("No DDS Found!!"), message_kind::Information);
+            return;
+        }
+        if (!all && dds_info[DdsInfo::NewDDS].load() < 1) {
+            window.error_show(QStringLiteral("No New DDS Found!!"), message_kind::Information);
+            return;
+        }
+        if (filename_diag.isEmpty()) {
+            window.error_show(QStringLiteral("No Cab Selected: Export Not Possible"), message_kind::Error);
+            return;
+        }
+
+        exporting_ = true;
+        ui.diag_progressbar->setStyleSheet(kProgressStyle);
+        ui.diag_progressbar->setRange(0, qMax(1, all ? dds_info[DdsInfo::TotalDDS].load()
+                                                   : dds_info[DdsInfo::NewDDS].load()));
+        ui.diag_progressbar->setValue(0);
+        ui.diag_progressbar->show();
+        ui.diag_progressbar->raise();
+        setStatus(kReading);
+
+        ddsexport::Header header;
+        header.locoNumber = guiImage().MVB_Loco1_NO_String;
+        header.dduSelect = DDU_Select.load();
+        header.now = platform::now();
+        const QString fileName = filename_diag;
+        const ddsexport::Mode mode = all ? ddsexport::Mode::All : ddsexport::Mode::New;
+        QPointer<MainWindow> context(&window);
+        // The progress goes to the GUI thread at most once per percent.
+        const auto post = [context](std::function<void()> step) {
+            if (context)
+                QMetaObject::invokeMethod(context.data(), std::move(step), Qt::QueuedConnection);
+        };
+        maintenance_commands::runInBackground(
+            &window,
+            [=] {
+                int lastShown = -1;
+                const ddsexport::Outcome outcome = ddsexport::run(
+                    header, mode, fileName,
+                    [=](ddsexport::Stage stage) {
+                        post([this, stage] { setStatus(stage == ddsexport::Stage::Reading ? kReading : kCopying); });
+                    },
+                    [&, post](int done, int of) {
+                        const int percent = of > 0 ? done * 100 / of : 100;
+                        if (percent == lastShown && done != of)
+                            return;
+                        lastShown = percent;
+                        post([this, done, of] {
+                            ui.diag_progressbar->setRange(0, qMax(1, of));
+                            ui.diag_progressbar->setValue(done);
+                        });
+                    });
+                maintenance_commands::Outcome result;
+                result.ok = outcome.ok;
+                result.failedStep = outcome.failedStep;
+                return result;
+            },
+            [this](const maintenance_commands::Outcome &outcome) {
+                exporting_ = false;
+                ui.diag_progressbar->hide();
+                status_diagdb = outcome.ok ? kFinished : kFailed;
+                update_diagdb_table();
+                if (!outcome.ok) {
+                    qWarning().noquote() << "Diagnosis export failed:" << outcome.failedStep;
+                    window.error_show(QStringLiteral("Export Failed: ") + outcome.failedStep, message_kind::Error);
+                }
+            });
+    });
+}

@@ -1,0 +1,200 @@
+// The diagnosis database export (see diagnosis_db_export.h).
+
+#include "screens/diagnosis/diagnosis_db_export.h"
+
+#include "platform/paths.h"
+#include "platform/pendrive.h"
+#include "recorder/dds_store.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace ddsexport {
+
+namespace {
+
+// "dd/MM/yyyy HH:mm:ss" as "yyyy-MM-ddTHH:mm:ss"; false when it is not in
+// that shape. `day` is the day to use (empty: the text's own).
+bool convert(const QString &field, const QString &day, QString *out, QString *ownDay)
+{
+    if (!field.contains(QLatin1Char('/')))
+        return false;
+    const QStringList halves = field.split(QLatin1Char(' '));
+    if (halves.size() != 2)
+        return false;
+    const QStringList date = halves.at(0).split(QLatin1Char('/'));
+    const QStringList time = halves.at(1).split(QLatin1Char(':'));
+    if (date.size() != 3 || time.size() != 3)
+        return false;
+    if (ownDay)
+        *ownDay = date.at(0);
+    *out = date.at(2) + QLatin1Char('-') + date.at(1) + QLatin1Char('-') + (day.isNull() ? date.at(0) : day)
+           + QLatin1Char('T') + time.at(0) + QLatin1Char(':') + time.at(1) + QLatin1Char(':') + time.at(2);
+    return true;
+}
+
+const QString kNone = QStringLiteral("---");
+
+} // namespace
+
+QString dateTimeOn(const QString &field, QString *lastDay)
+{
+    QString out, day;
+    if (!convert(field, QString(), &out, &day))
+        return kNone;
+    if (lastDay)
+        *lastDay = day;
+    return out;
+}
+
+QString dateTimeOff(const QString &field, const QString &lastDay)
+{
+    if (field.contains(QString(kTimeOffWidth, QLatin1Char(' '))))
+        return kNone;
+    const QString dateText = field.section(QLatin1Char(' '), 0, 0);
+    const bool ownDay = !dateText.isEmpty() && dateText.at(0).isDigit();
+    QString out;
+    if (!convert(field, ownDay ? QString() : (lastDay.isNull() ? QStringLiteral("") : lastDay), &out, nullptr))
+        return kNone;
+    return out;
+}
+
+QString ticksOff(const QString &field)
+{
+    if (field.contains(QString(kTicksOffWidth, QLatin1Char(' '))))
+        return QStringLiteral("0");
+    static const QRegularExpression digits(QStringLiteral("\\A\\d*\\z"));
+    return digits.match(field).hasMatch() ? field : QStringLiteral("0");
+}
+
+QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, Mode mode, int total, int newCount)
+{
+    if (mode == Mode::All)
+        return records;
+    const int skip = qBound(0, total - newCount, int(records.size()));
+    return records.mid(skip);
+}
+
+QByteArray document(const Header &header, int total, int newCount, const QVector<DDS_All_Variable> &records,
+                    const std::function<void(int)> &progress)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("DDSList"));
+    xml.writeTextElement(QStringLiteral("LocoNumber"), header.locoNumber);
+    xml.writeTextElement(QStringLiteral("NumberOfFaults"), QString::number(newCount));
+    xml.writeTextElement(QStringLiteral("MaxNumberOfFaults"), QString::number(total));
+    xml.writeTextElement(QStringLiteral("FileDateTime"), header.now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    if (header.dduSelect == 1 || header.dduSelect == 2)
+        xml.writeTextElement(QStringLiteral("Type"), QStringLiteral("A"));
+    else if (header.dduSelect == 3 || header.dduSelect == 4)
+        xml.writeTextElement(QStringLiteral("Type"), QStringLiteral("B"));
+
+    QString lastDay;
+    int done = 0;
+    for (const DDS_All_Variable &r : records) {
+        const QString on = dateTimeOn(r.DateTimeOn, &lastDay);
+        const struct {
+            const char *name;
+            QString text;
+        } fields[] = {
+            {"RefNumber", r.RefNumber},
+            {"SeqNumber", r.SeqNumber},
+            {"MVBDevID", r.MVBDevID},
+            {"DateTimeOn", on},
+            {"DateTimeOff", dateTimeOff(r.DateTimeOff, lastDay)},
+            {"TicksOn", r.TicksOn},
+            {"TicksOff", ticksOff(r.TicksOff)},
+            {"FaultNumber", ddsrecord::padFault(r.FaultNumber)},
+            {"LimitValue", r.LimitValue},
+            {"Active", r.Active},
+            {"DisturbanceCounter", r.DisturbanceCounter},
+            {"EnvNumWords", r.EnvNumWords},
+            {"EnvDataOldest", r.EnvDataOldest},
+            {"EnvNumBlocks", r.EnvNumBlocks},
+            {"EnvDataTrigger", r.EnvDataTrigger},
+            {"EnvData", r.EnvData},
+            {"MVBDev", r.MVBDev},
+            {"FaultMessage", r.FaultMessage},
+            {"Sub", r.SUB},
+            {"Pr", r.PR},
+            {"SignalName", r.SIGNALNAME},
+        };
+        xml.writeStartElement(QStringLiteral("FaultList"));
+        for (const auto &f : fields)
+            xml.writeTextElement(QLatin1String(f.name), f.text);
+        xml.writeEndElement();
+        if (progress)
+            progress(++done);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    // The document ends with the root's closing tag.
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes;
+}
+
+Outcome run(const Header &header, Mode mode, const QString &fileName, const std::function<void(Stage)> &stage,
+            const std::function<void(int, int)> &progress)
+{
+    Outcome outcome;
+    const auto failed = [&outcome](const QString &step) {
+        outcome.ok = false;
+        outcome.failedStep = step;
+        return outcome;
+    };
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
+        return failed(QStringLiteral("no file name (no cab chosen)"));
+
+    if (stage)
+        stage(Stage::Reading);
+    const ddsstore::Snapshot store = ddsstore::snapshot();
+    const QVector<DDS_All_Variable> records = select(store.records, mode, store.total, store.newCount);
+    const int of = int(records.size());
+    const QByteArray bytes = document(header, store.total, store.newCount, records, [&](int done) {
+        if (progress)
+            progress(done, of);
+    });
+    outcome.written = of;
+
+    // Written whole: a file of the same name left from before is replaced,
+    // never overwritten in part.
+    const QString local = platform::faultDir() + fileName;
+    {
+        QSaveFile file(local);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return failed(QStringLiteral("writing the export file"));
+    }
+
+    if (stage)
+        stage(Stage::Copying);
+    bool copied = false;
+    QString copyError;
+    {
+        platform::pendrive::Mount stick;
+        if (!stick.ok()) {
+            QFile::remove(local);
+            return failed(QStringLiteral("mounting the pendrive"));
+        }
+        copied = platform::pendrive::copyToStick(local, fileName, &copyError);
+        if (!stick.unmount() && copied) {
+            QFile::remove(local);
+            return failed(QStringLiteral("unmounting the pendrive"));
+        }
+    }
+    QFile::remove(local);
+    if (!copied)
+        return failed(QStringLiteral("copying to the pendrive"));
+    if (!ddsstore::markExported(store.newCount))
+        return failed(QStringLiteral("marking the records as exported"));
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace ddsexport

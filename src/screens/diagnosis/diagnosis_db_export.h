@@ -1,0 +1,58 @@
+#pragma once
+// The diagnosis database export: the DDS records as one XML document
+// written to the pendrive, all of them (Save All) or the ones not yet
+// exported (Save New). The work runs off the GUI thread; it reports its
+// progress through a callback and marks the records as exported only once
+// the copy on the stick has been checked.
+
+#include "recorder/dds_record.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace ddsexport {
+
+enum class Mode { All, New };
+
+// What the document's header says, taken on the GUI thread.
+struct Header {
+    QString locoNumber; // MVB_Loco1_NO_String as it stands
+    int dduSelect = 0;  // the cab role: 1, 2 type "A", 3, 4 type "B"
+    QDateTime now;
+};
+
+// The conversions of the exported fields. `lastDay` is the day of the last
+// time on converted, which a time off without a day of its own takes.
+QString dateTimeOn(const QString &field, QString *lastDay);
+QString dateTimeOff(const QString &field, const QString &lastDay);
+QString ticksOff(const QString &field);
+
+// The records an export writes: all, or those after the first
+// total - newCount of the list (the newest newCount).
+QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, Mode mode, int total, int newCount);
+
+// The whole document. `progress` is told after each record.
+QByteArray document(const Header &header, int total, int newCount, const QVector<DDS_All_Variable> &records,
+                    const std::function<void(int done)> &progress = {});
+
+// The steps the page shows while an export runs.
+enum class Stage { Reading, Copying };
+
+struct Outcome {
+    bool ok = false;
+    QString failedStep; // shown to the user when not ok
+    int written = 0;    // records in the document
+};
+
+// One whole export: the records read under the store's lock, the document
+// written whole next to the DDS files, the stick mounted (nosuid, nodev,
+// noexec), the copy checked, the stick unmounted, the local file removed,
+// and only then the exported records marked. Any failed step ends it with
+// that step named, and nothing marked.
+Outcome run(const Header &header, Mode mode, const QString &fileName,
+            const std::function<void(Stage)> &stage, const std::function<void(int done, int of)> &progress);
+
+} // namespace ddsexport

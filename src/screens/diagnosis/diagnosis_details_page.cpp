@@ -1,0 +1,165 @@
+// The details of one diagnosis record (see diagnosis_details_page.h).
+
+#include "screens/diagnosis/diagnosis_details_page.h"
+
+#include "screens/diagnosis/diagnosis_list_page.h"
+
+#include "shell/globals.h"
+#include "shell/key_navigation.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include "platform/guarded.h"
+#include "ui/form.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+
+const QString kTabSelected =
+    QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgba(241, 241, 195, 150);color: rgb(0,0,0);");
+const QString kTabNormal =
+    QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);");
+const QString kTableStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gridline-color: rgb(50, 50, 50);");
+
+// The tab's column of the list: 7 symptom, 8 cause, 9 advice.
+int columnOfTab(int tab) { return 6 + tab; }
+
+QTableWidgetItem *cell(const QString &text, int pointSize, const QColor &fg, const QColor &bg)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFont(QFont(QStringLiteral("Tahoma"), pointSize));
+    item->setForeground(QBrush(fg));
+    item->setBackground(QBrush(bg, Qt::SolidPattern));
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+DiagnosisDetailsPage::DiagnosisDetailsPage(const ScreenContext &context, DiagnosisListPage &list)
+    : Screen(context)
+    , list_(list)
+{
+    registerKeyRing();
+}
+
+void DiagnosisDetailsPage::registerKeyRing()
+{
+    KeyScreen screen;
+    screen.row = keyrow::DiagnosisPages + 2;
+    screen.name = QStringLiteral("diagnosis details page");
+    screen.shown = [this] { return ui.Gdiag_details->isVisible(); };
+    screen.serve = [this] {
+        if (Key_Retrun_Pressed == 1) {
+            keynav::click(ui.diag_detailsback);
+            return;
+        }
+        const std::vector<KeySpot> ring = {{ui.diag_detailsymp, &Key_menutab_select_border_Style},
+                                           {ui.diag_detailcause, &Key_menutab_select_border_Style},
+                                           {ui.diag_detailadvice, &Key_menutab_select_border_Style},
+                                           {ui.diag_detailsback, &Key_menutab_border_Style}};
+        key_min = 0;
+        key_max = 3;
+        key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+        paintTabs();
+        const KeySpot &spot = ring[size_t(key_press_count)];
+        keynav::highlight(spot);
+        if (Key_Enter_Pressed == 1)
+            keynav::press(spot.button);
+    };
+    registry.addKeyScreen(std::move(screen));
+}
+
+void DiagnosisDetailsPage::paintTabs()
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui.diag_detailsymp), static_cast<QWidget *>(ui.diag_detailcause),
+                       static_cast<QWidget *>(ui.diag_detailadvice), static_cast<QWidget *>(ui.diag_detailsback)})
+        w->setStyleSheet(Key_menutab_Style);
+    QWidget *tabs[] = {ui.diag_detailsymp, ui.diag_detailcause, ui.diag_detailadvice};
+    const int selected = selectedTab_;
+    if (selected >= 1 && selected <= 3)
+        tabs[selected - 1]->setStyleSheet(Key_menutab_select_Style);
+}
+
+void DiagnosisDetailsPage::open()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DiagnosisDetails;
+        window.grpbox_setvisible();
+        ui.Gdiag_details->show();
+        ui.Gdiag_details->setGeometry(2, 52, 1020, 527);
+        ui.diagdetails_header->setGeometry(370, 5, 300, 40);
+        ui.diag_signame->setGeometry(70, 177, 202, 40);
+        ui.diag_sigval->setGeometry(271, 177, 669, 40);
+        ui.diag_detailsymp->setGeometry(70, 237, 200, 60);
+        ui.diag_detailcause->setGeometry(70, 305, 200, 60);
+        ui.diag_detailadvice->setGeometry(70, 373, 200, 60);
+        ui.Gdiag_detailsca->setGeometry(272, 237, 668, 275);
+        ui.diag_detailmess->setGeometry(5, 5, 650, 265);
+        ui.diag_detailsback->setGeometry(950, 467, 60, 45);
+
+        QTableWidget *t = ui.t_diagdetails;
+        t->setGeometry(70, 55, 870, 102);
+        t->setRowCount(2);
+        t->setColumnCount(5);
+        const int widths[] = {200, 200, 85, 85, 296};
+        for (int c = 0; c < 5; ++c)
+            t->setColumnWidth(c, widths[c]);
+        t->setRowHeight(0, 42);
+        t->setRowHeight(1, 56);
+        t->setFocusPolicy(Qt::NoFocus);
+        t->setWordWrap(true);
+        t->setSelectionMode(QAbstractItemView::NoSelection);
+        t->horizontalHeader()->hide();
+        t->verticalHeader()->hide();
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setStyleSheet(kTableStyle);
+        const char *titles[] = {"Time ON", "Time OFF", "Proc", "Sub", "Fault Message"};
+        for (int c = 0; c < 5; ++c) {
+            t->setItem(0, c, cell(QLatin1String(titles[c]), 21, QColor(QStringLiteral("#000000")),
+                                  QColor(QStringLiteral("#1d414a"))));
+            // An empty list (a load still under way) shows empty cells.
+            t->setItem(1, c, cell(list_.cursorCell(c + 1), 18, QColor(QStringLiteral("#666666")),
+                                  QColor(29, 65, 74, 135)));
+        }
+        ui.diag_sigval->setText(list_.cursorCell(6));
+        ui.diag_detailmess->setText(list_.cursorCell(columnOfTab(1)));
+
+        selectedTab_ = 1;
+        Key_Enter_Pressed = 0;
+        key_press_count = 0;
+        window.Key_Pressed_Function();
+    });
+}
+
+void DiagnosisDetailsPage::showTab(int tab)
+{
+    platform::guarded([&] {
+        if (tab < 1 || tab > 3)
+            return;
+        QWidget *tabs[] = {ui.diag_detailsymp, ui.diag_detailcause, ui.diag_detailadvice};
+        for (int i = 0; i < 3; ++i)
+            tabs[i]->setStyleSheet(i == tab - 1 ? kTabSelected : kTabNormal);
+        ui.diag_detailmess->clear();
+        ui.diag_detailmess->setText(list_.cursorCell(columnOfTab(tab)));
+        selectedTab_ = tab;
+    });
+}
+
+void DiagnosisDetailsPage::back()
+{
+    platform::guarded([&] {
+        ui.Gdiag_details->hide();
+        ui.Gdiagnostics->show();
+        screen_id = screen_no::DiagnosisList;
+        selectedTab_ = 0;
+        Key_Enter_Pressed = 0;
+        Key_Retrun_Pressed = 0;
+        key_press_count = 1;
+        window.Key_Pressed_Function();
+    });
+}

@@ -1,0 +1,473 @@
+// The diagnosis list page (see diagnosis_list_page.h).
+
+#include "screens/diagnosis/diagnosis_list_page.h"
+
+#include "screens/table_cell_writer.h"
+
+#include "shell/globals.h"
+#include "shell/key_navigation.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+#include "shell/thread_objects.h"
+
+#include "bus/shared_tables.h"
+#include "platform/guarded.h"
+#include "platform/paths.h"
+#include "recorder/load_thread.h"
+#include "ui/form.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kColumns = 12;
+constexpr int kRowHeight = 99;
+constexpr int kNewestRowsSized = 21;
+constexpr int kWindow = 3;          // rows renumbered on each side of the cursor
+constexpr int kOffSearchRows = 101; // rows searched for a fault that went
+constexpr int kLabelWrap = 100;     // +1 .. +101, then +1 again
+constexpr int kFeedIntervalMs = 100;
+
+const QColor kHighlight(29, 65, 74, 135);
+const QColor kBlack(QStringLiteral("#000000"));
+
+const QString kTableStyle = QStringLiteral(
+    "QTableWidget {border: 2px solid rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: rgb(75, 75, 75);}"
+    "QHeaderView::section {height: 52px;width:670px;background-color:#1d414a;color: black;text-align: center;"
+    "font-family: Tahoma;font-size:22px;border-style: none;border-bottom: 1px solid #4b4b4b;border-right: 2px solid "
+    "#4b4b4b;border-top: 1px solid #4b4b4b;}");
+const QString kScrollStyle = QStringLiteral(
+    "QScrollBar:vertical {    border: 2px solid rgb(41, 36, 36);    background:transparent;    width:90   px;    "
+    "height:100px;    margin: 128px 0px 128px 0px;}QScrollBar::handle:vertical {    background: #30b2d1;    "
+    "min-height: 30px;}QScrollBar::add-line:vertical {    background: #30b2d1;    height: 0px;    "
+    "subcontrol-position: bottom;    subcontrol-origin: margin;}QScrollBar::sub-line:vertical {    background: "
+    "#30b2d1 ;    height: 0px;    subcontrol-position: top;    subcontrol-origin: margin;}");
+const QString kLoadingStyle = QStringLiteral("font: 35pt Ubuntu;color: rgb(0, 120, 8);");
+
+// Raises updown_check for the program's own moves of the table, so that the
+// scroll-bar and cell handlers ignore the signals those raise.
+class OwnMove {
+public:
+    OwnMove() { updown_check = true; }
+    ~OwnMove() { updown_check = false; }
+};
+
+void paintRow(QTableWidget *t, int row, const QColor &colour)
+{
+    for (int c = 0; c <= 5; ++c)
+        if (QTableWidgetItem *item = t->item(row, c))
+            item->setBackground(QBrush(colour, Qt::SolidPattern));
+}
+
+} // namespace
+
+DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
+    : Screen(context)
+{
+    loadingLabel_ = new QLabel(ui.centralWidget);
+    loadingLabel_->setObjectName(QStringLiteral("diag_loading"));
+    loadingLabel_->hide();
+
+    Load_Thread *loader = loadThread.get();
+    QObject::connect(loader, &Load_Thread::DDS_Variable_Ready, &window,
+                     [this](int row, int column, const QString &text) { DDS_Variable_Display(row, column, text); });
+    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window,
+                     [this](int rows) { DDS_Setup_Finished_Setup(rows); });
+    QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &window,
+                     [this](int value) { scrolled(value); });
+
+    feed_ = new QTimer(&window);
+    QObject::connect(feed_, &QTimer::timeout, &window, [this] {
+        if (isDDS_Loaded)
+            Insert_DDS_Table(true);
+    });
+    feed_->start(kFeedIntervalMs);
+
+    registerKeyRing();
+    registry.addPopupTarget(PopupTarget::DiagnosisStoreDeleted, [this] {
+        storeDeleted();
+        return true;
+    });
+}
+
+QTableWidget *DiagnosisListPage::table() const { return ui.t_diagnosis; }
+
+QString DiagnosisListPage::cursorCell(int column) const
+{
+    const QTableWidgetItem *item =
+        Table_updown_DDS >= 0 && Table_updown_DDS < table()->rowCount() ? table()->item(Table_updown_DDS, column)
+                                                                        : nullptr;
+    return item ? item->text() : QString();
+}
+
+void DiagnosisListPage::registerKeyRing()
+{
+    // The buttons' resting looks are the form's.
+    struct Rest {
+        QWidget *widget;
+        QString style;
+    };
+    auto rest = std::make_shared<std::vector<Rest>>();
+    for (QWidget *w : {static_cast<QWidget *>(ui.diag_db), static_cast<QWidget *>(ui.diag_details),
+                       static_cast<QWidget *>(ui.diag_top), static_cast<QWidget *>(ui.diag_up),
+                       static_cast<QWidget *>(ui.diag_down), static_cast<QWidget *>(ui.diag_bottom)})
+        rest->push_back({w, w->styleSheet()});
+
+    KeyLevelPage page;
+    page.levels = {
+        {{ui.diag_db, &Key_submenu_select_border_Style},
+         {ui.diag_details, &Key_submenu_select_border_Style},
+         {ui.diag_top, &Key_submenu_select_border_Style},
+         {ui.diag_up, &Key_submenu_select_border_Style},
+         {ui.diag_down, &Key_submenu_select_border_Style},
+         {ui.diag_bottom, &Key_submenu_select_border_Style}},
+        keynav::menuRowSpots(ui, ui.diagnosis),
+    };
+    page.restoreLooks = [this, rest] {
+        for (const Rest &r : *rest)
+            r.widget->setStyleSheet(r.style);
+        window.homemenu_default();
+        ui.diagnosis->setStyleSheet(key_menu_select_Style);
+    };
+    KeyScreen screen = keynav::levelPageScreen(keyrow::DiagnosisPages, QStringLiteral("diagnosis list page"),
+                                               ui.Gdiagnostics, std::move(page));
+    // After a deletion the database page stands in front of the list: its
+    // keys are the database page's.
+    screen.shown = [this] { return ui.Gdiagnostics->isVisible() && !ui.Gdiag_db->isVisible(); };
+    registry.addKeyScreen(std::move(screen));
+}
+
+void DiagnosisListPage::Diagnosis_Setup()
+{
+    ui.Gdiagnostics->setGeometry(2, 52, 1020, 527);
+    ui.diag_header->setGeometry(12, 10, 200, 40);
+    ui.diag_db->setGeometry(630, 10, 180, 40);
+    ui.diag_details->setGeometry(820, 10, 180, 40);
+    ui.diag_vertline->setGeometry(903, 60, 7, 448);
+    const QString img = platform::imgDir();
+    const struct {
+        QPushButton *button;
+        QRect rect;
+        const char *icon;
+        QSize iconSize;
+    } arrows[] = {
+        {ui.diag_top, {910, 60, 90, 60}, "arrowtop.png", {43, 40}},
+        {ui.diag_up, {910, 125, 90, 60}, "arrowup.png", {37, 37}},
+        {ui.diag_down, {910, 383, 90, 60}, "arrowdown.png", {37, 37}},
+        {ui.diag_bottom, {910, 448, 90, 60}, "arrowbottom.png", {43, 40}},
+    };
+    for (const auto &a : arrows) {
+        a.button->setGeometry(a.rect);
+        a.button->setIcon(QIcon(img + QLatin1String(a.icon)));
+        a.button->setIconSize(a.iconSize);
+    }
+
+    QTableWidget *t = table();
+    t->setGeometry(20, 60, 980, 448);
+    t->setColumnCount(kColumns);
+    t->setFocusPolicy(Qt::NoFocus);
+    t->setWordWrap(true);
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->verticalHeader()->hide();
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    t->setStyleSheet(kTableStyle);
+    t->verticalScrollBar()->setStyleSheet(kScrollStyle);
+    t->setHorizontalHeaderLabels({QStringLiteral("Position"), QStringLiteral("Time ON"), QStringLiteral("Time OFF"),
+                                  QStringLiteral("Proc"), QStringLiteral("Sub"), QStringLiteral("Fault Message")});
+    const int widths[] = {90, 125, 125, 75, 75, 391};
+    for (int c = 0; c < 6; ++c) {
+        t->setColumnWidth(c, widths[c]);
+        t->setColumnHidden(c, false);
+    }
+    for (int c = 6; c < kColumns; ++c)
+        t->setColumnHidden(c, true);
+    ui.Gdiag_blur->raise();
+}
+
+void DiagnosisListPage::open()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DiagnosisList;
+        diagnosis_screen_faultcount = 0;
+        we_are_in_home = 0;
+        window.grpbox_setvisible();
+        window.homemenu_default();
+        ui.diagnosis->setStyleSheet(key_menu_select_Style);
+        Diagnosis_Setup();
+        ui.Gdiagnostics->show();
+
+        if (isDDS_Loaded) {
+            DDS_Check_Table();
+            return;
+        }
+        // First load. A load under way (the page was left during it) is
+        // left to finish: the loader takes no second start.
+        ui.Gpassword_blur->setGeometry(0, 0, 1024, 768);
+        ui.Gpassword_blur->show();
+        ui.Gpassword_blur->raise();
+        blurr_screen_present = true;
+        table()->hide();
+        ui.Gdiag_blur->hide();
+        blurrdia_screen_present = false;
+        loadingLabel_->setStyleSheet(kLoadingStyle);
+        loadingLabel_->setGeometry(300, 300, 200, 40);
+        loadingLabel_->setText(QStringLiteral("Loading..."));
+        loadingLabel_->show();
+        loadingLabel_->raise();
+        if (loading_)
+            return;
+        loading_ = true;
+        Total_Table_Row_DDS = Table_updown_DDS = 0;
+        table()->setRowCount(0);
+        table()->setColumnCount(kColumns);
+        Load_File_Step = loadstep::DiagnosisRecords;
+        loadThread->start(QThread::InheritPriority);
+    });
+}
+
+void DiagnosisListPage::DDS_Variable_Display(int row, int column, const QString &text)
+{
+    platform::guarded([&] {
+        if (column == 0)
+            table()->setRowCount(row + 1);
+        XML_Insert_Data(ui, row, column, column, celltable::Diagnosis, text);
+    });
+}
+
+void DiagnosisListPage::DDS_Setup_Finished_Setup(int rows)
+{
+    platform::guarded([&] {
+        // Ring rows queued before the loader read the files are already in
+        // the table: the feed starts where the loader's read left the ring.
+        const int head = loadThread->loadedRingHead();
+        DDS_Table_Update skipped;
+        while (dds_table_update.tail() != head && dds_table_update.pop(skipped)) {
+        }
+        if (rows > 0) {
+            Total_Table_Row_DDS = table()->rowCount();
+            diagnosis_screen_faultcount = 0;
+            Put_DDS_SLNo();
+        }
+        loading_ = false;
+        loadingLabel_->hide();
+        Diagnosis_Setup();
+        DDS_Check_Table();
+        table()->show();
+        ui.Gpassword_blur->hide();
+        blurr_screen_present = false;
+        isDDS_Loaded = true;
+    });
+}
+
+void DiagnosisListPage::Put_DDS_SLNo()
+{
+    for (int r = Total_Table_Row_DDS - 1; r >= 0 && r >= Total_Table_Row_DDS - kNewestRowsSized; --r)
+        table()->setRowHeight(r, kRowHeight);
+}
+
+void DiagnosisListPage::DDS_Check_Table()
+{
+    Total_Table_Row_DDS = table()->rowCount();
+    if (Total_Table_Row_DDS == 0) {
+        ui.Gdiag_blur->setGeometry(0, 0, 1020, 527);
+        ui.Gdiag_blur->show();
+        ui.Gdiag_blur->raise();
+        blurrdia_screen_present = true;
+        window.error_show(QStringLiteral("No DDS Found"), message_kind::Error);
+        Key_Enter_Pressed = 0;
+        key_press_count = 8;
+        key_menu_no = 2;
+        window.Key_Pressed_Function();
+        isDDS_Loaded = false;
+        return;
+    }
+    ui.Gdiag_blur->hide();
+    blurrdia_screen_present = false;
+    Insert_DDS_Table(false);
+    {
+        OwnMove own;
+        Table_updown_DDS = Total_Table_Row_DDS - 1;
+        table()->scrollToTop();
+        table()->scrollToBottom();
+        place(Table_updown_DDS);
+    }
+    Key_Enter_Pressed = 0;
+    key_press_count = 0;
+    window.Key_Pressed_Function();
+}
+
+void DiagnosisListPage::diag_Table_SlNo_Number(int row)
+{
+    const auto number = [this](int j) {
+        XML_Insert_Data(ui, j, 0, 0, celltable::Diagnosis, QString::number(j - Total_Table_Row_DDS + 1));
+        table()->setRowHeight(j, kRowHeight);
+    };
+    for (int j = row; j < Total_Table_Row_DDS && j <= row + kWindow; ++j)
+        number(j);
+    for (int j = row; j >= 0 && j >= row - kWindow; --j)
+        number(j);
+    diagnosis_screen_faultcount = 0;
+}
+
+void DiagnosisListPage::diag_Table_Reset_Colour(int row)
+{
+    for (int j = row; j < Total_Table_Row_DDS && j <= row + kWindow; ++j)
+        paintRow(table(), j, kBlack);
+    for (int j = row; j >= 0 && j >= row - kWindow; --j)
+        paintRow(table(), j, kBlack);
+}
+
+void DiagnosisListPage::highlightRow(int row) { paintRow(table(), row, kHighlight); }
+
+void DiagnosisListPage::place(int row)
+{
+    if (row < 0 || row >= Total_Table_Row_DDS)
+        return;
+    diag_Table_Reset_Colour(row);
+    diag_Table_SlNo_Number(row);
+    highlightRow(row);
+}
+
+void DiagnosisListPage::up()
+{
+    platform::guarded([&] {
+        OwnMove own;
+        Table_updown_DDS = qMax(0, Table_updown_DDS - 1);
+        place(Table_updown_DDS);
+        if (QTableWidgetItem *item = table()->item(Table_updown_DDS, 0))
+            table()->scrollToItem(item);
+    });
+}
+
+void DiagnosisListPage::down()
+{
+    platform::guarded([&] {
+        OwnMove own;
+        ++Table_updown_DDS;
+        if (Table_updown_DDS >= Total_Table_Row_DDS)
+            Table_updown_DDS = Total_Table_Row_DDS - 1;
+        if (Table_updown_DDS < 0)
+            Table_updown_DDS = 0;
+        place(Table_updown_DDS);
+        if (QTableWidgetItem *item = table()->item(Table_updown_DDS, 0))
+            table()->scrollToItem(item);
+    });
+}
+
+void DiagnosisListPage::top()
+{
+    platform::guarded([&] {
+        OwnMove own;
+        Table_updown_DDS = 0;
+        table()->scrollToTop();
+        place(Table_updown_DDS);
+    });
+}
+
+void DiagnosisListPage::bottom()
+{
+    platform::guarded([&] {
+        OwnMove own;
+        Table_updown_DDS = qMax(0, Total_Table_Row_DDS - 1);
+        table()->scrollToBottom();
+        place(Table_updown_DDS);
+    });
+}
+
+void DiagnosisListPage::scrolled(int value)
+{
+    platform::guarded([&] {
+        if (updown_check || value < 0 || value >= Total_Table_Row_DDS)
+            return;
+        Table_updown_DDS = value;
+        place(value);
+    });
+}
+
+void DiagnosisListPage::cellClicked(int row)
+{
+    platform::guarded([&] {
+        if (updown_check || row < 0 || row >= Total_Table_Row_DDS)
+            return;
+        Table_updown_DDS = row;
+        place(row);
+    });
+}
+
+void DiagnosisListPage::Insert_DDS_Table(bool one)
+{
+    platform::guarded([&] {
+        DDS_Table_Update row;
+        while (dds_table_update.pop(row)) {
+            if (row.state == 1)
+                appendLiveRow(row);
+            else if (row.state == 2)
+                patchTimeOff(row);
+            if (one)
+                break;
+        }
+    });
+}
+
+void DiagnosisListPage::appendLiveRow(const DDS_Table_Update &row)
+{
+    OwnMove own;
+    ++Total_Table_Row_DDS;
+    ++diagnosis_screen_faultcount;
+    QTableWidget *t = table();
+    t->setRowCount(Total_Table_Row_DDS);
+    const int r = Total_Table_Row_DDS - 1;
+    XML_Insert_Data(ui, r, 0, 0, celltable::Diagnosis, QLatin1Char('+') + QString::number(diagnosis_screen_faultcount));
+    // Columns 1 to 11 from the ring row's texts 0, 1, 2, 4, 5, 6, 7, 8, 9, 3, 10.
+    const int texts[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 3, 10};
+    for (int c = 1; c < kColumns; ++c)
+        XML_Insert_Data(ui, r, c, c, celltable::Diagnosis, row.column[texts[c - 1]]);
+    t->setRowHeight(r, kRowHeight);
+    if (QTableWidgetItem *item = t->item(r, 0))
+        t->scrollToItem(item);
+    if (Table_updown_DDS >= 0 && Table_updown_DDS < r)
+        paintRow(t, Table_updown_DDS, kBlack);
+    highlightRow(r);
+    Table_updown_DDS = r;
+    if (diagnosis_screen_faultcount > kLabelWrap)
+        diagnosis_screen_faultcount = 0;
+}
+
+void DiagnosisListPage::patchTimeOff(const DDS_Table_Update &row)
+{
+    QTableWidget *t = table();
+    const auto text = [t](int r, int c) {
+        const QTableWidgetItem *item = t->item(r, c);
+        return item ? item->text() : QString();
+    };
+    const int last = Total_Table_Row_DDS - 1;
+    for (int r = last; r >= 0 && r > last - kOffSearchRows; --r) {
+        if (text(r, 10) != row.column[3] || text(r, 11) != row.column[10] || !text(r, 5).contains(row.column[11]))
+            continue;
+        XML_Insert_Data(ui, r, 2, 2, celltable::Diagnosis, row.column[1]);
+        if (r == Table_updown_DDS)
+            if (QTableWidgetItem *item = t->item(r, 2))
+                item->setBackground(QBrush(kHighlight, Qt::SolidPattern));
+        return;
+    }
+}
+
+void DiagnosisListPage::storeDeleted()
+{
+    platform::guarded([&] {
+        isDDS_Loaded = false;
+        OwnMove own;
+        table()->scrollToTop();
+        table()->setRowCount(0);
+        table()->setColumnCount(kColumns);
+        Total_Table_Row_DDS = Table_updown_DDS = 0;
+        diagnosis_screen_faultcount = 0;
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The diagnosis list page (Gdiagnostics): the DDS records the recorder
+// keeps, one row a record, oldest at the top. The first opening (and the
+// first after a deletion) fills the table through the loader thread; from
+// then on the page takes the recorder's diagnosis row ring, one row every
+// 100 ms, whether it is on show or not: new records are appended as +1,
+// +2, ... and a fault that went gets its off time. A cursor row selects the
+// record that the details page shows.
+
+#include "screens/screen.h"
+
+#include <QString>
+
+class QLabel;
+class QTableWidget;
+class QTimer;
+struct DDS_Table_Update;
+
+class DiagnosisListPage : public Screen {
+public:
+    // Connects the loader's signals, starts the ring feed and registers the
+    // key ring (keyrow::DiagnosisPages) and the pop-up target
+    // DiagnosisStoreDeleted.
+    explicit DiagnosisListPage(const ScreenContext &context);
+
+    // Opens the page (diagnosis button, VCU page 7, the database page's Back).
+    void open();
+
+    // The loader's rows and completion (queued from the loader thread).
+    void DDS_Variable_Display(int row, int column, const QString &text);
+    void DDS_Setup_Finished_Setup(int rows);
+
+    // Consumes the diagnosis row ring: one row when `one`, else all queued.
+    void Insert_DDS_Table(bool one);
+
+    // Movers.
+    void up();
+    void down();
+    void top();
+    void bottom();
+    void scrolled(int value);      // the table's vertical scroll bar
+    void cellClicked(int row);     // a touch on a cell
+
+    // The records were deleted: the table empties and the next opening
+    // loads again.
+    void storeDeleted();
+
+    // State, for the other diagnosis pages and the tests.
+    int cursor() const { return Table_updown_DDS; }
+    int rowCount() const { return Total_Table_Row_DDS; }
+    bool loaded() const { return isDDS_Loaded; }
+    bool loading() const { return loading_; }
+    // The cell text of the cursor row (empty when there is no such row).
+    QString cursorCell(int column) const;
+
+private:
+    void Diagnosis_Setup();
+    void Put_DDS_SLNo();
+    void DDS_Check_Table();
+    void diag_Table_SlNo_Number(int row);
+    void diag_Table_Reset_Colour(int row);
+    void place(int row);
+    void highlightRow(int row);
+    void appendLiveRow(const DDS_Table_Update &row);
+    void patchTimeOff(const DDS_Table_Update &row);
+    void registerKeyRing();
+    QTableWidget *table() const;
+
+    int Table_updown_DDS = 0;
+    int Total_Table_Row_DDS = 0;
+    int diagnosis_screen_faultcount = 0;
+    bool isDDS_Loaded = false;
+    bool loading_ = false;
+    bool blurrdia_screen_present = false;
+    QLabel *loadingLabel_ = nullptr;
+    QTimer *feed_ = nullptr;
+};

@@ -1,0 +1,172 @@
+// The loader thread on real files in a relocated tree: both steps, their
+// signals in order, missing files, an already loaded variable list, and the
+// ring head that keeps queued rows from showing twice.
+
+#include "recorder_fixture.h"
+
+#include "recorder/load_thread.h"
+#include "support/dds_record_maker.h"
+
+#include <QSignalSpy>
+
+class TestLoadThread : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { f.setUp(); Load_File_Step = 0; Total_Table_Row_Variables = 0; }
+    void cleanup() { f.tearDown(); }
+
+    void ddsStepSendsRowsInFileOrder_data();
+    void ddsStepSendsRowsInFileOrder();
+    void ddsRowCells();
+    void ringHeadIsTakenWithTheRead();
+    void variableStep();
+    void variableStepAlreadyLoadedOrMissing();
+    void otherStepSendsNothing();
+
+private:
+    // Runs one load and collects its signals (queued to this thread).
+    struct Run {
+        QList<QList<QVariant>> cells, finished, variables, setup;
+    };
+    Run load(int step, Load_Thread *thread = nullptr)
+    {
+        Load_Thread own;
+        Load_Thread *t = thread ? thread : &own;
+        QSignalSpy cells(t, &Load_Thread::DDS_Variable_Ready);
+        QSignalSpy finished(t, &Load_Thread::DDS_Setup_Finished);
+        QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Ready);
+        QSignalSpy setup(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
+        Load_File_Step = step;
+        t->start();
+        [&] { QVERIFY(t->wait(20000)); }();
+        QCoreApplication::processEvents();
+        return {cells, finished, variables, setup};
+    }
+
+    RecorderFixture f;
+};
+
+void TestLoadThread::ddsStepSendsRowsInFileOrder_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("inOlder");
+    QTest::addColumn<int>("inCurrent");
+    QTest::addColumn<bool>("olderMissing");
+    QTest::newRow("10 records, older file missing") << 1 << 0 << 10 << true;
+    QTest::newRow("2000 + 5 across both files") << 1 << 2000 << 5 << false;
+    QTest::newRow("current file 2") << 2 << 3 << 4 << false;
+    QTest::newRow("both empty") << 1 << 0 << 0 << false;
+}
+
+void TestLoadThread::ddsStepSendsRowsInFileOrder()
+{
+    QFETCH(int, current);
+    QFETCH(int, inOlder);
+    QFETCH(int, inCurrent);
+    QFETCH(bool, olderMissing);
+    DDS_File_No = current;
+    const int older = current == 1 ? 2 : 1;
+    if (!olderMissing)
+        f.write(DDS_File_Path(older), testsupport::ddsRecords(0, inOlder));
+    else
+        QFile::remove(DDS_File_Path(older));
+    f.write(DDS_File_Path(current), testsupport::ddsRecords(inOlder, inCurrent));
+
+    const Run run = load(loadstep::DiagnosisRecords);
+    const int rows = inOlder + inCurrent;
+    QCOMPARE(run.cells.size(), rows * 12);
+    QCOMPARE(run.finished.size(), 1);
+    QCOMPARE(run.finished.at(0).at(0).toInt(), rows);
+    // Row r is record r, older file first; every row's columns come 0 to 11.
+    for (int r = 0; r < rows; r += qMax(1, rows / 50)) {
+        for (int c = 0; c < 12; ++c) {
+            const auto &cell = run.cells.at(r * 12 + c);
+            QCOMPARE(cell.at(0).toInt(), r);
+            QCOMPARE(cell.at(1).toInt(), c);
+        }
+        QCOMPARE(run.cells.at(r * 12 + 10).at(2).toString(), QStringLiteral("P%1").arg(r));
+    }
+    QVERIFY(run.variables.isEmpty());
+}
+
+void TestLoadThread::ddsRowCells()
+{
+    DDS_File_No = 1;
+    DDS_All_Variable gone = testsupport::ddsRecord(6, true);
+    f.write(DDS_File_Path(1), testsupport::ddsRecords(6, 1) + ddsrecord::build(gone));
+    const Run run = load(loadstep::DiagnosisRecords);
+    QCOMPARE(run.cells.size(), 24);
+    QStringList active, patched;
+    for (int c = 0; c < 12; ++c) {
+        active << run.cells.at(c).at(2).toString();
+        patched << run.cells.at(12 + c).at(2).toString();
+    }
+    QCOMPARE(active, (QStringList{"1", "05/03/2019 14:00:06", "---", "VCU", "S6", "0007: Fault text 6", "SIG_6",
+                                  "Symptom 6", "Cause 6", "Advice 6", "P6", "7"}));
+    QCOMPARE(patched.at(2), QStringLiteral("05/03/2019 15:00:00"));
+}
+
+void TestLoadThread::ringHeadIsTakenWithTheRead()
+{
+    // Two rows queued before the load: their records are in the files.
+    DDS_File_No = 1;
+    f.write(DDS_File_Path(1), testsupport::ddsRecords(0, 2));
+    DDS_Table_Update row;
+    row.state = 1;
+    QVERIFY(dds_table_update.push(row));
+    QVERIFY(dds_table_update.push(row));
+    Load_Thread thread;
+    load(loadstep::DiagnosisRecords, &thread);
+    QCOMPARE(thread.loadedRingHead(), dds_table_update.head());
+    QVERIFY(thread.loadedRingHead() != dds_table_update.tail());
+}
+
+void TestLoadThread::variableStep()
+{
+    f.write(platform::masterDir() + "ProcessVariables.xml",
+            "<?xml version=\"1.0\"?><List>"
+            "<ProVar><Telegram>T1-100</Telegram><Name>A</Name><Type>BIT</Type><Port>100</Port><ByteOff>0</ByteOff>"
+            "<BitOff>1</BitOff></ProVar>"
+            "<ProVar><Telegram>T1-100</Telegram><Name>B</Name><Other>x</Other></ProVar>"
+            "<ProVar><Telegram>T2-200</Telegram><Name>C</Name><Type>WORD</Type><Port>200</Port><ByteOff>2</ByteOff>"
+            "<BitOff>0</BitOff></ProVar></List>");
+    const Run run = load(loadstep::ProcessVariables);
+    QCOMPARE(run.setup.size(), 2);
+    QCOMPARE(run.setup.first(), (QList<QVariant>{3, 1}));
+    QCOMPARE(run.setup.last(), (QList<QVariant>{3, 2}));
+    QCOMPARE(run.variables.size(), 14);
+    QCOMPARE(run.variables.at(0), (QList<QVariant>{0, 1, QStringLiteral("T1-100")}));
+    // The ProVar without BitOff shares its row with the next one.
+    QCOMPARE(run.variables.at(6), (QList<QVariant>{1, 1, QStringLiteral("T1-100")}));
+    QCOMPARE(run.variables.at(8), (QList<QVariant>{1, 1, QStringLiteral("T2-200")}));
+    QCOMPARE(run.variables.last(), (QList<QVariant>{1, 6, QStringLiteral("0")}));
+    QVERIFY(run.cells.isEmpty());
+}
+
+void TestLoadThread::variableStepAlreadyLoadedOrMissing()
+{
+    Total_Table_Row_Variables = 5;
+    Run run = load(loadstep::ProcessVariables);
+    QCOMPARE(run.setup.size(), 1);
+    QCOMPARE(run.setup.first(), (QList<QVariant>{0, 3}));
+
+    Total_Table_Row_Variables = 0;
+    QFile::remove(platform::masterDir() + "ProcessVariables.xml");
+    run = load(loadstep::ProcessVariables);
+    QVERIFY(run.setup.isEmpty());
+    QVERIFY(run.variables.isEmpty());
+}
+
+void TestLoadThread::otherStepSendsNothing()
+{
+    f.write(DDS_File_Path(1), testsupport::ddsRecords(0, 3));
+    const Run run = load(0);
+    QVERIFY(run.cells.isEmpty() && run.finished.isEmpty() && run.variables.isEmpty() && run.setup.isEmpty());
+    QCOMPARE(Load_Thread::Get_DDS_File_Dir(2), DDS_File_Path(2));
+    QCOMPARE(Load_Thread::Change_File_No(1), 2);
+    QCOMPARE(Load_Thread::Change_File_No(3), 3);
+}
+
+QTEST_GUILESS_MAIN(TestLoadThread)
+#include "test_load_thread.moc"

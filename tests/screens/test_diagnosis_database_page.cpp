@@ -1,0 +1,214 @@
+// The diagnosis database page and its export on a started window: the file
+// name by role and locomotive number, the deletion guard, the export
+// document and its record selection, and whole exports to a stick that is
+// a folder of the relocated tree (its device node a plain file): success,
+// and failures that leave the records new.
+
+#include "shell/shell_fixture.h"
+
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_db_export.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+#include "recorder/recorder_state.h"
+#include "shell/maintenance_commands.h"
+#include "support/dds_record_maker.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QTableWidget>
+
+class TestDiagnosisDatabasePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportNames_data();
+    void exportNames();
+    void deletionGuard();
+    void fieldConversions();
+    void documentOfFiveRecords();
+    void saveAllAndSaveNewSelect();
+    void exportToTheStick();
+    void failedExportKeepsRecordsNew_data();
+    void failedExportKeepsRecordsNew();
+
+private:
+    static void plugStick(bool present)
+    {
+        QDir().mkpath(QFileInfo(platform::pendriveDevice()).absolutePath());
+        QDir().mkpath(platform::pendriveDir());
+        if (present)
+            QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDevice(), "node"));
+        else
+            QFile::remove(platform::pendriveDevice());
+    }
+    static void storeRecords(int count, int newCount)
+    {
+        DDS_File_No = 1;
+        QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(1), testsupport::ddsRecords(0, count)));
+        QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(2), {}));
+        dds_info[DdsInfo::TotalDDS] = count;
+        dds_info[DdsInfo::NewDDS] = newCount;
+    }
+};
+
+void TestDiagnosisDatabasePage::exportNames_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("loco");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("DDU1, stale number") << 1 << "????" << "DIAG_DDU1_00000_05032024_130405.xml";
+    QTest::newRow("role 3") << 3 << "12345" << "DIAG_DDU1_12345_05032024_130405.xml";
+    QTest::newRow("DDU2") << 2 << "12345" << "DIAG_DDU2_12345_05032024_130405.xml";
+    QTest::newRow("role 4") << 4 << "7" << "DIAG_DDU2_7_05032024_130405.xml";
+    QTest::newRow("no cab keeps the last") << 0 << "12345" << "previous";
+}
+
+void TestDiagnosisDatabasePage::exportNames()
+{
+    QFETCH(int, role);
+    QFETCH(QString, loco);
+    QFETCH(QString, name);
+    QCOMPARE(diagnosisExportName(role, loco, QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5)), "previous"), name);
+}
+
+void TestDiagnosisDatabasePage::deletionGuard()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    page.open();
+    QCOMPARE(screen_id, 12);
+    QVERIFY(f.ui().Gdiag_db->isVisible());
+    QVERIFY(!f.ui().diag_progressbar->isVisible());
+    QCOMPARE(f.ui().t_diagdb->item(3, 1)->text(), QStringLiteral(" Ready to Start"));
+
+    dds_info[DdsInfo::TotalDDS] = 0;
+    dds_info[DdsInfo::NewDDS] = 0;
+    clickNamed(w, "diag_dbdelete");
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("No DDS Messages To Delete!!!"));
+    QCOMPARE(confirm_flag, 0);
+
+    dds_info[DdsInfo::NewDDS] = 1;
+    clickNamed(w, "diag_dbdelete");
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Do you really want to delete the \n file?"));
+    QCOMPARE(confirm_flag, 2);
+}
+
+void TestDiagnosisDatabasePage::fieldConversions()
+{
+    QString day;
+    QCOMPARE(ddsexport::dateTimeOn("05/03/2019 14:07:09", &day), QStringLiteral("2019-03-05T14:07:09"));
+    QCOMPARE(day, QStringLiteral("05"));
+    QCOMPARE(ddsexport::dateTimeOn("05-03-2019 14:07:09", &day), QStringLiteral("---"));
+    QCOMPARE(ddsexport::dateTimeOn("05/03/2019 14:07", &day), QStringLiteral("---"));
+    QCOMPARE(ddsexport::dateTimeOff(QString(19, ' '), "05"), QStringLiteral("---"));
+    QCOMPARE(ddsexport::dateTimeOff("x6/03/2019 15:00:00", "05"), QStringLiteral("2019-03-05T15:00:00"));
+    QCOMPARE(ddsexport::ticksOff("     "), QStringLiteral("0"));
+    QCOMPARE(ddsexport::ticksOff("12a"), QStringLiteral("0"));
+    QCOMPARE(ddsexport::ticksOff(""), QString(""));
+    QCOMPARE(ddsexport::ticksOff("77"), QStringLiteral("77"));
+}
+
+void TestDiagnosisDatabasePage::documentOfFiveRecords()
+{
+    QVector<DDS_All_Variable> records;
+    for (int i = 0; i < 5; ++i)
+        records << testsupport::ddsRecord(i, i == 4);
+    ddsexport::Header header;
+    header.locoNumber = "12345";
+    header.dduSelect = 3;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const QByteArray doc = ddsexport::document(header, 5, 2, records);
+    QFile golden(QFINDTESTDATA("data/diagnosis_export_5.xml"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(doc), QString::fromUtf8(golden.readAll()));
+
+    header.dduSelect = 0;
+    QVERIFY(!ddsexport::document(header, 5, 2, records).contains("<Type>"));
+}
+
+void TestDiagnosisDatabasePage::saveAllAndSaveNewSelect()
+{
+    QVector<DDS_All_Variable> records;
+    for (int i = 0; i < 2500; ++i) {
+        DDS_All_Variable v;
+        v.RefNumber = QString::number(i);
+        records << v;
+    }
+    QCOMPARE(ddsexport::select(records, ddsexport::Mode::All, 2500, 3).size(), 2500);
+    const auto three = ddsexport::select(records, ddsexport::Mode::New, 2500, 3);
+    QCOMPARE(three.size(), 3);
+    QCOMPARE(three.first().RefNumber, QStringLiteral("2497"));
+    const auto many = ddsexport::select(records, ddsexport::Mode::New, 2500, 2100);
+    QCOMPARE(many.size(), 2100);
+    QCOMPARE(many.first().RefNumber, QStringLiteral("400"));
+}
+
+void TestDiagnosisDatabasePage::exportToTheStick()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    storeRecords(6, 2);
+    plugStick(true);
+    page.open();
+    const QString name = filename_diag;
+    QVERIFY(name.startsWith("DIAG_DDU"));
+    f.runner->clearRecords();
+    clickNamed(w, "diag_dbsavenew");
+    QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
+    QCOMPARE(status_diagdb, QStringLiteral(" Finished"));
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
+    QCOMPARE(dds_info[DdsInfo::TotalDDS].load(), 6);
+    const QByteArray onStick = testsupport::RelocatedTree::read(platform::pendriveDir() + name);
+    QCOMPARE(onStick.count("<FaultList>"), 2);
+    QVERIFY(onStick.contains("<RefNumber>6</RefNumber>"));
+    QVERIFY(!QFile::exists(platform::faultDir() + name));
+    QVERIFY(testsupport::RelocatedTree::read(DDS_Reference_Dir()).contains("<NewDDS>0</NewDDS>"));
+    // Mounted without set-user-id, devices or programs, and unmounted.
+    QCOMPARE(f.runner->programs(), (QStringList{"mount", "umount"}));
+    QVERIFY(f.runner->records().first().args.contains("nosuid,nodev,noexec"));
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+void TestDiagnosisDatabasePage::failedExportKeepsRecordsNew_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("mount fails") << "mount" << "mounting the pendrive";
+    QTest::newRow("stick folder gone") << "folder" << "copying to the pendrive";
+    QTest::newRow("unmount fails") << "umount" << "unmounting the pendrive";
+    QTest::newRow("no cab") << "name" << "";
+}
+
+void TestDiagnosisDatabasePage::failedExportKeepsRecordsNew()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, step);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    storeRecords(4, 3);
+    plugStick(true);
+    page.open();
+    if (fault == "mount" || fault == "umount")
+        f.runner->scriptFailure(fault);
+    else if (fault == "folder")
+        QVERIFY(QDir(platform::pendriveDir()).removeRecursively());
+    else
+        filename_diag.clear();
+    clickNamed(w, "diag_dbsaveall");
+    QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 3);
+    if (step.isEmpty()) {
+        QCOMPARE(f.ui().err_txt->text(), QStringLiteral("No Cab Selected: Export Not Possible"));
+    } else {
+        QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
+        QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: ") + step);
+    }
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+QTEST_MAIN(TestDiagnosisDatabasePage)
+#include "test_diagnosis_database_page.moc"

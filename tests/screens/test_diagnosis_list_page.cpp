@@ -1,0 +1,302 @@
+// The diagnosis list and details pages on a started window: the first load
+// through the loader thread, positions and row heights, live rows from the
+// recorder's ring (+N labels, faults that went), the movers and their
+// bounds, no duplicate rows for rows queued before the load, and the
+// details of the cursor row.
+
+#include "shell/shell_fixture.h"
+
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+#include "recorder/file_thread.h"
+#include "recorder/recorder_state.h"
+#include "support/dds_record_maker.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+DDS_Table_Update liveRow(int i)
+{
+    const DDS_All_Variable v = testsupport::ddsRecord(i);
+    DDS_Table_Update row;
+    row.state = 1;
+    row.column[0] = v.DateTimeOn;
+    row.column[1] = QStringLiteral("---");
+    row.column[2] = v.PROC;
+    row.column[3] = v.ProcessorName;
+    row.column[4] = v.SUB;
+    row.column[5] = ddsrecord::padFault(v.FaultNumber) + QStringLiteral(": ") + v.FaultMessage;
+    row.column[6] = v.SIGNALNAME;
+    row.column[7] = v.SYMPTOME;
+    row.column[8] = v.URSACHEN;
+    row.column[9] = v.BEMERKUNG;
+    row.column[10] = v.DisturbanceCounter;
+    return row;
+}
+
+DDS_Table_Update goneRow(int i)
+{
+    const DDS_All_Variable v = testsupport::ddsRecord(i);
+    DDS_Table_Update row;
+    row.state = 2;
+    row.column[1] = QStringLiteral("06/03/2019 10:00:00");
+    row.column[3] = v.ProcessorName;
+    row.column[10] = v.DisturbanceCounter;
+    row.column[11] = ddsrecord::padFault(v.FaultNumber);
+    return row;
+}
+
+} // namespace
+
+class TestDiagnosisListPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLoadPositionsAndHeights();
+    void rowsQueuedBeforeTheLoadShowOnce();
+    void liveRowsAndTheirLabels();
+    void goneFaultGetsItsTimeOff();
+    void moversStopAtTheEnds();
+    void emptyStoreShowsNoDdsFound();
+    void detailsShowTheCursorRow();
+    void recorderRecordsReachTheList();
+
+private:
+    // Writes `records` records into file 1, opens the list and waits for
+    // the load.
+    DiagnosisListPage &loaded(ShellFixture &f, int records)
+    {
+        DDS_File_No = 1;
+        f.writeFault("DDS_fault1", testsupport::ddsRecords(0, records));
+        f.writeFault("DDS_fault2", {});
+        MainWindow &w = f.open();
+        DiagnosisListPage &list = w.screens().diagnosis().list();
+        list.open();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(list.loaded() || !list.loading(), 20000); }();
+        return list;
+    }
+    static QString cell(ShellFixture &f, int row, int column)
+    {
+        const QTableWidgetItem *item = f.ui().t_diagnosis->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    static bool highlighted(ShellFixture &f, int row)
+    {
+        const QTableWidgetItem *item = f.ui().t_diagnosis->item(row, 1);
+        return item && item->background().color() == QColor(29, 65, 74, 135);
+    }
+};
+
+void TestDiagnosisListPage::firstLoadPositionsAndHeights()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 30);
+    QTableWidget *t = f.ui().t_diagnosis;
+    QVERIFY(list.loaded());
+    QCOMPARE(t->rowCount(), 30);
+    QCOMPARE(list.cursor(), 29);
+    QCOMPARE(screen_id, 11);
+    QVERIFY(t->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible());
+    // The newest row shows 0, the three above it -1 to -3, the others "1".
+    QCOMPARE(cell(f, 29, 0), QStringLiteral("0"));
+    QCOMPARE(cell(f, 28, 0), QStringLiteral("-1"));
+    QCOMPARE(cell(f, 26, 0), QStringLiteral("-3"));
+    QCOMPARE(cell(f, 25, 0), QStringLiteral("1"));
+    QCOMPARE(cell(f, 0, 10), QStringLiteral("P0"));
+    QCOMPARE(cell(f, 29, 5), QStringLiteral("0030: Fault text 29"));
+    QVERIFY(highlighted(f, 29));
+    // Only the newest 21 rows are 99 pixels high.
+    QCOMPARE(t->rowHeight(9), 99);
+    QVERIFY(t->rowHeight(8) != 99);
+    // Cells: centred columns 0 to 4, column 5 left, hidden 6 to 11 plain.
+    QCOMPARE(t->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(t->item(0, 5)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(t->item(0, 1)->font().family(), QStringLiteral("Tahoma"));
+    QVERIFY(t->isColumnHidden(6) && !t->isColumnHidden(5));
+}
+
+void TestDiagnosisListPage::rowsQueuedBeforeTheLoadShowOnce()
+{
+    ShellFixture f(1);
+    // The recorder queued rows for records that are already in the file.
+    QVERIFY(dds_table_update.push(liveRow(3)));
+    QVERIFY(dds_table_update.push(liveRow(4)));
+    DiagnosisListPage &list = loaded(f, 5);
+    list.Insert_DDS_Table(false);
+    QCOMPARE(f.ui().t_diagnosis->rowCount(), 5);
+    QVERIFY(dds_table_update.empty());
+}
+
+void TestDiagnosisListPage::liveRowsAndTheirLabels()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 3);
+    // 102 live rows without a cursor move: +1 .. +101, then +1.
+    for (int i = 0; i < 102; ++i) {
+        QVERIFY(dds_table_update.push(liveRow(100 + i)));
+        list.Insert_DDS_Table(true);
+    }
+    QCOMPARE(list.rowCount(), 105);
+    QCOMPARE(cell(f, 3, 0), QStringLiteral("+1"));
+    QCOMPARE(cell(f, 103, 0), QStringLiteral("+101"));
+    QCOMPARE(cell(f, 104, 0), QStringLiteral("+1"));
+    QCOMPARE(list.cursor(), 104);
+    QVERIFY(highlighted(f, 104));
+    QVERIFY(!highlighted(f, 103));
+    QCOMPARE(cell(f, 104, 6), QStringLiteral("SIG_201"));
+    QCOMPARE(cell(f, 104, 10), QStringLiteral("P201"));
+
+    // Up renumbers the window around the new cursor; the next live row is +1.
+    list.up();
+    QCOMPARE(list.cursor(), 103);
+    QCOMPARE(cell(f, 104, 0), QStringLiteral("0"));
+    QCOMPARE(cell(f, 100, 0), QStringLiteral("-4"));
+    QVERIFY(dds_table_update.push(liveRow(300)));
+    list.Insert_DDS_Table(true);
+    QCOMPARE(cell(f, 105, 0), QStringLiteral("+1"));
+}
+
+void TestDiagnosisListPage::goneFaultGetsItsTimeOff()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 150);
+    // The cursor row (the newest) keeps its highlight on the new cell.
+    QVERIFY(dds_table_update.push(goneRow(149)));
+    // The second newest.
+    QVERIFY(dds_table_update.push(goneRow(148)));
+    // More than 101 rows above the bottom: not searched.
+    QVERIFY(dds_table_update.push(goneRow(20)));
+    // A state that means nothing.
+    DDS_Table_Update odd = liveRow(1);
+    odd.state = 7;
+    QVERIFY(dds_table_update.push(odd));
+    list.Insert_DDS_Table(false);
+    QCOMPARE(cell(f, 149, 2), QStringLiteral("06/03/2019 10:00:00"));
+    QCOMPARE(f.ui().t_diagnosis->item(149, 2)->background().color(), QColor(29, 65, 74, 135));
+    QCOMPARE(cell(f, 148, 2), QStringLiteral("06/03/2019 10:00:00"));
+    QCOMPARE(cell(f, 20, 2), QStringLiteral("---"));
+    QCOMPARE(list.rowCount(), 150);
+}
+
+void TestDiagnosisListPage::moversStopAtTheEnds()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 10);
+    list.down();
+    QCOMPARE(list.cursor(), 9);
+    list.top();
+    QCOMPARE(list.cursor(), 0);
+    QVERIFY(highlighted(f, 0));
+    QCOMPARE(cell(f, 0, 0), QStringLiteral("-9"));
+    QCOMPARE(cell(f, 3, 0), QStringLiteral("-6"));
+    QVERIFY(highlighted(f, 9)); // outside the window: keeps its highlight
+    list.up();
+    QCOMPARE(list.cursor(), 0);
+    list.bottom();
+    QCOMPARE(list.cursor(), 9);
+    list.cellClicked(4);
+    QCOMPARE(list.cursor(), 4);
+    list.cellClicked(40); // no such row
+    QCOMPARE(list.cursor(), 4);
+}
+
+void TestDiagnosisListPage::emptyStoreShowsNoDdsFound()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 0);
+    QTRY_VERIFY(list.loaded());
+    QVERIFY(f.ui().Gdiag_blur->isVisible());
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("No DDS Found"));
+    // Live rows still arrive in the (covered) table; the next opening shows them.
+    QVERIFY(dds_table_update.push(liveRow(7)));
+    list.Insert_DDS_Table(true);
+    list.open();
+    QVERIFY(!f.ui().Gdiag_blur->isVisible());
+    QCOMPARE(list.rowCount(), 1);
+}
+
+void TestDiagnosisListPage::detailsShowTheCursorRow()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 5);
+    list.cellClicked(2);
+    MainWindow &w = *f.window;
+    DiagnosisDetailsPage &details = w.screens().diagnosis().details();
+    clickNamed(w, "diag_details");
+    QVERIFY(f.ui().Gdiag_details->isVisible());
+    QVERIFY(!f.ui().Gdiagnostics->isVisible());
+    QCOMPARE(screen_id, 13);
+    QTableWidget *t = f.ui().t_diagdetails;
+    QCOMPARE(t->item(0, 4)->text(), QStringLiteral("Fault Message"));
+    QCOMPARE(t->item(1, 0)->text(), QStringLiteral("05/03/2019 14:00:02"));
+    QCOMPARE(t->item(1, 1)->text(), QStringLiteral("---"));
+    QCOMPARE(t->item(1, 4)->text(), QStringLiteral("0003: Fault text 2"));
+    QCOMPARE(f.ui().diag_sigval->text(), QStringLiteral("SIG_2"));
+    QCOMPARE(f.ui().diag_detailmess->text(), QStringLiteral("Symptom 2"));
+    QCOMPARE(details.selectedTab(), 1);
+
+    const struct {
+        const char *tab;
+        const char *text;
+        int selected;
+    } tabs[] = {{"diag_detailcause", "Cause 2", 2}, {"diag_detailadvice", "Advice 2", 3}, {"diag_detailsymp", "Symptom 2", 1}};
+    for (const auto &tab : tabs) {
+        clickNamed(w, tab.tab);
+        QCOMPARE(f.ui().diag_detailmess->text(), QLatin1String(tab.text));
+        QCOMPARE(details.selectedTab(), tab.selected);
+    }
+    // Keys: Down on Back wraps to the symptom tab, Up wraps back, Return goes back.
+    key_press_count = 3;
+    Key_Down_Pressed = 1;
+    w.Key_Pressed_Function();
+    QCOMPARE(key_press_count, 0);
+    Key_Down_Pressed = 0;
+    Key_UP_Pressed = 1;
+    w.Key_Pressed_Function();
+    QCOMPARE(key_press_count, 3);
+    Key_UP_Pressed = 0;
+    Key_Retrun_Pressed = 1;
+    w.Key_Pressed_Function();
+    QVERIFY(f.ui().Gdiagnostics->isVisible());
+    QCOMPARE(key_press_count, 1);
+    clickNamed(w, "diag_details");
+    clickNamed(w, "diag_detailsback");
+    QVERIFY(f.ui().Gdiagnostics->isVisible());
+    QVERIFY(!f.ui().Gdiag_details->isVisible());
+    QCOMPARE(list.cursor(), 2);
+    QCOMPARE(screen_id, 11);
+}
+
+void TestDiagnosisListPage::recorderRecordsReachTheList()
+{
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 4);
+    // The recorder appends a record and queues its row; the page's own
+    // 100 ms feed takes it, whatever page is on show.
+    f.window->goHome();
+    dds_all_variable = testsupport::ddsRecord(60);
+    file_thread::DDS_Data_Write();
+    QTRY_COMPARE(list.rowCount(), 5);
+    QCOMPARE(cell(f, 4, 0), QStringLiteral("+1"));
+    QCOMPARE(cell(f, 4, 6), QStringLiteral("SIG_60"));
+    QCOMPARE(list.cursor(), 4);
+    // The fault goes: the recorder patches the record and the row gets its time off.
+    dds_all_variable.DateTimeOff = QStringLiteral("07/03/2019 08:09:10");
+    dds_all_variable.TicksOff = QStringLiteral("5");
+    file_thread::DDS_Data_Update(QStringLiteral("61"), QStringLiteral("P60"), QStringLiteral("11"));
+    QTRY_COMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
+    // Both stay one row each at the next loading of the list.
+    list.storeDeleted();
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
+    QCOMPARE(list.rowCount(), 5);
+    QCOMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
+}
+
+QTEST_MAIN(TestDiagnosisListPage)
+#include "test_diagnosis_list_page.moc"
