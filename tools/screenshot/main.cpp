@@ -230,8 +230,10 @@ int main(int argc, char **argv)
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();
-                if (!menuEntry.isEmpty())
-                    result |= clickButton(window, menuEntry);
+                if (!menuEntry.isEmpty() && !act(window, QStringLiteral("click:") + menuEntry)) {
+                    std::fprintf(stderr, "ddu_screenshot: no button %s\n", qPrintable(menuEntry));
+                    result = 1;
+                }
             } else if (auto *box = window.form()->centralWidget->findChild<QWidget *>(name)) {
                 if (name != QLatin1String("Gselectedcab_active"))
                     window.grpbox_setvisible();
