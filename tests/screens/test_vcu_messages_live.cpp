@@ -35,14 +35,7 @@ void TestVcuMessagesLive::faultThenInformationFromTheVehicle()
     vehicle.publish();
     f.open();
 
-    const auto runUntil = [&](auto done) {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired()) {
-            vehicle.step(100);
-            QTest::qWait(20);
-        }
-        return done();
-    };
+    const auto runUntil = [&](auto done) { return runVehicleUntil(vehicle, done); };
     const auto reported = [&] {
         const QVector<quint16> words = emulator.sourceWords(3510);
         return words.size() >= 2 ? int(words[1]) : -1;

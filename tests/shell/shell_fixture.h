@@ -116,3 +116,16 @@ inline void clickNamed(MainWindow &w, const char *name)
     QVERIFY2(button, name);
     button->click();
 }
+
+// Runs a scripted vehicle in steps of 100 ms of its time beside the
+// display's event loop until `done` holds, 20 s at most; gives `done()`.
+template <typename Vehicle, typename Done>
+bool runVehicleUntil(Vehicle &vehicle, Done done)
+{
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) {
+        vehicle.step(100);
+        QTest::qWait(20);
+    }
+    return done();
+}

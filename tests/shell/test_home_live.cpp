@@ -37,15 +37,7 @@ void TestHomeLive::liveValuesThenStale()
     f.open();
     QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 10000);
 
-    // Runs the vehicle and the display's event loop until `done`.
-    const auto runUntil = [&](auto done) {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired()) {
-            vehicle.step(100);
-            QTest::qWait(20);
-        }
-        return done();
-    };
+    const auto runUntil = [&](auto done) { return runVehicleUntil(vehicle, done); };
     Ui_MainWindow &ui = f.ui();
     QVERIFY(runUntil([&] { return ui.l1_locono->text() == QLatin1String("31005"); }));
     QVERIFY(runUntil([&] { return ui.uprim_val->value() == 25.0 && ui.vbat->value() == 110.0; }));
