@@ -3,6 +3,7 @@
 #include "screens/diagnosis/diagnosis_database_page.h"
 
 #include "screens/diagnosis/diagnosis_db_export.h"
+#include "screens/diagnosis/diagnosis_key_ring.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 
 #include "shell/globals.h"
@@ -91,29 +92,17 @@ DiagnosisDatabasePage::DiagnosisDatabasePage(const ScreenContext &context, Diagn
 
 void DiagnosisDatabasePage::registerKeyRing()
 {
-    KeyScreen screen;
-    screen.row = keyrow::DiagnosisPages + 1;
-    screen.name = QStringLiteral("diagnosis database page");
-    screen.shown = [this] { return ui.Gdiag_db->isVisible() && !ui.Gdiag_details->isVisible(); };
-    screen.serve = [this] {
-        if (Key_Retrun_Pressed == 1) {
-            keynav::click(ui.diag_dbback);
-            return;
-        }
-        const std::vector<KeySpot> ring = {{ui.diag_dbsaveall, &Key_submenu_select_border_Style},
-                                           {ui.diag_dbsavenew, &Key_submenu_select_border_Style},
-                                           {ui.diag_dbdelete, &Key_submenu_select_border_Style},
-                                           {ui.diag_dbback, &Key_submenu_select_border_Style}};
-        key_min = 0;
-        key_max = 3;
-        key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
-        for (const KeySpot &spot : ring)
-            spot.button->setStyleSheet(Key_submenu_Style);
-        keynav::highlight(ring[size_t(key_press_count)]);
-        if (Key_Enter_Pressed == 1)
-            keynav::press(ring[size_t(key_press_count)].button);
-    };
-    registry.addKeyScreen(std::move(screen));
+    std::vector<KeySpot> ring = {{ui.diag_dbsaveall, &Key_submenu_select_border_Style},
+                                 {ui.diag_dbsavenew, &Key_submenu_select_border_Style},
+                                 {ui.diag_dbdelete, &Key_submenu_select_border_Style},
+                                 {ui.diag_dbback, &Key_submenu_select_border_Style}};
+    registry.addKeyScreen(diagnosisRingScreen(
+        keyrow::DiagnosisPages + 1, QStringLiteral("diagnosis database page"),
+        [this] { return ui.Gdiag_db->isVisible() && !ui.Gdiag_details->isVisible(); }, ring, ui.diag_dbback,
+        [ring] {
+            for (const KeySpot &spot : ring)
+                spot.button->setStyleSheet(Key_submenu_Style);
+        }));
 }
 
 void DiagnosisDatabasePage::open()

@@ -2,6 +2,7 @@
 
 #include "screens/diagnosis/diagnosis_details_page.h"
 
+#include "screens/diagnosis/diagnosis_key_ring.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 
 #include "shell/globals.h"
@@ -48,29 +49,14 @@ DiagnosisDetailsPage::DiagnosisDetailsPage(const ScreenContext &context, Diagnos
 
 void DiagnosisDetailsPage::registerKeyRing()
 {
-    KeyScreen screen;
-    screen.row = keyrow::DiagnosisPages + 2;
-    screen.name = QStringLiteral("diagnosis details page");
-    screen.shown = [this] { return ui.Gdiag_details->isVisible(); };
-    screen.serve = [this] {
-        if (Key_Retrun_Pressed == 1) {
-            keynav::click(ui.diag_detailsback);
-            return;
-        }
-        const std::vector<KeySpot> ring = {{ui.diag_detailsymp, &Key_menutab_select_border_Style},
-                                           {ui.diag_detailcause, &Key_menutab_select_border_Style},
-                                           {ui.diag_detailadvice, &Key_menutab_select_border_Style},
-                                           {ui.diag_detailsback, &Key_menutab_border_Style}};
-        key_min = 0;
-        key_max = 3;
-        key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
-        paintTabs();
-        const KeySpot &spot = ring[size_t(key_press_count)];
-        keynav::highlight(spot);
-        if (Key_Enter_Pressed == 1)
-            keynav::press(spot.button);
-    };
-    registry.addKeyScreen(std::move(screen));
+    registry.addKeyScreen(diagnosisRingScreen(
+        keyrow::DiagnosisPages + 2, QStringLiteral("diagnosis details page"),
+        [this] { return ui.Gdiag_details->isVisible(); },
+        {{ui.diag_detailsymp, &Key_menutab_select_border_Style},
+         {ui.diag_detailcause, &Key_menutab_select_border_Style},
+         {ui.diag_detailadvice, &Key_menutab_select_border_Style},
+         {ui.diag_detailsback, &Key_menutab_border_Style}},
+        ui.diag_detailsback, [this] { paintTabs(); }));
 }
 
 void DiagnosisDetailsPage::paintTabs()
