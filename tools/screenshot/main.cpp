@@ -199,7 +199,6 @@ int main(int argc, char **argv)
             const QString menuEntry = name == QLatin1String("GMVBFreshness") ? QStringLiteral("mvbfreshness")
                                       : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
                                                                               : QString();
-            if (name == QLatin1String("Gmaint_ddudisp") || !menuEntry.isEmpty()) {
             DiagnosisScreen &diagnosis = window.screens().diagnosis();
             // (the diagnosis boxes; Gdiag_db_export: the database page during an export)
             const bool diagnosisPage = name.startsWith(QLatin1String("Gdiag"));
@@ -226,7 +225,7 @@ int main(int argc, char **argv)
                     ui.diag_progressbar->show();
                     ui.diag_progressbar->raise();
                 }
-            } else if (name == QLatin1String("Gmaint_ddudisp")) {
+            } else if (name == QLatin1String("Gmaint_ddudisp") || !menuEntry.isEmpty()) {
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();
