@@ -21,6 +21,7 @@
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -108,10 +109,27 @@ int main(int argc, char **argv)
         }
         if (parser.isSet(boxOption)) {
             const QString name = parser.value(boxOption);
+            // Pages that their opener lays out: the entry that opens them.
+            static const struct {
+                const char *box, *entry;
+            } kOpeners[] = {
+                {"Gnode", "process"},         {"Genergy", "energy"},       {"Gsimulation", "simulation"},
+                {"Gmotor", "motortemp"},      {"Gsoftware", "software"},   {"Ginching", "inching"},
+                {"Gdatetime", "setdatetime"}, {"Gcondition", "condition"}, {"Gmotorconv", "motorconv"},
+            };
+            const char *entry = nullptr;
+            for (const auto &o : kOpeners)
+                if (name == QLatin1String(o.box))
+                    entry = o.entry;
             if (name == QLatin1String("Gmaint_ddudisp")) {
                 // As the menu row's Maintenance entry does it.
                 we_are_in_home = 0;
                 window.maintenance();
+            } else if (entry) {
+                we_are_in_home = 0;
+                DDU_Maintenance_Password_lock = false; // the condition page without its code
+                if (auto *button = window.form()->centralWidget->findChild<QAbstractButton *>(QLatin1String(entry)))
+                    button->click();
             } else if (auto *box = window.form()->centralWidget->findChild<QWidget *>(name)) {
                 if (name != QLatin1String("Gselectedcab_active"))
                     window.grpbox_setvisible();
