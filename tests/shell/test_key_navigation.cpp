@@ -8,6 +8,7 @@
 
 #include "shell/key_navigation.h"
 
+#include <QGroupBox>
 #include <QPushButton>
 
 namespace {
@@ -399,7 +400,10 @@ struct TestPage {
     explicit TestPage(Nav &nav)
     {
         Ui_MainWindow &ui = nav.ui();
-        box = ui.Gdatetime;
+        // A box of its own, tried before every page: the real pages
+        // register their rings on the form's boxes.
+        box = new QGroupBox(ui.centralWidget);
+        box->setGeometry(2, 52, 780, 527);
         for (const char *name : {"tp_one", "tp_two", "tp_own", "tp_next", "tp_last"}) {
             auto *b = new QPushButton(QLatin1String(name), box);
             b->setObjectName(QLatin1String(name));
@@ -424,7 +428,7 @@ struct TestPage {
             nav_restore(ui);
         };
         page.onLevel = [this](int level) { levels << level; };
-        nav.w->addKeyScreen(keynav::levelPageScreen(keyrow::ProcessPages + 6, "test page", box, std::move(page)));
+        nav.w->addKeyScreen(keynav::levelPageScreen(0, "test page", box, std::move(page)));
         nav.w->grpbox_setvisible();
         we_are_in_home = 0;
         box->show();

@@ -37,19 +37,18 @@
 #include "ui/form.h"
 #include "ui/text_resolution.h"
 
-#include <QAbstractButton>
 #include "screens/diagnosis/diagnosis_database_page.h"
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QProgressBar>
-#include <QTableWidget>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -199,6 +198,18 @@ int main(int argc, char **argv)
             const QString menuEntry = name == QLatin1String("GMVBFreshness") ? QStringLiteral("mvbfreshness")
                                       : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
                                                                               : QString();
+            // Process pages that their opener lays out: the entry that opens them.
+            static const struct {
+                const char *box, *entry;
+            } kOpeners[] = {
+                {"Gnode", "process"},         {"Genergy", "energy"},       {"Gsimulation", "simulation"},
+                {"Gmotor", "motortemp"},      {"Gsoftware", "software"},   {"Ginching", "inching"},
+                {"Gdatetime", "setdatetime"}, {"Gcondition", "condition"}, {"Gmotorconv", "motorconv"},
+            };
+            const char *entry = nullptr;
+            for (const auto &o : kOpeners)
+                if (name == QLatin1String(o.box))
+                    entry = o.entry;
             DiagnosisScreen &diagnosis = window.screens().diagnosis();
             // (the diagnosis boxes; Gdiag_db_export: the database page during an export)
             const bool diagnosisPage = name.startsWith(QLatin1String("Gdiag"));
@@ -233,6 +244,11 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "ddu_screenshot: no button %s\n", qPrintable(menuEntry));
                     result = 1;
                 }
+            } else if (entry) {
+                we_are_in_home = 0;
+                DDU_Maintenance_Password_lock = false; // the condition page without its code
+                if (auto *button = window.form()->centralWidget->findChild<QAbstractButton *>(QLatin1String(entry)))
+                    button->click();
             } else if (auto *box = window.form()->centralWidget->findChild<QWidget *>(name)) {
                 if (name != QLatin1String("Gselectedcab_active"))
                     window.grpbox_setvisible();
