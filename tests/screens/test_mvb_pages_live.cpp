@@ -58,7 +58,8 @@ void TestMvbPagesLive::pagesShowTheVehicle()
     QVERIFY(vehicle.load(QStringLiteral("0 loco 31005 31006\n0 speed 42 42 0\n0 catenary 25\n0 battery 110\n")));
     vehicle.publish();
     MainWindow &w = f.open();
-    QCOMPARE(MVB_HW_Enable.load(), 0);
+    // The bus thread brings the controller up after the window is open.
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
     QVERIFY(port_buffer_count.load() > 10); // the sample list, read at start-up
 
     const auto runUntil = [&](auto done, int ms = 20000) {
