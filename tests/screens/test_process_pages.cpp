@@ -166,7 +166,7 @@ void TestProcessPages::refreshShowsUnitsAndStaleTexts()
                          &w.screens().process().simulation(), &w.screens().process().motorTemperatures(),
                          &w.screens().process().software(), &w.screens().process().inching()};
     for (InfoPage *p : pages)
-        if (p->spec().box->isVisible())
+        if (p->layout().box->isVisible())
             p->refresh();
     QCOMPARE(cellText(table, row, 1), stale);
 }

@@ -42,13 +42,13 @@ QString statusFile(int status, const char *offPicture)
 
 } // namespace
 
-std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
+std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
 {
     const QString kwh = QStringLiteral(" Kwh");
     const QString kmh = QStringLiteral(" km/h");
-    std::vector<InfoPageSpec> pages(6);
+    std::vector<InfoPageLayout> pages(6);
 
-    InfoPageSpec &node = pages[0];
+    InfoPageLayout &node = pages[0];
     node.name = QStringLiteral("node page");
     node.screenNo = screen_no::Node;
     node.vcuPage = vcu_page::Node;
@@ -71,7 +71,7 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
                                     i.MVB_ALG2_Node_String};
     };
 
-    InfoPageSpec &energy = pages[1];
+    InfoPageLayout &energy = pages[1];
     energy.name = QStringLiteral("energy page");
     energy.screenNo = screen_no::Energy;
     energy.vcuPage = vcu_page::Energy;
@@ -89,7 +89,7 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
                                     withUnit(i.MVB_Energy_Regenerated_String, kwh, kStaleText)};
     };
 
-    InfoPageSpec &simulation = pages[2];
+    InfoPageLayout &simulation = pages[2];
     simulation.name = QStringLiteral("simulation page");
     simulation.screenNo = screen_no::Simulation;
     simulation.vcuPage = vcu_page::Simulation;
@@ -122,7 +122,7 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
         return statusFile(i.MVB_Loco_Simulation_Status, "simulation.png");
     };
 
-    InfoPageSpec &motor = pages[3];
+    InfoPageLayout &motor = pages[3];
     motor.name = QStringLiteral("motor temperature page");
     motor.screenNo = screen_no::MotorTemperatures;
     motor.vcuPage = vcu_page::MotorTemperatures;
@@ -144,7 +144,7 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
         return rows;
     };
 
-    InfoPageSpec &software = pages[4];
+    InfoPageLayout &software = pages[4];
     software.name = QStringLiteral("software version page");
     software.screenNo = screen_no::SoftwareVersions;
     software.vcuPage = vcu_page::SoftwareVersions;
@@ -172,7 +172,7 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
                                     i.MVB_Soft_Ver_DDU1_String,      i.MVB_Soft_Ver_DDU2_String};
     };
 
-    InfoPageSpec &inching = pages[5];
+    InfoPageLayout &inching = pages[5];
     inching.name = QStringLiteral("inching page");
     inching.screenNo = screen_no::Inching;
     inching.vcuPage = vcu_page::Inching;
@@ -201,22 +201,22 @@ std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui)
     return pages;
 }
 
-InfoPage::InfoPage(const ScreenContext &context, InfoPageSpec spec)
+InfoPage::InfoPage(const ScreenContext &context, InfoPageLayout layout)
     : Screen(context)
-    , spec_(std::move(spec))
+    , layout_(std::move(layout))
 {
-    registry.addPageRefresh(PageRule::ProcessPages, {spec_.box, [this] { refresh(); }, spec_.vcuPage, false});
-    registry.addVcuPageOpener(spec_.vcuPage, [this] {
+    registry.addPageRefresh(PageRule::ProcessPages, {layout_.box, [this] { refresh(); }, layout_.vcuPage, false});
+    registry.addVcuPageOpener(layout_.vcuPage, [this] {
         we_are_in_home = 0;
-        spec_.entry->click();
+        layout_.entry->click();
     });
     procmenu::KeyRing ring;
-    ring.row = spec_.keyRow;
-    ring.name = spec_.name;
-    ring.page = spec_.box;
-    ring.own = spec_.entry;
-    ring.controls = spec_.keyControls;
-    if (!spec_.keyControls.empty()) {
+    ring.row = layout_.keyRow;
+    ring.name = layout_.name;
+    ring.page = layout_.box;
+    ring.own = layout_.entry;
+    ring.controls = layout_.keyControls;
+    if (!layout_.keyControls.empty()) {
         // The inching page: Enter on its own entry opens it again, and the
         // home page's arrows know whether the cursor is on them.
         ring.ownEntryPressed = true;
@@ -230,43 +230,43 @@ InfoPage::InfoPage(const ScreenContext &context, InfoPageSpec spec)
 void InfoPage::open()
 {
     platform::guarded([&] {
-        screen_id = spec_.screenNo;
-        if (spec_.beforeHide)
-            spec_.beforeHide();
-        procmenu::showPage(window, ui, spec_.box, spec_.entry, spec_.raiseMenu);
-        if (spec_.screenNo == screen_no::Node) {
+        screen_id = layout_.screenNo;
+        if (layout_.beforeHide)
+            layout_.beforeHide();
+        procmenu::showPage(window, ui, layout_.box, layout_.entry, layout_.raiseMenu);
+        if (layout_.screenNo == screen_no::Node) {
             procmenu::layOut(ui);
-            show::style(spec_.entry, Key_submenu_select_border_Style);
+            show::style(layout_.entry, Key_submenu_select_border_Style);
         }
-        for (const InfoPageSpec::Placed &p : spec_.placed) {
+        for (const InfoPageLayout::Placed &p : layout_.placed) {
             if (!p.rect.isNull())
                 p.widget->setGeometry(p.rect);
             if (p.show)
                 p.widget->show();
         }
-        if (spec_.screenNo == screen_no::SoftwareVersions)
+        if (layout_.screenNo == screen_no::SoftwareVersions)
             ui.software_header->raise();
 
-        QTableWidget *t = spec_.table;
-        t->setGeometry(spec_.tableRect);
+        QTableWidget *t = layout_.table;
+        t->setGeometry(layout_.tableRect);
         t->show();
-        t->setRowCount(spec_.rows);
+        t->setRowCount(layout_.rows);
         t->setColumnCount(2);
-        t->setColumnWidth(0, spec_.col0);
-        t->setColumnWidth(1, spec_.col1);
-        for (int r = 0; r < spec_.rows; ++r)
-            t->setRowHeight(r, r == spec_.rows - 1 ? spec_.lastRowHeight : spec_.rowHeight);
+        t->setColumnWidth(0, layout_.col0);
+        t->setColumnWidth(1, layout_.col1);
+        for (int r = 0; r < layout_.rows; ++r)
+            t->setRowHeight(r, r == layout_.rows - 1 ? layout_.lastRowHeight : layout_.rowHeight);
         procmenu::setUpTable(t);
-        if (spec_.cabLabels)
+        if (layout_.cabLabels)
             window.cab_selected();
-        for (int r = 0; r < spec_.rows; ++r) {
-            const QString &label = spec_.labels[size_t(r)];
+        for (int r = 0; r < layout_.rows; ++r) {
+            const QString &label = layout_.labels[size_t(r)];
             if (!label.isEmpty())
-                t->setItem(r, 0, procmenu::cell(label, spec_.labelPointSize));
+                t->setItem(r, 0, procmenu::cell(label, layout_.labelPointSize));
             else if (!t->item(r, 0)) // a cab row before a cab is chosen: an empty cell
-                t->setItem(r, 0, procmenu::cell(QString(), spec_.labelPointSize));
+                t->setItem(r, 0, procmenu::cell(QString(), layout_.labelPointSize));
             QTableWidgetItem *item = t->item(r, 0);
-            item->setFont(QFont(QStringLiteral("Tahoma"), spec_.labelPointSize));
+            item->setFont(QFont(QStringLiteral("Tahoma"), layout_.labelPointSize));
             item->setForeground(QBrush(QColor(QStringLiteral("#666666"))));
             item->setBackground(QBrush(QColor(QStringLiteral("#000000"))));
             item->setTextAlignment(Qt::AlignCenter);
@@ -281,16 +281,16 @@ void InfoPage::refresh()
 {
     platform::guarded([&] {
         const ProcessImage &image = guiImage();
-        if (spec_.statusLabel && spec_.statusPicture) {
-            const QString file = spec_.statusPicture(image);
+        if (layout_.statusLabel && layout_.statusPicture) {
+            const QString file = layout_.statusPicture(image);
             if (!file.isEmpty())
-                show::picture(spec_.statusLabel, pictures().picture(file));
+                show::picture(layout_.statusLabel, pictures().picture(file));
         }
-        const std::vector<QString> values = spec_.values(image);
-        for (int r = 0; r < int(values.size()) && r < spec_.rows; ++r) {
-            if (r == 0 && spec_.statusLabel)
+        const std::vector<QString> values = layout_.values(image);
+        for (int r = 0; r < int(values.size()) && r < layout_.rows; ++r) {
+            if (r == 0 && layout_.statusLabel)
                 continue; // the status picture stands in row 0
-            spec_.table->setItem(r, 1, procmenu::cell(values[size_t(r)], 18));
+            layout_.table->setItem(r, 1, procmenu::cell(values[size_t(r)], 18));
         }
     });
 }

@@ -5,7 +5,7 @@
 // page request, refreshed on every tick while it is the process page on
 // show and reported to the vehicle under its page number.
 //
-// The six differ only in their description (InfoPageSpec): which box and
+// The six differ only in their description (InfoPageLayout): which box and
 // table, the table's measures, the labels and where each value comes from.
 
 #include "screens/screen.h"
@@ -22,7 +22,7 @@ class QTableWidget;
 class QWidget;
 struct ProcessImage;
 
-struct InfoPageSpec {
+struct InfoPageLayout {
     QString name;                // for the key pass's log
     int screenNo = 0;            // screen_id while on show
     int vcuPage = 0;             // requested and reported under this number
@@ -61,21 +61,21 @@ struct InfoPageSpec {
 
 class InfoPage : public Screen {
 public:
-    InfoPage(const ScreenContext &context, InfoPageSpec spec);
+    InfoPage(const ScreenContext &context, InfoPageLayout layout);
 
     // Lays the page out, labels it and fills it (node_info, on_energy_clicked, ...).
     void open();
     // Brings the value column and the status picture up to date.
     void refresh();
 
-    const InfoPageSpec &spec() const { return spec_; }
+    const InfoPageLayout &layout() const { return layout_; }
 
 private:
-    InfoPageSpec spec_;
+    InfoPageLayout layout_;
 };
 
 // The six descriptions, in menu order.
-std::vector<InfoPageSpec> infoPageSpecs(const Ui_MainWindow &ui);
+std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui);
 
 // "value unit", or the stale marker alone.
 QString withUnit(const QString &text, const QString &unit, const char *stale);

@@ -12,8 +12,8 @@ ProcessScreen::ProcessScreen(const ScreenContext &context)
     : Screen(context)
 {
     // Menu order is tick order and key row order.
-    for (InfoPageSpec &spec : infoPageSpecs(ui))
-        info_.push_back(std::make_unique<InfoPage>(context, std::move(spec)));
+    for (InfoPageLayout &layout : infoPageLayouts(ui))
+        info_.push_back(std::make_unique<InfoPage>(context, std::move(layout)));
     dateTime_ = std::make_unique<DateTimePage>(context);
     condition_ = std::make_unique<ConditionPage>(context);
     motorConverter_ = std::make_unique<MotorConverterPage>(context);
