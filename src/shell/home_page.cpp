@@ -6,6 +6,7 @@
 // when what it shows changes, so a tick without news costs a few
 // comparisons; what the page shows is the same as redrawing everything.
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "platform/guarded.h"
 #include "shell/mainwindow.h"
@@ -168,23 +169,16 @@ void MainWindow::home_subsys()
         t->setColumnCount(5);
         for (int c = 0; c < 4; ++c)
             t->setColumnWidth(c, 63);
-        t->horizontalHeader()->setStretchLastSection(true);
         for (int r = 0; r < 4; ++r)
             t->setRowHeight(r, 45);
-        t->setFocusPolicy(Qt::NoFocus);
-        t->setStyleSheet(
-            QStringLiteral("background-color: rgb(0,0,0);border: rgb(86,86,86);gridline-color: rgb(86,86,86);"));
-        t->setLayoutDirection(Qt::LeftToRight);
-        t->setAutoFillBackground(false);
-        t->setMidLineWidth(0);
-        t->setWordWrap(true);
-        t->horizontalHeader()->hide();
-        t->verticalHeader()->hide();
-        t->setSelectionMode(QAbstractItemView::NoSelection);
-        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The last column takes the rest of the width; the grid never
         // scrolls, so no scroll bar may cover its bottom row.
-        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FixedGridOptions grid;
+        grid.expanding = false;
+        grid.stretchLastColumn = true;
+        makeFixedGrid(t, grid);
+        t->setStyleSheet(
+            QStringLiteral("background-color: rgb(0,0,0);border: rgb(86,86,86);gridline-color: rgb(86,86,86);"));
 
         const QFont font(QStringLiteral("Tahoma"), 17);
         const std::array<int, 20> &states = loco_subsys == 2 ? guiImage().MVB_LOCO2_SUB_System

@@ -10,19 +10,17 @@
 #include "bus/process_image.h"
 #include "bus/riom_decoding.h"
 #include "bus/shared_state.h"
-#include "platform/paths.h"
-#include "sample_tree.h"
 #include "screens/riom/riom_screen.h"
 #include "screens/screen_list.h"
 #include "shell/globals.h"
 #include "ui/form.h"
 
-#include "shell/tick_bench.h"
+#include "support/bench_sample_app.h"
+#include "support/bench_timing.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,11 +51,10 @@ void movingModule(int n, int i)
 
 int main(int argc, char **argv)
 {
-    tickbench::usePlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!tickbench::useSampleTree(dir))
+    BenchSampleApp bench(argc, argv);
+    if (!bench.ready())
         return 1;
+    constexpr int kTargetUs = 2000;
     constexpr int kTicks = 2000;
     {
         MainWindow window;
@@ -97,12 +94,12 @@ int main(int argc, char **argv)
             for (int i = 0; i < kTicks; ++i) {
                 if (run.moving)
                     movingModule(set, i);
-                const double t0 = tickbench::threadCpuUs();
+                const double t0 = benchtiming::threadCpuUs();
                 window.guiupdate_fun();
-                us.push_back(tickbench::threadCpuUs() - t0);
+                us.push_back(benchtiming::threadCpuUs() - t0);
                 QCoreApplication::processEvents(); // the repaints the tick asked for
             }
-            tickbench::report(run.name, us);
+            benchtiming::report(run.name, us, kTargetUs);
         }
     }
     stopWorkerThreads();

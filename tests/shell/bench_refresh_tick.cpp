@@ -9,14 +9,10 @@
 
 #include "bus/process_image.h"
 #include "platform/command_runner.h"
-#include "platform/paths.h"
-#include "sample_tree.h"
+#include "support/bench_sample_app.h"
 #include "support/bench_timing.h"
 
-#include "tick_bench.h"
-
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,11 +55,10 @@ void liveValues(ProcessImage &img, int i)
 
 int main(int argc, char **argv)
 {
-    tickbench::usePlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!tickbench::useSampleTree(dir))
+    BenchSampleApp bench(argc, argv);
+    if (!bench.ready())
         return 1;
+    constexpr int kTargetUs = 2000;
     constexpr int kTicks = 3000;
     std::vector<double> changing, steady;
     {
@@ -78,20 +73,20 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < kTicks; ++i) {
             liveValues(guiImage(), i);
-            const double t0 = tickbench::threadCpuUs();
+            const double t0 = benchtiming::threadCpuUs();
             window.guiupdate_fun();
-            changing.push_back(tickbench::threadCpuUs() - t0);
+            changing.push_back(benchtiming::threadCpuUs() - t0);
             QCoreApplication::processEvents(); // the repaints the tick asked for
         }
         for (int i = 0; i < kTicks; ++i) {
-            const double t0 = tickbench::threadCpuUs();
+            const double t0 = benchtiming::threadCpuUs();
             window.guiupdate_fun();
-            steady.push_back(tickbench::threadCpuUs() - t0);
+            steady.push_back(benchtiming::threadCpuUs() - t0);
             QCoreApplication::processEvents();
         }
     }
-    tickbench::report("tick, values changing", changing);
-    tickbench::report("tick, values unchanged", steady);
+    benchtiming::report("tick, values changing", changing, kTargetUs);
+    benchtiming::report("tick, values unchanged", steady, kTargetUs);
     stopWorkerThreads();
     return 0;
 }

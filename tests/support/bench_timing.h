@@ -1,6 +1,7 @@
 #pragma once
 // Timing of the benchmarks: the CPU time of the calling thread, and one
-// line with the mean, the 99th percentile and the maximum of a series.
+// line with the mean, the 99th percentile and the maximum of a series,
+// beside the target when the benchmark has one.
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,7 @@ inline double threadCpuUs()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-inline void report(const char *what, std::vector<double> &us)
+inline void report(const char *what, std::vector<double> &us, int targetUs = 0)
 {
     if (us.empty())
         return;
@@ -25,8 +26,11 @@ inline void report(const char *what, std::vector<double> &us)
     double sum = 0;
     for (double v : us)
         sum += v;
-    std::printf("%-36s mean %7.1f us   p99 %7.1f us   max %7.1f us   (%zu ticks)\n", what, sum / us.size(),
+    std::printf("%-36s mean %7.1f us   p99 %7.1f us   max %7.1f us   (%zu ticks", what, sum / us.size(),
                 us[us.size() * 99 / 100], us.back(), us.size());
+    if (targetUs > 0)
+        std::printf(", target %d us", targetUs);
+    std::printf(")\n");
 }
 
 } // namespace benchtiming

@@ -6,6 +6,7 @@
 #include "screens/diagnosis/diagnosis_key_ring.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
@@ -20,7 +21,6 @@
 #include "platform/pendrive.h"
 #include "ui/form.h"
 
-#include <QHeaderView>
 #include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
@@ -125,20 +125,8 @@ void DiagnosisDatabasePage::open()
         for (int r = 0; r < 4; ++r)
             t->setRowHeight(r, 68);
         t->setRowHeight(4, 64);
-        t->setFocusPolicy(Qt::NoFocus);
+        makeFixedGrid(t);
         t->setStyleSheet(kTableStyle);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
-        t->setSizePolicy(policy);
-        t->setLayoutDirection(Qt::LeftToRight);
-        t->setAutoFillBackground(false);
-        t->setMidLineWidth(0);
-        t->setWordWrap(true);
-        t->horizontalHeader()->hide();
-        t->verticalHeader()->hide();
-        t->setSelectionMode(QAbstractItemView::NoSelection);
-        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
         if (!exporting_)
             status_diagdb = kReady;

@@ -1,6 +1,7 @@
 #include "screens/diagnosis/subsystem_page.h"
 
 #include "screens/diagnosis/fault_history.h"
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/pictures.h"
 
@@ -142,17 +143,10 @@ void SubsystemPage::openGrid(const ProcessImage &img)
         t->setColumnWidth(c, c < 4 ? 166 : 162);
     for (int r = 0; r < kRows; ++r)
         t->setRowHeight(r, r < 3 ? 112 : 108);
-    t->setFocusPolicy(Qt::NoFocus);
+    FixedGridOptions grid;
+    grid.expanding = false;
+    makeFixedGrid(t, grid);
     show::style(t, kGridStyle);
-    t->setLayoutDirection(Qt::LeftToRight);
-    t->setAutoFillBackground(false);
-    t->setMidLineWidth(0);
-    t->setWordWrap(true);
-    t->horizontalHeader()->hide();
-    t->verticalHeader()->hide();
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     refreshGrid(img);
     ui_.sub_locono->setGeometry(445, 10, 150, 40);

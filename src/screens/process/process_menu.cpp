@@ -2,6 +2,7 @@
 
 #include "screens/process/process_menu.h"
 
+#include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/mainwindow.h"
@@ -10,7 +11,6 @@
 
 #include "ui/form.h"
 
-#include <QHeaderView>
 #include <QTableWidget>
 
 namespace procmenu {
@@ -93,20 +93,8 @@ void registerKeyRing(MainWindow &window, ScreenRegistry &registry, const Ui_Main
 
 void setUpTable(QTableWidget *t)
 {
-    t->setFocusPolicy(Qt::NoFocus);
+    makeFixedGrid(t);
     t->setStyleSheet(kTableStyle);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    policy.setHeightForWidth(t->sizePolicy().hasHeightForWidth());
-    t->setSizePolicy(policy);
-    t->setLayoutDirection(Qt::LeftToRight);
-    t->setAutoFillBackground(false);
-    t->setMidLineWidth(0);
-    t->setWordWrap(true);
-    t->horizontalHeader()->hide();
-    t->verticalHeader()->hide();
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 QTableWidgetItem *cell(const QString &text, int pointSize)
