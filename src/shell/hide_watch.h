@@ -24,6 +24,14 @@ public:
         widget->installEventFilter(watch);
     }
 
+    // Removes the watch from `widget`: its owner calls this before it goes,
+    // since the widget is hidden once more while it is destroyed.
+    static void remove(QWidget *widget)
+    {
+        if (widget)
+            delete widget->findChild<QObject *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {

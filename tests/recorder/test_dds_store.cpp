@@ -128,7 +128,8 @@ private slots:
         QTest::addColumn<int>("current");
         const int full = Max_DDS_NO;
         for (const QByteArray &damage : {QByteArray("<none>"), QByteArray(), QByteArray("x7\n"), QByteArray("3\n")}) {
-            const char *how = damage == "<none>" ? "lost" : damage.isEmpty() ? "empty" : damage.trimmed().constData();
+            const QByteArray shown = damage.trimmed(); // outlives the row names that point into it
+            const char *how = damage == "<none>" ? "lost" : damage.isEmpty() ? "empty" : shown.constData();
             QTest::addRow("%s: full, empty", how) << full << 0 << false << damage << 2;
             QTest::addRow("%s: full, partial newer", how) << full << 5 << true << damage << 2;
             QTest::addRow("%s: partial newer, full", how) << 5 << full << false << damage << 1;
