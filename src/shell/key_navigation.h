@@ -126,6 +126,8 @@ constexpr int DiagnosisPages = 18;
 constexpr int DduDisplayPage = 21;
 constexpr int MvbTelegramPage = 23;
 constexpr int MvbFreshnessPage = 24;
+// The processor filter pop-up, served before the browser page beneath it.
+constexpr int MvbVariableFilter = 25;
 constexpr int MaintenancePages = 21;
 // 27, 28: the RIOM I/O and version pages.
 constexpr int RiomIoPages = 27;

@@ -31,6 +31,13 @@ enum ScreenNo : int {
     DduDisplay = 21,     // the maintenance area's DDU display page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
+    MvbVariables = 25,   // the maintenance area's process-variable browser
+    // The browser's filters: the filter menu, the processor filter, the
+    // telegram filter and the name search.
+    FilterMenu = 28,
+    ProcessorFilter = 29,
+    TelegramFilter = 30,
+    SignalSearch = 31,
     MaintenanceClosed = 34,
     // The RIOM pages: the I/O pages of RIOM 1A, 2A, 1B, 2B, then the
     // version pages of RIOM 1A, 2A, 1B, 2B.

@@ -70,6 +70,7 @@ enum class FocusReset {
     MvbFreshnessPage,
     MvbTelegramPage,
     RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
+    MvbProcessorFilter, // OK and Cancel of the browser's processor filter
 };
 
 class ScreenRegistry {

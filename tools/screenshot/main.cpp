@@ -3,7 +3,7 @@
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
 //                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
-//                  --out <file.png>
+//                  [--variables <count>] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -21,17 +21,22 @@
 // the maintenance menu before the vehicle runs. The Gdiag boxes open through
 // their pages, and Gdiag_db_export shows the database page part way through
 // an export. --demo switches the demonstration mode on for so many
-// seconds (one value set a second) before the picture. Runs on whatever Qt
+// seconds (one value set a second) before the picture. --variables fills the
+// process-variable browser's table with so many sample variables, as the
+// loader fills it, and shows the browser page, so that its filters can be
+// opened with --click (mvbvar_filter,proc_filter, say). Runs on whatever Qt
 // platform is set (offscreen works).
 
 #include "bus/shared_state.h"
 #include "shell/globals.h"
+#include "shell/screen_ids.h"
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
 #include "platform/paths.h"
 #include "bus/riom_decoding.h"
 #include "screens/riom/riom_screens.h"
+#include "support/mvb_browser_rows.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
@@ -122,8 +127,11 @@ int main(int argc, char **argv)
     const QCommandLineOption riomOption(QStringLiteral("riom"),
                                         QStringLiteral("RIOM page to open first (1-4 I/O, 5-8 versions)."),
                                         QStringLiteral("page"));
+    const QCommandLineOption variablesOption(
+        QStringLiteral("variables"), QStringLiteral("Show the variable browser with so many sample variables."),
+        QStringLiteral("count"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
-                       riomOption, outOption});
+                       riomOption, variablesOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -258,6 +266,16 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "ddu_screenshot: no box %s\n", qPrintable(name));
                 result = 1;
             }
+            runFor(300);
+        }
+        if (const int variables = parser.value(variablesOption).toInt(); variables > 0) {
+            Ui_MainWindow &ui = *window.form();
+            we_are_in_home = 0;
+            window.maintenance();
+            window.grpbox_setvisible();
+            fillBrowser(ui, syntheticBrowserRows(variables));
+            showBrowserPage(ui);
+            screen_id = screen_no::MvbVariables;
             runFor(300);
         }
         QStringList actions;

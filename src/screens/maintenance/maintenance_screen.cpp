@@ -32,6 +32,7 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , dduDisplay_(context)
     , freshness_(context)
     , telegram_(context)
+    , filters_(context)
 {
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();

@@ -6,6 +6,7 @@
 // thread starts and before the MVB controller is brought up.
 
 #include "screens/maintenance/ddu_display_page.h"
+#include "screens/maintenance/mvb_filter_page.h"
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
 #include "screens/screen.h"
@@ -27,11 +28,13 @@ public:
     DduDisplayPage &dduDisplay() { return dduDisplay_; }
     MvbFreshnessPage &freshness() { return freshness_; }
     MvbTelegramPage &telegram() { return telegram_; }
+    MvbFilterPage &filters() { return filters_; }
 
 private:
     DduDisplayPage dduDisplay_;
     MvbFreshnessPage freshness_;
     MvbTelegramPage telegram_;
+    MvbFilterPage filters_;
 };
 
 // The maintenance menu in key cursor order (its event record entry is not

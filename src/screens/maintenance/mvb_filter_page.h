@@ -1,0 +1,112 @@
+#pragma once
+// The filters of the process-variable browser (Gmaint_mvbvariables): the
+// filter menu (Gfilter_selection), the processor filter pop-up
+// (Gmvbvar_filter: "ALL" and eighteen processor boxes), the telegram filter
+// pop-up (Gtelegram: the ports of the port list, up to twenty ticked, or
+// "ALL") and the name search (Gsignal_name, typed on the on-screen
+// keyboard).
+//
+// Each filter hides or shows every row of the browser's table t_mvbvar
+// afresh, reading the telegram text (column 1) and the name (column 2) the
+// loader wrote there; the rules themselves are mvb_filter_rules.h. The
+// browser's cursor moves honour the hidden rows.
+//
+// Constructed by the maintenance family, the page registers the processor
+// pop-up's key ring (keyrow::MvbVariableFilter: OK and Cancel, Return
+// cancels) with its focus reset, and the telegram table's touch handlers.
+
+#include "screens/maintenance/mvb_filter_rules.h"
+#include "screens/screen.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QTableWidget;
+
+class MvbFilterPage : public QObject {
+public:
+    explicit MvbFilterPage(const ScreenContext &context);
+
+    // ---- The filter menu ----
+    void openMenu();  // the browser's Filter button
+    void closeMenu(); // the menu's X
+
+    // ---- Processor filter ----
+    void openProcessor();
+    // Check box `box` (1 .. 19, fcheck1 .. fcheck19) was clicked.
+    void processorBoxClicked(int box);
+    void processorOk();
+    void processorCancel();
+
+    // ---- Telegram filter ----
+    void openTelegram();
+    void telegramCellClicked(int row, int column);
+    void telegramAllClicked();
+    void telegramClear();
+    void telegramOk();
+    void telegramCancel();
+    void telegramTop();
+    void telegramUp();
+    void telegramDown();
+    void telegramBottom();
+    int telegramCursor() const { return telegramCursor_; }
+    const mvbfilter::TelegramTicks &telegramTicks() const { return telegramTicks_; }
+
+    // ---- Name search ----
+    void openSearch();
+    void searchRewrite();
+    void search();
+    void searchCancel();
+
+    // Called by the browser with the row its cursor moves to when the
+    // processor filter puts it on the first shown row; the filter paints
+    // the row itself.
+    void setBrowserCursorHook(std::function<void(int row)> hook) { browserCursor_ = std::move(hook); }
+
+    // What the filters read of t_mvbvar, row by row.
+    std::vector<mvbfilter::Variable> browserVariables() const;
+    // Hides the rows of t_mvbvar that `shown` leaves out and shows the others.
+    void applyToBrowser(const mvbfilter::Shown &shown);
+
+protected:
+    // The browser page's showing is its entry: the processor filter opens on
+    // "ALL" alone again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void registerWithShell();
+    void serveProcessorKeys();
+    void resetProcessorLooks();
+    std::vector<QCheckBox *> processorBoxes() const;
+    mvbfilter::ProcessorTicks processorTicksShown() const;
+    void moveBrowserCursorToFirstShown();
+
+    void buildTelegramTable();
+    void paintTelegramCursor();
+    void moveTelegramCursor(int row);
+    bool telegramRowTicked(int row) const;
+    void setTelegramRowTicked(int row, bool on);
+
+    void hideKeyboard();
+
+    MainWindow &window_;
+    Ui_MainWindow &ui_;
+    ScreenRegistry &registry_;
+    std::function<void(int)> browserCursor_;
+
+    // Processor filter: the ticks of the last accepted OK, and whether the
+    // pop-up has been opened since the browser page was entered.
+    mvbfilter::ProcessorTicks acceptedTicks_{};
+    bool openedSinceEntry_ = false;
+
+    // Telegram filter: the tick list lives for the run.
+    mvbfilter::TelegramTicks telegramTicks_;
+    int telegramCursor_ = 0;
+    int telegramRows_ = 0;
+    // A touch landed in the tick column: the next cell click toggles the
+    // tick itself.
+    bool tickColumnTouched_ = false;
+};

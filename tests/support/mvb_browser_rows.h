@@ -1,0 +1,91 @@
+#pragma once
+// The process-variable browser's table t_mvbvar filled as the loader fills
+// it (through the table-cell writer, table 4, columns 1 to 6, the tick box
+// made with column 1), and the browser page shown with the maintenance
+// frame as its opener lays it out, for the tests, benchmarks and pictures of
+// the filters over it.
+
+#include "screens/table_cell_writer.h"
+#include "ui/form.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVector>
+
+struct BrowserRow {
+    QString telegram;
+    QString name;
+    QString type = QStringLiteral("BIT");
+    int port = 0;
+};
+
+inline void fillBrowser(Ui_MainWindow &ui, const QVector<BrowserRow> &rows)
+{
+    QTableWidget *t = ui.t_mvbvar;
+    t->setColumnCount(7);
+    t->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const BrowserRow &row = rows[r];
+        const QString cells[] = {row.telegram, row.name, row.type, QString::number(row.port), QStringLiteral("0"),
+                                 QStringLiteral("0")};
+        for (int c = 1; c <= 6; ++c) {
+            XML_Insert_Data(ui, r, c, c, celltable::Variables, cells[c - 1]);
+            if (c == 1) {
+                auto *tick = new QTableWidgetItem();
+                tick->setCheckState(Qt::Unchecked);
+                t->setItem(r, 0, tick);
+            }
+        }
+    }
+    for (int c = 4; c <= 6; ++c)
+        t->setColumnHidden(c, true);
+}
+
+// A list of `count` variables over a few processors and many ports.
+inline QVector<BrowserRow> syntheticBrowserRows(int count)
+{
+    static const char *const processors[] = {"ICP1", "ICP2", "RIOM1A", "RIOM2B", "VIU1", "ACI2", "IGW", "DDU1"};
+    QVector<BrowserRow> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int port = 100 + (i / 10) * 10;
+        rows.push_back({QStringLiteral("%1_T%2-%3").arg(QLatin1String(processors[i % 8])).arg(i / 40).arg(port),
+                        QStringLiteral("Signal_%1_Value").arg(i), QStringLiteral("WORD"), port});
+    }
+    return rows;
+}
+
+inline void showBrowserPage(Ui_MainWindow &ui)
+{
+    for (QWidget *box : {static_cast<QWidget *>(ui.Gmaint_mvbvariables), static_cast<QWidget *>(ui.Gmaint_menu),
+                         static_cast<QWidget *>(ui.Gmaint_footer)}) {
+        box->show();
+        box->raise();
+    }
+    ui.Gmaint_mvbvariables->setGeometry(2, 52, 1020, 714);
+    ui.Gmaint_menu->setGeometry(795, 52, 227, 630);
+    ui.Gmaint_footer->setGeometry(2, 681, 1020, 85);
+    ui.t_mvbvar->setGeometry(10, 50, 770, 510);
+    ui.t_mvbvar->setColumnWidth(0, 50);
+    ui.t_mvbvar->setColumnWidth(1, 150);
+    ui.t_mvbvar->setColumnWidth(2, 340);
+    ui.t_mvbvar->setColumnWidth(3, 136);
+    ui.t_mvbvar->verticalHeader()->hide();
+    ui.t_mvbvar->verticalHeader()->setDefaultSectionSize(51);
+    ui.t_mvbvar->show();
+    ui.mvbvar_header->setText(QStringLiteral("MVB PROCESS VARIABLES"));
+    const struct {
+        QWidget *widget;
+        QRect place;
+    } places[] = {{ui.mvbvar_header, {10, 5, 360, 40}},      {ui.mvbvar_selected, {510, 10, 110, 30}},
+                  {ui.mvbvar_selvar, {610, 10, 100, 30}},    {ui.mvbvar_top, {695, 50, 85, 70}},
+                  {ui.mvbvar_up, {695, 125, 85, 70}},        {ui.mvbvar_down, {695, 415, 85, 70}},
+                  {ui.mvbvar_bottom, {695, 490, 85, 70}},    {ui.mvbvar_clearsel, {10, 569, 138, 50}},
+                  {ui.mvbvar_filter, {168, 569, 138, 50}},   {ui.mvbvar_loadfile, {326, 569, 138, 50}},
+                  {ui.mvbvar_savefile, {484, 569, 138, 50}}, {ui.mvbvar_display, {642, 569, 138, 50}}};
+    for (const auto &p : places)
+        p.widget->setGeometry(p.place);
+}
