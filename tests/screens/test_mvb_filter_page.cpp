@@ -102,6 +102,12 @@ struct FilterFixture {
     Ui_MainWindow &ui() { return shell.ui(); }
     MvbFilterPage &page() { return window->screens().maintenance().filters(); }
     void click(const char *name) { clickNamed(*window, name); }
+    // The browser's Filter button, then the menu's entry `entry`.
+    void openFilter(const char *entry)
+    {
+        click("mvbvar_filter");
+        click(entry);
+    }
     // The browser page left and entered again.
     void reenterBrowser()
     {
@@ -153,8 +159,7 @@ void TestMvbFilterPage::processorFilterHidesAndMovesTheCursor()
     int browserCursor = -1;
     f.page().setBrowserCursorHook([&](int row) { browserCursor = row; });
 
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     QCOMPARE(screen_id, int(screen_no::ProcessorFilter));
     QVERIFY(ui.Gmvbvar_filter->isVisible() && !ui.Gfilter_selection->isVisible());
     QCOMPARE(tickedProcessors(ui), QStringList{"ALL"});
@@ -178,8 +183,7 @@ void TestMvbFilterPage::processorFilterHidesAndMovesTheCursor()
 
     // Within the visit the next opening shows the accepted ticks; "ALL"
     // ticked again shows every row.
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     QCOMPARE(tickedProcessors(ui), (QStringList{"RIOM1A", "VIU2"}));
     processorBox(ui, "ALL")->click();
     QCOMPARE(tickedProcessors(ui), QStringList{"ALL"});
@@ -191,8 +195,7 @@ void TestMvbFilterPage::processorFilterHidesAndMovesTheCursor()
     QCOMPARE(browserCursor, 0);
 
     // ICP1 alone: rows whose telegram text contains ICP1, not ICP2.
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     processorBox(ui, "ICP1")->click();
     f.click("filter_ok");
     QCOMPARE(shownRows(ui), (QList<int>{0, 3}));
@@ -200,8 +203,7 @@ void TestMvbFilterPage::processorFilterHidesAndMovesTheCursor()
     // A new entry to the browser page opens on "ALL" alone, the rows as
     // they were.
     f.reenterBrowser();
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     QCOMPARE(tickedProcessors(ui), QStringList{"ALL"});
     QCOMPARE(shownRows(ui), (QList<int>{0, 3}));
 }
@@ -211,16 +213,14 @@ void TestMvbFilterPage::processorNothingTickedAndCancel()
     FilterFixture f;
     f.open();
     Ui_MainWindow &ui = f.ui();
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     processorBox(ui, "VIU2")->click();
     f.click("filter_ok");
     QCOMPARE(shownRows(ui), QList<int>{4});
 
     // Nothing ticked: the information message, the pop-up stays, the rows
     // stay.
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     processorBox(ui, "VIU2")->click();
     QVERIFY(tickedProcessors(ui).isEmpty());
     f.click("filter_ok");
@@ -250,8 +250,7 @@ void TestMvbFilterPage::processorKeys()
     Ui_MainWindow &ui = f.ui();
     MainWindow &w = *f.window;
     const auto framed = [](const QAbstractButton *b) { return b->styleSheet() == Key_submenu_border_Style; };
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     // The opening frames OK.
     QVERIFY(framed(ui.filter_ok));
     QVERIFY(!framed(ui.filter_cancel));
@@ -274,8 +273,7 @@ void TestMvbFilterPage::processorKeys()
     QCOMPARE(screen_id, int(screen_no::MvbVariables));
 
     // Return cancels at once, back to the menu.
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     Key_Retrun_Pressed = 1;
     w.Key_Pressed_Function();
     QVERIFY(!ui.Gmvbvar_filter->isVisible());
@@ -289,8 +287,7 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
     f.open();
     Ui_MainWindow &ui = f.ui();
     QTableWidget *t = ui.t_MVBfiltertelegram;
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     QCOMPARE(screen_id, int(screen_no::TelegramFilter));
     QVERIFY(ui.Gtelegram->isVisible() && !ui.Gfilter_selection->isVisible());
     QCOMPARE(t->rowCount(), kPorts.size());
@@ -310,8 +307,7 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
 
     // Reopening restores the ticks; tick 5100 and 620, untick 510, cancel:
     // the table stays, the ticks are kept for the next opening.
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     QCOMPARE(tickedTelegramRows(ui), QList<int>{0});
     clickTelegramTick(ui, 2);
     clickTelegramTick(ui, 3);
@@ -330,11 +326,20 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
     QCOMPARE(shownRows(ui), (QList<int>{1, 2, 3}));
 
     // A click on the port column only moves the cursor.
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     emit t->cellClicked(0, 1);
     QCOMPARE(f.page().telegramCursor(), 0);
     QCOMPARE(tickedTelegramRows(ui), (QList<int>{1, 2, 3}));
+    // A touch in the tick column makes the next click toggle the tick
+    // itself, which the touch does not; the click after it only moves.
+    QVERIFY(f.window->registry().touchMap().runCall("t_MVBfiltertelegram tick column", 0, 0));
+    emit t->cellClicked(0, 0);
+    QCOMPARE(tickedTelegramRows(ui), (QList<int>{0, 1, 2, 3}));
+    QVERIFY(f.page().telegramTicks().listed(0));
+    emit t->cellClicked(0, 1);
+    QCOMPARE(tickedTelegramRows(ui), (QList<int>{0, 1, 2, 3}));
+    clickTelegramTick(ui, 0);
+    QVERIFY(!f.page().telegramTicks().listed(0));
 
     // "ALL" ticked empties the list and shows every row.
     ui.filtertelegram_all->click();
@@ -346,15 +351,13 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
 
     // "ALL" taken off with nothing ticked: OK hides every row, and the next
     // opening ticks "ALL" again.
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     ui.filtertelegram_all->click();
     QVERIFY(!ui.filtertelegram_all->isChecked());
     f.click("ok_btn");
     QVERIFY(shownRows(ui).isEmpty());
     QVERIFY(!ui.Gmessage->isVisible());
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     QVERIFY(ui.filtertelegram_all->isChecked());
 }
 
@@ -367,8 +370,7 @@ void TestMvbFilterPage::telegramTickLimitAndClear()
     f.open();
     useTelegramList(ports);
     Ui_MainWindow &ui = f.ui();
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     for (int r = 0; r < 20; ++r)
         clickTelegramTick(ui, r);
     QCOMPARE(f.page().telegramTicks().count(), 20);
@@ -400,8 +402,7 @@ void TestMvbFilterPage::telegramPaging()
     FilterFixture f;
     f.open();
     Ui_MainWindow &ui = f.ui();
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     const QColor cursor(29, 65, 74, 135);
     const auto painted = [&](int row) { return ui.t_MVBfiltertelegram->item(row, 1)->background().color() == cursor; };
     QCOMPARE(f.page().telegramCursor(), 0);
@@ -429,8 +430,7 @@ void TestMvbFilterPage::searchWithTheKeyboard()
     f.open();
     Ui_MainWindow &ui = f.ui();
     MainWindow &w = *f.window;
-    f.click("mvbvar_filter");
-    f.click("signalname_filter_5");
+    f.openFilter("signalname_filter_5");
     QCOMPARE(screen_id, int(screen_no::SignalSearch));
     QVERIFY(ui.Gsignal_name->isVisible() && !ui.Gfilter_selection->isVisible());
     QVERIFY(ui.keypad_groupbox->isVisible());
@@ -451,8 +451,7 @@ void TestMvbFilterPage::searchWithTheKeyboard()
     QCOMPARE(shownRows(ui), QList<int>{1});
 
     // Reopening keeps the text and opens the keyboard empty.
-    f.click("mvbvar_filter");
-    f.click("signalname_filter_5");
+    f.openFilter("signalname_filter_5");
     QCOMPARE(ui.signal_textlabel_5->text(), QStringLiteral("PIPE"));
     QCOMPARE(ui.keypad_textlabel->text(), QString()); // the keyboard opens empty
     // Rewrite continues the current text.
@@ -468,8 +467,7 @@ void TestMvbFilterPage::searchWithTheKeyboard()
     QCOMPARE(shownRows(ui), (QList<int>{0, 1, 2, 3, 4}));
 
     // Cancel goes back to the menu and leaves the rows and the text alone.
-    f.click("mvbvar_filter");
-    f.click("signalname_filter_5");
+    f.openFilter("signalname_filter_5");
     typeOnKeyboard(w, QStringLiteral("ZZZ"));
     clickNamed(w, "keybutton_submit");
     f.click("Cancel_button_5");
@@ -485,8 +483,7 @@ void TestMvbFilterPage::searchInvalidText()
     f.open();
     Ui_MainWindow &ui = f.ui();
     MainWindow &w = *f.window;
-    f.click("mvbvar_filter");
-    f.click("signalname_filter_5");
+    f.openFilter("signalname_filter_5");
     clickNamed(w, "keybutton_submit"); // nothing typed: the text is emptied
     QCOMPARE(ui.signal_textlabel_5->text(), QString());
     f.click("Search_button_5");
@@ -513,19 +510,16 @@ void TestMvbFilterPage::lastFilterDecidesAlone()
     Ui_MainWindow &ui = f.ui();
     MainWindow &w = *f.window;
     // Telegram 510, then the processor filter for VIU2: only VIU2's row.
-    f.click("mvbvar_filter");
-    f.click("tele_filter");
+    f.openFilter("tele_filter");
     clickTelegramTick(ui, 0);
     f.click("ok_btn");
     QCOMPARE(shownRows(ui), QList<int>{0});
-    f.click("mvbvar_filter");
-    f.click("proc_filter");
+    f.openFilter("proc_filter");
     processorBox(ui, "VIU2")->click();
     f.click("filter_ok");
     QCOMPARE(shownRows(ui), QList<int>{4});
     // A search then shows the rows its text finds, whatever was hidden.
-    f.click("mvbvar_filter");
-    f.click("signalname_filter_5");
+    f.openFilter("signalname_filter_5");
     typeOnKeyboard(w, QStringLiteral("VOLT"));
     clickNamed(w, "keybutton_submit");
     f.click("Search_button_5");

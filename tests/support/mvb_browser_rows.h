@@ -40,6 +40,18 @@ inline void fillBrowser(Ui_MainWindow &ui, const QVector<BrowserRow> &rows)
             }
         }
     }
+    // The browser's design step: the common cell look on columns 1 to 4.
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 1; c <= 4; ++c)
+            if (QTableWidgetItem *item = t->item(r, c)) {
+                item->setFont(QFont(QStringLiteral("Tahoma"), 18));
+                item->setForeground(QBrush(QColor(QStringLiteral("#666666"))));
+                item->setBackground(QBrush(QColor(Qt::black)));
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+    const char *const headers[] = {"Sel", "Telegram", "Process Variable", "Type", "", "", ""};
+    for (int c = 0; c < 7; ++c)
+        t->setHorizontalHeaderItem(c, new QTableWidgetItem(QLatin1String(headers[c])));
     for (int c = 4; c <= 6; ++c)
         t->setColumnHidden(c, true);
 }

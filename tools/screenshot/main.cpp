@@ -46,6 +46,7 @@
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "screens/screen_list.h"
 
 #include <QAbstractButton>
@@ -272,10 +273,10 @@ int main(int argc, char **argv)
             Ui_MainWindow &ui = *window.form();
             we_are_in_home = 0;
             window.maintenance();
-            window.grpbox_setvisible();
-            fillBrowser(ui, syntheticBrowserRows(variables));
-            showBrowserPage(ui);
-            screen_id = screen_no::MvbVariables;
+            openMaintenancePage({window, ui, window.registry()}, screen_no::MvbVariables, ui.mvbvariables, [&] {
+                fillBrowser(ui, syntheticBrowserRows(variables));
+                showBrowserPage(ui);
+            });
             runFor(300);
         }
         QStringList actions;

@@ -56,6 +56,15 @@ QString tickImage() { return platform::imgDir() + QStringLiteral("tick.png"); }
 
 bool shownNow(const QWidget *w) { return w && w->isVisible(); }
 
+// A pop-up of the filter menu opens in the menu's place.
+void openInPlaceOfMenu(Ui_MainWindow &ui, QWidget *popup, const QRect &place)
+{
+    ui.Gfilter_selection->hide();
+    popup->show();
+    show::geometry(popup, place);
+    popup->raise();
+}
+
 } // namespace
 
 MvbFilterPage::MvbFilterPage(const ScreenContext &context)
@@ -183,11 +192,7 @@ ProcessorTicks MvbFilterPage::processorTicksShown() const
 void MvbFilterPage::openProcessor()
 {
     guarded([&] {
-        ui_.Gfilter_selection->hide();
-        QWidget *popup = ui_.Gmvbvar_filter;
-        popup->show();
-        show::geometry(popup, QRect(30, 139, 730, 350));
-        popup->raise();
+        openInPlaceOfMenu(ui_, ui_.Gmvbvar_filter, QRect(30, 139, 730, 350));
         show::geometry(ui_.filter_header, QRect(235, 0, 260, 40));
         show::geometry(ui_.filter_ok, QRect(205, 300, 130, 40));
         show::geometry(ui_.filter_cancel, QRect(395, 300, 130, 40));
@@ -297,11 +302,7 @@ void MvbFilterPage::openTelegram()
 {
     guarded([&] {
         ui_.tele_header->setText(QStringLiteral("FILTER TELEGRAM"));
-        ui_.Gfilter_selection->hide();
-        QWidget *popup = ui_.Gtelegram;
-        popup->show();
-        show::geometry(popup, QRect(30, 104, 650, 507));
-        popup->raise();
+        openInPlaceOfMenu(ui_, ui_.Gtelegram, QRect(30, 104, 650, 507));
         show::geometry(ui_.tele_header, QRect(230, 0, 260, 40));
         const struct {
             QPushButton *button;
@@ -324,10 +325,7 @@ void MvbFilterPage::openTelegram()
         show::geometry(ui_.tele_up, QRect(480, 94, 85, 50));
         show::geometry(ui_.tele_down, QRect(480, 326, 85, 50));
         show::geometry(ui_.tele_bottom, QRect(480, 380, 85, 50));
-        mvbtable::arrowIcon(ui_.tele_top, "arrowtop.png", 43, 40);
-        mvbtable::arrowIcon(ui_.tele_up, "arrowup.png", 37, 37);
-        mvbtable::arrowIcon(ui_.tele_down, "arrowdown.png", 37, 37);
-        mvbtable::arrowIcon(ui_.tele_bottom, "arrowbottom.png", 43, 40);
+        mvbtable::pagingArrowIcons(ui_.tele_top, ui_.tele_up, ui_.tele_down, ui_.tele_bottom);
         ui_.filtertelegram_all->show();
         show::geometry(ui_.filtertelegram_all, QRect(90, 4, 90, 33));
 
@@ -523,11 +521,7 @@ void MvbFilterPage::telegramDown()
 void MvbFilterPage::openSearch()
 {
     guarded([&] {
-        QWidget *panel = ui_.Gsignal_name;
-        panel->show();
-        ui_.Gfilter_selection->hide();
-        show::geometry(panel, QRect(90, 100, 570, 270));
-        panel->raise();
+        openInPlaceOfMenu(ui_, ui_.Gsignal_name, QRect(90, 100, 570, 270));
         show::geometry(ui_.signal_header_5, QRect(1, 1, 557, 200));
         show::geometry(ui_.signal_textlabel_5, QRect(6, 80, 557, 50));
         show::geometry(ui_.rewrite_button_5, QRect(45, 200, 110, 50));

@@ -66,10 +66,7 @@ void MvbFreshnessPage::layOut()
     show::geometry(ui_.bmvbfreh_down, QRect(673, 490, 90, 60));
     show::geometry(ui_.bmvbfreh_bottom, QRect(673, 555, 90, 60));
     show::geometry(ui_.mvbfresh_vertline, QRect(666, 49, 7, 566));
-    mvbtable::arrowIcon(ui_.bmvbfreh_top, "arrowtop.png", 43, 40);
-    mvbtable::arrowIcon(ui_.bmvbfreh_up, "arrowup.png", 37, 37);
-    mvbtable::arrowIcon(ui_.bmvbfreh_down, "arrowdown.png", 37, 37);
-    mvbtable::arrowIcon(ui_.bmvbfreh_bottom, "arrowbottom.png", 43, 40);
+    mvbtable::pagingArrowIcons(ui_.bmvbfreh_top, ui_.bmvbfreh_up, ui_.bmvbfreh_down, ui_.bmvbfreh_bottom);
     // The button column and its line lie over the table's right edge.
     ui_.mvbfresh_vertline->raise();
     for (QAbstractButton *b : keyRing())

@@ -124,4 +124,12 @@ void arrowIcon(QAbstractButton *button, const char *fileName, int width, int hei
     show::icon(button, pictures().icon(QLatin1String(fileName)), size);
 }
 
+void pagingArrowIcons(QAbstractButton *top, QAbstractButton *up, QAbstractButton *down, QAbstractButton *bottom)
+{
+    arrowIcon(top, "arrowtop.png", 43, 40);
+    arrowIcon(up, "arrowup.png", 37, 37);
+    arrowIcon(down, "arrowdown.png", 37, 37);
+    arrowIcon(bottom, "arrowbottom.png", 43, 40);
+}
+
 } // namespace mvbtable

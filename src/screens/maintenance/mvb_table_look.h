@@ -43,5 +43,7 @@ QString framedLook(const QString &resting);
 
 // The arrow icon of a paging button.
 void arrowIcon(QAbstractButton *button, const char *fileName, int width, int height);
+// The four paging buttons of a list with their arrow icons.
+void pagingArrowIcons(QAbstractButton *top, QAbstractButton *up, QAbstractButton *down, QAbstractButton *bottom);
 
 } // namespace mvbtable

@@ -112,10 +112,7 @@ void MvbTelegramPage::layOut()
     ui_.mvbtele_status_txt->setText(QStringLiteral("Status:"));
     ui_.mvbtele_porttype_txt->setText(QStringLiteral("Port type:"));
     ui_.mvbtele_fress_txt->setText(QStringLiteral("Freshness:"));
-    mvbtable::arrowIcon(ui_.bmvbtele_top, "arrowtop.png", 43, 40);
-    mvbtable::arrowIcon(ui_.bmvbtele_up, "arrowup.png", 37, 37);
-    mvbtable::arrowIcon(ui_.bmvbtele_down, "arrowdown.png", 37, 37);
-    mvbtable::arrowIcon(ui_.bmvbtele_bottm, "arrowbottom.png", 43, 40);
+    mvbtable::pagingArrowIcons(ui_.bmvbtele_top, ui_.bmvbtele_up, ui_.bmvbtele_down, ui_.bmvbtele_bottm);
     // The paging buttons and the line lie over the list's right edge.
     ui_.mvbtele_vertline->raise();
     for (QAbstractButton *b : {ui_.bmvbtele_top, ui_.bmvbtele_up, ui_.bmvbtele_down, ui_.bmvbtele_bottm})
