@@ -70,6 +70,7 @@ enum class FocusReset {
     MvbFreshnessPage,
     MvbTelegramPage,
     RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
+    DduLoggingPage, // the logging page's code buttons and the pages and pop-up over it
 };
 
 class ScreenRegistry {
