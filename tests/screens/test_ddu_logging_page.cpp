@@ -417,8 +417,14 @@ void TestDduLoggingPage::codePrompts()
                  (std::vector<QAbstractButton *>{ui.topendrive, ui.frompendrive, ui.close_button}));
         QVERIFY(ui.topendrive->styleSheet().contains(kFramed));
         f.shot(QStringLiteral("ddu_file_transfer_popup"));
-        // X leaves the logging page as it was.
-        f.button("close_button")->click();
+        // Up and Down stay on the pop-up; nothing under the blur is framed.
+        key(*f.window, Key_UP_Pressed);
+        key(*f.window, Key_UP_Pressed);
+        QVERIFY(ui.frompendrive->styleSheet().contains(kFramed));
+        QVERIFY(!ui.topendrive->styleSheet().contains(kFramed));
+        QVERIFY(!ui.ddulogging->styleSheet().contains(QLatin1String("border")));
+        // Return closes it as its X does, and leaves the logging page as it was.
+        key(*f.window, Key_Retrun_Pressed);
         QVERIFY(!ui.Gfile_transfer->isVisible());
         QVERIFY(!ui.Gpassword_blur_2->isVisible());
         QVERIFY(!blurr_screen_present);

@@ -114,8 +114,11 @@ void DduLoggingPage::registerWithShell()
     registry.addKeyScreen({keyrow::DduLoggingPage, QStringLiteral("DDU logging page"),
                            [this] { return ui.Gmaint_ddulogin->isVisible(); },
                            [this] {
-                               keynav::serveLevelPage(maintenancePageLevels({window, ui, registry}, keySpots(),
-                                                                            ui.ddulogging, [this] { resetLooks(); }));
+                               if (ui.Gfile_transfer->isVisible())
+                                   serveFileTransfer();
+                               else
+                                   keynav::serveLevelPage(maintenancePageLevels(
+                                       {window, ui, registry}, keySpots(), ui.ddulogging, [this] { resetLooks(); }));
                            }});
     registry.addPageRefresh(PageRule::MaintenancePages, {ui.Gmaint_ddulogin, [this] { refreshLifeSign(); }});
     registry.addFocusReset(FocusReset::DduLoggingPage, [this] { resetLooks(); });
@@ -139,6 +142,29 @@ std::vector<QAbstractButton *> DduLoggingPage::keyControls() const
                 ui.ddusettings_sdcardcheck_button,
                 ui.ddusettings_close_button};
     return {ui.dduconfigure_button, ui.ddusettings_button};
+}
+
+void DduLoggingPage::serveFileTransfer()
+{
+    // A pop-up over the dimmed page: its three buttons only, and Return
+    // closes it as its X does (the flag is spent first: closing repaints
+    // the page below with a pass of its own).
+    if (Key_Retrun_Pressed == 1) {
+        Key_Retrun_Pressed = 0;
+        keynav::click(ui.close_button);
+        return;
+    }
+    const std::vector<KeySpot> spots = keySpots();
+    key_min = 0;
+    key_max = int(spots.size()) - 1;
+    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+    if (key_press_count < key_min || key_press_count > key_max)
+        key_press_count = key_min;
+    resetLooks();
+    const KeySpot &spot = spots[size_t(key_press_count)];
+    keynav::highlight(spot);
+    if (Key_Enter_Pressed == 1)
+        keynav::press(spot.button);
 }
 
 std::vector<KeySpot> DduLoggingPage::keySpots()

@@ -8,7 +8,8 @@
 // (PageRule::MaintenancePages: the life-sign cell) and its focus reset.
 // The key ring reaches only controls that are on show: the two code
 // buttons, or the buttons of the configure or settings page lying over
-// them, or those of the file-transfer pop-up. The configure page's buttons
+// them, or those of the file-transfer pop-up (whose Return closes it, as
+// its X does). The configure page's buttons
 // are never in the ring while that page is hidden, so no key can reach
 // them without the second code.
 
@@ -68,6 +69,7 @@ private:
     void layOut();
     void fillTable();
     std::vector<KeySpot> keySpots();
+    void serveFileTransfer();
 
     ddulogging::InterfaceSource interfaces_;
     std::vector<QAbstractButton *> ringButtons_; // all that may be framed
