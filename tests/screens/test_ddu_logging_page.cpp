@@ -579,6 +579,23 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
     key(w, Key_Enter_Pressed);
     QTRY_VERIFY(ui.Gpassword->isVisible());
     QCOMPARE(PasswordPad_Stage, 8);
+    ui.pwd_close_button->click();
+
+    // Under the cab page that Select CAB opens over it, the configure page
+    // shows dimmed: no key presses its buttons.
+    QSignalSpy configureClicks(ui.clear_button, &QAbstractButton::clicked);
+    ui.Select_Cab->click();
+    QVERIFY(ui.GSelect_Cab->isVisible());
+    QVERIFY(ui.GConfigure->isVisible());
+    for (int step = 0; step < 6; ++step) {
+        key(w, Key_Down_Pressed);
+        key(w, Key_Enter_Pressed);
+    }
+    QTest::qWait(150);
+    QVERIFY(configureClicks.isEmpty());
+    QVERIFY(!ui.Gpassword->isVisible());
+    for (QAbstractButton *b : page(w).keyControls())
+        QVERIFY2(!b->styleSheet().contains(kFramed), qPrintable(b->objectName()));
 }
 
 void TestDduLoggingPage::touchesNeverPressHiddenConfigureButtons()

@@ -114,6 +114,13 @@ void DduLoggingPage::registerWithShell()
     registry.addKeyScreen({keyrow::DduLoggingPage, QStringLiteral("DDU logging page"),
                            [this] { return ui.Gmaint_ddulogin->isVisible(); },
                            [this] {
+                               // Another pop-up over the dimmed page (the cab
+                               // page of Select CAB) has no ring here: the
+                               // keys frame and press nothing under it.
+                               if (ui.Gpassword_blur_2->isVisible() && !ui.Gfile_transfer->isVisible()) {
+                                   resetLooks();
+                                   return;
+                               }
                                if (ui.Gfile_transfer->isVisible())
                                    serveFileTransfer();
                                else
