@@ -124,6 +124,7 @@ constexpr int DiagnosisPages = 18;
 // 21 to 26: Gmaint_ddudisp, Gmaint_ddulogin, GMVBTelegram, GMVBFreshness,
 // Gmaint_mvbvarsel, Gmaint_mvbvariables.
 constexpr int DduDisplayPage = 21;
+constexpr int DduLoggingPage = 22;
 constexpr int MvbTelegramPage = 23;
 constexpr int MvbFreshnessPage = 24;
 // The processor filter pop-up, served before the browser page beneath it.

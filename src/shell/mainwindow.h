@@ -442,6 +442,10 @@ private slots:
 
     // Fills and shows the DDU display page (forwarder).
     void ddu_display();
+    // Open the DDU configure and settings pages over the logging page
+    // (forwarders; the password pad reaches them as pop-up targets).
+    void dduconfigure();
+    void ddusettings();
 
     // ---- Keypad link ----
     void onReadyRead1();

@@ -353,6 +353,9 @@ void MainWindow::openFileTransfer()
         if (auto *w = ui->Gfile_transfer->findChild<QWidget *>(QLatin1String(child.name)))
             w->setGeometry(child.place);
     }
+    // The key cursor starts on the pop-up's first button.
+    key_press_count = 0;
+    Key_Pressed_Function();
 }
 
 void MainWindow::on_close_button_clicked()
@@ -361,6 +364,9 @@ void MainWindow::on_close_button_clicked()
         ui->Gfile_transfer->hide();
         ui->Gpassword_blur_2->hide();
         blurr_screen_present = false;
+        // The key cursor goes back to the page below.
+        key_press_count = 0;
+        Key_Pressed_Function();
     });
 }
 

@@ -23,11 +23,13 @@ enum ScreenNo : int {
     DiagnosisList = 11,     // the diagnosis list page
     DiagnosisDatabase = 12, // the diagnosis database page
     DiagnosisDetails = 13,  // the details of one diagnosis record
+    DduLogging = 15,     // the maintenance area's DDU logging page
     CabPageClosed = 16,  // the configure menu's cab page has been closed
     DduConfigure = 16,   // the DDU configure page, under the energy entry
     EnergyConsumedEntry = 17,
     EnergyRegeneratedEntry = 18,
     CabPage = 19,        // the configure menu's cab page
+    DduSettings = 20,    // the DDU settings page, over the logging page
     DduDisplay = 21,     // the maintenance area's DDU display page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page

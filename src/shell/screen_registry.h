@@ -71,6 +71,7 @@ enum class FocusReset {
     MvbTelegramPage,
     RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
     MvbProcessorFilter, // OK and Cancel of the browser's processor filter
+    DduLoggingPage, // the logging page's code buttons and the pages and pop-up over it
 };
 
 class ScreenRegistry {

@@ -133,7 +133,9 @@ void TestPasswordPad::stageByCode()
     QVERIFY(!ui.Gpassword->isVisible());
     QCOMPARE(PasswordPad_Stage, 0);
     QCOMPARE(key_pressure_max, 3);
-    QCOMPARE(screen_id, c.stage == 2 ? 21 : 1);
+    // The configure and settings pages set their own.
+    const int expectedScreen = c.stage == 2 ? 21 : c.stage == 3 ? 16 : c.stage == 4 ? 20 : 1;
+    QCOMPARE(screen_id, expectedScreen);
     QVERIFY(password_text.isEmpty());
     QVERIFY(ui.pwd_text_maint->text().isEmpty());
     QCOMPARE(!DDU_Maintenance_Password_lock, c.unlocks);
@@ -345,10 +347,12 @@ void TestPasswordPad::logNeverShowsWhatWasTyped()
     f.type(QStringLiteral("90817263"));
     f.padOk();
     f.type(kSecond);
-    f.padOk(); // the configure page is not there yet: that is logged
+    f.padOk();
     w.openPasswordPad(1, QStringLiteral("CONDITION DATA"));
     f.type(kFirst);
     f.padOk();
+    // A touch away from the pad is logged: the capture sees the log.
+    w.Touch_Screen_Connect(10, 10);
     qInstallMessageHandler(previous);
     QVERIFY(!logLines.isEmpty());
     for (const QString &line : std::as_const(logLines)) {

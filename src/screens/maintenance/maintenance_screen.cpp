@@ -30,6 +30,8 @@ std::vector<QAbstractButton *> maintenanceMenuEntries(const Ui_MainWindow &ui)
 MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     : Screen(context)
     , dduDisplay_(context)
+    , dduLogging_(context)
+    , dduServices_(context)
     , freshness_(context)
     , telegram_(context)
     , filters_(context)
@@ -40,6 +42,13 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
 
 void registerMaintenancePageKeys(const ScreenContext &context, int row, const QString &name, QWidget *box,
                                  std::vector<KeySpot> own, QAbstractButton *entry, std::function<void()> resetLooks)
+{
+    context.registry.addKeyScreen(keynav::levelPageScreen(
+        row, name, box, maintenancePageLevels(context, std::move(own), entry, std::move(resetLooks))));
+}
+
+KeyLevelPage maintenancePageLevels(const ScreenContext &context, std::vector<KeySpot> own, QAbstractButton *entry,
+                                   std::function<void()> resetLooks)
 {
     Ui_MainWindow &ui = context.ui;
     MainWindow &window = context.window;
@@ -59,7 +68,7 @@ void registerMaintenancePageKeys(const ScreenContext &context, int row, const QS
         show::style(entry, Key_submenu_select_Style);
         show::style(ui.system, Key_submenu_select_Style);
     };
-    registry.addKeyScreen(keynav::levelPageScreen(row, name, box, std::move(page)));
+    return page;
 }
 
 void openMaintenancePage(const ScreenContext &context, int screenNo, QAbstractButton *entry,

@@ -1,12 +1,15 @@
 #pragma once
 // The maintenance area: its frame (menu column and footer) and its pages.
-// Each page is an object of its own owned here: the DDU display page and
+// Each page is an object of its own owned here: the DDU display page, the
+// DDU logging page with the configure and settings pages over it, and
 // the two MVB pages (port freshness, telegram monitor). The port list those
 // two show is read once, when the family is constructed: before the bus
 // thread starts and before the MVB controller is brought up.
 
 #include "screens/maintenance/ddu_display_page.h"
 #include "screens/maintenance/mvb_filter_page.h"
+#include "screens/maintenance/ddu_logging_page.h"
+#include "screens/maintenance/ddu_service_pages.h"
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
 #include "screens/screen.h"
@@ -26,12 +29,16 @@ public:
     void openArea();
 
     DduDisplayPage &dduDisplay() { return dduDisplay_; }
+    DduLoggingPage &dduLogging() { return dduLogging_; }
+    DduServicePages &dduServices() { return dduServices_; }
     MvbFreshnessPage &freshness() { return freshness_; }
     MvbTelegramPage &telegram() { return telegram_; }
     MvbFilterPage &filters() { return filters_; }
 
 private:
     DduDisplayPage dduDisplay_;
+    DduLoggingPage dduLogging_;
+    DduServicePages dduServices_;
     MvbFreshnessPage freshness_;
     MvbTelegramPage telegram_;
     MvbFilterPage filters_;
@@ -47,6 +54,10 @@ std::vector<QAbstractButton *> maintenanceMenuEntries(const Ui_MainWindow &ui);
 // the page's controls their resting look before the highlight is painted.
 void registerMaintenancePageKeys(const ScreenContext &context, int row, const QString &name, QWidget *box,
                                  std::vector<KeySpot> own, QAbstractButton *entry, std::function<void()> resetLooks);
+// The three levels of such a ring, for a page whose own controls change
+// while it is on show and which therefore builds its ring on each pass.
+KeyLevelPage maintenancePageLevels(const ScreenContext &context, std::vector<KeySpot> own, QAbstractButton *entry,
+                                   std::function<void()> resetLooks);
 
 // The common opening of a maintenance page from its menu `entry`: the page
 // number, the menu with `entry` and `system` selected, every other page

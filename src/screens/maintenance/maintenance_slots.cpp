@@ -51,7 +51,6 @@ void MainWindow::on_bmvbtele_down_released() {}
 
 // ---- Menu entries of pages not built yet ----
 void MainWindow::on_mvbvariables_clicked() {}
-void MainWindow::on_ddulogging_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
 
 // ---- Pages not built yet and their pop-ups ----
@@ -77,19 +76,11 @@ void MainWindow::on_mvbvar_down_clicked() {}
 void MainWindow::on_mvbvar_down_pressed() {}
 void MainWindow::on_mvbvar_down_released() {}
 void MainWindow::on_back_clicked() {}
-void MainWindow::on_file_button_clicked() {}
-void MainWindow::on_dduconfigure_button_clicked() {}
-void MainWindow::on_ddusettings_button_clicked() {}
 void MainWindow::on_Energy_clicked() {}
-void MainWindow::on_clear_button_clicked() {}
 void MainWindow::on_filetransfer_button_clicked() {}
-void MainWindow::on_dduconfigure_close_button_clicked() {}
 void MainWindow::on_Wheeldia_transfer_button_clicked() {}
 void MainWindow::on_swupdate_button_clicked() {}
-void MainWindow::on_ddusettings_close_button_clicked() {}
 void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
 void MainWindow::on_filetransfer_topendrive_button_clicked() {}
-void MainWindow::on_ddusettings_pendrivecheck_button_clicked() {}
-void MainWindow::on_ddusettings_sdcardcheck_button_clicked() {}
 void MainWindow::on_frompendrive_clicked() {}
 void MainWindow::on_topendrive_clicked() {}

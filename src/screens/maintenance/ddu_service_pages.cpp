@@ -1,0 +1,158 @@
+// The DDU configure and settings pages (see ddu_service_pages.h).
+
+#include "screens/maintenance/ddu_service_pages.h"
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+#include "shell/popup_state.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include "platform/guarded.h"
+#include "platform/pendrive.h"
+#include "ui/form.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <initializer_list>
+
+namespace {
+
+const QString kPageButtonStyle =
+    QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
+const QString kStatusStyle = QStringLiteral(
+    "font: 100 22pt DejaVu Sans;border:rgb(0, 0,0);color: rgb(122, 122, 122);qproperty-alignment:AlignCenter;");
+
+// One child of a page: a button with its caption, or the status label.
+struct Place {
+    QWidget *widget;
+    const char *text; // a button's caption; nullptr for the status label
+    QRect rect;
+};
+
+// Shows `page` over the logging page's boxes and lays out its children;
+// the status label starts empty.
+void showPage(QWidget *page, std::initializer_list<Place> children)
+{
+    page->setGeometry(12, 12, 770, 610);
+    page->show();
+    page->raise();
+    for (const Place &child : children) {
+        child.widget->setGeometry(child.rect);
+        if (auto *button = qobject_cast<QAbstractButton *>(child.widget)) {
+            button->setText(QString::fromUtf8(child.text));
+            button->setStyleSheet(kPageButtonStyle);
+        } else if (auto *label = qobject_cast<QLabel *>(child.widget)) {
+            label->clear();
+            label->setStyleSheet(kStatusStyle);
+        }
+        child.widget->show();
+    }
+}
+
+} // namespace
+
+DduServicePages::DduServicePages(const ScreenContext &context)
+    : Screen(context)
+{
+    registry.addPopupTarget(PopupTarget::DduConfigure, [this] {
+        openConfigure();
+        return true;
+    });
+    registry.addPopupTarget(PopupTarget::DduSettings, [this] {
+        openSettings();
+        return true;
+    });
+}
+
+void DduServicePages::askConfigure()
+{
+    platform::guarded([&] { window.openPasswordPad(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE")); });
+}
+
+void DduServicePages::askSettings()
+{
+    platform::guarded([&] { window.openPasswordPad(pad_stage::DduSettings, QStringLiteral("DDU SETTINGS")); });
+}
+
+void DduServicePages::askFileTransfer()
+{
+    platform::guarded([&] { window.openPasswordPad(pad_stage::FileTransfer, QStringLiteral("FILE TRANSFER")); });
+}
+
+void DduServicePages::askClearDds()
+{
+    platform::guarded([&] { window.openPasswordPad(pad_stage::ClearDds, QStringLiteral("CLEAR DDS")); });
+}
+
+void DduServicePages::openConfigure()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DduConfigure;
+        ui.Gpassword_blur->hide();
+        showPage(ui.GConfigure, {
+                                    {ui.Energy, "Energy", {58, 200, 180, 84}},
+                                    {ui.Select_Cab, "Select CAB", {296, 200, 180, 84}},
+                                    {ui.clear_button, "Clear DDS", {534, 200, 180, 84}},
+                                    {ui.ddsstatus_label, nullptr, {120, 50, 540, 50}},
+                                    {ui.filetransfer_button, "DDS Transfer", {58, 320, 180, 84}},
+                                    {ui.Wheeldia_transfer_button, "Wheel Dia \nTransfer", {296, 320, 180, 84}},
+                                    {ui.dduconfigure_close_button, "Close", {534, 320, 180, 84}},
+                                });
+    });
+}
+
+void DduServicePages::openSettings()
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DduSettings;
+        ui.Gpassword_blur->hide();
+        showPage(ui.G_ddusettings, {
+                                       {ui.swupdate_button, "Software\nUpdate", {58, 200, 180, 84}},
+                                       {ui.filetransfer_frompendrive_button, "File Transfer\nFrom Pendrive",
+                                        {296, 200, 180, 84}},
+                                       {ui.filetransfer_topendrive_button, "File Transfer\nTo Pendrive",
+                                        {534, 200, 180, 84}},
+                                       {ui.ddusettings_pendrivecheck_button, "Check Pendrive", {58, 320, 180, 84}},
+                                       {ui.ddusettings_sdcardcheck_button, "Check SD Card", {296, 320, 180, 84}},
+                                       {ui.ddusettings_close_button, "Close", {534, 320, 180, 84}},
+                                       {ui.pendrivestatus_label, nullptr, {120, 50, 540, 50}},
+                                   });
+    });
+}
+
+void DduServicePages::closePage(QWidget *page)
+{
+    platform::guarded([&] {
+        screen_id = screen_no::DduLogging;
+        ui.Gpassword_blur->hide();
+        blurr_screen_present = false;
+        page->hide();
+        // The key cursor goes back to the logging page's first code button.
+        key_press_count = 0;
+        Key_Enter_Pressed = 0;
+        window.Key_Pressed_Function();
+    });
+}
+
+void DduServicePages::closeConfigure() { closePage(ui.GConfigure); }
+void DduServicePages::closeSettings() { closePage(ui.G_ddusettings); }
+
+void DduServicePages::checkPendrive()
+{
+    platform::guarded([&] {
+        ui.pendrivestatus_label->setText(platform::pendrive::Check_pendrive()
+                                             ? QStringLiteral("PENDRIVE DETECTED!")
+                                             : QStringLiteral("PENDRIVE NOT DETECTED!"));
+    });
+}
+
+void DduServicePages::checkSdCard()
+{
+    platform::guarded([&] {
+        ui.pendrivestatus_label->setText(platform::pendrive::Check_sdcard()
+                                             ? QStringLiteral("MICRO SD CARD DETECTED!")
+                                             : QStringLiteral("MICRO SD CARD NOT DETECTED!"));
+    });
+}
