@@ -110,7 +110,6 @@ void MainWindow::on_clear_button_clicked() {}
 void MainWindow::on_filetransfer_button_clicked() {}
 void MainWindow::on_dduconfigure_close_button_clicked() {}
 void MainWindow::on_Wheeldia_transfer_button_clicked() {}
-void MainWindow::on_swupdate_button_clicked() {}
 void MainWindow::on_ddusettings_close_button_clicked() {}
 void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
 void MainWindow::on_filetransfer_topendrive_button_clicked() {}
