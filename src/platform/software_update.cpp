@@ -143,6 +143,10 @@ bool install(const QString &name, const QByteArray &program, const QByteArray &s
     struct stat written {};
     if (::fstat(out.get(), &written) != 0 || written.st_size != program.size())
         return installFailed(staging, QStringLiteral("%1 does not hold the whole program").arg(staging));
+    // Drop the cached pages where the kernel allows it, so the check below
+    // reads what reached the storage rather than what was handed to it.
+    if (const int advice = ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED); advice != 0)
+        qDebug().noquote() << "Staged copy read back from the cache:" << std::strerror(advice);
     if (!stagedCopyVerifies(out.get(), written.st_size, signature, publicKey))
         return installFailed(staging, QStringLiteral("the staged copy does not verify"));
     if (::fchmod(out.get(), 0755) != 0 || !syncDescriptor(out.get()) || !out.close())

@@ -30,11 +30,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("replaced");
         QTest::newRow("signed update") << Stick::Signed << "SOFTWARE UPDATED..PLEASE RESTART!" << true;
-        QTest::newRow("wrong signature") << Stick::WronglySigned << "UPDATE FAILED: SIGNATURE NOT VALID!" << false;
+        QTest::newRow("wrong signature") << Stick::WronglySigned << "UPDATES FILE SIGNATURE INVALID!" << false;
         QTest::newRow("other edition only")
             << Stick::OtherEditionOnly << "UPDATES FILE NOT PRESENT IN THE PENDRIVE!" << false;
         QTest::newRow("no pendrive") << Stick::Absent << "PENDRIVE NOT DETECTED!" << false;
-        QTest::newRow("no key on the unit") << Stick::NoKeyOnUnit << "UPDATE FAILED: NO UPDATE KEY INSTALLED!" << false;
+        QTest::newRow("no key on the unit") << Stick::NoKeyOnUnit << "NO UPDATE KEY ON THE UNIT!" << false;
     }
     void statusLabelTellsTheOutcome()
     {

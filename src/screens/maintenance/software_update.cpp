@@ -10,6 +10,8 @@ namespace softwareupdate {
 
 using platform::swupdate::Outcome;
 
+// Each refusal names what the maintainer has to put right, short enough
+// for one line of the status label.
 QString statusText(Outcome outcome)
 {
     switch (outcome) {
@@ -20,23 +22,23 @@ QString statusText(Outcome outcome)
     case Outcome::NotPresent:
         return QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!");
     case Outcome::NoKey:
-        return QStringLiteral("UPDATE FAILED: NO UPDATE KEY INSTALLED!");
+        return QStringLiteral("NO UPDATE KEY ON THE UNIT!");
     case Outcome::MountFailed:
-        return QStringLiteral("UPDATE FAILED: PENDRIVE NOT MOUNTED!");
+        return QStringLiteral("PENDRIVE NOT MOUNTED!");
     case Outcome::NotPlainFile:
-        return QStringLiteral("UPDATE FAILED: UPDATES FILE IS NOT A FILE!");
+        return QStringLiteral("UPDATES FILE NOT A PLAIN FILE!");
     case Outcome::TooLarge:
-        return QStringLiteral("UPDATE FAILED: UPDATES FILE TOO LARGE!");
+        return QStringLiteral("UPDATES FILE TOO LARGE!");
     case Outcome::Unreadable:
-        return QStringLiteral("UPDATE FAILED: UPDATES FILE NOT READABLE!");
+        return QStringLiteral("UPDATES FILE NOT READABLE!");
     case Outcome::NoSignature:
-        return QStringLiteral("UPDATE FAILED: SIGNATURE NOT PRESENT!");
+        return QStringLiteral("UPDATES FILE NOT SIGNED!");
     case Outcome::BadSignature:
-        return QStringLiteral("UPDATE FAILED: SIGNATURE NOT VALID!");
+        return QStringLiteral("UPDATES FILE SIGNATURE INVALID!");
     case Outcome::InstallFailed:
-        return QStringLiteral("UPDATE FAILED: OLD SOFTWARE KEPT!");
+        return QStringLiteral("COPY FAILED! OLD SOFTWARE KEPT");
     }
-    return QStringLiteral("UPDATE FAILED!");
+    return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
 }
 
 void run(Ui_MainWindow &ui)
