@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the PC run need,
 # when any of them is missing. Safe to run again. (qt6-qpa-plugins holds the
-# vnc platform that serves the PC run to a viewer where there is no desktop.)
+# vnc platform that serves the PC run to a viewer where there is no desktop;
+# libsodium-dev checks and makes the signatures of software updates.)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-qpa-plugins fonts-dejavu-core xvfb xauth
+  libsodium-dev
 )
 
 missing=()

@@ -15,12 +15,12 @@ bool Check_pendrive() { return QFileInfo::exists(pendriveDevice()); }
 
 bool Check_sdcard() { return QFileInfo::exists(sdCardDevice()); }
 
-Mount::Mount()
+Mount::Mount(Access access)
 {
-    const CommandResult result =
-        runner().run(QStringLiteral("mount"),
-                     {QStringLiteral("-o"), QStringLiteral("nosuid,nodev,noexec"), pendriveDevice(), pendriveMount()},
-                     kMountTimeoutMs);
+    const QString options = access == ReadOnly ? QStringLiteral("ro,nosuid,nodev,noexec")
+                                               : QStringLiteral("nosuid,nodev,noexec");
+    const CommandResult result = runner().run(
+        QStringLiteral("mount"), {QStringLiteral("-o"), options, pendriveDevice(), pendriveMount()}, kMountTimeoutMs);
     mounted_ = result.ok;
     if (!mounted_)
         qWarning().noquote() << "Pendrive not mounted:" << result.error;

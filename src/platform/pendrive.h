@@ -24,7 +24,10 @@ constexpr int kMountTimeoutMs = 15000;
 // destruction (when the mount worked and unmount() was not called).
 class Mount {
 public:
-    Mount();
+    // ReadOnly for an operation that only reads from the stick.
+    enum Access { ReadWrite, ReadOnly };
+
+    explicit Mount(Access access = ReadWrite);
     ~Mount();
     Mount(const Mount &) = delete;
     Mount &operator=(const Mount &) = delete;

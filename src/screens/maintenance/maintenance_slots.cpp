@@ -79,7 +79,6 @@ void MainWindow::on_back_clicked() {}
 void MainWindow::on_Energy_clicked() {}
 void MainWindow::on_filetransfer_button_clicked() {}
 void MainWindow::on_Wheeldia_transfer_button_clicked() {}
-void MainWindow::on_swupdate_button_clicked() {}
 void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
 void MainWindow::on_filetransfer_topendrive_button_clicked() {}
 void MainWindow::on_frompendrive_clicked() {}

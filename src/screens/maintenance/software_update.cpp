@@ -1,0 +1,52 @@
+#include "screens/maintenance/software_update.h"
+
+#include "platform/edition.h"
+#include "platform/guarded.h"
+#include "ui/form.h"
+
+#include <QLabel>
+
+namespace softwareupdate {
+
+using platform::swupdate::Outcome;
+
+// Each refusal names what the maintainer has to put right, short enough
+// for one line of the status label.
+QString statusText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Updated:
+        return QStringLiteral("SOFTWARE UPDATED..PLEASE RESTART!");
+    case Outcome::NoPendrive:
+        return QStringLiteral("PENDRIVE NOT DETECTED!");
+    case Outcome::NotPresent:
+        return QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!");
+    case Outcome::NoKey:
+        return QStringLiteral("NO UPDATE KEY ON THE UNIT!");
+    case Outcome::MountFailed:
+        return QStringLiteral("PENDRIVE NOT MOUNTED!");
+    case Outcome::NotPlainFile:
+        return QStringLiteral("UPDATES FILE NOT A PLAIN FILE!");
+    case Outcome::TooLarge:
+        return QStringLiteral("UPDATES FILE TOO LARGE!");
+    case Outcome::Unreadable:
+        return QStringLiteral("UPDATES FILE NOT READABLE!");
+    case Outcome::NoSignature:
+        return QStringLiteral("UPDATES FILE NOT SIGNED!");
+    case Outcome::BadSignature:
+        return QStringLiteral("UPDATES FILE SIGNATURE INVALID!");
+    case Outcome::InstallFailed:
+        return QStringLiteral("COPY FAILED! OLD SOFTWARE KEPT");
+    }
+    return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
+}
+
+void run(Ui_MainWindow &ui)
+{
+    platform::guarded("Software update", [&] {
+        ui.pendrivestatus_label->setText(
+            statusText(platform::swupdate::update(QString::fromLatin1(edition::kProgramFile))));
+    });
+}
+
+} // namespace softwareupdate
