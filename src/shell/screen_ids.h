@@ -29,6 +29,7 @@ enum ScreenNo : int {
     EnergyRegeneratedEntry = 18,
     CabPage = 19,        // the configure menu's cab page
     DduDisplay = 21,     // the maintenance area's DDU display page
+    EventRecord = 22,    // the maintenance area's event record page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
     MaintenanceClosed = 34,

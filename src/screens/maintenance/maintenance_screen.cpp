@@ -32,6 +32,8 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , dduDisplay_(context)
     , freshness_(context)
     , telegram_(context)
+    , eventRecord_(context)
+    , transfers_(context)
 {
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();

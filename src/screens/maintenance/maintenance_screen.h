@@ -6,8 +6,10 @@
 // thread starts and before the MVB controller is brought up.
 
 #include "screens/maintenance/ddu_display_page.h"
+#include "screens/maintenance/event_record_page.h"
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
+#include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen.h"
 #include "shell/key_navigation.h"
 
@@ -27,11 +29,15 @@ public:
     DduDisplayPage &dduDisplay() { return dduDisplay_; }
     MvbFreshnessPage &freshness() { return freshness_; }
     MvbTelegramPage &telegram() { return telegram_; }
+    EventRecordPage &eventRecord() { return eventRecord_; }
+    PendriveTransfers &transfers() { return transfers_; }
 
 private:
     DduDisplayPage dduDisplay_;
     MvbFreshnessPage freshness_;
     MvbTelegramPage telegram_;
+    EventRecordPage eventRecord_;
+    PendriveTransfers transfers_;
 };
 
 // The maintenance menu in key cursor order (its event record entry is not

@@ -52,7 +52,6 @@ void MainWindow::on_bmvbtele_down_released() {}
 // ---- Menu entries of pages not built yet ----
 void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
-void MainWindow::on_exporteventrecord_clicked() {}
 
 // ---- Pages not built yet and their pop-ups ----
 void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
@@ -107,13 +106,9 @@ void MainWindow::on_dduconfigure_button_clicked() {}
 void MainWindow::on_ddusettings_button_clicked() {}
 void MainWindow::on_Energy_clicked() {}
 void MainWindow::on_clear_button_clicked() {}
-void MainWindow::on_filetransfer_button_clicked() {}
 void MainWindow::on_dduconfigure_close_button_clicked() {}
-void MainWindow::on_Wheeldia_transfer_button_clicked() {}
 void MainWindow::on_swupdate_button_clicked() {}
 void MainWindow::on_ddusettings_close_button_clicked() {}
-void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
-void MainWindow::on_filetransfer_topendrive_button_clicked() {}
 void MainWindow::on_ddusettings_pendrivecheck_button_clicked() {}
 void MainWindow::on_ddusettings_sdcardcheck_button_clicked() {}
 void MainWindow::on_clearselec_clicked() {}
@@ -133,5 +128,3 @@ void MainWindow::on_tele_filter_clicked() {}
 void MainWindow::on_proc_filter_clicked() {}
 void MainWindow::on_filterclose_button_5_clicked() {}
 void MainWindow::on_signalname_filter_5_clicked() {}
-void MainWindow::on_frompendrive_clicked() {}
-void MainWindow::on_topendrive_clicked() {}
