@@ -44,7 +44,6 @@ struct Case {
     const char *mountOptions;   // "" when nothing may be mounted
 };
 
-const QStringList kUnitUnchanged = kUnit;
 
 // The unit with `changes` applied: "path=..." replaces or adds.
 QStringList unitWith(const QStringList &changes)
@@ -77,57 +76,57 @@ const Case kCases[] = {
      {"qen_new/zelk_new/master/port.xml=new ports"}, unitWith({"file/master/port.xml=new ports"}), {},
      "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
     {"settings import: no installation folder", Transfer::SettingsImport, true, "", {"zelk_new/master/x=1"},
-     kUnitUnchanged, {}, "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+     kUnit, {}, "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
     {"settings import: none of the four folders", Transfer::SettingsImport, true, "",
-     {"qen_new/zelk_new/other/x=1", "qen_new/zelk_new/fault=a file, not a folder"}, kUnitUnchanged, {},
+     {"qen_new/zelk_new/other/x=1", "qen_new/zelk_new/fault=a file, not a folder"}, kUnit, {},
      "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
     {"settings import: installation folder is a link", Transfer::SettingsImport, true, "",
-     {"elsewhere/master/port.xml=x", "qen_new/", "qen_new/zelk_new->../elsewhere"}, kUnitUnchanged, {},
+     {"elsewhere/master/port.xml=x", "qen_new/", "qen_new/zelk_new->../elsewhere"}, kUnit, {},
      "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
     {"settings import: no stick", Transfer::SettingsImport, false, "", {"qen_new/zelk_new/master/port.xml=x"},
-     kUnitUnchanged, {}, "PENDRIVE NOT DETECTED!", false, ""},
+     kUnit, {}, "PENDRIVE NOT DETECTED!", false, ""},
     {"settings import: mount fails", Transfer::SettingsImport, true, "mount",
-     {"qen_new/zelk_new/master/port.xml=x"}, kUnitUnchanged, {}, "TRANSFER FAILED: PENDRIVE NOT MOUNTED!", false,
+     {"qen_new/zelk_new/master/port.xml=x"}, kUnit, {}, "TRANSFER FAILED: PENDRIVE NOT MOUNTED!", false,
      "ro"},
 
     // ---- the wheel diameter import ----
     {"wheel import", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia=1100,1090"},
      unitWith({"file/fault/Wheel_Dia=1100,1090"}), {}, "TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
-    {"wheel import: no Wheel_Dia", Transfer::Wheel, true, "", {"qen_new/zelk_new/master/x=1"}, kUnitUnchanged,
+    {"wheel import: no Wheel_Dia", Transfer::Wheel, true, "", {"qen_new/zelk_new/master/x=1"}, kUnit,
      {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
     {"wheel import: Wheel_Dia a link", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia->/etc/passwd"},
-     kUnitUnchanged, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+     kUnit, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
     {"wheel import: Wheel_Dia a pipe", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia|"},
-     kUnitUnchanged, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
-    {"wheel import: no stick", Transfer::Wheel, false, "", {"qen_new/zelk_new/Wheel_Dia=1"}, kUnitUnchanged, {},
+     kUnit, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"wheel import: no stick", Transfer::Wheel, false, "", {"qen_new/zelk_new/Wheel_Dia=1"}, kUnit, {},
      "PENDRIVE NOT DETECTED!", false, ""},
     {"wheel import: unmount fails", Transfer::Wheel, true, "umount", {"qen_new/zelk_new/Wheel_Dia=9"},
      unitWith({"file/fault/Wheel_Dia=9"}), {}, "TRANSFER FAILED: PENDRIVE NOT UNMOUNTED!", false, "ro"},
 
     // ---- the settings page's backup ----
-    {"settings backup", Transfer::SettingsBackup, true, "", {"zelk_old/older=1"}, kUnitUnchanged,
+    {"settings backup", Transfer::SettingsBackup, true, "", {"zelk_old/older=1"}, kUnit,
      {"zelk_old/", "zelk_old/older=1", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old",
       "zelk_old/fault/DDS_fault1=AAAA", "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/",
       "zelk_old/master/port.xml=ports", "zelk_old/micview/", "zelk_old/micview/1.xml=set1"},
      "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "rw"},
-    {"settings backup: no zelk_old", Transfer::SettingsBackup, true, "", {"other/"}, kUnitUnchanged, {},
+    {"settings backup: no zelk_old", Transfer::SettingsBackup, true, "", {"other/"}, kUnit, {},
      "FILE NOT PRESENT IN THE PENDRIVE!", false, "rw"},
     {"settings backup: a file blocks a folder", Transfer::SettingsBackup, true, "",
-     {"zelk_old/master=a file"}, kUnitUnchanged,
+     {"zelk_old/master=a file"}, kUnit,
      {"zelk_old/", "zelk_old/master=a file", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old",
       "zelk_old/fault/DDS_fault1=AAAA", "zelk_old/fault/DDS_fault2=BB", "zelk_old/micview/",
       "zelk_old/micview/1.xml=set1"},
      "TRANSFER FAILED: COPY NOT COMPLETE!", false, "rw"},
 
     // ---- the pop-up's backup and import ----
-    {"pop-up backup makes zelk_old first", Transfer::PopupBackup, true, "", {}, kUnitUnchanged,
+    {"pop-up backup makes zelk_old first", Transfer::PopupBackup, true, "", {}, kUnit,
      {"zelk_old/", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old", "zelk_old/fault/DDS_fault1=AAAA",
       "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/", "zelk_old/master/port.xml=ports", "zelk_old/micview/",
       "zelk_old/micview/1.xml=set1"},
      "File Trasnfered to Pendrive", true, "rw"},
-    {"pop-up backup: no stick", Transfer::PopupBackup, false, "", {}, kUnitUnchanged, {}, "Pendrive Not Fund!!!",
+    {"pop-up backup: no stick", Transfer::PopupBackup, false, "", {}, kUnit, {}, "Pendrive Not Fund!!!",
      false, ""},
-    {"pop-up backup: unmount fails", Transfer::PopupBackup, true, "umount", {"zelk_old/"}, kUnitUnchanged,
+    {"pop-up backup: unmount fails", Transfer::PopupBackup, true, "umount", {"zelk_old/"}, kUnit,
      {"zelk_old/", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old", "zelk_old/fault/DDS_fault1=AAAA",
       "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/", "zelk_old/master/port.xml=ports", "zelk_old/micview/",
       "zelk_old/micview/1.xml=set1"},
@@ -136,16 +135,16 @@ const Case kCases[] = {
      {"zelk_new/img/b.png=b", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
      unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU", true, "ro"},
     {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=b"},
-     kUnitUnchanged, {}, "Update File Not Found!!!", false, "ro"},
-    {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnitUnchanged, {},
+     kUnit, {}, "Update File Not Found!!!", false, "ro"},
+    {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnit, {},
      "Update File Not Found!!!", false, "ro"},
-    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=b"}, kUnitUnchanged, {},
+    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=b"}, kUnit, {},
      "Pendrive Not Found!!!", false, ""},
 
     // ---- DDS Transfer (the fixed clock: 14/11/2023 22:13:20 UTC) ----
-    {"DDS transfer: cab 2, stale number", Transfer::Dds, true, "", {}, kUnitUnchanged, {}, "", true, "rw"},
-    {"DDS transfer: no stick", Transfer::Dds, false, "", {}, kUnitUnchanged, {}, "Pendrive not Detected", false, ""},
-    {"DDS transfer: mount fails", Transfer::Dds, true, "mount", {}, kUnitUnchanged, {},
+    {"DDS transfer: cab 2, stale number", Transfer::Dds, true, "", {}, kUnit, {}, "", true, "rw"},
+    {"DDS transfer: no stick", Transfer::Dds, false, "", {}, kUnit, {}, "Pendrive not Detected", false, ""},
+    {"DDS transfer: mount fails", Transfer::Dds, true, "mount", {}, kUnit, {},
      "Transfer Failed: pendrive not mounted", false, "rw"},
 };
 
@@ -193,6 +192,7 @@ private slots:
     void ddsCopyNames_data();
     void ddsCopyNames();
     void copiesHaveDataModesAndReplaceLinks();
+    void linkedUnitFolderIsNotWrittenThrough();
     void buttonsReportWhereTheirPageShows_data();
     void buttonsReportWhereTheirPageShows();
 };
@@ -311,6 +311,27 @@ void TestPendriveTransfers::copiesHaveDataModesAndReplaceLinks()
     QVERIFY(QDir(platform::faultDir()).entryList({"*.copying"}, QDir::AllEntries | QDir::System).isEmpty());
 }
 
+// A link standing where an imported folder lands (left by an earlier copy
+// that carried links) is not followed: nothing is written where it points,
+// and the import says it did not complete.
+void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QString elsewhere = tree.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(filetree::make(platform::qenHome(), {"file/fault/", "file/master/", "img->" + elsewhere}));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=png", "zelk_new/master/m.xml=m"}));
+
+    const Report report = pendrivetransfer::popupImport();
+
+    QVERIFY(!report.ok);
+    QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
+    QCOMPARE(filetree::snapshot(elsewhere), QStringList{});
+    QCOMPARE(unitTree(), (QStringList{"file/", "file/fault/", "file/master/", "file/master/m.xml=m",
+                                      "img->" + elsewhere}));
+}
+
 void TestPendriveTransfers::buttonsReportWhereTheirPageShows_data()
 {
     QTest::addColumn<QString>("button");
@@ -341,6 +362,14 @@ void TestPendriveTransfers::buttonsReportWhereTheirPageShows()
     QVERIFY(filetree::make(platform::pendriveDir(),
                            {"qen_new/zelk_new/Wheel_Dia=1", "qen_new/zelk_new/micview/9.xml=9", "zelk_old/",
                             "zelk_new/micview/8.xml=8"}));
+    if (label.isEmpty()) {
+        // The pop-up's buttons: the pop-up opens behind the second code.
+        w.openPasswordPad(7, QStringLiteral("FILE TRANSFER"));
+        for (const char digit : {'7', '3', '8', '5'})
+            clickNamed(w, QByteArray("b_key").append(digit).constData());
+        clickNamed(w, "b_keyOK");
+        QVERIFY(f.ui().Gfile_transfer->isVisible());
+    }
     clickNamed(w, button.toLatin1().constData());
     PendriveTransfers &transfers = w.screens().maintenance().transfers();
     QTRY_VERIFY_WITH_TIMEOUT(!transfers.running(), 20000);
@@ -348,6 +377,8 @@ void TestPendriveTransfers::buttonsReportWhereTheirPageShows()
         QVERIFY(f.ui().Gmessage->isVisible());
         QCOMPARE(f.ui().err_txt->text(), text);
         QCOMPARE(f.ui().err_header->text(), header);
+        // The message box stands over the pop-up, which stays open.
+        QVERIFY(f.ui().Gfile_transfer->isVisible());
     } else {
         QCOMPARE(w.findChild<QLabel *>(label)->text(), text);
         QVERIFY(!f.ui().Gmessage->isVisible());
