@@ -74,6 +74,7 @@ private slots:
     void folderNames_data();
     void folderNames();
     void exportCopiesTheRegularLogs();
+    void exportWithoutLogsMakesAnEmptyFolder();
     void progressMovesWhileTheCopyRuns();
     void failedExports_data();
     void failedExports();
@@ -173,6 +174,21 @@ void TestEventRecordPage::exportCopiesTheRegularLogs()
     QVERIFY(f.runner->records().first().args.contains("nosuid,nodev,noexec"));
     // The unit's logs stay.
     QVERIFY(QFile::exists(platform::faultDir() + "LOCO_DETAILS_04_03_2024.txt"));
+}
+
+void TestEventRecordPage::exportWithoutLogsMakesAnEmptyFolder()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    plugStick(true);
+    writeLogs();
+    for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_*"}, QDir::AllEntries | QDir::System))
+        QVERIFY(QFile::remove(platform::faultDir() + name));
+    EventRecordPage &page = openPage(w);
+    clickNamed(w, "b_exporteventrecord");
+    QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
+    QCOMPARE(filetree::snapshot(platform::pendriveDir()), QStringList{kExportFolder + "/"});
+    QCOMPARE(f.ui().l_header_locodetails_status_value->text(), QStringLiteral(" Finished"));
 }
 
 void TestEventRecordPage::progressMovesWhileTheCopyRuns()
