@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace platform::pendrive {
 
@@ -15,10 +16,16 @@ bool Check_pendrive() { return QFileInfo::exists(pendriveDevice()); }
 
 bool Check_sdcard() { return QFileInfo::exists(sdCardDevice()); }
 
+QString locoNumberForNames(const QString &busText)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
+    return digits.match(busText).hasMatch() ? busText : QStringLiteral("00000");
+}
+
 Mount::Mount(Access access)
 {
-    const QString options = access == ReadOnly ? QStringLiteral("ro,nosuid,nodev,noexec")
-                                               : QStringLiteral("nosuid,nodev,noexec");
+    const QString options = access == Access::ReadOnly ? QStringLiteral("ro,nosuid,nodev,noexec")
+                                                       : QStringLiteral("nosuid,nodev,noexec");
     const CommandResult result = runner().run(
         QStringLiteral("mount"), {QStringLiteral("-o"), options, pendriveDevice(), pendriveMount()}, kMountTimeoutMs);
     mounted_ = result.ok;
@@ -53,9 +60,6 @@ bool fail(QString *error, const QString &text)
 
 bool copyToStick(const QString &source, const QString &name, QString *error)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
-        || name == QLatin1String("."))
-        return fail(error, QStringLiteral("no valid file name"));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, in.errorString());
@@ -63,7 +67,14 @@ bool copyToStick(const QString &source, const QString &name, QString *error)
     if (in.error() != QFileDevice::NoError)
         return fail(error, in.errorString());
     in.close();
+    return writeToStick(data, name, error);
+}
 
+bool writeToStick(const QByteArray &data, const QString &name, QString *error)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        return fail(error, QStringLiteral("no valid file name"));
     const QString target = pendriveDir() + name;
     const QString temporary = target + QStringLiteral(".part");
     QFile out(temporary);

@@ -3,11 +3,12 @@
 // length of one operation, and a checked copy onto the stick.
 //
 // The stick is mounted with nosuid, nodev and noexec: what it carries is
-// only ever read or written as data. Mount and unmount go through the
+// only ever read or written as data. An import mounts it read-only too. Mount and unmount go through the
 // command runner, so in a relocated tree the stick is a folder
 // (pendriveDir()) and its device node a plain file that a test creates or
 // removes.
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform::pendrive {
@@ -24,10 +25,8 @@ constexpr int kMountTimeoutMs = 15000;
 // destruction (when the mount worked and unmount() was not called).
 class Mount {
 public:
-    // ReadOnly for an operation that only reads from the stick.
-    enum Access { ReadWrite, ReadOnly };
-
-    explicit Mount(Access access = ReadWrite);
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Mount(Access access = Access::ReadWrite);
     ~Mount();
     Mount(const Mount &) = delete;
     Mount &operator=(const Mount &) = delete;
@@ -46,5 +45,12 @@ private:
 // file, read back and compared, then renamed over any file of that name.
 // False, with nothing left behind under `name`, on any failed step.
 bool copyToStick(const QString &source, const QString &name, QString *error = nullptr);
+// The same for bytes the caller already holds.
+bool writeToStick(const QByteArray &data, const QString &name, QString *error = nullptr);
+
+// The locomotive number as it goes into a name on the stick: the bus text
+// when it is one to eight digits, otherwise (stale "????", empty, anything
+// else the bus carries) "00000".
+QString locoNumberForNames(const QString &busText);
 
 } // namespace platform::pendrive

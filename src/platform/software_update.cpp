@@ -248,7 +248,7 @@ Outcome update(const QString &name)
         return Outcome::NoKey;
     }
 
-    pendrive::Mount mount(pendrive::Mount::ReadOnly);
+    pendrive::Mount mount(pendrive::Mount::Access::ReadOnly);
     if (!mount.ok())
         return Outcome::MountFailed;
 

@@ -571,6 +571,25 @@ QVector<DDS_All_Variable> readRecords(int number, int *skipped)
     return out;
 }
 
+FileCopies fileBytes()
+{
+    FileCopies copies;
+    guarded("Exception", [&] {
+        QMutexLocker lock(&storeMutex());
+        for (int i = 0; i < 2; ++i) {
+            QFile file(DDS_File_Path(i + 1));
+            copies.present[i] = file.exists();
+            if (!copies.present[i])
+                continue;
+            if (file.open(QIODevice::ReadOnly))
+                copies.bytes[i] = file.readAll();
+            if (!file.isOpen() || file.error() != QFileDevice::NoError)
+                copies.readFailed = true;
+        }
+    });
+    return copies;
+}
+
 QVector<DDS_All_Variable> readAll(int *skipped, int *ringHead)
 {
     QVector<DDS_All_Variable> out;

@@ -32,6 +32,17 @@ struct Snapshot {
 };
 Snapshot snapshot();
 
+// The bytes of DDS files 1 and 2 as they stand at one moment, read under
+// the store's lock: a copy of the files never ends inside a record being
+// appended. A file that does not exist is not `present`; `readFailed` when
+// a present file could not be read whole.
+struct FileCopies {
+    QByteArray bytes[2];
+    bool present[2] = {false, false};
+    bool readFailed = false;
+};
+FileCopies fileBytes();
+
 // After an export that reached its target: NewDDS goes down by the new
 // records the snapshot counted (records appended since stay new) and the
 // bookkeeping is written, under the store's lock. False when it was not

@@ -25,16 +25,6 @@ const QString kParameterLogPattern = QStringLiteral("LOCO_*");
 // Commands started and not yet finished.
 std::atomic<int> running{0};
 
-QStringList parameterLogs()
-{
-    const QDir folder(Loco_Details_Dir());
-    QStringList paths;
-    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive;
-    for (const QString &name : folder.entryList({kParameterLogPattern}, filters))
-        paths << folder.filePath(name);
-    return paths;
-}
-
 Outcome failed(const QString &step)
 {
     Outcome outcome;
@@ -50,6 +40,16 @@ Outcome succeeded()
 }
 
 } // namespace
+
+QStringList parameterLogs()
+{
+    const QDir folder(Loco_Details_Dir());
+    QStringList paths;
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive;
+    for (const QString &name : folder.entryList({kParameterLogPattern}, filters))
+        paths << folder.filePath(name);
+    return paths;
+}
 
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
 {

@@ -8,6 +8,7 @@
 // GUI thread and the pop-up reports it as it is.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +36,9 @@ bool waitUntilIdle(int timeoutMs);
 Outcome recalibrateTouch();
 // Restarts the board.
 Outcome restartBoard();
+// The event records: every file of the parameter-log folder whose name
+// begins with "LOCO_" (listed by the program, case-sensitive), as paths.
+QStringList parameterLogs();
 // Removes every file of the parameter-log folder whose name begins with
 // "LOCO_" (files only, listed by the program, no shell pattern) and checks
 // that none is left.

@@ -31,6 +31,7 @@ enum ScreenNo : int {
     CabPage = 19,        // the configure menu's cab page
     DduSettings = 20,    // the DDU settings page, over the logging page
     DduDisplay = 21,     // the maintenance area's DDU display page
+    EventRecord = 22,    // the maintenance area's event record page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
     MvbVariables = 25,   // the maintenance area's process-variable browser

@@ -12,8 +12,8 @@
 // the picture; --stale then stops every unit of the vehicle and lets more
 // than ten seconds of bus time pass, so every port is stale. --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it; GMVBFreshness, GMVBTelegram and Gmaint_ddulogin open through their menu
-// entries, as the maintainer opens them). --click then clicks the named
+// area on it; GMVBFreshness, GMVBTelegram, Gmaint_ddulogin and GExporteventrecord
+// open through their menu entries, as the maintainer opens them). --click then clicks the named
 // buttons in turn (bmvbtele_byte, say); --act, as often as needed and in its
 // order, clicks a button or a table cell as a touch would (the advice page
 // from a fault pop-up, the subsystem grid from the home table, a fault list
@@ -207,6 +207,7 @@ int main(int argc, char **argv)
             const QString menuEntry = name == QLatin1String("GMVBFreshness") ? QStringLiteral("mvbfreshness")
                                       : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
                                       : name == QLatin1String("Gmaint_ddulogin") ? QStringLiteral("ddulogging")
+                                      : name == QLatin1String("GExporteventrecord") ? QStringLiteral("exporteventrecord")
                                                                                  : QString();
             // Process pages that their opener lays out: the entry that opens them.
             static const struct {

@@ -1,6 +1,7 @@
 // Slots that the form binds by name (connectSlotsByName) to the widgets of
-// the diagnosis pages, the VCU fault and information pop-ups, the subsystem
-// page and the event record export.
+// the diagnosis pages, the VCU fault and information pop-ups and the
+// subsystem page (the event record page's are in
+// screens/maintenance/event_record_slots.cpp).
 // Each is a one-line forwarder to the family's object; an empty body
 // belongs to a page that is not built yet (docs/design.md, "Not built
 // yet, and where it plugs in").
@@ -66,5 +67,3 @@ void MainWindow::on_diag_dbback_clicked() { diagnosis(*this).database().back(); 
 void MainWindow::on_diag_dbsaveall_clicked() { diagnosis(*this).database().saveAll(); }
 void MainWindow::on_diag_dbsavenew_clicked() { diagnosis(*this).database().saveNew(); }
 void MainWindow::on_diag_dbdelete_clicked() { diagnosis(*this).database().deleteAll(); }
-void MainWindow::on_b_exporteventrecord_clicked() {}
-void MainWindow::on_b_deleteeventrecord_clicked() {}

@@ -35,6 +35,8 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , freshness_(context)
     , telegram_(context)
     , filters_(context)
+    , eventRecord_(context)
+    , transfers_(context)
 {
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();

@@ -10,8 +10,10 @@
 #include "screens/maintenance/mvb_filter_page.h"
 #include "screens/maintenance/ddu_logging_page.h"
 #include "screens/maintenance/ddu_service_pages.h"
+#include "screens/maintenance/event_record_page.h"
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
+#include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen.h"
 #include "shell/key_navigation.h"
 
@@ -34,6 +36,8 @@ public:
     MvbFreshnessPage &freshness() { return freshness_; }
     MvbTelegramPage &telegram() { return telegram_; }
     MvbFilterPage &filters() { return filters_; }
+    EventRecordPage &eventRecord() { return eventRecord_; }
+    PendriveTransfers &transfers() { return transfers_; }
 
 private:
     DduDisplayPage dduDisplay_;
@@ -42,6 +46,8 @@ private:
     MvbFreshnessPage freshness_;
     MvbTelegramPage telegram_;
     MvbFilterPage filters_;
+    EventRecordPage eventRecord_;
+    PendriveTransfers transfers_;
 };
 
 // The maintenance menu in key cursor order (its event record entry is not

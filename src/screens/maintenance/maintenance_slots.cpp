@@ -51,7 +51,6 @@ void MainWindow::on_bmvbtele_down_released() {}
 
 // ---- Menu entries of pages not built yet ----
 void MainWindow::on_mvbvariables_clicked() {}
-void MainWindow::on_exporteventrecord_clicked() {}
 
 // ---- Pages not built yet and their pop-ups ----
 void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
@@ -77,9 +76,3 @@ void MainWindow::on_mvbvar_down_pressed() {}
 void MainWindow::on_mvbvar_down_released() {}
 void MainWindow::on_back_clicked() {}
 void MainWindow::on_Energy_clicked() {}
-void MainWindow::on_filetransfer_button_clicked() {}
-void MainWindow::on_Wheeldia_transfer_button_clicked() {}
-void MainWindow::on_filetransfer_frompendrive_button_clicked() {}
-void MainWindow::on_filetransfer_topendrive_button_clicked() {}
-void MainWindow::on_frompendrive_clicked() {}
-void MainWindow::on_topendrive_clicked() {}

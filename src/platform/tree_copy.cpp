@@ -1,0 +1,199 @@
+// Copies of regular files and folders (see tree_copy.h).
+
+#include "platform/tree_copy.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::treecopy {
+namespace {
+
+constexpr qint64 kChunk = 64 * 1024;
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString systemError(const QString &what, const QString &path)
+{
+    return what + QLatin1Char(' ') + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Opens `path` for reading only when it is a regular file: no link is
+// followed and a pipe never blocks the open. -1 otherwise.
+int openRegular(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fail(error, systemError(QStringLiteral("cannot open"), path));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(error, QStringLiteral("not a regular file: ") + path);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes everything `in` holds into `out`.
+bool pour(QFile &in, QFile &out)
+{
+    QByteArray buffer;
+    for (;;) {
+        buffer = in.read(kChunk);
+        if (buffer.isEmpty())
+            return in.error() == QFileDevice::NoError && in.atEnd();
+        if (out.write(buffer) != buffer.size())
+            return false;
+    }
+}
+
+} // namespace
+
+Kind kindOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::RegularFile;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
+bool makeFolder(const QString &path, QString *error)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty())
+        return fail(error, QStringLiteral("no folder named"));
+    switch (kindOf(clean)) {
+    case Kind::Folder:
+        return true;
+    case Kind::RegularFile:
+    case Kind::Other:
+        return fail(error, QStringLiteral("taken by something that is not a folder: ") + clean);
+    case Kind::Missing:
+        break;
+    }
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !makeFolder(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), kFolderMode) != 0 && errno != EEXIST)
+        return fail(error, systemError(QStringLiteral("cannot make the folder"), clean));
+    if (kindOf(clean) != Kind::Folder)
+        return fail(error, QStringLiteral("taken by something that is not a folder: ") + clean);
+    // The mode asked for, whatever the process's umask.
+    if (::chmod(QFile::encodeName(clean).constData(), kFolderMode) != 0)
+        return fail(error, systemError(QStringLiteral("cannot set the mode of"), clean));
+    return true;
+}
+
+bool copyFile(const QString &source, const QString &target, QString *error)
+{
+    if (kindOf(target) == Kind::Folder)
+        return fail(error, QStringLiteral("a folder stands at ") + target);
+    const int fd = openRegular(source, error);
+    if (fd < 0)
+        return false;
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot read ") + source);
+    }
+    // Clear O_NONBLOCK again: it only kept the open from waiting.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    const QString temporary = target + QStringLiteral(".copying");
+    ::unlink(QFile::encodeName(temporary).constData());
+    const int outFd = ::open(QFile::encodeName(temporary).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (outFd < 0)
+        return fail(error, systemError(QStringLiteral("cannot write"), temporary));
+    QFile out;
+    bool written = out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!written)
+        ::close(outFd);
+    written = written && pour(in, out) && out.flush() && ::fsync(outFd) == 0
+              && ::fchmod(outFd, kFileMode) == 0;
+    out.close();
+    in.close();
+    if (!written) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return fail(error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
+    }
+    // rename() replaces a file or a link at the target itself.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString text = systemError(QStringLiteral("cannot name the copy"), target);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return fail(error, text);
+    }
+    return true;
+}
+
+Result copyFolder(const QString &source, const QString &target)
+{
+    Result result;
+    const auto failed = [&result](const QString &text) {
+        qWarning().noquote() << "Copy:" << text;
+        if (result.ok)
+            result.error = text;
+        result.ok = false;
+    };
+    if (kindOf(source) != Kind::Folder) {
+        failed(QStringLiteral("not a folder: ") + source);
+        return result;
+    }
+    QString error;
+    if (!makeFolder(target, &error)) {
+        failed(error);
+        return result;
+    }
+    const QDir dir(source);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString from = dir.filePath(name);
+        const QString to = QDir(target).filePath(name);
+        switch (kindOf(from)) {
+        case Kind::Folder: {
+            const Result inner = copyFolder(from, to);
+            result.files += inner.files;
+            result.skipped += inner.skipped;
+            if (!inner.ok)
+                failed(inner.error);
+            break;
+        }
+        case Kind::RegularFile:
+            if (copyFile(from, to, &error))
+                ++result.files;
+            else
+                failed(error);
+            break;
+        case Kind::Other:
+            qWarning().noquote() << "Copy: skipped what is not a regular file:" << from;
+            result.skipped << from;
+            break;
+        case Kind::Missing:
+            failed(QStringLiteral("vanished while copied: ") + from);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace platform::treecopy

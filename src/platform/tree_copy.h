@@ -1,0 +1,48 @@
+#pragma once
+// Copies of regular files and folders between the unit's file tree and a
+// mounted stick, made by the program itself (no cp, no shell).
+//
+// Only what is data is carried: a regular file becomes a regular file with
+// mode 0644 and a folder a folder with mode 0755. A symbolic link, a device
+// node, a pipe or a socket on the source side is skipped and counted, never
+// followed or recreated, so nothing that comes from a stick can make the
+// program later write through it. A file is written to a temporary file
+// beside its target and renamed over it: a link already standing at the
+// target is replaced, not written through, and a failed copy leaves the old
+// file as it was.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::treecopy {
+
+constexpr int kFileMode = 0644;
+constexpr int kFolderMode = 0755;
+
+// What lies at a path, without following a link.
+enum class Kind { Missing, RegularFile, Folder, Other };
+Kind kindOf(const QString &path);
+
+struct Result {
+    bool ok = true;
+    int files = 0;        // regular files copied
+    QStringList skipped;  // source paths that were not regular files or folders
+    QString error;        // the first failure, for the log
+};
+
+// Makes `path` and any missing parents as folders of mode 0755. True when
+// `path` is a folder afterwards (a link to a folder does not count).
+bool makeFolder(const QString &path, QString *error = nullptr);
+
+// Copies the regular file `source` to `target` (replacing a file there).
+// False when the source is no regular file or any step fails.
+bool copyFile(const QString &source, const QString &target, QString *error = nullptr);
+
+// Copies the folder `source` to the folder `target`, made when missing:
+// merges into an existing folder (files of the same name are replaced,
+// other files stay). Not ok when `source` is no folder, a target folder is
+// taken by something else, or a file cannot be copied; the copy goes on
+// past a failed file and reports the first failure.
+Result copyFolder(const QString &source, const QString &target);
+
+} // namespace platform::treecopy

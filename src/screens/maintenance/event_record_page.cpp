@@ -1,0 +1,248 @@
+// The event record page (see event_record_page.h).
+
+#include "screens/maintenance/event_record_page.h"
+#include "screens/maintenance/maintenance_screen.h"
+
+#include "shell/globals.h"
+#include "shell/maintenance_commands.h"
+#include "shell/mainwindow.h"
+#include "shell/popup_state.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+
+#include "bus/process_image.h"
+#include "platform/clock.h"
+#include "platform/guarded.h"
+#include "platform/paths.h"
+#include "platform/pendrive.h"
+#include "platform/tree_copy.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+const QString kPageStyle = QStringLiteral("background-color: rgb(0, 0, 0);border:1px solid #292424;");
+const QString kProgressStyle = QStringLiteral(
+    "QProgressBar {background-color: #000000;color: #0a9dff;border-style: inset;border-width: 2px;border-color: "
+    "#474747;border-radius: 5px;}QProgressBar::chunk {background-color: #c47f00; }");
+const QString Event_Button_Style = QStringLiteral(
+    "font: 23pt DejaVu Serif;font-weight:500;background: qradialgradient(cx: 0.3, cy: -0.4,fx: 0.3, fy: "
+    "-0.4,radius: 1.35, stop: 0 #949494, stop: 1 #4f4f4f);color: rgb(0,0,0);border: 2px solid "
+    "#808080;border-radius: 5px;outline: none;");
+const QString Event_Button_Pressed_Style = QStringLiteral(
+    "font: 22pt DejaVu Serif;font-weight:500;background: qradialgradient(cx: 0.3, cy: -0.4,fx: 0.3, fy: "
+    "-0.4,radius: 1.35, stop: 0 #2727ff, stop: 1 #2727ff);color: rgb(0,0,0);border: 2px solid "
+    "#808080;border-radius: 5px;outline: none;");
+
+} // namespace
+
+namespace eventrecord {
+
+QString folderName(const QString &locoText, const QDateTime &at)
+{
+    return QStringLiteral("EventData_") + platform::pendrive::locoNumberForNames(locoText)
+           + at.toString(QStringLiteral("_ddMMyyyy_HHmmss"));
+}
+
+ExportResult exportLogs(const QString &folder, const QStringList &logs)
+{
+    namespace treecopy = platform::treecopy;
+    ExportResult result;
+    platform::pendrive::Mount mount;
+    if (!mount.ok()) {
+        result.failedStep = QStringLiteral("mounting the pendrive");
+        return result;
+    }
+    const QString target = platform::pendriveDir() + folder;
+    QString error;
+    bool ok = treecopy::makeFolder(target, &error);
+    if (!ok) {
+        qWarning().noquote() << "Event record export:" << error;
+        result.failedStep = QStringLiteral("making the folder");
+    }
+    for (const QString &log : logs) {
+        if (!ok)
+            break;
+        // A link, a pipe or a device node of that name is no log.
+        if (treecopy::kindOf(log) != treecopy::Kind::RegularFile) {
+            qWarning().noquote() << "Event record export: left out what is no regular file:" << log;
+            continue;
+        }
+        if (treecopy::copyFile(log, target + QLatin1Char('/') + QFileInfo(log).fileName(), &error)) {
+            ++result.copied;
+        } else {
+            qWarning().noquote() << "Event record export:" << error;
+            result.failedStep = QStringLiteral("copying to the pendrive");
+            ok = false;
+        }
+    }
+    if (!mount.unmount() && ok) {
+        result.failedStep = QStringLiteral("unmounting the pendrive");
+        ok = false;
+    }
+    result.ok = ok;
+    return result;
+}
+
+} // namespace eventrecord
+
+EventRecordPage::EventRecordPage(const ScreenContext &context) : Screen(context)
+{
+    p_locodetails_progressstatus = new QProgressBar(ui.GExporteventrecord);
+    p_locodetails_progressstatus->setObjectName(QStringLiteral("p_locodetails_progressstatus"));
+    p_locodetails_progressstatus->setRange(0, 100);
+    p_locodetails_progressstatus->setValue(0);
+    p_locodetails_progressstatus->setTextVisible(false);
+
+    registry.addPageRefresh(PageRule::MaintenancePages, {ui.GExporteventrecord, [this] {
+                                                             advanceProgress();
+                                                             update_locodetails_table();
+                                                         }});
+    registry.addPopupTarget(PopupTarget::EventRecordProgressReset, [this] {
+        p_locodetails_progressstatus->setValue(0);
+        return true;
+    });
+}
+
+void EventRecordPage::open()
+{
+    openMaintenancePage({window, ui, registry}, screen_no::EventRecord, ui.exporteventrecord, [this] {
+        for (QWidget *box : {static_cast<QWidget *>(ui.GExporteventrecord), static_cast<QWidget *>(ui.Gmaint_menu),
+                             static_cast<QWidget *>(ui.Gmaint_footer)}) {
+            box->show();
+            box->raise();
+        }
+        ui.GExporteventrecord->setGeometry(2, 52, 1020, 714);
+        ui.GExporteventrecord->setStyleSheet(kPageStyle);
+        const struct {
+            QWidget *widget;
+            QRect place;
+            bool value;
+        } layout[] = {
+            {ui.l_header_locodetails_foldername, {20, 130, 230, 60}, false},
+            {ui.l_header_locodetails_foldername_value, {250, 130, 500, 60}, true},
+            {ui.l_header_locodetails_destination, {20, 190, 230, 60}, false},
+            {ui.l_header_locodetails_destination_value, {250, 190, 500, 60}, true},
+            {ui.l_header_locodetails_status, {20, 250, 230, 60}, false},
+            {ui.l_header_locodetails_status_value, {250, 250, 500, 60}, true},
+            {ui.l_header_locodetails_progress, {20, 310, 230, 60}, false},
+        };
+        for (const auto &row : layout) {
+            row.widget->setGeometry(row.place);
+            row.widget->show();
+            if (row.value)
+                static_cast<QLabel *>(row.widget)->clear();
+        }
+        p_locodetails_progressstatus->setGeometry(250, 310, 500, 60);
+        p_locodetails_progressstatus->setValue(0);
+        p_locodetails_progressstatus->setTextVisible(false);
+        p_locodetails_progressstatus->setStyleSheet(kProgressStyle);
+        p_locodetails_progressstatus->show();
+        ui.b_exporteventrecord->setGeometry(20, 430, 190, 60);
+        ui.b_deleteeventrecord->setGeometry(230, 430, 190, 60);
+        for (QPushButton *button : {ui.b_exporteventrecord, ui.b_deleteeventrecord}) {
+            button->setStyleSheet(Event_Button_Style);
+            button->show();
+        }
+        // The stick's state at once, so that Export is offered exactly when
+        // a stick is there (also after one was pulled during an export).
+        update_locodetails_table();
+    });
+}
+
+void EventRecordPage::update_locodetails_table()
+{
+    platform::guarded([&] {
+        ui.l_header_locodetails_foldername_value->setText(QLatin1Char(' ') + Loco_Details);
+        const bool stick = platform::pendrive::Check_pendrive();
+        ui.l_header_locodetails_destination_value->setText(stick ? QStringLiteral(" Ready")
+                                                                 : QStringLiteral(" Insert USB Memory Stick"));
+        ui.b_exporteventrecord->setEnabled(stick);
+        showStatus();
+    });
+}
+
+void EventRecordPage::showStatus()
+{
+    ui.l_header_locodetails_status_value->setText(QLatin1Char(' ') + locodetails_status);
+}
+
+void EventRecordPage::advanceProgress()
+{
+    if (exporteventrecord_progress_flag == 1
+        && p_locodetails_progressstatus->value() < p_locodetails_progressstatus->maximum()) {
+        ++locodetails_progress;
+        p_locodetails_progressstatus->setValue(qMin(locodetails_progress, p_locodetails_progressstatus->maximum()));
+    }
+}
+
+void EventRecordPage::exportRecords()
+{
+    platform::guarded([&] {
+        if (exporting()) {
+            qDebug() << "Event record export already on its way";
+            return;
+        }
+        ui.b_exporteventrecord->setStyleSheet(Event_Button_Pressed_Style);
+        ui.b_deleteeventrecord->setStyleSheet(Event_Button_Style);
+        locodetails_progress = 0;
+        if (!platform::pendrive::Check_pendrive()) {
+            window.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Error);
+            p_locodetails_progressstatus->setValue(0);
+            ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
+            return;
+        }
+        exporteventrecord_progress_flag = 1;
+        locodetails_status = QStringLiteral("Copying Database");
+        showStatus();
+        Loco_Details = eventrecord::folderName(guiImage().MVB_Loco1_NO_String, platform::now());
+        const QString folder = Loco_Details;
+        const QStringList logs = maintenance_commands::parameterLogs();
+        auto result = std::make_shared<eventrecord::ExportResult>();
+        maintenance_commands::runInBackground(
+            &window,
+            [result, folder, logs] {
+                *result = eventrecord::exportLogs(folder, logs);
+                maintenance_commands::Outcome outcome;
+                outcome.ok = result->ok;
+                return outcome;
+            },
+            [this, result](const maintenance_commands::Outcome &) {
+                platform::guarded([&] {
+                    exporteventrecord_progress_flag = 0;
+                    locodetails_progress = 0;
+                    p_locodetails_progressstatus->show();
+                    if (result->ok) {
+                        qDebug() << "Event records exported:" << result->copied;
+                        locodetails_status = QStringLiteral("Finished");
+                        p_locodetails_progressstatus->setValue(100);
+                    } else {
+                        qWarning().noquote() << "Event record export failed:" << result->failedStep;
+                        locodetails_status = QStringLiteral("Failed");
+                        p_locodetails_progressstatus->setValue(0);
+                        window.error_show(QStringLiteral("Export Failed: ") + result->failedStep,
+                                          message_kind::Error);
+                    }
+                    showStatus();
+                    update_locodetails_table();
+                });
+            });
+    });
+}
+
+void EventRecordPage::requestDeletion()
+{
+    platform::guarded([&] {
+        ui.b_deleteeventrecord->setStyleSheet(Event_Button_Pressed_Style);
+        ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
+        window.openPasswordPad(pad_stage::DeleteEventRecord, QStringLiteral("DELETE EVENT RECORD"));
+    });
+}

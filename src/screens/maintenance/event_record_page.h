@@ -1,0 +1,65 @@
+#pragma once
+// The event record page (GExporteventrecord), opened from the maintenance
+// menu: the parameter logs ("LOCO_" files of the fault folder) are copied
+// into a new folder "EventData_<loco>_ddMMyyyy_HHmmss" on the stick, or
+// deleted after the second access code (the password pad's stage 12, which
+// the shell carries out and then resets this page's progress bar through
+// PopupTarget::EventRecordProgressReset).
+//
+// The export runs on a worker thread: the stick is mounted (nosuid, nodev,
+// noexec), the folder made, every log that is a regular file copied, the
+// stick unmounted; each step is checked, and the page says "Finished" only
+// when all of them worked. While it copies, the tick moves the progress bar.
+
+#include "screens/screen.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QProgressBar;
+
+namespace eventrecord {
+
+// The export folder's name for the bus's locomotive number text at `at`.
+QString folderName(const QString &locoText, const QDateTime &at);
+
+struct ExportResult {
+    bool ok = false;
+    int copied = 0;     // logs copied
+    QString failedStep; // for the user, when not ok
+};
+
+// Mounts the stick, makes `folder` on it, copies `logs` (paths; what is no
+// regular file is left out) into it and unmounts. Runs off the GUI thread.
+ExportResult exportLogs(const QString &folder, const QStringList &logs);
+
+} // namespace eventrecord
+
+class EventRecordPage : public Screen {
+public:
+    // Builds the progress bar, registers the tick row (the bar moves while
+    // an export copies) and the pop-up target that resets the bar.
+    explicit EventRecordPage(const ScreenContext &context);
+
+    // on_exporteventrecord_clicked: shows the page (page number 22).
+    void open();
+    // on_b_exporteventrecord_clicked.
+    void exportRecords();
+    // on_b_deleteeventrecord_clicked: the password pad, stage 12.
+    void requestDeletion();
+    // The folder name, destination and status texts; Export enabled only
+    // with the stick present.
+    void update_locodetails_table();
+
+    bool exporting() const { return exporteventrecord_progress_flag == 1; }
+    QProgressBar *progressBar() const { return p_locodetails_progressstatus; }
+
+private:
+    void advanceProgress();
+    void showStatus();
+
+    QProgressBar *p_locodetails_progressstatus = nullptr;
+    int exporteventrecord_progress_flag = 0;
+    int locodetails_progress = 0;
+};

@@ -1,0 +1,310 @@
+// The pendrive transfers (see pendrive_transfers.h).
+
+#include "screens/maintenance/pendrive_transfers.h"
+
+#include "shell/globals.h"
+#include "shell/maintenance_commands.h"
+#include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
+
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "platform/clock.h"
+#include "platform/guarded.h"
+#include "platform/paths.h"
+#include "platform/pendrive.h"
+#include "platform/tree_copy.h"
+#include "recorder/dds_store.h"
+#include "ui/form.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QLabel>
+
+#include <memory>
+
+namespace pendrivetransfer {
+namespace {
+
+namespace pendrive = platform::pendrive;
+namespace treecopy = platform::treecopy;
+using treecopy::Kind;
+
+const QString kCopying = QStringLiteral("Copying...");
+
+// The texts of one family of transfers.
+struct Texts {
+    QString noStick;
+    QString notOnStick; // the source or target folder is missing on the stick
+    QString done;
+    // A failed step, in the family's way of writing.
+    QString (*failed)(const QString &step);
+};
+
+QString failedMixed(const QString &step) { return QStringLiteral("Transfer Failed: ") + step; }
+QString failedUpper(const QString &step)
+{
+    return QStringLiteral("TRANSFER FAILED: ") + step.toUpper() + QLatin1Char('!');
+}
+
+const Texts kDdsTexts{QStringLiteral("Pendrive not Detected"), QString(),
+                      QStringLiteral("File Transferred to Pendrive"), failedMixed};
+const Texts kWheelTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
+                        QStringLiteral("WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!"),
+                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+const Texts kSettingsImportTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
+                                 QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!"),
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+const Texts kSettingsBackupTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
+                                 QStringLiteral("FILE NOT PRESENT IN THE PENDRIVE!"),
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+const Texts kPopupBackupTexts{QStringLiteral("Pendrive Not Fund!!!"), QString(),
+                              QStringLiteral("File Trasnfered to Pendrive"), failedMixed};
+const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLiteral("Update File Not Found!!!"),
+                              QStringLiteral("File Trasnfered to DDU"), failedMixed};
+
+const QString kStepMount = QStringLiteral("pendrive not mounted");
+const QString kStepUnmount = QStringLiteral("pendrive not unmounted");
+const QString kStepCopy = QStringLiteral("copy not complete");
+const QString kStepFolder = QStringLiteral("folder not made");
+const QString kStepRead = QStringLiteral("DDS files not readable");
+const QString kStepNoDds = QStringLiteral("no DDS file");
+
+Report reported(const QString &text, bool ok) { return Report{text, ok}; }
+
+// One folder that an import or a backup carries: where it is and where it
+// goes.
+struct FolderMove {
+    QString from;
+    QString to;
+};
+
+// The installation folders under `source` on the stick and where they go
+// on the unit.
+QList<FolderMove> installation(const QString &source)
+{
+    const QString base = platform::pendriveDir() + source + QLatin1Char('/');
+    return {
+        {base + QStringLiteral("fault"), platform::fileDir() + QStringLiteral("fault")},
+        {base + QStringLiteral("master"), platform::fileDir() + QStringLiteral("master")},
+        {base + QStringLiteral("micview"), platform::fileDir() + QStringLiteral("micview")},
+        {base + QStringLiteral("img"), platform::qenHome() + QStringLiteral("img")},
+    };
+}
+
+// The unit's configuration folders and their place in the backup folder.
+QList<FolderMove> backup(const QString &target)
+{
+    QList<FolderMove> moves;
+    for (const char *name : {"fault", "master", "micview"})
+        moves.append({platform::fileDir() + QLatin1String(name), target + QLatin1Char('/') + QLatin1String(name)});
+    return moves;
+}
+
+// Copies the folders of `moves` whose source is a folder; skips the others.
+// `copied` receives how many were there to copy.
+bool copyFolders(const QList<FolderMove> &moves, int *copied)
+{
+    bool ok = true;
+    *copied = 0;
+    for (const FolderMove &move : moves) {
+        if (treecopy::kindOf(move.from) != Kind::Folder) {
+            qDebug().noquote() << "Transfer: no folder" << move.from;
+            continue;
+        }
+        ++*copied;
+        const treecopy::Result result = treecopy::copyFolder(move.from, move.to);
+        if (!result.skipped.isEmpty())
+            qWarning().noquote() << "Transfer: left out what is no regular file or folder:" << result.skipped;
+        ok = ok && result.ok;
+    }
+    return ok;
+}
+
+// The frame of every transfer: the stick's presence, the mount, `work`
+// (which gives the report of its own steps), and the unmount, whose failure
+// turns any report into a failure.
+Report withStick(const Texts &texts, pendrive::Mount::Access access, const std::function<Report()> &work)
+{
+    if (!pendrive::Check_pendrive())
+        return reported(texts.noStick, false);
+    pendrive::Mount mount(access);
+    if (!mount.ok())
+        return reported(texts.failed(kStepMount), false);
+    Report report = platform::guardedOr(reported(texts.failed(kStepCopy), false), "Exception", work);
+    if (!mount.unmount() && report.ok)
+        report = reported(texts.failed(kStepUnmount), false);
+    return report;
+}
+
+// True when every component of `relative` on the stick is a real folder:
+// a link on the stick never leads the transfer elsewhere.
+bool folderOnStick(const QString &relative)
+{
+    QString path = platform::pendriveMount();
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (treecopy::kindOf(path) != Kind::Folder)
+            return false;
+    }
+    return true;
+}
+
+// An import of the installation folders under `source`.
+Report importInstallation(const Texts &texts, const QString &source)
+{
+    return withStick(texts, pendrive::Mount::Access::ReadOnly, [&] {
+        if (!folderOnStick(source))
+            return reported(texts.notOnStick, false);
+        int present = 0;
+        const bool ok = copyFolders(installation(source), &present);
+        if (present == 0)
+            return reported(texts.notOnStick, false);
+        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+    });
+}
+
+// A backup of the configuration folders into `zelk_old`; `makeTarget`
+// makes the folder when it is missing.
+Report backupConfiguration(const Texts &texts, bool makeTarget)
+{
+    return withStick(texts, pendrive::Mount::Access::ReadWrite, [&] {
+        const QString target = platform::pendriveDir() + QStringLiteral("zelk_old");
+        if (treecopy::kindOf(target) != Kind::Folder) {
+            if (!makeTarget)
+                return reported(texts.notOnStick, false);
+            QString error;
+            if (!treecopy::makeFolder(target, &error)) {
+                qWarning().noquote() << "Transfer:" << error;
+                return reported(texts.failed(kStepFolder), false);
+            }
+        }
+        int present = 0;
+        const bool ok = copyFolders(backup(target), &present);
+        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+    });
+}
+
+} // namespace
+
+QString ddsCopyName(int file, int dduSelect, const QString &locoText, const QDateTime &at)
+{
+    const bool ddu1 = dduSelect == 1 || dduSelect == 3;
+    return QStringLiteral("DDS_fault%1_CAB%2_").arg(file).arg(ddu1 ? 1 : 2)
+           + pendrive::locoNumberForNames(locoText) + at.toString(QStringLiteral("_ddMMyyyy_HHmmss"));
+}
+
+Report ddsTransfer(int dduSelect, const QString &locoText)
+{
+    const Texts &texts = kDdsTexts;
+    return withStick(texts, pendrive::Mount::Access::ReadWrite, [&] {
+        // Both files as they stand at one moment: a copy never ends inside
+        // a record the recorder is appending.
+        const ddsstore::FileCopies files = ddsstore::fileBytes();
+        if (files.readFailed)
+            return reported(texts.failed(kStepRead), false);
+        bool ok = true;
+        for (int i = 0; i < 2; ++i) {
+            if (!files.present[i]) {
+                qDebug().noquote() << "DDS Transfer: no DDS file" << i + 1;
+                continue;
+            }
+            // The time is read for each name, as each copy is made.
+            const QString name = ddsCopyName(i + 1, dduSelect, locoText, platform::now());
+            QString error;
+            if (!pendrive::writeToStick(files.bytes[i], name, &error))
+                ok = false;
+        }
+        if (!files.present[0] && !files.present[1])
+            return reported(texts.failed(kStepNoDds), false);
+        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+    });
+}
+
+Report wheelDiameterImport()
+{
+    const Texts &texts = kWheelTexts;
+    return withStick(texts, pendrive::Mount::Access::ReadOnly, [&] {
+        const QString source = platform::pendriveDir() + QStringLiteral("qen_new/zelk_new/Wheel_Dia");
+        // Only a regular file is the wheel diameter file.
+        if (!folderOnStick(QStringLiteral("qen_new/zelk_new")) || treecopy::kindOf(source) != Kind::RegularFile)
+            return reported(texts.notOnStick, false);
+        QString error;
+        if (!treecopy::copyFile(source, platform::faultDir() + QStringLiteral("Wheel_Dia"), &error)) {
+            qWarning().noquote() << "Wheel diameter import:" << error;
+            return reported(texts.failed(kStepCopy), false);
+        }
+        return reported(texts.done, true);
+    });
+}
+
+Report settingsImport() { return importInstallation(kSettingsImportTexts, QStringLiteral("qen_new/zelk_new")); }
+
+Report settingsBackup() { return backupConfiguration(kSettingsBackupTexts, false); }
+
+Report popupBackup() { return backupConfiguration(kPopupBackupTexts, true); }
+
+Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiteral("zelk_new")); }
+
+} // namespace pendrivetransfer
+
+PendriveTransfers::PendriveTransfers(const ScreenContext &context) : Screen(context) {}
+
+void PendriveTransfers::ddsTransfer()
+{
+    key_press_count = 0;
+    const int role = DDU_Select.load();
+    const QString loco = guiImage().MVB_Loco1_NO_String;
+    start("DDS Transfer", ui.ddsstatus_label, [role, loco] { return pendrivetransfer::ddsTransfer(role, loco); });
+}
+
+void PendriveTransfers::wheelDiameterImport()
+{
+    start("Wheel diameter import", ui.ddsstatus_label, pendrivetransfer::wheelDiameterImport);
+}
+
+void PendriveTransfers::settingsImport()
+{
+    start("Configuration import", ui.pendrivestatus_label, pendrivetransfer::settingsImport);
+}
+
+void PendriveTransfers::settingsBackup()
+{
+    start("Configuration backup", ui.pendrivestatus_label, pendrivetransfer::settingsBackup);
+}
+
+void PendriveTransfers::popupBackup() { start("Backup to the pendrive", nullptr, pendrivetransfer::popupBackup); }
+
+void PendriveTransfers::popupImport() { start("Import from the pendrive", nullptr, pendrivetransfer::popupImport); }
+
+void PendriveTransfers::start(const char *name, QLabel *status, std::function<pendrivetransfer::Report()> work)
+{
+    platform::guarded([&] {
+        if (running_) {
+            qDebug().noquote() << name << "not started: a transfer is on its way";
+            return;
+        }
+        running_ = true;
+        if (status && platform::pendrive::Check_pendrive())
+            status->setText(pendrivetransfer::kCopying);
+        auto report = std::make_shared<pendrivetransfer::Report>();
+        maintenance_commands::runInBackground(
+            &window,
+            [report, work = std::move(work)] {
+                *report = work();
+                maintenance_commands::Outcome outcome;
+                outcome.ok = report->ok;
+                return outcome;
+            },
+            [this, report, status, name](const maintenance_commands::Outcome &) {
+                running_ = false;
+                platform::guarded([&] {
+                    qDebug().noquote() << name << (report->ok ? "done:" : "not done:") << report->text;
+                    if (status)
+                        status->setText(report->text);
+                    else
+                        window.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error);
+                });
+            });
+    });
+}

@@ -1,0 +1,390 @@
+// The pendrive transfers: for each, a stick tree and a unit tree in a
+// relocated tree (the stick a folder, its device node a plain file, mount
+// and unmount recorded by the runner), then the unit and stick trees
+// afterwards, the text shown and the commands run. Links and pipes on the
+// stick are never carried; failed steps are reported as failures. Then the
+// six buttons of a started window, each landing its text where its page
+// shows it.
+
+#include "shell/shell_fixture.h"
+
+#include "screens/maintenance/maintenance_screen.h"
+#include "screens/maintenance/pendrive_transfers.h"
+#include "screens/screen_list.h"
+#include "shell/maintenance_commands.h"
+#include "support/file_tree.h"
+#include "support/state_resets.h"
+
+#include <QDir>
+#include <QLabel>
+
+namespace {
+
+using pendrivetransfer::Report;
+namespace filetree = testsupport::filetree;
+
+enum class Transfer { Dds, Wheel, SettingsImport, SettingsBackup, PopupBackup, PopupImport };
+
+// What the unit holds before every case (relative to /home/qen).
+const QStringList kUnit{
+    "file/fault/Wheel_Dia=old",   "file/fault/DDS_fault1=AAAA", "file/fault/DDS_fault2=BB",
+    "file/master/port.xml=ports", "file/micview/1.xml=set1",    "img/",
+};
+
+struct Case {
+    const char *name;
+    Transfer transfer;
+    bool stick;                 // device node present
+    const char *failing;        // a command scripted to fail, or ""
+    QStringList onStick;        // the stick before (relative to its root)
+    QStringList unitAfter;      // the unit afterwards (relative to /home/qen)
+    QStringList stickAfter;     // the stick afterwards; empty: as before
+    const char *text;
+    bool ok;
+    const char *mountOptions;   // "" when nothing may be mounted
+};
+
+
+// The unit with `changes` applied: "path=..." replaces or adds.
+QStringList unitWith(const QStringList &changes)
+{
+    QStringList out = kUnit;
+    for (const QString &change : changes) {
+        const QString name = change.section(QLatin1Char('='), 0, 0);
+        for (int i = out.size() - 1; i >= 0; --i)
+            if (out[i].section(QLatin1Char('='), 0, 0) == name)
+                out.removeAt(i);
+        out << change;
+    }
+    return out;
+}
+
+const QString kReadOnly = QStringLiteral("ro,nosuid,nodev,noexec");
+const QString kReadWrite = QStringLiteral("nosuid,nodev,noexec");
+
+const Case kCases[] = {
+    // ---- the settings page's import ----
+    {"settings import: every folder, links and a pipe left out", Transfer::SettingsImport, true, "",
+     {"qen_new/zelk_new/fault/Wheel_Dia=7", "qen_new/zelk_new/fault/loop->/etc/passwd",
+      "qen_new/zelk_new/fault/pipe|", "qen_new/zelk_new/master/port.xml=new ports",
+      "qen_new/zelk_new/master/sub/deep.txt=deep", "qen_new/zelk_new/micview/2.xml=set2",
+      "qen_new/zelk_new/img/a.png=png", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
+     unitWith({"file/fault/Wheel_Dia=7", "file/master/port.xml=new ports", "file/master/sub/",
+               "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=png"}),
+     {}, "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
+    {"settings import: only master", Transfer::SettingsImport, true, "",
+     {"qen_new/zelk_new/master/port.xml=new ports"}, unitWith({"file/master/port.xml=new ports"}), {},
+     "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
+    {"settings import: no installation folder", Transfer::SettingsImport, true, "", {"zelk_new/master/x=1"},
+     kUnit, {}, "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"settings import: none of the four folders", Transfer::SettingsImport, true, "",
+     {"qen_new/zelk_new/other/x=1", "qen_new/zelk_new/fault=a file, not a folder"}, kUnit, {},
+     "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"settings import: installation folder is a link", Transfer::SettingsImport, true, "",
+     {"elsewhere/master/port.xml=x", "qen_new/", "qen_new/zelk_new->../elsewhere"}, kUnit, {},
+     "UPDATES FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"settings import: no stick", Transfer::SettingsImport, false, "", {"qen_new/zelk_new/master/port.xml=x"},
+     kUnit, {}, "PENDRIVE NOT DETECTED!", false, ""},
+    {"settings import: mount fails", Transfer::SettingsImport, true, "mount",
+     {"qen_new/zelk_new/master/port.xml=x"}, kUnit, {}, "TRANSFER FAILED: PENDRIVE NOT MOUNTED!", false,
+     "ro"},
+
+    // ---- the wheel diameter import ----
+    {"wheel import", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia=1100,1090"},
+     unitWith({"file/fault/Wheel_Dia=1100,1090"}), {}, "TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
+    {"wheel import: no Wheel_Dia", Transfer::Wheel, true, "", {"qen_new/zelk_new/master/x=1"}, kUnit,
+     {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"wheel import: Wheel_Dia a link", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia->/etc/passwd"},
+     kUnit, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"wheel import: Wheel_Dia a pipe", Transfer::Wheel, true, "", {"qen_new/zelk_new/Wheel_Dia|"},
+     kUnit, {}, "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!", false, "ro"},
+    {"wheel import: no stick", Transfer::Wheel, false, "", {"qen_new/zelk_new/Wheel_Dia=1"}, kUnit, {},
+     "PENDRIVE NOT DETECTED!", false, ""},
+    {"wheel import: unmount fails", Transfer::Wheel, true, "umount", {"qen_new/zelk_new/Wheel_Dia=9"},
+     unitWith({"file/fault/Wheel_Dia=9"}), {}, "TRANSFER FAILED: PENDRIVE NOT UNMOUNTED!", false, "ro"},
+
+    // ---- the settings page's backup ----
+    {"settings backup", Transfer::SettingsBackup, true, "", {"zelk_old/older=1"}, kUnit,
+     {"zelk_old/", "zelk_old/older=1", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old",
+      "zelk_old/fault/DDS_fault1=AAAA", "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/",
+      "zelk_old/master/port.xml=ports", "zelk_old/micview/", "zelk_old/micview/1.xml=set1"},
+     "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "rw"},
+    {"settings backup: no zelk_old", Transfer::SettingsBackup, true, "", {"other/"}, kUnit, {},
+     "FILE NOT PRESENT IN THE PENDRIVE!", false, "rw"},
+    {"settings backup: a file blocks a folder", Transfer::SettingsBackup, true, "",
+     {"zelk_old/master=a file"}, kUnit,
+     {"zelk_old/", "zelk_old/master=a file", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old",
+      "zelk_old/fault/DDS_fault1=AAAA", "zelk_old/fault/DDS_fault2=BB", "zelk_old/micview/",
+      "zelk_old/micview/1.xml=set1"},
+     "TRANSFER FAILED: COPY NOT COMPLETE!", false, "rw"},
+
+    // ---- the pop-up's backup and import ----
+    {"pop-up backup makes zelk_old first", Transfer::PopupBackup, true, "", {}, kUnit,
+     {"zelk_old/", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old", "zelk_old/fault/DDS_fault1=AAAA",
+      "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/", "zelk_old/master/port.xml=ports", "zelk_old/micview/",
+      "zelk_old/micview/1.xml=set1"},
+     "File Trasnfered to Pendrive", true, "rw"},
+    {"pop-up backup: no stick", Transfer::PopupBackup, false, "", {}, kUnit, {}, "Pendrive Not Fund!!!",
+     false, ""},
+    {"pop-up backup: unmount fails", Transfer::PopupBackup, true, "umount", {"zelk_old/"}, kUnit,
+     {"zelk_old/", "zelk_old/fault/", "zelk_old/fault/Wheel_Dia=old", "zelk_old/fault/DDS_fault1=AAAA",
+      "zelk_old/fault/DDS_fault2=BB", "zelk_old/master/", "zelk_old/master/port.xml=ports", "zelk_old/micview/",
+      "zelk_old/micview/1.xml=set1"},
+     "Transfer Failed: pendrive not unmounted", false, "rw"},
+    {"pop-up import", Transfer::PopupImport, true, "",
+     {"zelk_new/img/b.png=b", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
+     unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU", true, "ro"},
+    {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=b"},
+     kUnit, {}, "Update File Not Found!!!", false, "ro"},
+    {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnit, {},
+     "Update File Not Found!!!", false, "ro"},
+    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=b"}, kUnit, {},
+     "Pendrive Not Found!!!", false, ""},
+
+    // ---- DDS Transfer (the fixed clock: 14/11/2023 22:13:20 UTC) ----
+    {"DDS transfer: cab 2, stale number", Transfer::Dds, true, "", {}, kUnit, {}, "", true, "rw"},
+    {"DDS transfer: no stick", Transfer::Dds, false, "", {}, kUnit, {}, "Pendrive not Detected", false, ""},
+    {"DDS transfer: mount fails", Transfer::Dds, true, "mount", {}, kUnit, {},
+     "Transfer Failed: pendrive not mounted", false, "rw"},
+};
+
+Report run(Transfer transfer)
+{
+    switch (transfer) {
+    case Transfer::Dds: return pendrivetransfer::ddsTransfer(2, QStringLiteral("????"));
+    case Transfer::Wheel: return pendrivetransfer::wheelDiameterImport();
+    case Transfer::SettingsImport: return pendrivetransfer::settingsImport();
+    case Transfer::SettingsBackup: return pendrivetransfer::settingsBackup();
+    case Transfer::PopupBackup: return pendrivetransfer::popupBackup();
+    case Transfer::PopupImport: return pendrivetransfer::popupImport();
+    }
+    return {};
+}
+
+// The unit's tree: /home/qen without the stick's mount point.
+QStringList unitTree() { return filetree::snapshot(platform::qenHome(), {QStringLiteral("file/pendrive")}); }
+
+QStringList withFolders(QStringList entries)
+{
+    // The folders that the entries lie in are listed too.
+    QStringList out = entries;
+    for (const QString &entry : entries) {
+        QString name = entry.section(QLatin1Char('='), 0, 0).section(QStringLiteral("->"), 0, 0);
+        if (name.endsWith(QLatin1Char('|')))
+            name.chop(1);
+        for (int slash = name.indexOf(QLatin1Char('/')); slash >= 0 && slash < name.size() - 1;
+             slash = name.indexOf(QLatin1Char('/'), slash + 1))
+            out << name.left(slash + 1);
+    }
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestPendriveTransfers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void transfers_data();
+    void transfers();
+    void ddsCopyNames_data();
+    void ddsCopyNames();
+    void copiesHaveDataModesAndReplaceLinks();
+    void linkedUnitFolderIsNotWrittenThrough();
+    void buttonsReportWhereTheirPageShows_data();
+    void buttonsReportWhereTheirPageShows();
+};
+
+void TestPendriveTransfers::transfers_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kCases)); ++i)
+        QTest::newRow(kCases[i].name) << i;
+}
+
+void TestPendriveTransfers::transfers()
+{
+    QFETCH(int, index);
+    const Case &c = kCases[index];
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(tree.isValid());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), c.stick));
+    QVERIFY(filetree::make(platform::pendriveDir(), c.onStick));
+    const QStringList stickBefore = filetree::snapshot(platform::pendriveDir());
+    if (*c.failing)
+        tree.runner().scriptFailure(QString::fromLatin1(c.failing));
+
+    const Report report = run(c.transfer);
+
+    QCOMPARE(unitTree(), withFolders(c.unitAfter));
+    if (c.transfer == Transfer::Dds && report.ok) {
+        // Both DDS files whole, under the cab 2 names with "00000".
+        const QDateTime at = platform::now();
+        QCOMPARE(filetree::snapshot(platform::pendriveDir()),
+                 (QStringList{"DDS_fault1_CAB2_00000" + at.toString("_ddMMyyyy_HHmmss") + "=AAAA",
+                              "DDS_fault2_CAB2_00000" + at.toString("_ddMMyyyy_HHmmss") + "=BB"}));
+        QCOMPARE(report.text, QStringLiteral("File Transferred to Pendrive"));
+    } else {
+        QCOMPARE(filetree::snapshot(platform::pendriveDir()),
+                 c.stickAfter.isEmpty() ? stickBefore : withFolders(c.stickAfter));
+        QCOMPARE(report.text, QString::fromLatin1(c.text));
+    }
+    QCOMPARE(report.ok, c.ok);
+
+    // The commands: nothing without a stick; otherwise the mount with its
+    // options and, once it worked, the unmount. Nothing else (no cp, no
+    // chmod) runs.
+    QStringList expected;
+    if (*c.mountOptions) {
+        const QString options = QLatin1String(c.mountOptions) == QLatin1String("ro") ? kReadOnly : kReadWrite;
+        expected << "mount -o " + options + ' ' + platform::pendriveDevice() + ' ' + platform::pendriveMount();
+        if (QLatin1String(c.failing) != QLatin1String("mount"))
+            expected << "umount " + platform::pendriveMount();
+    }
+    QStringList commands;
+    for (const platform::CommandRecord &record : tree.runner().records())
+        commands << (QStringList{record.program} + record.args).join(' ');
+    QCOMPARE(commands, expected);
+}
+
+void TestPendriveTransfers::ddsCopyNames_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("loco");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("cab 1") << 1 << "30210" << "DDS_fault1_CAB1_30210_05032020_141502";
+    QTest::newRow("role 3") << 3 << "30210" << "DDS_fault1_CAB1_30210_05032020_141502";
+    QTest::newRow("cab 2, stale") << 2 << "????" << "DDS_fault1_CAB2_00000_05032020_141502";
+    QTest::newRow("no cab") << 0 << "30210" << "DDS_fault1_CAB2_30210_05032020_141502";
+    QTest::newRow("negative number") << 1 << "-0012" << "DDS_fault1_CAB1_00000_05032020_141502";
+    QTest::newRow("a path") << 1 << "../../x" << "DDS_fault1_CAB1_00000_05032020_141502";
+    QTest::newRow("empty") << 1 << "" << "DDS_fault1_CAB1_00000_05032020_141502";
+}
+
+void TestPendriveTransfers::ddsCopyNames()
+{
+    QFETCH(int, role);
+    QFETCH(QString, loco);
+    QFETCH(QString, first);
+    const QDateTime at(QDate(2020, 3, 5), QTime(14, 15, 2));
+    QCOMPARE(pendrivetransfer::ddsCopyName(1, role, loco, at), first);
+    QCOMPARE(pendrivetransfer::ddsCopyName(2, role, loco, at), QString(first).replace("fault1", "fault2"));
+}
+
+// Imported files are data: 0644 files and 0755 folders whatever the umask
+// and the modes on the stick, the home folder's mode untouched, and a link
+// that stood where a file lands is replaced, not written through.
+void TestPendriveTransfers::copiesHaveDataModesAndReplaceLinks()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    const QString outside = tree.filePath("outside.txt");
+    QVERIFY(testsupport::RelocatedTree::write(outside, "keep me"));
+    QVERIFY(QFile::remove(platform::faultDir() + "Wheel_Dia"));
+    QVERIFY(QFile::link(outside, platform::faultDir() + "Wheel_Dia"));
+    QVERIFY(QFile::setPermissions(platform::qenHome(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const int homeMode = filetree::mode(platform::qenHome());
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    const QString source = platform::pendriveDir() + "qen_new/zelk_new/";
+    QVERIFY(filetree::make(platform::pendriveDir(), {"qen_new/zelk_new/fault/Wheel_Dia=1234",
+                                                     "qen_new/zelk_new/fault/tool.sh=#!/bin/sh",
+                                                     "qen_new/zelk_new/master/deep/x.xml=x"}));
+    QVERIFY(::chmod(QFile::encodeName(source + "fault/tool.sh").constData(), 04777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(source + "master/deep").constData(), 0777) == 0);
+    const mode_t oldMask = ::umask(0077);
+
+    const Report report = pendrivetransfer::settingsImport();
+    ::umask(oldMask);
+
+    QVERIFY(report.ok);
+    QCOMPARE(testsupport::RelocatedTree::read(outside), QByteArray("keep me"));
+    QCOMPARE(filetree::mode(platform::faultDir() + "Wheel_Dia"), 0644);
+    QCOMPARE(testsupport::RelocatedTree::read(platform::faultDir() + "Wheel_Dia"), QByteArray("1234"));
+    QCOMPARE(filetree::mode(platform::faultDir() + "tool.sh"), 0644);
+    QCOMPARE(filetree::mode(platform::masterDir() + "deep"), 0755);
+    QCOMPARE(filetree::mode(platform::masterDir() + "deep/x.xml"), 0644);
+    QCOMPARE(filetree::mode(platform::qenHome()), homeMode);
+    // No temporary file is left beside a copy.
+    QVERIFY(QDir(platform::faultDir()).entryList({"*.copying"}, QDir::AllEntries | QDir::System).isEmpty());
+}
+
+// A link standing where an imported folder lands (left by an earlier copy
+// that carried links) is not followed: nothing is written where it points,
+// and the import says it did not complete.
+void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QString elsewhere = tree.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(filetree::make(platform::qenHome(), {"file/fault/", "file/master/", "img->" + elsewhere}));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=png", "zelk_new/master/m.xml=m"}));
+
+    const Report report = pendrivetransfer::popupImport();
+
+    QVERIFY(!report.ok);
+    QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
+    QCOMPARE(filetree::snapshot(elsewhere), QStringList{});
+    QCOMPARE(unitTree(), (QStringList{"file/", "file/fault/", "file/master/", "file/master/m.xml=m",
+                                      "img->" + elsewhere}));
+}
+
+void TestPendriveTransfers::buttonsReportWhereTheirPageShows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label"); // empty: the message box
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("DDS Transfer") << "filetransfer_button" << "ddsstatus_label" << "File Transferred to Pendrive"
+                                  << "";
+    QTest::newRow("wheel diameter") << "Wheeldia_transfer_button" << "ddsstatus_label"
+                                    << "TRANSFER COMPLETED SUCCESSFULLY!" << "";
+    QTest::newRow("settings import") << "filetransfer_frompendrive_button" << "pendrivestatus_label"
+                                     << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << "";
+    QTest::newRow("settings backup") << "filetransfer_topendrive_button" << "pendrivestatus_label"
+                                     << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << "";
+    QTest::newRow("pop-up backup") << "topendrive" << "" << "File Trasnfered to Pendrive" << "INFORMATION";
+    QTest::newRow("pop-up import") << "frompendrive" << "" << "File Trasnfered to DDU" << "INFORMATION";
+}
+
+void TestPendriveTransfers::buttonsReportWhereTheirPageShows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QString, header);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(),
+                           {"qen_new/zelk_new/Wheel_Dia=1", "qen_new/zelk_new/micview/9.xml=9", "zelk_old/",
+                            "zelk_new/micview/8.xml=8"}));
+    if (label.isEmpty()) {
+        // The pop-up's buttons: the pop-up opens behind the second code.
+        w.openPasswordPad(7, QStringLiteral("FILE TRANSFER"));
+        for (const char digit : {'7', '3', '8', '5'})
+            clickNamed(w, QByteArray("b_key").append(digit).constData());
+        clickNamed(w, "b_keyOK");
+        QVERIFY(f.ui().Gfile_transfer->isVisible());
+    }
+    clickNamed(w, button.toLatin1().constData());
+    PendriveTransfers &transfers = w.screens().maintenance().transfers();
+    QTRY_VERIFY_WITH_TIMEOUT(!transfers.running(), 20000);
+    if (label.isEmpty()) {
+        QVERIFY(f.ui().Gmessage->isVisible());
+        QCOMPARE(f.ui().err_txt->text(), text);
+        QCOMPARE(f.ui().err_header->text(), header);
+        // The message box stands over the pop-up, which stays open.
+        QVERIFY(f.ui().Gfile_transfer->isVisible());
+    } else {
+        QCOMPARE(w.findChild<QLabel *>(label)->text(), text);
+        QVERIFY(!f.ui().Gmessage->isVisible());
+    }
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+QTEST_MAIN(TestPendriveTransfers)
+#include "test_pendrive_transfers.moc"
