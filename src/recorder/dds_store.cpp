@@ -537,17 +537,28 @@ QByteArray bytesOfLocked(int number)
     return file.readAll();
 }
 
-void parseInto(const QByteArray &bytes, QVector<DDS_All_Variable> &out, int &bad)
+// Parses the whole records of `bytes` in order and hands each to `take`
+// until it returns false; returns false when it did.
+bool parseEach(const QByteArray &bytes, const std::function<bool(const DDS_All_Variable &)> &take, int &bad)
 {
     const qsizetype whole = bytes.size() / Max_DDS_Char;
-    out.reserve(out.size() + whole);
     for (qsizetype i = 0; i < whole; ++i) {
         DDS_All_Variable v;
-        if (ddsrecord::parse(QByteArray::fromRawData(bytes.constData() + i * Max_DDS_Char, Max_DDS_Char), &v))
-            out.append(std::move(v));
-        else
+        if (!ddsrecord::parse(QByteArray::fromRawData(bytes.constData() + i * Max_DDS_Char, Max_DDS_Char), &v))
             ++bad;
+        else if (!take(v))
+            return false;
     }
+    return true;
+}
+
+void parseInto(const QByteArray &bytes, QVector<DDS_All_Variable> &out, int &bad)
+{
+    out.reserve(out.size() + bytes.size() / Max_DDS_Char);
+    parseEach(bytes, [&out](const DDS_All_Variable &v) {
+        out.append(v);
+        return true;
+    }, bad);
 }
 
 } // namespace
@@ -593,6 +604,15 @@ FileCopies fileBytes()
 QVector<DDS_All_Variable> readAll(int *skipped, int *ringHead)
 {
     QVector<DDS_All_Variable> out;
+    readAll([&out](const DDS_All_Variable &v) {
+        out.append(v);
+        return true;
+    }, skipped, ringHead);
+    return out;
+}
+
+void readAll(const std::function<bool(const DDS_All_Variable &)> &take, int *skipped, int *ringHead)
+{
     int bad = 0;
     guarded("Exception", [&] {
         QByteArray older, current;
@@ -604,12 +624,11 @@ QVector<DDS_All_Variable> readAll(int *skipped, int *ringHead)
             if (ringHead)
                 *ringHead = dds_table_update.head();
         }
-        parseInto(older, out, bad);
-        parseInto(current, out, bad);
+        if (parseEach(older, take, bad))
+            parseEach(current, take, bad);
     });
     if (skipped)
         *skipped = bad;
-    return out;
 }
 
 Snapshot snapshot()

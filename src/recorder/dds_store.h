@@ -10,6 +10,8 @@
 
 #include <QVector>
 
+#include <functional>
+
 namespace ddsstore {
 
 // The whole records of DDS file 1 or 2 in file order. Records that do not
@@ -21,6 +23,12 @@ QVector<DDS_All_Variable> readRecords(int number, int *skipped = nullptr);
 // diagnosis row ring taken under the same lock: the rows queued before it
 // describe records (or patches) that this read already holds.
 QVector<DDS_All_Variable> readAll(int *skipped = nullptr, int *ringHead = nullptr);
+
+// The same read, each record handed to `take` as soon as it is parsed, so
+// that a reader can pass records on while the rest are parsed. `take`
+// returns false to stop. The ring head is set before the first record.
+void readAll(const std::function<bool(const DDS_All_Variable &)> &take, int *skipped = nullptr,
+             int *ringHead = nullptr);
 
 // Both files in list order with the counters (TotalDDS, NewDDS) taken under
 // the same lock: what an export writes and what it then marks as exported

@@ -34,7 +34,7 @@ int variableColumn(QStringView name)
 
 } // namespace
 
-std::array<QString, 12> diagnosisRowCells(const DDS_All_Variable &r)
+DiagnosisRowCells diagnosisRowCells(const DDS_All_Variable &r)
 {
     const QString off = r.DateTimeOff.contains(QString(kTimeOffWidth, QLatin1Char(' '))) ? QStringLiteral("---")
                                                                                         : r.DateTimeOff;
@@ -52,7 +52,10 @@ std::array<QString, 12> diagnosisRowCells(const DDS_All_Variable &r)
             r.DisturbanceCounter};
 }
 
-Load_Thread::Load_Thread(QObject *parent) : QThread(parent) {}
+Load_Thread::Load_Thread(QObject *parent) : QThread(parent)
+{
+    qRegisterMetaType<DiagnosisRowBlock>();
+}
 
 QString Load_Thread::Get_DDS_File_Dir(int number)
 {
@@ -80,16 +83,30 @@ void Load_Thread::Loading_DDS()
     // Both files are copied under the store's lock (a rotation or deletion
     // is never seen half done) together with the row ring's head.
     int head = 0;
-    const QVector<DDS_All_Variable> records = ddsstore::readAll(nullptr, &head);
     int row = 0;
-    for (const DDS_All_Variable &record : records) {
-        if (isInterruptionRequested())
-            break;
-        const auto cells = diagnosisRowCells(record);
-        for (int column = 0; column < int(cells.size()); ++column)
-            emit DDS_Variable_Ready(row, column, cells[column]);
-        ++row;
-    }
+    DiagnosisRowBlock block;
+    block.rows.reserve(kRowsPerBlock);
+    const auto send = [&] {
+        if (block.rows.isEmpty())
+            return;
+        emit DDS_Rows_Ready(block);
+        block = DiagnosisRowBlock{row, {}};
+        block.rows.reserve(kRowsPerBlock);
+    };
+    // A block leaves as soon as its records are parsed: the GUI writes it
+    // while the next ones are parsed.
+    ddsstore::readAll(
+        [&](const DDS_All_Variable &record) {
+            if (isInterruptionRequested())
+                return false;
+            block.rows.append(diagnosisRowCells(record));
+            ++row;
+            if (block.rows.size() == kRowsPerBlock)
+                send();
+            return true;
+        },
+        nullptr, &head);
+    send();
     loadedRingHead_.store(head);
     emit DDS_Setup_Finished(row);
 }

@@ -3,13 +3,16 @@
 // diagnosis list from the DDS files (step 2) and the process-variable table
 // from ProcessVariables.xml (step 1). Each start performs the one load that
 // Load_File_Step names and ends; a start while it runs does nothing. It
-// never touches a widget: every cell goes to the GUI thread as a queued
-// signal, in emission order.
+// never touches a widget: what it reads goes to the GUI thread as queued
+// signals, in emission order (the diagnosis rows in blocks of rows, the
+// process variables one cell a signal).
 
 #include "recorder/dds_record.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QThread>
+#include <QVector>
 
 #include <array>
 #include <atomic>
@@ -18,7 +21,7 @@ namespace loadstep {
 enum : int {
     None = 0,
     ProcessVariables = 1, // ProcessVariables.xml -> DDU_MVB_Variable_*
-    DiagnosisRecords = 2, // DDS files -> DDS_Variable_Ready, DDS_Setup_Finished
+    DiagnosisRecords = 2, // DDS files -> DDS_Rows_Ready, DDS_Setup_Finished
 };
 }
 
@@ -30,6 +33,16 @@ enum : int {
     AlreadyLoaded = 3, // the table was loaded before (count 0)
 };
 }
+
+// The twelve diagnosis list cells of a stored record, columns 0 to 11.
+using DiagnosisRowCells = std::array<QString, 12>;
+
+// Consecutive diagnosis list rows: `rows[i]` is row `firstRow + i`.
+struct DiagnosisRowBlock {
+    int firstRow = 0;
+    QVector<DiagnosisRowCells> rows;
+};
+Q_DECLARE_METATYPE(DiagnosisRowBlock)
 
 // What the next start loads (loadstep); read once at the start of run.
 extern std::atomic<int> Load_File_Step;
@@ -48,6 +61,10 @@ public:
     // The other DDS file: 2 for 1, 1 for 2, any other number unchanged.
     static int Change_File_No(int number);
 
+    // Rows of one DDS_Rows_Ready: a few milliseconds of GUI work each, so the
+    // GUI fills the table in a few dozen steps and keeps serving its tick.
+    static constexpr int kRowsPerBlock = 100;
+
     // The diagnosis row ring's head taken with the last DDS load's read of
     // the files: ring rows queued before it are already in the load, so the
     // list starts reading the ring there. Valid once DDS_Setup_Finished
@@ -55,7 +72,8 @@ public:
     int loadedRingHead() const { return loadedRingHead_.load(); }
 
 signals:
-    void DDS_Variable_Ready(int row, int column, QString text);
+    // The diagnosis rows, in blocks of up to kRowsPerBlock, in list order.
+    void DDS_Rows_Ready(const DiagnosisRowBlock &block);
     void DDS_Setup_Finished(int rows);
     void DDU_MVB_Variable_Ready(int row, int column, QString text);
     void DDU_MVB_Variable_Setup_Ready(int count, int stage);
@@ -70,6 +88,5 @@ private:
     std::atomic<int> loadedRingHead_{0};
 };
 
-// The twelve diagnosis list cells of a stored record, columns 0 to 11, as
-// the loader sends them.
-std::array<QString, 12> diagnosisRowCells(const DDS_All_Variable &record);
+// The diagnosis list cells of a stored record as the loader sends them.
+DiagnosisRowCells diagnosisRowCells(const DDS_All_Variable &record);

@@ -3,9 +3,12 @@
 // vehicle: the image fills with the scenario's values within a few cycles,
 // what the display sends reaches the vehicle, and a unit that stops sending
 // turns its texts to "????" once 10 s of emulated time have passed, not
-// before.
+// before; the vehicle's diagnostic events reach the event ring, one message
+// a device and step, each once.
 
+#include "bus/bus_cycle_steps.h"
 #include "bus/mvb_thread.h"
+#include "bus/shared_tables.h"
 #include "bus/shared_state.h"
 #include "mvb/mvb_fixture.h"
 #include "platform/command_runner.h"
@@ -40,9 +43,10 @@ private slots:
     void ddu1FollowsTheScenario();
     void unitsStoppingTurnTheirTextsStale();
     void ddu2SeesTheOtherDisplay();
+    void diagnosticEventsReachTheEventRing();
 
 private:
-    void startDisplay(int cab);
+    void startDisplay(int cab, const BusCycleSteps &steps = {});
     void stopDisplay();
 
     std::unique_ptr<testsupport::RelocatedTree> tree_;
@@ -61,7 +65,7 @@ void TestBusEndToEnd::initTestCase()
 
 void TestBusEndToEnd::cleanupTestCase() { tree_.reset(); }
 
-void TestBusEndToEnd::startDisplay(int cab)
+void TestBusEndToEnd::startDisplay(int cab, const BusCycleSteps &steps)
 {
     tree_->resetState();
     link_ = std::make_unique<EmulatedLink>(200);
@@ -71,7 +75,7 @@ void TestBusEndToEnd::startDisplay(int cab)
     File_Loco_No.store(30001);
     DDU_Select.store(cab);
     thread_ = std::make_unique<Mvb_Thread>();
-    thread_->useSteps({}); // only this module's work: no files
+    thread_->useSteps(steps); // by default only this module's work: no files
     thread_->start();
 }
 
@@ -96,6 +100,8 @@ void TestBusEndToEnd::scenarioErrors_data()
     QTest::newRow("entry out of range") << "0 subsystem 1 20 1" << "bad argument";
     QTest::newRow("not a number") << "0 catenary high" << "bad argument";
     QTest::newRow("info 7") << "0 info 7" << "bad argument";
+    QTest::newRow("fault number above a byte") << "0 dds 32 256 came" << "bad argument";
+    QTest::newRow("event neither came nor went") << "0 dds 32 5 gone" << "bad argument";
 }
 
 void TestBusEndToEnd::scenarioErrors()
@@ -243,6 +249,47 @@ void TestBusEndToEnd::ddu2SeesTheOtherDisplay()
     QVERIFY(sent.size() >= 3);
     QCOMPARE(sent[2], quint16(edition::kMinorVersion));
     QVERIFY(link_->emulator.sourceWords(3510).isEmpty()); // DDU1's ports are not ours
+    stopDisplay();
+}
+
+void TestBusEndToEnd::diagnosticEventsReachTheEventRing()
+{
+    BusCycleSteps steps;
+    steps.diagnosticStream = standardBusCycleSteps().diagnosticStream;
+    startDisplay(1, steps);
+    DDS_File_Entry e;
+    while (File_Details.pop(e)) {
+    }
+    ScriptedVehicle vehicle(link_->emulator);
+    const QDateTime clock(QDate(2023, 6, 1), QTime(8, 0, 0));
+    vehicle.setClock(quint32(clock.toSecsSinceEpoch()));
+    // Two faults of FLG2 at once share a message; FLG1's follows 1 s later,
+    // then the first fault goes.
+    QVERIFY(vehicle.load("0 loco 30001 30002\n0 speed 12.3 12.3 1\n0 catenary 25\n"
+                         "0 dds 32 5 came\n0 dds 32 40 came\n0 dds 20 12 came\n1500 dds 32 5 went\n"));
+    vehicle.publish();
+    QVERIFY(run(vehicle, 5000, 100));
+
+    QList<DDS_File_Entry> events;
+    while (File_Details.pop(e))
+        events.append(e);
+    QCOMPARE(events.size(), 4); // each message decoded once, however long it stays
+    const auto show = [](const DDS_File_Entry &x) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(x.SeqNumber, x.MVBDev, x.FaultNumber)
+            .arg(x.State)
+            .arg(x.DisturbanceCounter)
+            .arg(x.NumFaults);
+    };
+    QCOMPARE(show(events[0]), QStringLiteral("1 FLG2 5 1 1 2"));
+    QCOMPARE(show(events[1]), QStringLiteral("1 FLG2 40 1 1 2"));
+    QCOMPARE(show(events[2]), QStringLiteral("2 FLG1 12 1 1 1"));
+    QCOMPARE(show(events[3]), QStringLiteral("3 FLG2 5 0 1 1")); // the count of its coming
+    QCOMPARE(events[0].EnvData, QStringLiteral("123,250"));
+    QCOMPARE(events[0].DateTimeOn, clock.toString("dd/MM/yyyy HH:mm:ss"));
+    // Each message waited at least a second for the one before it.
+    QVERIFY(events[2].DateTimeOn > events[0].DateTimeOn);
+    QVERIFY(events[3].DateTimeOn > events[2].DateTimeOn);
     stopDisplay();
 }
 

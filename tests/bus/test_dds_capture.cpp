@@ -4,6 +4,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_tables.h"
 #include "platform/clock.h"
+#include "support/dds_stream_message.h"
 #include "support/memory_port_source.h"
 
 #include <QRegularExpression>
@@ -15,65 +16,16 @@ using namespace ddscapture;
 
 namespace {
 
-// A message of 249 bytes, laid out as the vehicle sends it.
-struct Message {
-    std::vector<int> bytes = std::vector<int>(kMessageBytes, 0);
-
-    Message &header(int seq, int device, int n, int l, int b)
-    {
-        bytes[0] = seq;
-        bytes[2] = device;
-        bytes[3] = n;
-        bytes[4] = l;
-        bytes[6] = b;
-        return *this;
-    }
-    Message &time(quint32 t)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[9 + i] = (t >> (8 * i)) & 0xFF;
-        return *this;
-    }
-    Message &ticks(int t)
-    {
-        bytes[13] = t & 0xFF;
-        bytes[14] = (t >> 8) & 0xFF;
-        return *this;
-    }
-    Message &envWord(int i, int word)
-    {
-        bytes[15 + 2 * i] = word >> 8;
-        bytes[16 + 2 * i] = word & 0xFF;
-        return *this;
-    }
-    // Fault block j, placed after L x B environment words.
-    Message &fault(int j, int number, int stateByte, int disturbance)
-    {
-        const int at = 15 + 2 * bytes[4] * bytes[6] + 4 * j;
-        bytes[at] = number;
-        bytes[at + 1] = stateByte;
-        bytes[at + 2] = disturbance & 0xFF;
-        bytes[at + 3] = (disturbance >> 8) & 0xFF;
-        return *this;
-    }
-
-    // Publishes the message on the eight ports from `firstPort`. Byte 0 of
-    // ports 1 to 7 is not part of the message; it carries a marker.
+// A message of 249 bytes, laid out as the vehicle sends it, published on a
+// memory port source. Byte 0 of ports 1 to 7 carries a marker.
+struct Message : testsupport::DdsStreamMessage {
     void publish(MemoryPortSource &ports, quint16 firstPort, int marker = 0xEE) const
     {
         for (int k = 0; k < kStreamPorts; ++k) {
-            std::vector<int> portBytes(32, 0);
-            for (int b = 0; b < 32; ++b) {
-                if (k == 0)
-                    portBytes[b] = bytes[b];
-                else if (b == 0)
-                    portBytes[b] = marker;
-                else
-                    portBytes[b] = bytes[31 * k + b];
-            }
             ports.set(quint16(firstPort + k), {});
-            for (int w = 0; w < 16; ++w)
-                ports.setWord(quint16(firstPort + k), w, quint16(portBytes[2 * w] << 8 | portBytes[2 * w + 1]));
+            const QVector<quint16> words = portWords(k, marker);
+            for (int w = 0; w < words.size(); ++w)
+                ports.setWord(quint16(firstPort + k), w, words[w]);
         }
     }
 };

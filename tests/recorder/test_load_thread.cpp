@@ -1,6 +1,7 @@
 // The loader thread on real files in a relocated tree: both steps, their
-// signals in order, missing files, an already loaded variable list, and the
-// ring head that keeps queued rows from showing twice.
+// signals in order (the diagnosis rows in consecutive blocks), missing
+// files, an already loaded variable list, and the ring head that keeps
+// queued rows from showing twice.
 
 #include "recorder_fixture.h"
 
@@ -25,15 +26,18 @@ private slots:
     void otherStepSendsNothing();
 
 private:
-    // Runs one load and collects its signals (queued to this thread).
+    // Runs one load and collects its signals (queued to this thread). The
+    // diagnosis blocks are also spread into cells (row, column, text) in the
+    // order they arrived.
     struct Run {
+        QList<DiagnosisRowBlock> blocks;
         QList<QList<QVariant>> cells, finished, variables, setup;
     };
     Run load(int step, Load_Thread *thread = nullptr)
     {
         Load_Thread own;
         Load_Thread *t = thread ? thread : &own;
-        QSignalSpy cells(t, &Load_Thread::DDS_Variable_Ready);
+        QSignalSpy rows(t, &Load_Thread::DDS_Rows_Ready);
         QSignalSpy finished(t, &Load_Thread::DDS_Setup_Finished);
         QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Ready);
         QSignalSpy setup(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
@@ -41,7 +45,15 @@ private:
         t->start();
         [&] { QVERIFY(t->wait(20000)); }();
         QCoreApplication::processEvents();
-        return {cells, finished, variables, setup};
+        Run run{{}, {}, finished, variables, setup};
+        for (const QList<QVariant> &signal : rows) {
+            const auto block = signal.at(0).value<DiagnosisRowBlock>();
+            run.blocks.append(block);
+            for (int i = 0; i < block.rows.size(); ++i)
+                for (int c = 0; c < int(block.rows[i].size()); ++c)
+                    run.cells.append({block.firstRow + i, c, block.rows[i][c]});
+        }
+        return run;
     }
 
     RecorderFixture f;
@@ -76,6 +88,14 @@ void TestLoadThread::ddsStepSendsRowsInFileOrder()
     const Run run = load(loadstep::DiagnosisRecords);
     const int rows = inOlder + inCurrent;
     QCOMPARE(run.cells.size(), rows * 12);
+    // Blocks follow on from each other, none empty or over the block size.
+    int next = 0;
+    for (const DiagnosisRowBlock &block : run.blocks) {
+        QCOMPARE(block.firstRow, next);
+        QVERIFY(!block.rows.isEmpty() && block.rows.size() <= Load_Thread::kRowsPerBlock);
+        next += block.rows.size();
+    }
+    QCOMPARE(next, rows);
     QCOMPARE(run.finished.size(), 1);
     QCOMPARE(run.finished.at(0).at(0).toInt(), rows);
     // Row r is record r, older file first; every row's columns come 0 to 11.

@@ -11,6 +11,7 @@
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
 #include "recorder/file_thread.h"
+#include "recorder/load_thread.h"
 #include "recorder/recorder_state.h"
 #include "support/dds_record_maker.h"
 
@@ -57,6 +58,8 @@ class TestDiagnosisListPage : public QObject {
 
 private slots:
     void firstLoadPositionsAndHeights();
+    void loadBlocksFillTheTableInOrder();
+    void completionWaitsForItsBlocks();
     void rowsQueuedBeforeTheLoadShowOnce();
     void liveRowsAndTheirLabels();
     void goneFaultGetsItsTimeOff();
@@ -270,6 +273,50 @@ void TestDiagnosisListPage::detailsShowTheCursorRow()
     QVERIFY(!f.ui().Gdiag_details->isVisible());
     QCOMPARE(list.cursor(), 2);
     QCOMPARE(screen_id, 11);
+}
+
+void TestDiagnosisListPage::loadBlocksFillTheTableInOrder()
+{
+    // Rows beyond one block: every row in its place, none lost or doubled
+    // at a block's edge, and the table repaints again afterwards.
+    ShellFixture f(1);
+    const int records = 2 * Load_Thread::kRowsPerBlock + 7;
+    DiagnosisListPage &list = loaded(f, records);
+    QTableWidget *t = f.ui().t_diagnosis;
+    QCOMPARE(list.rowCount(), records);
+    QCOMPARE(t->rowCount(), records);
+    for (int r : {0, Load_Thread::kRowsPerBlock - 1, Load_Thread::kRowsPerBlock, 2 * Load_Thread::kRowsPerBlock,
+                  records - 1}) {
+        QCOMPARE(cell(f, r, 10), QStringLiteral("P%1").arg(r));
+        QCOMPARE(cell(f, r, 6), QStringLiteral("SIG_%1").arg(r));
+    }
+    QVERIFY(t->updatesEnabled());
+    QVERIFY(t->isVisible());
+}
+
+void TestDiagnosisListPage::completionWaitsForItsBlocks()
+{
+    // Blocks and the completion arrive together (the loader is quicker than
+    // the GUI): the blocks are written on later passes of the event loop,
+    // in order, and the list completes only after the last one.
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 0); // an opened list whose store was empty
+    const auto block = [](int first, int count) {
+        DiagnosisRowBlock b{first, {}};
+        for (int i = first; i < first + count; ++i)
+            b.rows.append(diagnosisRowCells(testsupport::ddsRecord(i)));
+        return b;
+    };
+    emit loadThread->DDS_Rows_Ready(block(0, 2));
+    emit loadThread->DDS_Rows_Ready(block(2, 1));
+    emit loadThread->DDS_Setup_Finished(3);
+    QCOMPARE(f.ui().t_diagnosis->rowCount(), 0);
+    // Completed before its rows were in, the list would count none.
+    QTRY_COMPARE(list.rowCount(), 3);
+    QVERIFY(list.loaded());
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(cell(f, r, 10), QStringLiteral("P%1").arg(r));
+    QCOMPARE(list.cursor(), 2);
 }
 
 void TestDiagnosisListPage::recorderRecordsReachTheList()

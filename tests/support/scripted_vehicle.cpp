@@ -37,6 +37,29 @@ bool isRiomSourcePort(quint16 port)
 }
 bool isRiomVersionPort(quint16 port) { return isRiomOwnPort(quint16(port - 2)); }
 
+// ---- Diagnostic streams ----
+
+constexpr quint16 kVcu1Stream = 3511;
+constexpr quint16 kVcu2Stream = 3611;
+constexpr int kMaxEventsPerMessage = 50;
+
+// Stream port k (0-7) of either VCU; -1 for any other port.
+int streamPortIndex(quint16 port)
+{
+    for (quint16 first : {kVcu1Stream, kVcu2Stream})
+        if (port >= first && port < first + testsupport::DdsStreamMessage::kPorts)
+            return port - first;
+    return -1;
+}
+
+QVector<quint16> streamPorts(quint16 first)
+{
+    QVector<quint16> ports;
+    for (int k = 0; k < testsupport::DdsStreamMessage::kPorts; ++k)
+        ports << quint16(first + k);
+    return ports;
+}
+
 quint16 byteSwapped(quint16 v) { return quint16((v >> 8) | (v << 8)); }
 
 // A 12-bit analog value that ramps with `step`, different per channel.
@@ -94,7 +117,7 @@ const Syntax kSyntax[] = {
     {"effort", 1, 1},  {"panto", 1, 1},    {"breaker", 1, 1},   {"reservoir", 1, 1},
     {"cab", 1, 1},     {"direction", 1, 1}, {"subsystem", 3, 3}, {"page", 1, 1},
     {"fault", 1, 1},   {"info", 1, 1},     {"clear", 0, 0},     {"loco", 1, 2},
-    {"master", 1, 1},  {"stop", 1, 1},     {"start", 1, 1},
+    {"master", 1, 1},  {"stop", 1, 1},     {"start", 1, 1},     {"dds", 3, 3},
 };
 
 bool numbersOk(const QStringList &args, int from)
@@ -131,6 +154,12 @@ bool wordsOk(const QString &name, const QStringList &args)
     }
     if (name == "clear")
         return true;
+    if (name == "dds") {
+        bool deviceOk = false, faultOk = false;
+        const uint device = args.value(0).toUInt(&deviceOk), fault = args.value(1).toUInt(&faultOk);
+        return deviceOk && faultOk && device <= 255 && fault <= 255
+               && (args.value(2) == "came" || args.value(2) == "went");
+    }
     return numbersOk(args, 0);
 }
 
@@ -146,8 +175,8 @@ const QStringList &ScriptedVehicle::units()
 QVector<quint16> ScriptedVehicle::portsOf(const QString &unit)
 {
     static const QMap<QString, QVector<quint16>> ports = {
-        {"vcu1", {1000, 3501, 1010, 1040, 1035, 1105, 1310, 1311, 1312}},
-        {"vcu2", {1500, 3601, 1510, 1540, 1535, 1810, 1811, 1812}},
+        {"vcu1", QVector<quint16>{1000, 3501, 1010, 1040, 1035, 1105, 1310, 1311, 1312} + streamPorts(kVcu1Stream)},
+        {"vcu2", QVector<quint16>{1500, 3601, 1510, 1540, 1535, 1810, 1811, 1812} + streamPorts(kVcu2Stream)},
         {"icp1", {1020, 1070}},
         {"icp2", {1520, 1570}},
         // Each module: its own telegram, sources A and B, its versions.
@@ -202,7 +231,7 @@ QString ScriptedVehicle::defaultScenario()
         "# A locomotive leaving a station: both VCUs and ICPs up, pantograph\n"
         "# raised, breaker closed, then a speed ramp; a subsystem fault, a page\n"
         "# request, a fault, an isolation and an information message from the\n"
-        "# VCU along the way.\n"
+        "# VCU along the way, and diagnostic events that come and go.\n"
         "0      loco 30001 30002\n"
         "0      cab 1\n"
         "0      catenary 25.0\n"
@@ -226,7 +255,15 @@ QString ScriptedVehicle::defaultScenario()
         "31000  info 2                 # an information message\n"
         "40000  brake_pipe 3.5         # brake applied\n"
         "40000  speed 100 0 30000\n"
-        "40000  effort -80\n");
+        "40000  effort -80\n"
+        "# Diagnostic events on the VCU streams (device id, fault number).\n"
+        "2000   dds 20 91 came         # FLG1: control system started\n"
+        "5000   dds 32 5 came          # FLG2: converter 2 overcurrent\n"
+        "12000  dds 26 7 came          # STB1: line converter temperature high\n"
+        "20000  dds 32 5 went\n"
+        "25000  dds 28 3 came          # HBB1: auxiliary converter 1 output lost\n"
+        "40000  dds 20 12 came         # FLG1: brake pipe pressure low\n"
+        "45000  dds 26 7 went\n");
 }
 
 ScriptedVehicle::ScriptedVehicle(MvbVehicleSide &bus, bool advancesBusTime)
@@ -338,7 +375,55 @@ void ScriptedVehicle::apply(const Command &c)
         }
     } else if (c.name == "start") {
         stopped_.remove(a[0]);
+    } else if (c.name == "dds") {
+        queueDdsEvent(c);
     }
+}
+
+void ScriptedVehicle::queueDdsEvent(const Command &c)
+{
+    DdsEvent e;
+    e.atMs = c.atMs;
+    e.device = c.args[0].toInt();
+    e.fault = c.args[1].toInt();
+    e.came = c.args[2] == "came";
+    int &count = disturbances_[{e.device, e.fault}];
+    if (e.came)
+        count = (count + 1) & 0xFFFF;
+    e.disturbance = count;
+    ddsWaiting_.append(e);
+}
+
+void ScriptedVehicle::sendNextDdsMessage()
+{
+    State &s = state_;
+    if (ddsWaiting_.isEmpty() || (s.ddsSent > 0 && elapsedMs_ - s.ddsSentAtMs < kDdsHoldMs))
+        return;
+    // The events of the first waiting one's device and time, in their order.
+    const DdsEvent first = ddsWaiting_.first();
+    QVector<DdsEvent> events;
+    for (int i = 0; i < ddsWaiting_.size() && events.size() < kMaxEventsPerMessage;) {
+        const DdsEvent &e = ddsWaiting_[i];
+        if (e.device == first.device && e.atMs == first.atMs) {
+            events.append(e);
+            ddsWaiting_.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    s.ddsSequence = s.ddsSequence % 255 + 1;
+    constexpr int kEnvironmentWords = 2;
+    testsupport::DdsStreamMessage m;
+    m.header(s.ddsSequence, first.device, events.size(), kEnvironmentWords, 1)
+        .time(clockSecs_ == 0 ? 0 : quint32(clockSecs_ + elapsedMs_ / 1000))
+        .ticks(int((elapsedMs_ / 10) & 0xFFFF))
+        .envWord(0, int(std::lround(speedNow() * 10)))
+        .envWord(1, int(std::lround(s.catenaryKv * 10)));
+    for (int j = 0; j < events.size(); ++j)
+        m.fault(j, events[j].fault, events[j].came ? 0x80 : 0x00, events[j].disturbance);
+    s.dds = m;
+    s.ddsSentAtMs = elapsedMs_;
+    ++s.ddsSent;
 }
 
 void ScriptedVehicle::applyDue()
@@ -360,6 +445,7 @@ void ScriptedVehicle::step(quint32 ms)
 void ScriptedVehicle::publish()
 {
     applyDue();
+    sendNextDdsMessage();
     for (const QString &unit : units()) {
         if (stopped_.contains(unit))
             continue;
@@ -463,7 +549,9 @@ QVector<quint16> ScriptedVehicle::portWords(quint16 port) const
         w[3] = quint16((s.loco2 != 0 ? 2 : 1) << 8);
         break;
     default:
-        if (isRiomSourcePort(port))
+        if (const int k = streamPortIndex(port); k >= 0)
+            w = s.dds.portWords(k);
+        else if (isRiomSourcePort(port))
             riomSourceWords(w, s.lifeSign);
         else if (isRiomVersionPort(port))
             riomVersionWords(w, s.lifeSign);

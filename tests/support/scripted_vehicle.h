@@ -5,9 +5,9 @@
 // Units and the sink ports each one sends:
 //   vcu1    1000 (life sign), 3501 (information: page and messages, numbers),
 //           1010 (cab), 1040 (brake pipe), 1035 (simulation), 1105 (direction),
-//           1310, 1311, 1312 (subsystem words)
+//           1310, 1311, 1312 (subsystem words), 3511-3518 (diagnostic stream)
 //   vcu2    1500 (life sign, master request), 3601, 1510, 1540, 1535,
-//           1810, 1811, 1812
+//           1810, 1811, 1812, 3611-3618
 //   icp1    1020 (speed, efforts, voltages), 1070 (version)
 //   icp2    1520, 1570
 //   riom1a  1080 (breaker)      riom1b  1090 (breaker)
@@ -35,11 +35,24 @@
 //   master vcu1|vcu2     which VCU is master (master request in 1500)
 //   stop <unit>          the unit stops sending: its ports go stale
 //   start <unit>         it sends again
+//   dds <device> <fault> came|went   a diagnostic event of processor <device>
+//                        (its id, 0-255) for fault <fault> (0-255); both
+//                        VCUs' streams carry it. Events of one device due in
+//                        the same step share one message (up to 50); each
+//                        message gets the next sequence number (1-255) and
+//                        stays on the streams for at least 1 s before the
+//                        next, so the display reads every one. A "came"
+//                        counts the fault's disturbance count up, a "went"
+//                        sends the count of its "came". The event time is
+//                        the vehicle's clock (setClock) plus the scenario
+//                        time; the environment data are the speed and the
+//                        catenary voltage, in tenths.
 // Each step() advances the emulated time, applies the commands that are due,
 // counts the VCU life signs on and publishes every running unit's ports.
 // Numbers above 65535 in "loco" switch the information ports to their
 // 32-bit layout (low word, then high word).
 
+#include "support/dds_stream_message.h"
 #include "support/mvb_emulator.h"
 
 #include <QMap>
@@ -73,7 +86,23 @@ public:
         quint32 loco1 = 0, loco2 = 0;
         bool vcu2Master = false;
         quint16 lifeSign = 0;
+        // The diagnostic message on the streams; sequence number 0: none yet.
+        testsupport::DdsStreamMessage dds;
+        int ddsSequence = 0;
+        quint64 ddsSentAtMs = 0;
+        int ddsSent = 0; // messages sent
     };
+
+    // A diagnostic event waiting for its message.
+    struct DdsEvent {
+        quint64 atMs = 0;
+        int device = 0;
+        int fault = 0;
+        bool came = true;
+        int disturbance = 0;
+    };
+    // The least time a message stays on the streams before the next.
+    static constexpr quint64 kDdsHoldMs = 1000;
 
     static const QStringList &units();
     // Parses a scenario; false with a message naming the line when a line is
@@ -85,6 +114,10 @@ public:
     // With `advancesBusTime` false the bus keeps its own time (an emulator
     // in real-time mode) and step() only counts the scenario's time on.
     explicit ScriptedVehicle(MvbVehicleSide &bus, bool advancesBusTime = true);
+
+    // The vehicle's clock at the scenario's start, Unix seconds (0: a clock
+    // that was never set, which the display replaces with its own).
+    void setClock(quint32 unixSeconds) { clockSecs_ = unixSeconds; }
 
     bool load(const QString &scenario, QString *error = nullptr);
     bool loadFile(const QString &path, QString *error = nullptr);
@@ -109,6 +142,8 @@ public:
 private:
     void apply(const Command &c);
     void applyDue();
+    void queueDdsEvent(const Command &c);
+    void sendNextDdsMessage();
 
     MvbVehicleSide &bus_;
     bool advancesBusTime_ = true;
@@ -117,4 +152,7 @@ private:
     quint64 elapsedMs_ = 0;
     State state_;
     QSet<QString> stopped_;
+    quint32 clockSecs_ = 0;
+    QVector<DdsEvent> ddsWaiting_;
+    QMap<QPair<int, int>, int> disturbances_; // (device, fault) -> count
 };

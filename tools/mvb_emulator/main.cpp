@@ -13,6 +13,7 @@
 #include "support/scripted_vehicle.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cerrno>
 #include <csignal>
@@ -82,6 +83,9 @@ int main(int argc, char **argv)
     std::unique_ptr<ScriptedVehicle> scripted;
     if (vehicle) {
         scripted = std::make_unique<ScriptedVehicle>(emulator, false);
+        // The vehicle's clock runs with this machine's: its diagnostic events
+        // carry the real time.
+        scripted->setClock(quint32(QDateTime::currentSecsSinceEpoch()));
         QString error;
         const bool loaded = scenarioPath.isEmpty()
             ? scripted->load(ScriptedVehicle::defaultScenario(), &error)

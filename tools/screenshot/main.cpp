@@ -10,7 +10,9 @@
 // scripted vehicle in this process, on a pseudo-terminal that the display's
 // real driver opens, for so many seconds of the vehicle's scenario before
 // the picture; --stale then stops every unit of the vehicle and lets more
-// than ten seconds of bus time pass, so every port is stale. --box shows one
+// than ten seconds of bus time pass, so every port is stale. A recorder pass
+// then records the vehicle's diagnostic events (the diagnosis list shows
+// them: --live 30 --box Gdiagnostics). --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
 // area on it; GMVBFreshness, GMVBTelegram, Gmaint_ddulogin and GExporteventrecord
 // open through their menu entries, as the maintainer opens them). --click then clicks the named
@@ -35,6 +37,7 @@
 
 #include "platform/paths.h"
 #include "bus/riom_decoding.h"
+#include "recorder/file_thread.h"
 #include "screens/riom/riom_screens.h"
 #include "support/mvb_browser_rows.h"
 #include "support/mvb_emulator.h"
@@ -52,6 +55,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QProgressBar>
@@ -160,6 +164,7 @@ int main(int argc, char **argv)
         }
         qputenv("DDU_MVB_TTY", emulator->devicePath().toLocal8Bit());
         vehicle = std::make_unique<ScriptedVehicle>(*emulator);
+        vehicle->setClock(quint32(QDateTime::currentSecsSinceEpoch()));
         QString error;
         if (!vehicle->load(ScriptedVehicle::defaultScenario(), &error)) {
             std::fprintf(stderr, "ddu_screenshot: %s\n", qPrintable(error));
@@ -195,6 +200,9 @@ int main(int argc, char **argv)
                 vehicle->step(kStaleMs);
                 runFor(1500);
             }
+            // The recorder's pass (every 50 s in the program) turns the
+            // vehicle's diagnostic events into records, for the diagnosis pages.
+            file_thread::passAfterSleep();
         }
         if (const int demoSeconds = parser.value(demoOption).toInt(); demoSeconds > 0) {
             // As the display page's On button does it.

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int kColumns = 12;
@@ -58,6 +60,20 @@ public:
     ~OwnMove() { updown_check = false; }
 };
 
+// Turns a widget's updates off for a scope and on again (repainting it)
+// however the scope ends.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget *w) : widget_(w), wasEnabled_(w->updatesEnabled()) { w->setUpdatesEnabled(false); }
+    ~UpdatesOff() { widget_->setUpdatesEnabled(wasEnabled_); }
+    UpdatesOff(const UpdatesOff &) = delete;
+    UpdatesOff &operator=(const UpdatesOff &) = delete;
+
+private:
+    QWidget *widget_;
+    bool wasEnabled_;
+};
+
 void paintRow(QTableWidget *t, int row, const QColor &colour)
 {
     for (int c = 0; c <= 5; ++c)
@@ -75,10 +91,13 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     loadingLabel_->hide();
 
     Load_Thread *loader = loadThread.get();
-    QObject::connect(loader, &Load_Thread::DDS_Variable_Ready, &window,
-                     [this](int row, int column, const QString &text) { DDS_Variable_Display(row, column, text); });
-    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window,
-                     [this](int rows) { DDS_Setup_Finished_Setup(rows); });
+    blockWriter_ = new QTimer(&window);
+    blockWriter_->setSingleShot(true);
+    blockWriter_->setInterval(0);
+    QObject::connect(blockWriter_, &QTimer::timeout, &window, [this] { writeNextBlock(); });
+    QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &window,
+                     [this](const DiagnosisRowBlock &block) { blockArrived(block); });
+    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window, [this](int rows) { loadFinished(rows); });
     QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &window,
                      [this](int value) { scrolled(value); });
 
@@ -232,12 +251,48 @@ void DiagnosisListPage::open()
     });
 }
 
-void DiagnosisListPage::DDS_Variable_Display(int row, int column, const QString &text)
+void DiagnosisListPage::blockArrived(const DiagnosisRowBlock &block)
+{
+    pendingBlocks_.append(block);
+    if (!blockWriter_->isActive())
+        blockWriter_->start();
+}
+
+void DiagnosisListPage::loadFinished(int rows)
+{
+    if (pendingBlocks_.isEmpty())
+        DDS_Setup_Finished_Setup(rows);
+    else
+        pendingFinishRows_ = rows;
+}
+
+void DiagnosisListPage::writeNextBlock()
+{
+    if (pendingBlocks_.isEmpty())
+        return;
+    DDS_Rows_Display(pendingBlocks_.takeFirst());
+    if (!pendingBlocks_.isEmpty()) {
+        blockWriter_->start();
+    } else if (pendingFinishRows_ >= 0) {
+        const int rows = std::exchange(pendingFinishRows_, -1);
+        DDS_Setup_Finished_Setup(rows);
+    }
+}
+
+void DiagnosisListPage::DDS_Rows_Display(const DiagnosisRowBlock &block)
 {
     platform::guarded([&] {
-        if (column == 0)
-            table()->setRowCount(row + 1);
-        XML_Insert_Data(ui, row, column, column, celltable::Diagnosis, text);
+        if (block.rows.isEmpty())
+            return;
+        QTableWidget *t = table();
+        // The table is not repainted per cell while the block goes in.
+        const UpdatesOff off(t);
+        t->setRowCount(block.firstRow + block.rows.size());
+        for (int i = 0; i < block.rows.size(); ++i) {
+            const DiagnosisRowCells &cells = block.rows[i];
+            for (int column = 0; column < int(cells.size()); ++column)
+                XML_Insert_Data(ui, block.firstRow + i, column, column, celltable::Diagnosis, cells[column]);
+        }
     });
 }
 

@@ -9,7 +9,10 @@
 
 #include "screens/screen.h"
 
+#include "recorder/load_thread.h"
+
 #include <QString>
+#include <QVector>
 
 class QLabel;
 class QTableWidget;
@@ -26,8 +29,12 @@ public:
     // Opens the page (diagnosis button, VCU page 7, the database page's Back).
     void open();
 
-    // The loader's rows and completion (queued from the loader thread).
-    void DDS_Variable_Display(int row, int column, const QString &text);
+    // The loader's blocks of rows and its completion (queued from the
+    // loader thread). Blocks wait in arrival order and are written one per
+    // pass of the event loop, each with the table's updates off, so the
+    // tick and the keys are served between them; the completion runs after
+    // the last block.
+    void DDS_Rows_Display(const DiagnosisRowBlock &block);
     void DDS_Setup_Finished_Setup(int rows);
 
     // Consumes the diagnosis row ring: one row when `one`, else all queued.
@@ -65,6 +72,9 @@ private:
     void patchTimeOff(const DDS_Table_Update &row);
     void registerKeyRing();
     QTableWidget *table() const;
+    void blockArrived(const DiagnosisRowBlock &block);
+    void loadFinished(int rows);
+    void writeNextBlock();
 
     int Table_updown_DDS = 0;
     int Total_Table_Row_DDS = 0;
@@ -74,4 +84,7 @@ private:
     bool blurrdia_screen_present = false;
     QLabel *loadingLabel_ = nullptr;
     QTimer *feed_ = nullptr;
+    QVector<DiagnosisRowBlock> pendingBlocks_; // arrived, not yet written
+    int pendingFinishRows_ = -1;               // the load's end, once its blocks are written
+    QTimer *blockWriter_ = nullptr;
 };
