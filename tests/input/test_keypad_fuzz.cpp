@@ -6,6 +6,7 @@
 
 #include "keypad_frames.h"
 
+#include "support/fuzz_env.h"
 #include "support/keypad_double.h"
 
 #include <QRandomGenerator>
@@ -16,12 +17,7 @@
 
 namespace {
 
-quint32 fuzzSeed()
-{
-    bool ok = false;
-    const quint32 seed = qEnvironmentVariable("DDU_FUZZ_SEED").toUInt(&ok);
-    return ok ? seed : 20240305u;
-}
+quint32 fuzzSeed() { return testsupport::fuzzSeed(20240305u); }
 
 void checkInvariants(const KeypadFrameParser &p)
 {

@@ -7,6 +7,7 @@
 
 #include "input/touch_hit_map.h"
 #include "input/touch_parser.h"
+#include "support/fuzz_env.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -19,12 +20,7 @@ Q_DECLARE_METATYPE(Points)
 
 namespace {
 
-quint32 fuzzSeed()
-{
-    bool ok = false;
-    const quint32 seed = qEnvironmentVariable("DDU_FUZZ_SEED").toUInt(&ok);
-    return ok ? seed : 20240305u;
-}
+quint32 fuzzSeed() { return testsupport::fuzzSeed(20240305u); }
 
 QByteArray bytes(std::initializer_list<int> values)
 {

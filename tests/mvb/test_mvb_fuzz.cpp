@@ -8,6 +8,8 @@
 
 #include "mvb_fixture.h"
 
+#include "support/fuzz_env.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -17,14 +19,9 @@ using Rule = MvbEmulator::FaultRule;
 
 namespace {
 
-constexpr UNSIGNED16 kCanary = 0xA55A;
+using testsupport::envOr;
 
-int envOr(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
-}
+constexpr UNSIGNED16 kCanary = 0xA55A;
 
 // Areas the port layer may write: PIT, data pages, PCS and the supervision
 // register.

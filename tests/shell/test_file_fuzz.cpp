@@ -6,6 +6,7 @@
 // the seed is printed so that a failing run can be repeated).
 #include "recorder/recorder_fixture.h"
 #include "support/fault_catalogue_writer.h"
+#include "support/fuzz_env.h"
 
 #include "bus/energy_counters.h"
 #include "platform/small_file.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+using testsupport::envOr;
+
 constexpr qint64 kOversizeMax = 3 * 1024 * 1024; // a few megabytes at most
 constexpr qint64 kSmallFileLimitInTest = 16 * 1024;
 constexpr long kMemoryGrowthLimitKb = 768 * 1024;
@@ -29,13 +32,6 @@ long peakRssKb()
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-int envOr(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
 }
 
 DDS_All_Variable sampleRecord(int ref)

@@ -2,8 +2,8 @@
 // pseudo-terminal plays the controller, the display opens it as its touch
 // link, and the real refresh tick parses the packets and presses the
 // controls: the maintenance area opens through the password pad, packets
-// split over writes are assembled, and a hit silences the touch input for
-// its ticks.
+// split over writes are assembled, a hit silences the touch input for its
+// ticks, and a fault the vehicle raises is read through its advice pages.
 
 #include "popup_fixture.h"
 #include "touch_rig.h"
@@ -13,7 +13,11 @@
 #include "platform/edition.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
+#include "support/mvb_emulator.h"
+#include "support/scripted_vehicle.h"
 #include "support/touch_double.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -86,6 +90,7 @@ private slots:
     void maintenanceThroughThePad();
     void splitPacketsAndTheLockout();
     void touchOnlyButtonsWhileShown();
+    void driverAdvicePagedByTouch();
 };
 
 void TestTouchEndToEnd::maintenanceThroughThePad()
@@ -167,6 +172,73 @@ void TestTouchEndToEnd::touchOnlyButtonsWhileShown()
         QTRY_VERIFY(rig.rec->pressed.contains(QStringLiteral("exporteventrecord")));
     else
         QVERIFY(rig.rec->pressed.isEmpty());
+}
+
+void TestTouchEndToEnd::driverAdvicePagedByTouch()
+{
+    // The vehicle raises a fault whose catalogue entry has three pages of
+    // advice; the display runs on the emulated bus and the touch double.
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QStringLiteral("0 loco 31005 31006\n500 fault 20101\n")));
+    vehicle.publish();
+    TouchRig rig;
+    Ui_MainWindow &ui = rig.f.ui();
+    QVERIFY(runVehicleUntil(vehicle, [&] { return ui.Gfault->isVisible(); }));
+    QCOMPARE(ui.faultline1->text(), QStringLiteral("Loco 31005: main transformer oil warm"));
+
+    const QString advice[4] = {"Bring the throttle back until the warning clears.",
+                               "If the warning stays for ten minutes, stop at the next station and inform control.",
+                               "Record the event in the log book.", ""};
+    QLabel *const pages[4] = {ui.page1, ui.page2, ui.page3, ui.page4};
+    // The page on show: its number, and its text as the only one visible.
+    const auto shows = [&](int page) {
+        if (ui.page_no->text() != QString::number(page) || !ui.Gfaultdriveradvice->isVisible())
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (pages[i]->isVisible() != (i + 1 == page))
+                return false;
+        return pages[page - 1]->text() == advice[page - 1];
+    };
+
+    QSignalSpy opened(ui.driveradvice, &QAbstractButton::clicked);
+    QVERIFY(rig.touch(rowOf(touchmap::faultMessage(), "driveradvice")));
+    QTRY_COMPARE(opened.count(), 1);
+    QVERIFY(shows(1));
+    QCOMPARE(ui.driveradviceline1->text(), ui.faultline1->text());
+
+    // Down to the last page and past it, then up to the first and past it:
+    // the pages do not wrap.
+    struct Step {
+        const char *control;
+        int page;
+    };
+    const Step steps[] = {{"down_button", 2}, {"down_button", 3}, {"down_button", 4}, {"down_button", 4},
+                          {"up_button", 3},   {"up_button", 2},   {"up_button", 1},   {"up_button", 1},
+                          {"down_button", 2}};
+    for (const Step &step : steps) {
+        auto *button = rig.w->findChild<QAbstractButton *>(QLatin1String(step.control));
+        QVERIFY(button);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QVERIFY(rig.touch(rowOf(touchmap::driverAdvice(), step.control)));
+        QTRY_COMPARE(clicked.count(), 1);
+        QVERIFY2(shows(step.page), qPrintable(QStringLiteral("%1 to page %2, on show: %3")
+                                                  .arg(step.control).arg(step.page).arg(ui.page_no->text())));
+    }
+
+    // Back to the fault pop-up as it was; opened again, the advice starts on
+    // its first page.
+    QSignalSpy back(ui.DriveradviceBack, &QAbstractButton::clicked);
+    QVERIFY(rig.touch(rowOf(touchmap::driverAdvice(), "DriveradviceBack")));
+    QTRY_COMPARE(back.count(), 1);
+    QVERIFY(!ui.Gfaultdriveradvice->isVisible());
+    QVERIFY(ui.Gfault->isVisible());
+    QCOMPARE(ui.faultline1->text(), QStringLiteral("Loco 31005: main transformer oil warm"));
+    QVERIFY(rig.touch(rowOf(touchmap::faultMessage(), "driveradvice")));
+    QTRY_COMPARE(opened.count(), 2);
+    QVERIFY(shows(1));
 }
 
 QTEST_MAIN(TestTouchEndToEnd)
