@@ -105,7 +105,6 @@ void MainWindow::on_back_clicked() {}
 void MainWindow::on_file_button_clicked() {}
 void MainWindow::on_dduconfigure_button_clicked() {}
 void MainWindow::on_ddusettings_button_clicked() {}
-void MainWindow::on_Energy_clicked() {}
 void MainWindow::on_clear_button_clicked() {}
 void MainWindow::on_filetransfer_button_clicked() {}
 void MainWindow::on_dduconfigure_close_button_clicked() {}
