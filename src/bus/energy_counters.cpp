@@ -181,27 +181,32 @@ void deleteLocked(int kind)
     file.close();
 }
 
-void writeLocked(int kind)
+// Appends `record` to a counter file; a file over its size limit is started
+// afresh with it. Returns whether the record reached the file.
+bool appendRecordLocked(int kind, const QByteArray &record)
 {
-    const QByteArray record = energyRecord(storedConsumed(), storedRegenerated());
     const QString path = energyFilePath(kind);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
         qDebug() << "Unable to open DDS Fault file";
-        return;
+        return false;
     }
     const qint64 size = file.size();
     if (size > energySizeLimit(kind)) {
         // Start the file afresh, with the new record in it.
         file.close();
         qDebug() << "Deleting FILE " << kind;
-        replaceFile(path, record);
-        return;
+        return replaceFile(path, record);
     }
-    if (!file.seek(size) || file.write(record) != record.size() || !file.flush())
+    // A failed append is cut back, so the file still ends on a whole record.
+    const bool written = platform::appendSynced(file, record, nullptr, false);
+    if (!written)
         qDebug() << "Exception write energy" << file.errorString();
     file.close();
+    return written;
 }
+
+bool writeLocked(int kind) { return appendRecordLocked(kind, energyRecord(storedConsumed(), storedRegenerated())); }
 
 // Loads the last record of one file (zeros when it holds none), starting an
 // over-size file afresh with that record. Returns false when the file cannot
@@ -357,14 +362,27 @@ KeptEnergy keptEnergy()
     return kept;
 }
 
-void enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated)
+bool enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated)
 {
-    platform::guarded("Exception write energy", [&] {
+    return platform::guardedOr(false, "Exception write energy", [&] {
         QMutexLocker lock(&energyMutex());
+        const QByteArray entered = energyRecord(consumed, regenerated);
+        const bool first = appendRecordLocked(kEngFile, entered);
+        const bool second = first && appendRecordLocked(kEngFileDuplicate, entered);
+        if (!second) {
+            // The kept values stay; a file that took the entry gets the
+            // kept record after it, so that both files end on what is kept.
+            if (first && !writeLocked(kEngFile))
+                qDebug() << "Energy entry: ENG_File holds the entry, the kept values differ";
+            return false;
+        }
+        // The entry becomes the kept values, totals included: the bus
+        // compares the vehicle's counters with them and sends and shows them.
         storeConsumed(consumed);
         storeRegenerated(regenerated);
-        writeLocked(kEngFile);
-        writeLocked(kEngFileDuplicate);
+        File_Energy_Consumbed = int(consumed.total());
+        File_Energy_Regenerated = int(regenerated.total());
+        return true;
     });
 }
 

@@ -3,7 +3,7 @@
 // cab 1 display keeps and sends, and that the cab 2 display only shows.
 //
 // The kept energy values (the `File_Energy_*` atomics) are the highest counters seen on
-// port 1030, survive a restart in two append-only counter files, ENG_File
+// port 1030 since the last energy counter entry (or the entry itself), survive a restart in two append-only counter files, ENG_File
 // and its copy ENG_File_Duplicate, and are sent back in port 3520. The bus
 // thread and the GUI thread (energy entry, counter reset) both change them
 // and both write the files, so the kept values and the two files are one
@@ -93,9 +93,13 @@ void Read_Enegry();
 // ---- The kept values, for every thread ----
 
 KeptEnergy keptEnergy();
-// The energy counter entry: sets the six kept parts (the totals stay) and
-// writes the record to ENG_File, then to ENG_File_Duplicate.
-void enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated);
+// The energy counter entry: appends the record of the entered counters to
+// ENG_File, then to ENG_File_Duplicate, and only when both took it makes
+// them the kept values, parts and totals, so that the bus compares the
+// vehicle's counters with them and sends and shows them. Returns false
+// when a file could not be written; the kept values then stay as they were.
+// Counter parts are 0 to 999.
+bool enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &regenerated);
 // The condition data save: zeroes the kept parts of the counters to reset and
 // raises their reset requests (Energy_Consumbed_reset,
 // Energy_Regenerated_reset); the bus thread empties the files and zeroes the

@@ -392,16 +392,66 @@ private slots:
         QCOMPARE(readFile(eng()).count('\n'), 1);
     }
 
-    void energyEntrySetsPartsAndWritesBothFiles()
+    void energyEntryWritesBothFilesThenKeepsTheEntry()
     {
         setPort1030({0, 5, 0}, {});
         ddu1Cycle();
-        enterEnergyCounters({123, 456, 7}, {8, 9, 0});
+        QVERIFY(enterEnergyCounters({123, 456, 7}, {8, 9, 0}));
         const KeptEnergy kept = keptEnergy();
         QCOMPARE(kept.consumed, (EnergyCounter{123, 456, 7}));
-        QCOMPARE(kept.File_Energy_Consumbed, 5000); // totals stay until the bus exceeds them
+        QCOMPARE(kept.regenerated, (EnergyCounter{8, 9, 0}));
+        QCOMPARE(kept.File_Energy_Consumbed, 7456123);
+        QCOMPARE(kept.File_Energy_Regenerated, 9008);
         QVERIFY(readFile(eng()).endsWith(rec({123, 456, 7}, {8, 9, 0})));
         QVERIFY(readFile(dup()).endsWith(rec({123, 456, 7}, {8, 9, 0})));
+        // The bus compares the vehicle's counters with the entry: a lower
+        // one leaves it, and what is sent and shown is the entry.
+        ddu1Cycle();
+        QCOMPARE(keptEnergy().consumed, (EnergyCounter{123, 456, 7}));
+        QCOMPARE(busImage().MVB_Energy_Consumbed_String, QStringLiteral("7456123"));
+        QCOMPARE(busImage().MVB_Energy_Regenerated_String, QStringLiteral("9008"));
+        // A higher one takes over from it.
+        setPort1030({124, 456, 7}, {8, 9, 0});
+        ddu1Cycle();
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 7456124);
+        // An entry below the vehicle's counter gives way to it at the next
+        // cycle, as any lower kept total does.
+        QVERIFY(enterEnergyCounters({1, 0, 0}, {2, 0, 0}));
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1);
+        ddu1Cycle();
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 7456124);
+    }
+
+    void aFailedEntryWriteKeepsTheKeptValues_data()
+    {
+        QTest::addColumn<int>("blocked");
+        QTest::newRow("ENG_File") << kEngFile;
+        QTest::newRow("ENG_File_Duplicate") << kEngFileDuplicate;
+    }
+    void aFailedEntryWriteKeepsTheKeptValues()
+    {
+        QFETCH(int, blocked);
+        setPort1030({500, 2, 0}, {7, 0, 0});
+        ddu1Cycle();
+        const KeptEnergy before = keptEnergy();
+        const QByteArray keptRecord = rec(before.consumed, before.regenerated);
+        // A folder where the counter file should be: it cannot be opened for writing.
+        const QString path = energyFilePath(blocked);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(!enterEnergyCounters({1, 2, 3}, {4, 5, 6}));
+        const KeptEnergy after = keptEnergy();
+        QCOMPARE(after.consumed, before.consumed);
+        QCOMPARE(after.regenerated, before.regenerated);
+        QCOMPARE(after.File_Energy_Consumbed, before.File_Energy_Consumbed);
+        QCOMPARE(after.File_Energy_Regenerated, before.File_Energy_Regenerated);
+        // The file that could be written ends on the kept record again.
+        const QString other = energyFilePath(blocked == kEngFile ? kEngFileDuplicate : kEngFile);
+        QVERIFY(readFile(other).endsWith(keptRecord));
+        // A restart reads the kept values back, not the refused entry.
+        resetEnergyState();
+        Read_Enegry();
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, before.File_Energy_Consumbed);
     }
 
     // ---- Reset and its hold ----

@@ -75,4 +75,3 @@ void MainWindow::on_mvbvar_down_clicked() {}
 void MainWindow::on_mvbvar_down_pressed() {}
 void MainWindow::on_mvbvar_down_released() {}
 void MainWindow::on_back_clicked() {}
-void MainWindow::on_Energy_clicked() {}

@@ -17,6 +17,7 @@ ProcessScreen::ProcessScreen(const ScreenContext &context)
     dateTime_ = std::make_unique<DateTimePage>(context);
     condition_ = std::make_unique<ConditionPage>(context);
     motorConverter_ = std::make_unique<MotorConverterPage>(context);
+    energyEntry_ = std::make_unique<EnergyEntry>(context);
 }
 
 ProcessScreen::~ProcessScreen() = default;

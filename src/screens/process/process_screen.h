@@ -5,6 +5,7 @@
 
 #include "screens/process/condition_page.h"
 #include "screens/process/datetime_page.h"
+#include "screens/process/energy_entry.h"
 #include "screens/process/info_page.h"
 #include "screens/process/motor_converter_page.h"
 #include "screens/screen.h"
@@ -29,10 +30,12 @@ public:
     DateTimePage &dateTime() { return *dateTime_; }
     ConditionPage &condition() { return *condition_; }
     MotorConverterPage &motorConverter() { return *motorConverter_; }
+    EnergyEntry &energyEntry() { return *energyEntry_; }
 
 private:
     std::vector<std::unique_ptr<InfoPage>> info_;
     std::unique_ptr<DateTimePage> dateTime_;
     std::unique_ptr<ConditionPage> condition_;
     std::unique_ptr<MotorConverterPage> motorConverter_;
+    std::unique_ptr<EnergyEntry> energyEntry_;
 };

@@ -56,13 +56,3 @@ void MainWindow::on_datetime_right_clicked() { screens().process().dateTime().se
 void MainWindow::on_datetime_up_clicked() { screens().process().dateTime().stepUp(); }
 void MainWindow::on_t_edit_cellClicked(int row, int column) { screens().process().condition().padCell(row, column); }
 void MainWindow::on_edit_close_clicked() { screens().process().condition().closeEntry(); }
-void MainWindow::on_energy_consumed_clicked() {}
-void MainWindow::on_close_button_2_clicked() {}
-void MainWindow::on_close_button_ec_clicked() {}
-void MainWindow::on_save_next_button_ec_clicked() {}
-void MainWindow::on_retype_button_ec_clicked() {}
-void MainWindow::on_clear_button_ec_clicked() {}
-void MainWindow::on_close_button_er_clicked() {}
-void MainWindow::on_save_button_er_clicked() {}
-void MainWindow::on_retype_button_er_clicked() {}
-void MainWindow::on_clear_button_er_clicked() {}
