@@ -411,13 +411,18 @@ void resetEnergyState()
     resetAppliedThisCycle = false;
 }
 
+void markEnergyTextsStale(ProcessImage &image)
+{
+    image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
+    image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
+}
+
 void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work)
 {
     platform::guarded("Exception write energy", [&] {
         const PortBank::Read port = bank.read(ports, kEnergyPort, kPortFCode);
         if (!port.fresh()) {
-            image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
-            image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
+            markEnergyTextsStale(image);
             return;
         }
         const EnergyCounter received[2] = {{port.w(0), port.w(1), port.w(2)},
@@ -564,8 +569,7 @@ void conditionStepDdu2(PortBank &bank, PortSource &ports, ProcessImage &image)
                               &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
     const PortBank::Read port = bank.read(ports, kConditionPort, kPortFCode);
     if (!port.fresh()) {
-        image.MVB_Energy_Consumbed_String = QString::fromLatin1(kStaleText);
-        image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
+        markEnergyTextsStale(image);
         for (QString *text : wheelTexts)
             *text = QString::fromLatin1(kStaleText);
         return;

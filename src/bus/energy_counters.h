@@ -111,6 +111,10 @@ void resetEnergyState();
 
 // ---- Steps of the bus cycle ----
 
+// The two energy counter texts as with their port stale ("????"): what both
+// roles show while the counters' port is stale, and the no-data image.
+void markEnergyTextsStale(ProcessImage &image);
+
 // Role DDU1, first in the role block: port 1030 and the counter rule.
 void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work);
 // Role DDU1, after the RIOM page: the pending write of ENG_File_Duplicate.

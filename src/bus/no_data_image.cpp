@@ -1,5 +1,7 @@
 #include "bus/no_data_image.h"
 
+#include "bus/energy_counters.h"
+
 #include "bus/port_bank.h"
 #include "bus/status_decoding.h"
 
@@ -31,4 +33,7 @@ void markNoData(ProcessImage &image)
     inputs.dduSelect = kAnyCabRole;
     StatusContext status{ports, bank, image, work, vcu, inputs, {}};
     status::decodeVehicleStatus(status);
+    // The energy counters come from their own step, which does not run
+    // without bus data.
+    energy::markEnergyTextsStale(image);
 }

@@ -8,6 +8,7 @@
 
 #include "bus/process_image.h"
 
-// Sets the members of `image` that the vehicle status decoding writes to
-// their values with every port stale; other members are left as they are.
+// Sets the members of `image` that the vehicle status decoding writes, and
+// the energy counter texts, to their values with every port stale; other
+// members are left as they are.
 void markNoData(ProcessImage &image);

@@ -154,7 +154,8 @@ void TestControllerBringUp::noDataImageIsTheAllStaleState()
     ProcessImage img;
     markNoData(img);
     for (const QString *text : {&img.MVB_ICP1_Node_String, &img.MVB_Motor1_Temp_String,
-                                &img.MVB_Soft_Ver_ICP1_String, &img.MVB_Float_Speed_String})
+                                &img.MVB_Soft_Ver_ICP1_String, &img.MVB_Float_Speed_String,
+                                &img.MVB_Energy_Consumbed_String, &img.MVB_Energy_Regenerated_String})
         QCOMPARE(*text, QStringLiteral("????"));
     QCOMPARE(img.MVB_Speed_String, QStringLiteral("???"));
     for (int i = 0; i < 20; ++i) {

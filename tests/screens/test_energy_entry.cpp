@@ -52,6 +52,34 @@ void showConfigurePage(Ui_MainWindow &ui)
     screen_id = screen_no::DduConfigure;
 }
 
+// A started display with the DDU configure page on show.
+struct EntryWindow {
+    ShellFixture f{1};
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    EntryWindow() { showConfigurePage(ui); }
+
+    // Both counter files hold one record, and it is kept (as after a start).
+    QByteArray keepEarlierRecord()
+    {
+        const QByteArray earlier = energy::energyRecord({1, 0, 0}, {2, 0, 0});
+        f.writeFault(QStringLiteral("ENG_File"), earlier);
+        f.writeFault(QStringLiteral("ENG_File_Duplicate"), earlier);
+        energy::Read_Enegry();
+        return earlier;
+    }
+};
+
+// Opens the entry and types both counters, with NEXT and SAVE.
+void enterBoth(MainWindow &w, const QString &consumed, const QString &regenerated)
+{
+    clickNamed(w, "Energy");
+    typeAndSubmit(w, consumed);
+    clickNamed(w, "save_next_button_ec");
+    typeAndSubmit(w, regenerated);
+    clickNamed(w, "save_button_er");
+}
+
 // One navigation pass with `flag` set.
 void keyPass(MainWindow &w, int &flag)
 {
@@ -122,10 +150,10 @@ void TestEnergyEntry::bothPopupsAcceptOnlyNineDigits()
     QFETCH(QString, typed);
     QFETCH(QString, consumedMessage);
     QFETCH(QString, regeneratedMessage);
-    ShellFixture f(1);
-    MainWindow &w = f.open();
-    Ui_MainWindow &ui = f.ui();
-    showConfigurePage(ui);
+    EntryWindow e;
+    ShellFixture &f = e.f;
+    MainWindow &w = e.w;
+    Ui_MainWindow &ui = e.ui;
     const QByteArray filesBefore = f.readFault(QStringLiteral("ENG_File"));
     clickNamed(w, "Energy");
     QVERIFY(ui.GEnergy_consumed->isVisible());
@@ -182,19 +210,12 @@ void TestEnergyEntry::bothPopupsAcceptOnlyNineDigits()
 
 void TestEnergyEntry::saveWritesBothFilesAndTheKeptCounters()
 {
-    ShellFixture f(1);
-    MainWindow &w = f.open();
-    Ui_MainWindow &ui = f.ui();
-    showConfigurePage(ui);
-    const QByteArray earlier = energy::energyRecord({1, 0, 0}, {2, 0, 0});
-    f.writeFault(QStringLiteral("ENG_File"), earlier);
-    f.writeFault(QStringLiteral("ENG_File_Duplicate"), earlier);
-
-    clickNamed(w, "Energy");
-    typeAndSubmit(w, QStringLiteral("123456789"));
-    clickNamed(w, "save_next_button_ec");
-    typeAndSubmit(w, QStringLiteral("000000042"));
-    clickNamed(w, "save_button_er");
+    EntryWindow e;
+    ShellFixture &f = e.f;
+    MainWindow &w = e.w;
+    Ui_MainWindow &ui = e.ui;
+    const QByteArray earlier = e.keepEarlierRecord();
+    enterBoth(w, QStringLiteral("123456789"), QStringLiteral("000000042"));
 
     // One record appended to each file: kWh, MWh, GWh of each counter.
     const QByteArray entered("$^789^456^123^042^000^000^@\n");
@@ -227,22 +248,16 @@ void TestEnergyEntry::saveWritesBothFilesAndTheKeptCounters()
 
 void TestEnergyEntry::aFailedWriteSaysSoAndKeepsTheKeptCounters()
 {
-    ShellFixture f(1);
-    MainWindow &w = f.open();
-    Ui_MainWindow &ui = f.ui();
-    showConfigurePage(ui);
-    const QByteArray earlier = energy::energyRecord({1, 0, 0}, {2, 0, 0});
-    f.writeFault(QStringLiteral("ENG_File"), earlier);
-    energy::Read_Enegry();
+    EntryWindow e;
+    ShellFixture &f = e.f;
+    MainWindow &w = e.w;
+    Ui_MainWindow &ui = e.ui;
+    const QByteArray earlier = e.keepEarlierRecord();
     // ENG_File_Duplicate cannot be opened for writing: a folder stands there.
     QFile::remove(f.faultFile(QStringLiteral("ENG_File_Duplicate")));
     QVERIFY(QDir().mkdir(f.faultFile(QStringLiteral("ENG_File_Duplicate"))));
 
-    clickNamed(w, "Energy");
-    typeAndSubmit(w, QStringLiteral("123456789"));
-    clickNamed(w, "save_next_button_ec");
-    typeAndSubmit(w, QStringLiteral("000000042"));
-    clickNamed(w, "save_button_er");
+    enterBoth(w, QStringLiteral("123456789"), QStringLiteral("000000042"));
 
     QVERIFY(ui.Gmessage->isVisible());
     QCOMPARE(ui.err_header->text(), QStringLiteral("ERROR"));
@@ -265,10 +280,10 @@ void TestEnergyEntry::aFailedWriteSaysSoAndKeepsTheKeptCounters()
 
 void TestEnergyEntry::closeAndRetype()
 {
-    ShellFixture f(1);
-    MainWindow &w = f.open();
-    Ui_MainWindow &ui = f.ui();
-    showConfigurePage(ui);
+    EntryWindow e;
+    ShellFixture &f = e.f;
+    MainWindow &w = e.w;
+    Ui_MainWindow &ui = e.ui;
 
     // X on the first pop-up.
     clickNamed(w, "Energy");
@@ -304,10 +319,9 @@ void TestEnergyEntry::closeAndRetype()
 
 void TestEnergyEntry::keyNavigation()
 {
-    ShellFixture f(1);
-    MainWindow &w = f.open();
-    Ui_MainWindow &ui = f.ui();
-    showConfigurePage(ui);
+    EntryWindow e;
+    MainWindow &w = e.w;
+    Ui_MainWindow &ui = e.ui;
     clickNamed(w, "Energy");
     QCOMPARE(key_press_count, 0);
 

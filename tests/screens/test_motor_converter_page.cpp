@@ -1,13 +1,16 @@
 // The motor converter page on a started window: the command byte of the
 // picks (reversed wheels included), the active-cab rule, the hand-over of
 // the command with its pending flag, discard, the reset of locked
-// converters, and the status rows.
+// converters, and the status rows; and the command's way from the page
+// through the running bus thread to the emulated bus.
 
 #include "shell/shell_fixture.h"
 
 #include "screens/process/process_screen.h"
 #include "screens/screen_list.h"
 #include "shell/screen_registry.h"
+#include "support/mvb_emulator.h"
+#include "support/scripted_vehicle.h"
 
 #include <QTableWidget>
 
@@ -21,6 +24,7 @@ private slots:
     void activeCabRule();
     void applyDiscardAndReset();
     void statusRows();
+    void commandReachesTheBusThroughTheBusThread();
 };
 
 using Picks = std::array<int, 6>;
@@ -170,6 +174,47 @@ void TestMotorConverterPage::statusRows()
     clickNamed(w, "motorconv");
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
+}
+
+void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
+{
+    // The page (GUI thread) hands the command over while the bus thread
+    // cycles on the emulated controller: it is sent in port 3520, then
+    // cleared once held, and a command given during another's hold is sent
+    // after it. Also run under ThreadSanitizer (DDU_SANITIZERS=thread).
+    ShellFixture f(1);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QStringLiteral("0 cab 1\n")));
+    vehicle.publish();
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
+    const auto sentByte = [&] {
+        const QVector<quint16> words = emulator.sourceWords(3520);
+        return words.isEmpty() ? -1 : int(words[0] & 0xFF);
+    };
+    QVERIFY(runVehicleUntil(vehicle, [&] { return guiImage().MVB_Loco1_Cab_Active == 1 && sentByte() == 0; }));
+
+    we_are_in_home = 0;
+    clickNamed(w, "motorconv");
+    QVERIFY(ui.applychng->isVisible());
+    clickNamed(w, "disable1");
+    clickNamed(w, "applychng");
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x06; }));
+    QVERIFY(runVehicleUntil(vehicle, [&] { return DDU_Motor_Cut_OFF.load() == 0 && sentByte() == 0; }));
+
+    // Two commands one after the other: the second follows the first.
+    clickNamed(w, "disable1");
+    clickNamed(w, "applychng");
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x06; }));
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "resetlocked");
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x01; }));
+    QVERIFY(runVehicleUntil(vehicle, [&] { return DDU_Motor_Cut_OFF.load() == 0 && sentByte() == 0; }));
+    emulator.stop();
 }
 
 QTEST_MAIN(TestMotorConverterPage)

@@ -293,6 +293,9 @@ void TestProcessPages::vcuPageRequestsEndToEnd()
                                 .arg(r.box->isVisible())
                                 .arg(guiImage().MVB_FAULT_SCREEN)));
         QVERIFY(ui.Gproinfo_menu->isVisible());
+        // Placed beside the page, also when the vehicle's page is the first
+        // of the area to open.
+        QCOMPARE(ui.Gproinfo_menu->geometry(), QRect(795, 52, 227, 527));
     }
     emulator.stop();
 }

@@ -188,7 +188,7 @@ void EnergyEntry::save()
         const QString regeneratedText = popups_[Regenerated].line->text();
         if (check(consumedText) != Verdict::Accepted) {
             qDebug() << "Energy entry: the consumed entry is no longer nine digits; nothing is stored";
-            close(Regenerated);
+            close();
             return;
         }
         // Written first; the message box says what the write did.
@@ -218,7 +218,7 @@ void EnergyEntry::clearLine(Kind kind)
     platform::guarded([&] { popups_[kind].line->clear(); });
 }
 
-void EnergyEntry::close(Kind)
+void EnergyEntry::close()
 {
     platform::guarded([&] {
         hideAll();

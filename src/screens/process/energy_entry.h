@@ -41,7 +41,7 @@ public:
     void save();                // on_save_button_er_clicked
     void retype(Kind kind);     // the RETYPE buttons
     void clearLine(Kind kind);  // the CLEAR buttons
-    void close(Kind kind);      // the X buttons
+    void close();               // the X buttons
     void closeDetails();        // on_close_button_2_clicked
     void resetLooks();          // energy_consumed_reset, energy_regenerated_reset
 

@@ -13,8 +13,8 @@ void MainWindow::on_close_button_2_clicked() { screens().process().energyEntry()
 void MainWindow::on_save_next_button_ec_clicked() { screens().process().energyEntry().next(); }
 void MainWindow::on_retype_button_ec_clicked() { screens().process().energyEntry().retype(EnergyEntry::Consumed); }
 void MainWindow::on_clear_button_ec_clicked() { screens().process().energyEntry().clearLine(EnergyEntry::Consumed); }
-void MainWindow::on_close_button_ec_clicked() { screens().process().energyEntry().close(EnergyEntry::Consumed); }
+void MainWindow::on_close_button_ec_clicked() { screens().process().energyEntry().close(); }
 void MainWindow::on_save_button_er_clicked() { screens().process().energyEntry().save(); }
 void MainWindow::on_retype_button_er_clicked() { screens().process().energyEntry().retype(EnergyEntry::Regenerated); }
 void MainWindow::on_clear_button_er_clicked() { screens().process().energyEntry().clearLine(EnergyEntry::Regenerated); }
-void MainWindow::on_close_button_er_clicked() { screens().process().energyEntry().close(EnergyEntry::Regenerated); }
+void MainWindow::on_close_button_er_clicked() { screens().process().energyEntry().close(); }

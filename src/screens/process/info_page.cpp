@@ -234,10 +234,8 @@ void InfoPage::open()
         if (layout_.beforeHide)
             layout_.beforeHide();
         procmenu::showPage(window, ui, layout_.box, layout_.entry, layout_.raiseMenu);
-        if (layout_.screenNo == screen_no::Node) {
-            procmenu::layOut(ui);
+        if (layout_.screenNo == screen_no::Node)
             show::style(layout_.entry, Key_submenu_select_border_Style);
-        }
         for (const InfoPageLayout::Placed &p : layout_.placed) {
             if (!p.rect.isNull())
                 p.widget->setGeometry(p.rect);

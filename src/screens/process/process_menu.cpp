@@ -44,6 +44,9 @@ void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstr
     window.grpbox_setvisible();
     page->show();
     page->setGeometry(2, 52, 1020, 527);
+    // Placed on every opening: a page the vehicle asks for can be the first
+    // of the area to open, before the node page has ever placed the menu.
+    layOut(ui);
     ui.Gproinfo_menu->show();
     if (raiseMenu)
         ui.Gproinfo_menu->raise();

@@ -30,12 +30,12 @@ std::vector<QAbstractButton *> entries(const Ui_MainWindow &ui);
 // (proinfo_change_buttoncolor).
 void plainLooks(MainWindow &window, const Ui_MainWindow &ui);
 
-// Every page hidden, then the menu shown beside `page` (raised when
-// `raiseMenu`); `own` gets the selected look.
+// Every page hidden, then the menu laid out and shown beside `page` (raised
+// when `raiseMenu`); `own` gets the selected look.
 void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own, bool raiseMenu);
 
-// Lays the menu column and its entries out (the node page does it on every
-// opening; before that they keep the form's placement).
+// Lays the menu column and its entries out (showPage does it on every
+// opening).
 void layOut(const Ui_MainWindow &ui);
 
 // The sub-menu ring from `own` (own entry selected, the others plain).
