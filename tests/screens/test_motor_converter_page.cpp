@@ -191,7 +191,8 @@ void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
     vehicle.publish();
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
+    // A bound, not a timing: the bring-up takes some 16 s under ThreadSanitizer.
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 30000);
     const auto sentByte = [&] {
         const QVector<quint16> words = emulator.sourceWords(3520);
         return words.isEmpty() ? -1 : int(words[0] & 0xFF);
