@@ -31,6 +31,9 @@ enum ScreenNo : int {
     DduDisplay = 21,     // the maintenance area's DDU display page
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
+    MvbVariables = 25,   // the process-variable browser
+    MvbVariableSets = 26, // the browser's load/save pop-up
+    MvbSelectedSignals = 27, // the selected-signal display
     MaintenanceClosed = 34,
     // The RIOM pages: the I/O pages of RIOM 1A, 2A, 1B, 2B, then the
     // version pages of RIOM 1A, 2A, 1B, 2B.

@@ -15,39 +15,18 @@
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
+#include "support/bench_gui_wait.h"
 #include "support/dds_record_maker.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// Runs the event loop until `done`, returning the wall time and the longest
-// gap between ticks of a 10 ms timer.
-void measure(const char *what, const std::function<bool()> &done)
-{
-    QElapsedTimer wall, sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = qMax(longest, sinceTick.restart());
-    });
-    wall.start();
-    sinceTick.start();
-    ticker.start();
-    while (!done() && wall.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    longest = qMax(longest, sinceTick.elapsed());
-    std::printf("%-32s %8lld ms   longest GUI gap %5lld ms\n", what, wall.elapsed(), longest);
-}
 
 bool write(const QString &path, const QByteArray &bytes)
 {
@@ -86,11 +65,11 @@ int main(int argc, char **argv)
         DiagnosisListPage &list = window.screens().diagnosis().list();
         DiagnosisDatabasePage &database = window.screens().diagnosis().database();
         list.open();
-        measure("first load, 2 x 2000 records", [&] { return list.loaded(); });
+        benchtiming::measureGui("first load, 2 x 2000 records", [&] { return list.loaded(); });
         std::printf("rows %d\n", list.rowCount());
         database.open();
         database.saveAll();
-        measure("Save All export, 4000 records", [&] { return !database.exporting(); });
+        benchtiming::measureGui("Save All export, 4000 records", [&] { return !database.exporting(); });
         std::printf("status \"%s\"\n", qPrintable(status_diagdb));
     }
     stopWorkerThreads();

@@ -32,6 +32,9 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , dduDisplay_(context)
     , freshness_(context)
     , telegram_(context)
+    , variableDisplay_(context)
+    , variableBrowser_(context)
+    , variableSets_(context, variableBrowser_, variableDisplay_)
 {
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();

@@ -8,6 +8,9 @@
 #include "screens/maintenance/ddu_display_page.h"
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
+#include "screens/maintenance/mvb_variable_browser.h"
+#include "screens/maintenance/mvb_variable_display.h"
+#include "screens/maintenance/mvb_variable_sets.h"
 #include "screens/screen.h"
 #include "shell/key_navigation.h"
 
@@ -27,11 +30,19 @@ public:
     DduDisplayPage &dduDisplay() { return dduDisplay_; }
     MvbFreshnessPage &freshness() { return freshness_; }
     MvbTelegramPage &telegram() { return telegram_; }
+    MvbVariableBrowser &variableBrowser() { return variableBrowser_; }
+    MvbVariableSets &variableSets() { return variableSets_; }
+    MvbVariableDisplay &variableDisplay() { return variableDisplay_; }
 
 private:
     DduDisplayPage dduDisplay_;
     MvbFreshnessPage freshness_;
     MvbTelegramPage telegram_;
+    // The display first: its tick row and key screen come before the
+    // browser's, which stays visible under it.
+    MvbVariableDisplay variableDisplay_;
+    MvbVariableBrowser variableBrowser_;
+    MvbVariableSets variableSets_;
 };
 
 // The maintenance menu in key cursor order (its event record entry is not

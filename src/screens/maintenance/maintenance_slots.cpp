@@ -50,24 +50,10 @@ void MainWindow::on_bmvbtele_down_pressed() {}
 void MainWindow::on_bmvbtele_down_released() {}
 
 // ---- Menu entries of pages not built yet ----
-void MainWindow::on_mvbvariables_clicked() {}
 void MainWindow::on_ddulogging_clicked() {}
 void MainWindow::on_exporteventrecord_clicked() {}
 
 // ---- Pages not built yet and their pop-ups ----
-void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
-void MainWindow::on_t_mvbvar_itemClicked(QTableWidgetItem *) {}
-void MainWindow::on_mvbvar_loadfile_clicked() {}
-void MainWindow::on_mvbvar_clearsel_clicked() {}
-void MainWindow::on_mvbvar_savefile_clicked() {}
-void MainWindow::on_mvbvar_display_clicked() {}
-void MainWindow::on_mvbvar_loadsave1_clicked() {}
-void MainWindow::on_mvbvar_loadsave2_clicked() {}
-void MainWindow::on_mvbvar_loadsave4_clicked() {}
-void MainWindow::on_mvbvar_loadsave3_clicked() {}
-void MainWindow::on_mvbvar_loadsave5_clicked() {}
-void MainWindow::on_mvbvar_loadsave6_clicked() {}
-void MainWindow::on_mvbvar_cancel_clicked() {}
 void MainWindow::on_filter_ok_clicked() {}
 void MainWindow::on_filter_cancel_clicked() {}
 void MainWindow::on_fcheck1_clicked() {}
@@ -90,18 +76,9 @@ void MainWindow::on_fcheck17_clicked() {}
 void MainWindow::on_fcheck18_clicked() {}
 void MainWindow::on_fcheck19_clicked() {}
 void MainWindow::on_mvbvar_filter_clicked() {}
-void MainWindow::on_mvbvar_bottom_clicked() {}
-void MainWindow::on_mvbvar_top_clicked() {}
 void MainWindow::on_Search_button_5_clicked() {}
 void MainWindow::on_Cancel_button_5_clicked() {}
 void MainWindow::on_rewrite_button_5_clicked() {}
-void MainWindow::on_mvbvar_up_clicked() {}
-void MainWindow::on_mvbvar_up_pressed() {}
-void MainWindow::on_mvbvar_up_released() {}
-void MainWindow::on_mvbvar_down_clicked() {}
-void MainWindow::on_mvbvar_down_pressed() {}
-void MainWindow::on_mvbvar_down_released() {}
-void MainWindow::on_back_clicked() {}
 void MainWindow::on_file_button_clicked() {}
 void MainWindow::on_dduconfigure_button_clicked() {}
 void MainWindow::on_ddusettings_button_clicked() {}
