@@ -3,7 +3,7 @@
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
 //                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
-//                  [--act tick:<table>:<row>] --out <file.png>
+//                  [--act tick:<table>:<row>] [--act wait:<ms>] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -72,7 +72,8 @@ void runFor(int milliseconds)
 
 // "click:<button>" clicks the button; "cell:<table>:<row>:<column>" clicks
 // the table's cell; "tick:<table>:<row>" clicks the row's tick box (column
-// 0). False for a widget the form lacks or a malformed action.
+// 0); "wait:<ms>" lets the display run so long. False for a widget the form
+// lacks or a malformed action.
 bool act(MainWindow &window, const QString &action)
 {
     const QStringList parts = action.split(QLatin1Char(':'));
@@ -92,6 +93,14 @@ bool act(MainWindow &window, const QString &action)
         if (!table || !rowOk || !columnOk)
             return false;
         emit table->cellClicked(row, column);
+        return true;
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("wait")) {
+        bool ok = false;
+        const int ms = parts[1].toInt(&ok);
+        if (!ok || ms < 0)
+            return false;
+        runFor(ms);
         return true;
     }
     if (parts.size() == 3 && parts[0] == QLatin1String("tick")) {

@@ -244,9 +244,6 @@ void MvbVariableBrowser::designTable(int rows)
         t->setColumnWidth(c, widths[c]);
     for (int c = Port; c <= BitOff; ++c)
         t->setColumnHidden(c, true);
-    const QString headers[] = {QStringLiteral("Sel"), QStringLiteral("Telegram"), QStringLiteral("Process Variable"),
-                               QStringLiteral("Type")};
-    t->setHorizontalHeaderLabels({headers[0], headers[1], headers[2], headers[3], QString(), QString(), QString()});
     t->verticalHeader()->setDefaultSectionSize(kRowHeight);
     const QFont font(QStringLiteral("Tahoma"), 18);
     const QBrush foreground{QColor(QStringLiteral("#666666"))};
@@ -269,6 +266,8 @@ void MvbVariableBrowser::designTable(int rows)
             item->setFlags(Qt::ItemIsEnabled);
         }
     }
+    t->setHorizontalHeaderLabels({QStringLiteral("Sel"), QStringLiteral("Telegram"), QStringLiteral("Process Variable"),
+                                  QStringLiteral("Type"), QString(), QString(), QString()});
     show::style(t, tableStyle());
     show::style(t->verticalScrollBar(), mvbtable::scrollBarStyle(85, 147, 147));
     highlight();

@@ -54,6 +54,8 @@ void MvbVariableSets::serveKeys()
         return;
     }
     key_press_count = keynav::moveCursor(key_press_count, 0, kPositions - 1);
+    // The browser's buttons under the pop-up lose their key frame too.
+    registry.resetFocus(FocusReset::MvbVariablesPage);
     registry.resetFocus(FocusReset::MvbVariableSets);
     QAbstractButton *at = slotButton(key_press_count);
     if (!at)
