@@ -6,6 +6,7 @@
 #include "bus/riom_decoding.h"
 #include "bus/shared_state.h"
 #include "bus/telegram_view.h"
+#include "bus/variable_view.h"
 
 #include <memory>
 
@@ -31,6 +32,7 @@ BusCycleSteps standardBusCycleSteps()
     };
     steps.ddu1DuplicateEnergy = [](BusCycleContext &c) { energy::energyDuplicateStep(c.work); };
     steps.telegramView = [](BusCycleContext &c) { telegramview::telegramViewStep(c); };
+    steps.variableView = [](BusCycleContext &c) { variableview::variableViewStep(c); };
     // One counter per list of steps, and the bus thread takes its list once
     // when it starts: the sets run on from where the last demonstration
     // stopped for as long as the thread lives.

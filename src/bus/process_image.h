@@ -228,6 +228,7 @@ struct ProcessImage {
 
     // ---- Maintenance views ----
     std::array<QString, 30> Micview_Data; // value text of each variable-view row
+    int Micview_Set = 0; // the Micview_Details set (MicviewTable::set) the texts belong to
     std::array<quint16, 16> port_buffer{}; // selected port's words, bytes exchanged
 
     // ---- Locomotive parameter record ----

@@ -84,22 +84,32 @@ Micview_Entry MicviewTable::row(int index) const
     return inTable(index, kRows) ? rows_[index] : Micview_Entry{};
 }
 
-QVector<Micview_Entry> MicviewTable::rows(int count) const
+QVector<Micview_Entry> MicviewTable::rows(int count, int *set) const
 {
     QMutexLocker lock(&mutex_);
+    if (set)
+        *set = set_;
     return copyRows(rows_, count);
 }
 
 int MicviewTable::setRows(const QVector<Micview_Entry> &list)
 {
     QMutexLocker lock(&mutex_);
+    ++set_;
     return storeRows(rows_, list);
+}
+
+int MicviewTable::set() const
+{
+    QMutexLocker lock(&mutex_);
+    return set_;
 }
 
 void MicviewTable::clear()
 {
     QMutexLocker lock(&mutex_);
     rows_ = {};
+    set_ = 0;
 }
 
 void resetSharedTables()

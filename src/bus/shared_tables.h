@@ -128,15 +128,20 @@ public:
     static constexpr int kRows = 30;
 
     Micview_Entry row(int index) const;
-    QVector<Micview_Entry> rows(int count) const;
+    // Rows 0 to count - 1; with `set`, also the number of the set they
+    // belong to, taken under the same lock.
+    QVector<Micview_Entry> rows(int count, int *set = nullptr) const;
     // GUI: replaces rows 0 upward (at most kRows) and zeroes the rest;
-    // returns the number of rows taken.
+    // returns the number of rows taken. Each call starts a new set.
     int setRows(const QVector<Micview_Entry> &list);
+    // The number of the set last stored (0 before the first).
+    int set() const;
     void clear();
 
 private:
     mutable QMutex mutex_;
     std::array<Micview_Entry, kRows> rows_{};
+    int set_ = 0;
 };
 
 extern MicviewTable &Micview_Details;

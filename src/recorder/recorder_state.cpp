@@ -1,5 +1,7 @@
 #include "recorder/recorder_state.h"
 
+#include "recorder/load_thread.h"
+
 #include "platform/paths.h"
 #include "recorder/fault_catalogue.h"
 
@@ -35,4 +37,6 @@ void resetRecorderState()
     datetime_linux_file2 = 0;
     datetime_linux_Read = 0;
     faultcatalogue::clearCache();
+    Load_File_Step = 0;
+    Total_Table_Row_Variables = 0;
 }

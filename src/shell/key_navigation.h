@@ -129,6 +129,10 @@ constexpr int MvbTelegramPage = 23;
 constexpr int MvbFreshnessPage = 24;
 // The processor filter pop-up, served before the browser page beneath it.
 constexpr int MvbVariableFilter = 25;
+// 25: the selected-signal display, and the variable browser's pop-ups
+// (served before the browser, which stays visible under them).
+constexpr int MvbSelectedSignals = 25;
+constexpr int MvbVariablesPage = 26;
 constexpr int MaintenancePages = 21;
 // 27, 28: the RIOM I/O and version pages.
 constexpr int RiomIoPages = 27;

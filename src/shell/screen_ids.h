@@ -35,6 +35,8 @@ enum ScreenNo : int {
     MvbTelegram = 23,    // the maintenance area's MVB telegram page
     MvbFreshness = 24,   // the maintenance area's MVB freshness page
     MvbVariables = 25,   // the maintenance area's process-variable browser
+    MvbVariableSets = 26, // the browser's load/save pop-up
+    MvbSelectedSignals = 27, // the selected-signal display
     // The browser's filters: the filter menu, the processor filter, the
     // telegram filter and the name search.
     FilterMenu = 28,

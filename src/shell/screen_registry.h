@@ -69,6 +69,8 @@ enum class FocusReset {
     EnergyEntry,
     MvbFreshnessPage,
     MvbTelegramPage,
+    MvbVariablesPage, // the variable browser's buttons
+    MvbVariableSets,  // the load/save pop-up's slot buttons
     RiomPages, // the VCU menu's buttons, on the RIOM I/O and version pages
     MvbProcessorFilter, // OK and Cancel of the browser's processor filter
     DduLoggingPage, // the logging page's code buttons and the pages and pop-up over it

@@ -6,6 +6,9 @@
 //  - The same against the controller emulator and the scripted vehicle:
 //    ages reset and grow again, a stopped unit's port ages past 10000 ms,
 //    and the selected port shows the words the vehicle sends.
+//  - The variable view: the value text of each type from the port word
+//    that holds it, and one step over an in-memory source (stale ports,
+//    the rows in use, the set number the texts are published with).
 //  - The six demonstration sets, and the running bus thread stepping them
 //    once a second, resuming after Off and On where it stopped.
 
@@ -15,6 +18,7 @@
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
 #include "bus/telegram_view.h"
+#include "bus/variable_view.h"
 #include "mvb/mvb_fixture.h"
 #include "platform/paths.h"
 #include "support/memory_port_source.h"
@@ -44,6 +48,11 @@ struct Step {
         BusCycleContext c{source, bank, image, work, vcu, select};
         telegramview::telegramViewStep(c);
     }
+    void runVariables(int select)
+    {
+        BusCycleContext c{source, bank, image, work, vcu, select};
+        variableview::variableViewStep(c);
+    }
 };
 
 using busthreadwaits::settle;
@@ -68,6 +77,9 @@ private slots:
     void ownSourceShowsWhatWasSent();
     void nothingIsCopiedWithoutARow_data();
     void nothingIsCopiedWithoutARow();
+    void variableValueTexts_data();
+    void variableValueTexts();
+    void variableViewStep();
     void agesOnTheEmulatedBus();
     void telegramShowsTheVehiclesWords();
     void demonstrationSets_data();
@@ -199,6 +211,87 @@ void TestMaintenanceViews::ownSourceShowsWhatWasSent()
     s.bank.bufferOf(3522) = {0x5555};
     s.run(3);
     QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+}
+
+void TestMaintenanceViews::variableValueTexts_data()
+{
+    QTest::addColumn<int>("word");
+    QTest::addColumn<int>("byteOff");
+    QTest::addColumn<int>("bitOff");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    using namespace variableview;
+    // BIT: an even offset is the word's high byte, an odd one its low byte;
+    // a bit number 8 to 15 on an even offset lies in the low byte.
+    QTest::newRow("bit even 0 -> bit 8") << 0x0100 << 4 << 0 << int(Bit) << "1";
+    QTest::newRow("bit even 0, only bit 0 set") << 0x0001 << 4 << 0 << int(Bit) << "0";
+    QTest::newRow("bit odd 0 -> bit 0") << 0x0001 << 5 << 0 << int(Bit) << "1";
+    QTest::newRow("bit odd 0, only bit 8 set") << 0x0100 << 5 << 0 << int(Bit) << "0";
+    QTest::newRow("bit even 9 -> bit 1") << 0x0002 << 4 << 9 << int(Bit) << "1";
+    QTest::newRow("bit even 7 -> bit 15") << 0x8000 << 0 << 7 << int(Bit) << "1";
+    QTest::newRow("bit odd 15 -> bit 15") << 0x8000 << 1 << 15 << int(Bit) << "1";
+    QTest::newRow("bit 16") << 0xFFFF << 4 << 16 << int(Bit) << "0";
+    QTest::newRow("byte even: high") << 0x12AB << 0 << 0 << int(Byte) << "12";
+    QTest::newRow("byte odd: low") << 0x12AB << 1 << 0 << int(Byte) << "AB";
+    QTest::newRow("byte low zero-filled") << 0x1205 << 3 << 0 << int(Byte) << "05";
+    QTest::newRow("word") << 0x00AF << 0 << 0 << int(Word) << "00AF";
+    QTest::newRow("ganzohne") << 0xFFFF << 0 << 0 << int(Ganzohne) << "65535";
+    QTest::newRow("other type word") << 0x0102 << 1 << 3 << int(Other) << "258";
+    QTest::newRow("analog +50") << 0x0800 << 0 << 0 << int(Analog) << "50.00 %";
+    QTest::newRow("analog -50") << 0xF800 << 0 << 0 << int(Analog) << "-50.00 %";
+    QTest::newRow("analog -1 count") << 0xFFFF << 0 << 0 << int(Analog) << "-0.02 %";
+    QTest::newRow("analog full negative") << 0x8000 << 0 << 0 << int(Analog) << "-800.00 %";
+    QTest::newRow("analog zero") << 0x0000 << 0 << 0 << int(Analog) << "0.00 %";
+}
+
+void TestMaintenanceViews::variableValueTexts()
+{
+    QFETCH(int, word);
+    QFETCH(int, byteOff);
+    QFETCH(int, bitOff);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    const int v = variableview::get_micview_data(quint16(word), byteOff, bitOff, type);
+    QCOMPARE(variableview::valueText(type, v), text);
+}
+
+void TestMaintenanceViews::variableViewStep()
+{
+    Step s;
+    // Word 2 of 1020 holds 0x0800 (bytes 4 and 5), 1080 is stale, 1200 is
+    // fresh but its type word is unknown to the view (type 9), 1105 has a
+    // byte offset past the port.
+    s.source.set(1020, {0, 0, 0x0800}, 50);
+    s.source.set(1080, {0xFFFF}, 10001);
+    s.source.set(1200, {7}, 0);
+    s.source.set(1105, {1}, 0);
+    const QVector<Micview_Entry> rows = {
+        {1020, 4, 4, 0, variableview::Analog}, {1020, 4, 4, 3, variableview::Bit},
+        {1080, 4, 0, 0, variableview::Word},   {1200, 1, 0, 0, 9},
+        {1105, 1, 40, 0, variableview::Word},  {1020, 4, 5, 0, variableview::Byte},
+    };
+    Micview_Details.setRows(rows);
+    const int set = Micview_Details.set();
+    Micview_Data_Count.store(5); // the last row is not in use
+    s.image.Micview_Data[3] = QStringLiteral("kept");
+    s.image.Micview_Data[5] = QStringLiteral("old");
+    s.runVariables(3);
+    QCOMPARE(s.image.Micview_Data[0], QStringLiteral("50.00 %"));
+    QCOMPARE(s.image.Micview_Data[1], QStringLiteral("1")); // bit 3 of the high byte: bit 11
+    QCOMPARE(s.image.Micview_Data[2], QStringLiteral("????"));
+    QCOMPARE(s.image.Micview_Data[3], QStringLiteral("kept"));
+    QCOMPARE(s.image.Micview_Data[4], QStringLiteral("????"));
+    QCOMPARE(s.image.Micview_Data[5], QStringLiteral("old"));
+    QCOMPARE(s.image.Micview_Set, set);
+    QCOMPARE(s.source.reads(), 4); // every row in use with a readable offset reads its port
+
+    // A new set is published with its own number; a count beyond the table
+    // is bounded.
+    Micview_Details.setRows({{1020, 4, 5, 0, variableview::Byte}});
+    Micview_Data_Count.store(1000);
+    s.runVariables(3);
+    QCOMPARE(s.image.Micview_Data[0], QStringLiteral("00"));
+    QCOMPARE(s.image.Micview_Set, set + 1);
 }
 
 void TestMaintenanceViews::nothingIsCopiedWithoutARow_data()

@@ -3,6 +3,7 @@
 //   ddu_screenshot --root <tree> [--box <name>] [--live <seconds>] [--stale]
 //                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
+//                  [--act tick:<table>:<row>] [--act wait:<ms>]
 //                  [--variables <count>] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
@@ -14,12 +15,14 @@
 // then records the vehicle's diagnostic events (the diagnosis list shows
 // them: --live 30 --box Gdiagnostics). --box shows one
 // screen box over the home page first (Gmaint_ddudisp opens the maintenance
-// area on it; GMVBFreshness, GMVBTelegram, Gmaint_ddulogin and GExporteventrecord
-// open through their menu entries, as the maintainer opens them). --click then clicks the named
+// area on it; GMVBFreshness, GMVBTelegram, Gmaint_ddulogin, GExporteventrecord
+// and Gmaint_mvbvariables open through their menu entries, as the maintainer
+// opens them). --click then clicks the named
 // buttons in turn (bmvbtele_byte, say); --act, as often as needed and in its
 // order, clicks a button or a table cell as a touch would (the advice page
 // from a fault pop-up, the subsystem grid from the home table, a fault list
-// from the grid). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
+// from the grid) or ticks a row's box (tick:t_mvbvar:12, then --click
+// mvbvar_display for the selected-signal page). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
 // the maintenance menu before the vehicle runs. The Gdiag boxes open through
 // their pages, and Gdiag_db_export shows the database page part way through
 // an export. --demo switches the demonstration mode on for so many
@@ -80,7 +83,9 @@ void runFor(int milliseconds)
 }
 
 // "click:<button>" clicks the button; "cell:<table>:<row>:<column>" clicks
-// the table's cell. False for a widget the form lacks or a malformed action.
+// the table's cell; "tick:<table>:<row>" clicks the row's tick box (column
+// 0); "wait:<ms>" lets the display run so long. False for a widget the form
+// lacks or a malformed action.
 bool act(MainWindow &window, const QString &action)
 {
     const QStringList parts = action.split(QLatin1Char(':'));
@@ -100,6 +105,26 @@ bool act(MainWindow &window, const QString &action)
         if (!table || !rowOk || !columnOk)
             return false;
         emit table->cellClicked(row, column);
+        return true;
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("wait")) {
+        bool ok = false;
+        const int ms = parts[1].toInt(&ok);
+        if (!ok || ms < 0)
+            return false;
+        runFor(ms);
+        return true;
+    }
+    if (parts.size() == 3 && parts[0] == QLatin1String("tick")) {
+        auto *table = root->findChild<QTableWidget *>(parts[1]);
+        bool rowOk = false;
+        const int row = parts[2].toInt(&rowOk);
+        QTableWidgetItem *box = table && rowOk ? table->item(row, 0) : nullptr;
+        if (!box)
+            return false;
+        // As a click on the box: it toggles, then the cell click follows.
+        box->setCheckState(box->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        emit table->cellClicked(row, 0);
         return true;
     }
     return false;
@@ -216,7 +241,8 @@ int main(int argc, char **argv)
                                       : name == QLatin1String("GMVBTelegram") ? QStringLiteral("mvbtelegram")
                                       : name == QLatin1String("Gmaint_ddulogin") ? QStringLiteral("ddulogging")
                                       : name == QLatin1String("GExporteventrecord") ? QStringLiteral("exporteventrecord")
-                                                                                 : QString();
+                                      : name == QLatin1String("Gmaint_mvbvariables") ? QStringLiteral("mvbvariables")
+                                                                                     : QString();
             // Process pages that their opener lays out: the entry that opens them.
             static const struct {
                 const char *box, *entry;

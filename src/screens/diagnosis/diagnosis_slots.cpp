@@ -2,9 +2,8 @@
 // the diagnosis pages, the VCU fault and information pop-ups and the
 // subsystem page (the event record page's are in
 // screens/maintenance/event_record_slots.cpp).
-// Each is a one-line forwarder to the family's object; an empty body
-// belongs to a page that is not built yet (docs/design.md, "Not built
-// yet, and where it plugs in").
+// Each is a one-line forwarder to the family's object; an empty body is a
+// signal that its page does not act on.
 
 #include "shell/mainwindow.h"
 

@@ -37,7 +37,13 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , filters_(context)
     , eventRecord_(context)
     , transfers_(context)
+    , variableDisplay_(context)
+    , variableBrowser_(context)
+    , variableSets_(context, variableBrowser_, variableDisplay_)
 {
+    // The processor filter's OK puts the browser's cursor on the first row
+    // it shows.
+    filters_.setBrowserCursorHook([this](int row) { variableBrowser_.setCursor(row); });
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();
 }

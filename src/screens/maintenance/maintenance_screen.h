@@ -14,6 +14,9 @@
 #include "screens/maintenance/mvb_freshness_page.h"
 #include "screens/maintenance/mvb_telegram_page.h"
 #include "screens/maintenance/pendrive_transfers.h"
+#include "screens/maintenance/mvb_variable_browser.h"
+#include "screens/maintenance/mvb_variable_display.h"
+#include "screens/maintenance/mvb_variable_sets.h"
 #include "screens/screen.h"
 #include "shell/key_navigation.h"
 
@@ -38,6 +41,9 @@ public:
     MvbFilterPage &filters() { return filters_; }
     EventRecordPage &eventRecord() { return eventRecord_; }
     PendriveTransfers &transfers() { return transfers_; }
+    MvbVariableBrowser &variableBrowser() { return variableBrowser_; }
+    MvbVariableSets &variableSets() { return variableSets_; }
+    MvbVariableDisplay &variableDisplay() { return variableDisplay_; }
 
 private:
     DduDisplayPage dduDisplay_;
@@ -48,6 +54,11 @@ private:
     MvbFilterPage filters_;
     EventRecordPage eventRecord_;
     PendriveTransfers transfers_;
+    // The display first: its tick row and key screen come before the
+    // browser's, which stays visible under it.
+    MvbVariableDisplay variableDisplay_;
+    MvbVariableBrowser variableBrowser_;
+    MvbVariableSets variableSets_;
 };
 
 // The maintenance menu in key cursor order (its event record entry is not

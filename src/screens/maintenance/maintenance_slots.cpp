@@ -1,8 +1,7 @@
 // Slots that the form binds by name (connectSlotsByName) to the widgets of
 // the maintenance area: its menu, its pages and their pop-ups.
-// Each is a one-line forwarder to the family's object; an empty body
-// belongs to a page that is not built yet (docs/design.md, "Not built
-// yet, and where it plugs in").
+// Each is a one-line forwarder to the family's object; an empty body is a
+// signal that its page does not act on.
 
 #include "shell/mainwindow.h"
 
@@ -48,30 +47,3 @@ void MainWindow::on_bmvbtele_up_pressed() {}
 void MainWindow::on_bmvbtele_up_released() {}
 void MainWindow::on_bmvbtele_down_pressed() {}
 void MainWindow::on_bmvbtele_down_released() {}
-
-// ---- Menu entries of pages not built yet ----
-void MainWindow::on_mvbvariables_clicked() {}
-
-// ---- Pages not built yet and their pop-ups ----
-void MainWindow::on_t_mvbvar_cellClicked(int, int) {}
-void MainWindow::on_t_mvbvar_itemClicked(QTableWidgetItem *) {}
-void MainWindow::on_mvbvar_loadfile_clicked() {}
-void MainWindow::on_mvbvar_clearsel_clicked() {}
-void MainWindow::on_mvbvar_savefile_clicked() {}
-void MainWindow::on_mvbvar_display_clicked() {}
-void MainWindow::on_mvbvar_loadsave1_clicked() {}
-void MainWindow::on_mvbvar_loadsave2_clicked() {}
-void MainWindow::on_mvbvar_loadsave4_clicked() {}
-void MainWindow::on_mvbvar_loadsave3_clicked() {}
-void MainWindow::on_mvbvar_loadsave5_clicked() {}
-void MainWindow::on_mvbvar_loadsave6_clicked() {}
-void MainWindow::on_mvbvar_cancel_clicked() {}
-void MainWindow::on_mvbvar_bottom_clicked() {}
-void MainWindow::on_mvbvar_top_clicked() {}
-void MainWindow::on_mvbvar_up_clicked() {}
-void MainWindow::on_mvbvar_up_pressed() {}
-void MainWindow::on_mvbvar_up_released() {}
-void MainWindow::on_mvbvar_down_clicked() {}
-void MainWindow::on_mvbvar_down_pressed() {}
-void MainWindow::on_mvbvar_down_released() {}
-void MainWindow::on_back_clicked() {}

@@ -1,8 +1,7 @@
 // Slots that the form binds by name (connectSlotsByName) to the widgets of
 // the process information pages and their entry pop-ups.
-// Each is a one-line forwarder to the family's object; an empty body
-// belongs to a page that is not built yet (docs/design.md, "Not built
-// yet, and where it plugs in").
+// Each is a one-line forwarder to the family's object; an empty body is a
+// signal that its page does not act on.
 
 #include "shell/mainwindow.h"
 
@@ -18,7 +17,7 @@ void MainWindow::on_motortemp_clicked() { screens().process().motorTemperatures(
 void MainWindow::on_software_clicked() { screens().process().software().open(); }
 void MainWindow::on_inching_clicked() { screens().process().inching().open(); }
 
-// ---- Pages not built yet ----
+// ---- The editing pages ----
 void MainWindow::on_setdatetime_clicked() { screens().process().dateTime().open(); }
 void MainWindow::on_condition_clicked() { screens().process().condition().clicked(); }
 void MainWindow::on_motorconv_clicked() { screens().process().motorConverter().open(); }

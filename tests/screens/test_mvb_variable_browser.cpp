@@ -1,0 +1,265 @@
+// The process-variable browser on a started display: the list loaded by the
+// loader thread from the sample tree's ProcessVariables.xml, the tick rule
+// (twenty at most, free slots reused, Clear Selection reaching hidden rows),
+// the arrows stepping over rows a filter hid and keeping the cursor when no
+// shown row lies in their way, the bezel keys, and a second visit that
+// keeps everything as it was left.
+
+#include "mvb_variables_fixture.h"
+
+#include "screens/maintenance/mvb_table_look.h"
+
+class TestMvbVariableBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstVisitLoadsTheList();
+    void tickRule();
+    void clearSelectionReachesHiddenRows();
+    void arrowsSkipHiddenRows_data();
+    void arrowsSkipHiddenRows();
+    void laterVisitKeepsTicksAndCursor();
+    void missingListKeepsLoading();
+    void keysReachTheButtons();
+};
+
+namespace {
+
+bool highlighted(QTableWidget *t, int row)
+{
+    const QTableWidgetItem *item = t->item(row, 1);
+    return item && item->background().color() == mvbtable::cursorColour();
+}
+
+int highlightedRow(QTableWidget *t)
+{
+    int found = -1;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (highlighted(t, r)) {
+            if (found >= 0)
+                return -2; // more than one
+            found = r;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void TestMvbVariableBrowser::firstVisitLoadsTheList()
+{
+    VariablesFixture v;
+    MainWindow &w = v.f.open();
+    we_are_in_home = 0;
+    clickNamed(w, "mvbvariables");
+    // The overlay and "Loading..." until the loader's last report.
+    QCOMPARE(screen_id, int(screen_no::MvbVariables));
+    auto *loading = v.ui().centralWidget->findChild<QLabel *>(QStringLiteral("mvbvar_loading"));
+    QVERIFY(loading);
+    QTRY_VERIFY_WITH_TIMEOUT(v.table()->isVisible(), 10000);
+    QVERIFY(!loading->isVisible());
+    QVERIFY(!v.ui().Gpassword_blur->isVisible());
+
+    QTableWidget *t = v.table();
+    QCOMPARE(t->rowCount(), 27);
+    QCOMPARE(Total_Table_Row_Variables.load(), 27);
+    QCOMPARE(t->item(0, 1)->text(), QStringLiteral("VIU1_LIFE-1000"));
+    QCOMPARE(t->item(0, 2)->text(), QStringLiteral("VCU1_LifeSign"));
+    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("GANZOHNE"));
+    QCOMPARE(t->item(0, 5)->text(), QStringLiteral("2"));
+    QVERIFY(t->isColumnHidden(4) && t->isColumnHidden(5) && t->isColumnHidden(6));
+    QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Process Variable"));
+    for (int r = 0; r < t->rowCount(); ++r)
+        QCOMPARE(v.box(r), Qt::Unchecked);
+    QCOMPARE(highlightedRow(t), 0);
+    QCOMPARE(v.selectedText(), QStringLiteral("0"));
+    QCOMPARE(v.ui().mvbvar_header->text(), QStringLiteral("MVB PROCESS VARIABLES"));
+}
+
+// One scenario a step: what is clicked, then the ticked rows, the count and
+// the slot table that must follow.
+void TestMvbVariableBrowser::tickRule()
+{
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    QTableWidget *t = v.table();
+
+    // Twenty ticks are taken, in slots 0 to 19 in the order of ticking.
+    for (int r = 0; r < 20; ++r)
+        v.clickBox(r + 2);
+    QCOMPARE(v.browser().checkedCount(), 20);
+    QCOMPARE(v.selectedText(), QStringLiteral("20"));
+    QCOMPARE(v.browser().ticks().slotTable()[0], 3);
+
+    const struct {
+        const char *what;
+        int row, column;
+        bool touch; // the touch hit map raised Check_Cliked_flag first
+        Qt::CheckState box;
+        int count;
+        int slot, slotHolds; // one slot checked afterwards
+    } steps[] = {
+        {"21st refused", 0, 0, false, Qt::Unchecked, 20, 0, 3},
+        {"untick frees its slot", 7, 0, false, Qt::Unchecked, 19, 5, 0},
+        {"next tick takes the lowest free slot", 1, 0, false, Qt::Checked, 20, 5, 2},
+        {"again full: refused", 24, 0, false, Qt::Unchecked, 20, 5, 2},
+        {"a click beside the box changes nothing", 3, 2, false, Qt::Checked, 20, 1, 4},
+        {"a touch in the tick column unticks", 3, 0, true, Qt::Unchecked, 19, 1, 0},
+        {"a touch ticks again into the free slot", 3, 0, true, Qt::Checked, 20, 1, 4},
+    };
+    for (const auto &s : steps) {
+        Check_Cliked_flag = s.touch;
+        if (s.column == 0 && !s.touch)
+            v.clickBox(s.row);
+        else
+            emit t->cellClicked(s.row, s.column);
+        QVERIFY2(v.box(s.row) == s.box, s.what);
+        QVERIFY2(v.browser().checkedCount() == s.count, s.what);
+        QVERIFY2(v.selectedText() == QString::number(s.count), s.what);
+        QVERIFY2(v.browser().ticks().slotTable()[size_t(s.slot)] == s.slotHolds, s.what);
+        QVERIFY2(!Check_Cliked_flag, s.what);
+        // Any click moves the cursor to the clicked row.
+        QVERIFY2(v.browser().cursor() == s.row && highlightedRow(t) == s.row, s.what);
+    }
+    // The count always matches the boxes.
+    int ticked = 0;
+    for (int r = 0; r < t->rowCount(); ++r)
+        ticked += v.box(r) == Qt::Checked;
+    QCOMPARE(ticked, v.browser().checkedCount());
+}
+
+void TestMvbVariableBrowser::clearSelectionReachesHiddenRows()
+{
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    v.tickRows({1, 4, 6, 9});
+    v.table()->setRowHidden(4, true); // as a filter does
+    v.table()->setRowHidden(9, true);
+    v.browser().setCursor(6);
+    clickNamed(*v.f.window, "mvbvar_clearsel");
+    for (int r : {1, 4, 6, 9})
+        QCOMPARE(v.box(r), Qt::Unchecked);
+    QCOMPARE(v.browser().checkedCount(), 0);
+    QCOMPARE(v.selectedText(), QStringLiteral("0"));
+    // The cursor and the hidden rows stay.
+    QCOMPARE(v.browser().cursor(), 6);
+    QVERIFY(v.table()->isRowHidden(4) && v.table()->isRowHidden(9));
+    // The slots are free again: twenty new ticks are taken.
+    for (int r = 0; r < 20; ++r)
+        v.clickBox(r);
+    QCOMPARE(v.browser().checkedCount(), 20);
+}
+
+void TestMvbVariableBrowser::arrowsSkipHiddenRows_data()
+{
+    QTest::addColumn<QVector<int>>("hidden"); // rows of the 27 a filter hid
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("to");
+    const QVector<int> none;
+    QVector<int> allButFirstTwo, allButLastTwo, all;
+    for (int r = 0; r < 27; ++r) {
+        all << r;
+        if (r >= 2)
+            allButFirstTwo << r;
+        if (r < 25)
+            allButLastTwo << r;
+    }
+    QTest::newRow("up at the top stays") << none << 0 << "mvbvar_up" << 0;
+    QTest::newRow("down at the bottom stays") << none << 26 << "mvbvar_down" << 26;
+    QTest::newRow("down steps over hidden rows") << QVector<int>{3, 4} << 2 << "mvbvar_down" << 5;
+    QTest::newRow("up steps over hidden rows") << QVector<int>{3, 4} << 5 << "mvbvar_up" << 2;
+    QTest::newRow("top with the first rows hidden") << QVector<int>{0, 1} << 9 << "mvbvar_top" << 2;
+    QTest::newRow("bottom with the last row hidden") << QVector<int>{26} << 3 << "mvbvar_bottom" << 25;
+    QTest::newRow("down: nothing shown below keeps the cursor") << allButFirstTwo << 1 << "mvbvar_down" << 1;
+    QTest::newRow("up: nothing shown above keeps the cursor") << allButLastTwo << 25 << "mvbvar_up" << 25;
+    QTest::newRow("up from a hidden first row keeps the cursor") << QVector<int>{0} << 0 << "mvbvar_up" << 0;
+    QTest::newRow("top with every row hidden keeps the cursor") << all << 7 << "mvbvar_top" << 7;
+    QTest::newRow("bottom with every row hidden keeps the cursor") << all << 7 << "mvbvar_bottom" << 7;
+    QTest::newRow("down with every row hidden keeps the cursor") << all << 7 << "mvbvar_down" << 7;
+}
+
+void TestMvbVariableBrowser::arrowsSkipHiddenRows()
+{
+    QFETCH(QVector<int>, hidden);
+    QFETCH(int, from);
+    QFETCH(QString, button);
+    QFETCH(int, to);
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    v.browser().setCursor(from);
+    for (int r : hidden)
+        v.table()->setRowHidden(r, true);
+    clickNamed(*v.f.window, button.toLatin1().constData());
+    QCOMPARE(v.browser().cursor(), to);
+    QVERIFY(!updown_check);
+    // The highlight follows the cursor (one row only).
+    QCOMPARE(highlightedRow(v.table()), to);
+}
+
+void TestMvbVariableBrowser::laterVisitKeepsTicksAndCursor()
+{
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    v.tickRows({2, 11});
+    v.table()->setRowHidden(5, true);
+    clickNamed(*v.f.window, "mvbvar_bottom");
+    QCOMPARE(v.browser().cursor(), 26);
+    clickNamed(*v.f.window, "mvbtelegram");
+    QVERIFY(!v.ui().Gmaint_mvbvariables->isVisible());
+
+    clickNamed(*v.f.window, "mvbvariables");
+    QVERIFY(v.table()->isVisible()); // no second load
+    QCOMPARE(v.table()->rowCount(), 27);
+    QCOMPARE(v.box(2), Qt::Checked);
+    QCOMPARE(v.box(11), Qt::Checked);
+    QVERIFY(v.table()->isRowHidden(5));
+    QCOMPARE(v.selectedText(), QStringLiteral("2"));
+    QCOMPARE(highlightedRow(v.table()), 26);
+}
+
+void TestMvbVariableBrowser::missingListKeepsLoading()
+{
+    VariablesFixture v;
+    const QString list = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
+    QFile sample(list);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray content = sample.readAll();
+    sample.close();
+    QVERIFY(QFile::remove(list));
+    MainWindow &w = v.f.open();
+    we_are_in_home = 0;
+    clickNamed(w, "mvbvariables");
+    QTRY_VERIFY_WITH_TIMEOUT(loadThread->isFinished(), 5000);
+    QTest::qWait(50);
+    auto *loading = v.ui().centralWidget->findChild<QLabel *>(QStringLiteral("mvbvar_loading"));
+    QVERIFY(loading->isVisible());
+    QVERIFY(!v.table()->isVisible());
+    QVERIFY(!QFile::exists(list)); // read-only: the reader created nothing
+
+    // The list arrives; the next visit loads it.
+    QVERIFY(sample.open(QIODevice::WriteOnly));
+    QCOMPARE(sample.write(content), qint64(content.size()));
+    sample.close();
+    clickNamed(w, "mvbtelegram");
+    clickNamed(w, "mvbvariables");
+    QTRY_VERIFY_WITH_TIMEOUT(v.table()->isVisible(), 10000);
+    QCOMPARE(v.table()->rowCount(), 27);
+}
+
+void TestMvbVariableBrowser::keysReachTheButtons()
+{
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    // The first position is the top arrow; Down moves to Up, Enter presses.
+    v.browser().setCursor(6);
+    Key_Down_Pressed = 1;
+    v.f.window->Key_Pressed_Function();
+    QCOMPARE(key_press_count, 1);
+    Key_Enter_Pressed = 1;
+    v.f.window->Key_Pressed_Function();
+    QTRY_COMPARE(v.browser().cursor(), 5);
+}
+
+QTEST_MAIN(TestMvbVariableBrowser)
+#include "test_mvb_variable_browser.moc"
