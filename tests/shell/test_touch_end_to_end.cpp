@@ -3,7 +3,8 @@
 // link, and the real refresh tick parses the packets and presses the
 // controls: the maintenance area opens through the password pad, packets
 // split over writes are assembled, a hit silences the touch input for its
-// ticks, and a fault the vehicle raises is read through its advice pages.
+// ticks, a fault the vehicle raises is read through its advice pages, and
+// the event record page exports to a stick and asks the code to delete.
 
 #include "popup_fixture.h"
 #include "touch_rig.h"
@@ -16,6 +17,11 @@
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "support/touch_double.h"
+#include "support/file_tree.h"
+#include "platform/paths.h"
+#include "shell/globals.h"
+
+#include <QDir>
 
 #include <QSignalSpy>
 
@@ -27,6 +33,12 @@ TouchRect rowOf(const TouchRows &rows, const char *control)
         if (qstrcmp(row.control, control) == 0)
             return row.rect;
     qFatal("no touch row for %s", control);
+}
+
+// Puts the relocated tree's stick in or takes it out.
+bool stick(bool present)
+{
+    return testsupport::filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), present);
 }
 
 } // namespace
@@ -91,6 +103,7 @@ private slots:
     void splitPacketsAndTheLockout();
     void touchOnlyButtonsWhileShown();
     void driverAdvicePagedByTouch();
+    void eventRecordPageByTouch();
 };
 
 void TestTouchEndToEnd::maintenanceThroughThePad()
@@ -239,6 +252,37 @@ void TestTouchEndToEnd::driverAdvicePagedByTouch()
     QVERIFY(rig.touch(rowOf(touchmap::faultMessage(), "driveradvice")));
     QTRY_COMPARE(opened.count(), 2);
     QVERIFY(shows(1));
+}
+
+void TestTouchEndToEnd::eventRecordPageByTouch()
+{
+    // The event record page opened from the maintenance menu by touch: its
+    // export button takes no touch while no stick is in, exports once one
+    // is, and its delete asks for the code first.
+    TouchRig rig;
+    Ui_MainWindow &ui = rig.f.ui();
+    QVERIFY(stick(false));
+    we_are_in_home = 0;
+    rig.w->maintenance();
+    QVERIFY(rig.touch(rowOf(rig.w->registry().touchMap().page(screen_no::DduDisplay), "exporteventrecord")));
+    QTRY_VERIFY(ui.GExporteventrecord->isVisible());
+    QCOMPARE(screen_id, int(screen_no::EventRecord));
+    const TouchRows &page = rig.w->registry().touchMap().page(screen_no::EventRecord);
+
+    rig.rec->pressed.clear();
+    QVERIFY(rig.touch(rowOf(page, "b_exporteventrecord")));
+    QVERIFY(rig.rec->pressed.isEmpty());
+
+    QVERIFY(stick(true));
+    QTRY_VERIFY(ui.b_exporteventrecord->isEnabled());
+    QVERIFY(rig.touch(rowOf(page, "b_exporteventrecord")));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished"), 20000);
+    QVERIFY(QDir(platform::pendriveDir() + Loco_Details).exists());
+    QVERIFY(stick(false));
+
+    QVERIFY(rig.touch(rowOf(page, "b_deleteeventrecord")));
+    QTRY_VERIFY(ui.Gpassword->isVisible());
+    QCOMPARE(ui.pwd_header->text(), QStringLiteral("DELETE EVENT RECORD"));
 }
 
 QTEST_MAIN(TestTouchEndToEnd)
