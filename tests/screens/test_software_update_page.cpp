@@ -6,6 +6,7 @@
 
 #include "platform/edition.h"
 #include "platform/software_update.h"
+#include "shell/maintenance_commands.h"
 #include "support/update_stick.h"
 
 #include <QLabel>
@@ -59,8 +60,13 @@ private slots:
         f.runner->clearRecords();
 
         clickNamed(w, "swupdate_button");
+        // A second press while the update runs starts nothing.
+        QVERIFY(!f.ui().swupdate_button->isEnabled());
+        clickNamed(w, "swupdate_button");
 
-        QCOMPARE(f.ui().pendrivestatus_label->text(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(f.ui().pendrivestatus_label->text(), text, 20000);
+        QVERIFY(f.ui().swupdate_button->isEnabled());
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QCOMPARE(stick::readFile(swupdate::installedProgram(own)),
                  replaced ? release : QByteArray("running release"));
         QVERIFY(!QFileInfo::exists(swupdate::installedProgram(other)));

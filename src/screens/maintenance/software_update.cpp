@@ -2,9 +2,13 @@
 
 #include "platform/edition.h"
 #include "platform/guarded.h"
+#include "shell/maintenance_commands.h"
 #include "ui/form.h"
 
 #include <QLabel>
+#include <QPushButton>
+
+#include <memory>
 
 namespace softwareupdate {
 
@@ -41,11 +45,32 @@ QString statusText(Outcome outcome)
     return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
 }
 
-void run(Ui_MainWindow &ui)
+void run(QObject *context, Ui_MainWindow &ui)
 {
     platform::guarded("Software update", [&] {
-        ui.pendrivestatus_label->setText(
-            statusText(platform::swupdate::update(QString::fromLatin1(edition::kProgramFile))));
+        // The button stays disabled while an update runs, so a second press
+        // cannot start another one over the first.
+        if (!ui.swupdate_button->isEnabled())
+            return;
+        ui.swupdate_button->setEnabled(false);
+        ui.pendrivestatus_label->setText(QStringLiteral("UPDATING SOFTWARE..."));
+        // The mount, the reads and the checks take seconds: they run on a
+        // worker so the display keeps running meanwhile.
+        auto outcome = std::make_shared<Outcome>(Outcome::InstallFailed);
+        maintenance_commands::runInBackground(
+            context,
+            [outcome] {
+                *outcome = platform::swupdate::update(QString::fromLatin1(edition::kProgramFile));
+                maintenance_commands::Outcome done;
+                done.ok = *outcome == Outcome::Updated;
+                return done;
+            },
+            [&ui, outcome](const maintenance_commands::Outcome &) {
+                platform::guarded("Software update", [&] {
+                    ui.pendrivestatus_label->setText(statusText(*outcome));
+                    ui.swupdate_button->setEnabled(true);
+                });
+            });
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QObject;
 class Ui_MainWindow;
 
 namespace softwareupdate {
@@ -14,8 +15,9 @@ namespace softwareupdate {
 // The status label's text for an outcome.
 QString statusText(platform::swupdate::Outcome outcome);
 
-// Runs the update of this edition's program file and shows the outcome in
-// pendrivestatus_label.
-void run(Ui_MainWindow &ui);
+// Runs the update of this edition's program file on a worker thread and
+// shows the outcome in pendrivestatus_label when it is back (not at all
+// when `context`, the window, is gone first).
+void run(QObject *context, Ui_MainWindow &ui);
 
 } // namespace softwareupdate

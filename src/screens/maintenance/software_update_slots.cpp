@@ -4,4 +4,4 @@
 
 #include "screens/maintenance/software_update.h"
 
-void MainWindow::on_swupdate_button_clicked() { softwareupdate::run(*ui); }
+void MainWindow::on_swupdate_button_clicked() { softwareupdate::run(this, *ui); }
