@@ -224,23 +224,25 @@ void MvbVariableBrowser::createTable(int rows)
     table()->setRowCount(rows);
 }
 
+void mvbvariables::writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block)
+{
+    QTableWidget *t = ui.t_mvbvar;
+    const UpdatesOff off(t);
+    for (int i = 0; i < block.rows.size(); ++i) {
+        const int row = block.firstRow + i;
+        if (row < 0 || row >= t->rowCount())
+            break;
+        const VariableRowCells &cells = block.rows[i];
+        for (int column = MvbVariableBrowser::Telegram; column <= MvbVariableBrowser::BitOff; ++column)
+            XML_Insert_Data(ui, row, column, column, celltable::Variables,
+                            cells[column - MvbVariableBrowser::Telegram]);
+        t->setItem(row, MvbVariableBrowser::Tick, newTickBox());
+    }
+}
+
 void MvbVariableBrowser::variableRows(const VariableRowBlock &block)
 {
-    platform::guarded([&] {
-        QTableWidget *t = table();
-        // The table is not repainted per cell while the block goes in.
-        const UpdatesOff off(t);
-        for (int i = 0; i < block.rows.size(); ++i) {
-            const int row = block.firstRow + i;
-            // Rows beyond the count the loader first reported have no cell.
-            if (row < 0 || row >= t->rowCount())
-                break;
-            const VariableRowCells &cells = block.rows[i];
-            for (int column = Telegram; column <= BitOff; ++column)
-                XML_Insert_Data(ui, row, column, column, celltable::Variables, cells[column - Telegram]);
-            t->setItem(row, Tick, newTickBox());
-        }
-    });
+    platform::guarded([&] { writeVariableRows(ui, block); });
 }
 
 void MvbVariableBrowser::loadFinished(int count)

@@ -35,6 +35,14 @@
 class QAbstractButton;
 class QLabel;
 class QTableWidget;
+class Ui_MainWindow;
+
+namespace mvbvariables {
+// Writes a loader block into t_mvbvar: columns 1 to 6 through the table-cell
+// writer and an unticked box in column 0, rows beyond the table's row count
+// dropped, the table not repainted meanwhile.
+void writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block);
+} // namespace mvbvariables
 
 class MvbVariableBrowser : public Screen {
 public:
