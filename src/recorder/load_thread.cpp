@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 std::atomic<int> Load_File_Step{0};
 std::atomic<int> Total_Table_Row_Variables{0};
 
@@ -55,6 +57,7 @@ DiagnosisRowCells diagnosisRowCells(const DDS_All_Variable &r)
 Load_Thread::Load_Thread(QObject *parent) : QThread(parent)
 {
     qRegisterMetaType<DiagnosisRowBlock>();
+    qRegisterMetaType<VariableRowBlock>();
 }
 
 QString Load_Thread::Get_DDS_File_Dir(int number)
@@ -83,32 +86,21 @@ void Load_Thread::Loading_DDS()
     // Both files are copied under the store's lock (a rotation or deletion
     // is never seen half done) together with the row ring's head.
     int head = 0;
-    int row = 0;
-    DiagnosisRowBlock block;
-    block.rows.reserve(kRowsPerBlock);
-    const auto send = [&] {
-        if (block.rows.isEmpty())
-            return;
-        emit DDS_Rows_Ready(block);
-        block = DiagnosisRowBlock{row, {}};
-        block.rows.reserve(kRowsPerBlock);
-    };
+    RowBlockSender<DiagnosisRowCells> sender(kRowsPerBlock,
+                                             [this](const DiagnosisRowBlock &block) { emit DDS_Rows_Ready(block); });
     // A block leaves as soon as its records are parsed: the GUI writes it
     // while the next ones are parsed.
     ddsstore::readAll(
         [&](const DDS_All_Variable &record) {
             if (isInterruptionRequested())
                 return false;
-            block.rows.append(diagnosisRowCells(record));
-            ++row;
-            if (block.rows.size() == kRowsPerBlock)
-                send();
+            sender.add(diagnosisRowCells(record));
             return true;
         },
         nullptr, &head);
-    send();
+    sender.flush();
     loadedRingHead_.store(head);
-    emit DDS_Setup_Finished(row);
+    emit DDS_Setup_Finished(sender.rows());
 }
 
 void Load_Thread::Loading_Variables()
@@ -143,10 +135,13 @@ void Load_Thread::Loading_Variables()
     emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted);
 
     // Second pass: the fields of each ProVar child of the root; BitOff closes
-    // a row.
+    // a row (an entry without one shares its row with the next entry).
+    RowBlockSender<VariableRowCells> sender(
+        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); });
+    VariableRowCells cells;
+    bool rowStarted = false;
     QXmlStreamReader xml(content);
     int depth = 0;
-    int row = 0;
     bool inVariable = false;
     while (!xml.atEnd() && !isInterruptionRequested()) {
         const auto token = platform::readNextBounded(xml, depth);
@@ -163,11 +158,18 @@ void Load_Thread::Loading_Variables()
                     break;
                 if (column == 0)
                     continue;
-                emit DDU_MVB_Variable_Ready(row, column, text);
-                if (column == 6)
-                    ++row;
+                cells[column - 1] = text;
+                rowStarted = true;
+                if (column == 6) {
+                    sender.add(std::exchange(cells, VariableRowCells{}));
+                    rowStarted = false;
+                }
             }
         }
     }
+    // The fields read of a last entry without BitOff still make its row.
+    if (rowStarted)
+        sender.add(cells);
+    sender.flush();
     emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Finished);
 }

@@ -4,10 +4,10 @@
 // from ProcessVariables.xml (step 1). Each start performs the one load that
 // Load_File_Step names and ends; a start while it runs does nothing. It
 // never touches a widget: what it reads goes to the GUI thread as queued
-// signals, in emission order (the diagnosis rows in blocks of rows, the
-// process variables one cell a signal).
+// signals, in emission order, both tables' rows in blocks of rows.
 
 #include "recorder/dds_record.h"
+#include "recorder/row_block.h"
 
 #include <QMetaType>
 #include <QString>
@@ -20,7 +20,7 @@
 namespace loadstep {
 enum : int {
     None = 0,
-    ProcessVariables = 1, // ProcessVariables.xml -> DDU_MVB_Variable_*
+    ProcessVariables = 1, // ProcessVariables.xml -> DDU_MVB_Variable_Setup_Ready, DDU_MVB_Variable_Rows_Ready
     DiagnosisRecords = 2, // DDS files -> DDS_Rows_Ready, DDS_Setup_Finished
 };
 }
@@ -28,8 +28,8 @@ enum : int {
 // Kinds of DDU_MVB_Variable_Setup_Ready.
 namespace variablesetup {
 enum : int {
-    Counted = 1,       // count variables follow
-    Finished = 2,      // every row has been sent
+    Counted = 1,       // count variables follow (sent before the first block)
+    Finished = 2,      // every block has been sent
     AlreadyLoaded = 3, // the table was loaded before (count 0)
 };
 }
@@ -37,12 +37,15 @@ enum : int {
 // The twelve diagnosis list cells of a stored record, columns 0 to 11.
 using DiagnosisRowCells = std::array<QString, 12>;
 
-// Consecutive diagnosis list rows: `rows[i]` is row `firstRow + i`.
-struct DiagnosisRowBlock {
-    int firstRow = 0;
-    QVector<DiagnosisRowCells> rows;
-};
+// The six fields of a ProVar, process-variable table columns 1 to 6
+// (Telegram, Name, Type, Port, ByteOff, BitOff); a field the entry lacks is
+// empty.
+using VariableRowCells = std::array<QString, 6>;
+
+using DiagnosisRowBlock = RowBlock<DiagnosisRowCells>;
+using VariableRowBlock = RowBlock<VariableRowCells>;
 Q_DECLARE_METATYPE(DiagnosisRowBlock)
+Q_DECLARE_METATYPE(VariableRowBlock)
 
 // What the next start loads (loadstep); read once at the start of run.
 extern std::atomic<int> Load_File_Step;
@@ -61,7 +64,7 @@ public:
     // The other DDS file: 2 for 1, 1 for 2, any other number unchanged.
     static int Change_File_No(int number);
 
-    // Rows of one DDS_Rows_Ready: a few milliseconds of GUI work each, so the
+    // Rows of one block (DDS_Rows_Ready, DDU_MVB_Variable_Rows_Ready): a few milliseconds of GUI work each, so the
     // GUI fills the table in a few dozen steps and keeps serving its tick.
     static constexpr int kRowsPerBlock = 100;
 
@@ -75,7 +78,9 @@ signals:
     // The diagnosis rows, in blocks of up to kRowsPerBlock, in list order.
     void DDS_Rows_Ready(const DiagnosisRowBlock &block);
     void DDS_Setup_Finished(int rows);
-    void DDU_MVB_Variable_Ready(int row, int column, QString text);
+    // The process variables in blocks of up to kRowsPerBlock, in list
+    // order, between the Counted and the Finished report.
+    void DDU_MVB_Variable_Rows_Ready(const VariableRowBlock &block);
     void DDU_MVB_Variable_Setup_Ready(int count, int stage);
 
 protected:

@@ -1,5 +1,5 @@
 // The loader thread on real files in a relocated tree: both steps, their
-// signals in order (the diagnosis rows in consecutive blocks), missing
+// signals in order (both tables' rows in consecutive blocks), missing
 // files, an already loaded variable list, and the ring head that keeps
 // queued rows from showing twice.
 
@@ -22,36 +22,47 @@ private slots:
     void ddsRowCells();
     void ringHeadIsTakenWithTheRead();
     void variableStep();
+    void variableStepSendsBlocksInListOrder();
     void variableStepAlreadyLoadedOrMissing();
     void otherStepSendsNothing();
 
 private:
     // Runs one load and collects its signals (queued to this thread). The
-    // diagnosis blocks are also spread into cells (row, column, text) in the
-    // order they arrived.
+    // blocks are also spread into cells (row, column, text) in the order they
+    // arrived: the diagnosis cells with columns 0 to 11, the variables with
+    // their table columns 1 to 6.
     struct Run {
         QList<DiagnosisRowBlock> blocks;
+        QList<VariableRowBlock> variableBlocks;
         QList<QList<QVariant>> cells, finished, variables, setup;
     };
+    template <typename Block>
+    static void spread(const Block &block, int firstColumn, QList<QList<QVariant>> &cells)
+    {
+        for (int i = 0; i < block.rows.size(); ++i)
+            for (int c = 0; c < int(block.rows[i].size()); ++c)
+                cells.append({block.firstRow + i, firstColumn + c, block.rows[i][c]});
+    }
     Run load(int step, Load_Thread *thread = nullptr)
     {
         Load_Thread own;
         Load_Thread *t = thread ? thread : &own;
         QSignalSpy rows(t, &Load_Thread::DDS_Rows_Ready);
         QSignalSpy finished(t, &Load_Thread::DDS_Setup_Finished);
-        QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Ready);
+        QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Rows_Ready);
         QSignalSpy setup(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
         Load_File_Step = step;
         t->start();
         [&] { QVERIFY(t->wait(20000)); }();
         QCoreApplication::processEvents();
-        Run run{{}, {}, finished, variables, setup};
+        Run run{{}, {}, {}, finished, {}, setup};
         for (const QList<QVariant> &signal : rows) {
-            const auto block = signal.at(0).value<DiagnosisRowBlock>();
-            run.blocks.append(block);
-            for (int i = 0; i < block.rows.size(); ++i)
-                for (int c = 0; c < int(block.rows[i].size()); ++c)
-                    run.cells.append({block.firstRow + i, c, block.rows[i][c]});
+            run.blocks.append(signal.at(0).value<DiagnosisRowBlock>());
+            spread(run.blocks.last(), 0, run.cells);
+        }
+        for (const QList<QVariant> &signal : variables) {
+            run.variableBlocks.append(signal.at(0).value<VariableRowBlock>());
+            spread(run.variableBlocks.last(), 1, run.variables);
         }
         return run;
     }
@@ -155,13 +166,56 @@ void TestLoadThread::variableStep()
     QCOMPARE(run.setup.size(), 2);
     QCOMPARE(run.setup.first(), (QList<QVariant>{3, 1}));
     QCOMPARE(run.setup.last(), (QList<QVariant>{3, 2}));
-    QCOMPARE(run.variables.size(), 14);
+    QCOMPARE(run.variableBlocks.size(), 1);
+    QCOMPARE(run.variables.size(), 12);
     QCOMPARE(run.variables.at(0), (QList<QVariant>{0, 1, QStringLiteral("T1-100")}));
-    // The ProVar without BitOff shares its row with the next one.
-    QCOMPARE(run.variables.at(6), (QList<QVariant>{1, 1, QStringLiteral("T1-100")}));
-    QCOMPARE(run.variables.at(8), (QList<QVariant>{1, 1, QStringLiteral("T2-200")}));
+    QCOMPARE(run.variables.at(5), (QList<QVariant>{0, 6, QStringLiteral("1")}));
+    // The ProVar without BitOff shares its row with the next one: the later
+    // fields win, the fields only it had stay.
+    QCOMPARE(run.variables.at(6), (QList<QVariant>{1, 1, QStringLiteral("T2-200")}));
+    QCOMPARE(run.variables.at(7), (QList<QVariant>{1, 2, QStringLiteral("C")}));
     QCOMPARE(run.variables.last(), (QList<QVariant>{1, 6, QStringLiteral("0")}));
     QVERIFY(run.cells.isEmpty());
+
+    // A last entry without BitOff still makes its row, with its fields only.
+    f.write(platform::masterDir() + "ProcessVariables.xml",
+            "<?xml version=\"1.0\"?><List><ProVar><Telegram>T1-100</Telegram><Name>A</Name><BitOff>1</BitOff>"
+            "</ProVar><ProVar><Name>B</Name><Type>BIT</Type></ProVar></List>");
+    const Run tail = load(loadstep::ProcessVariables);
+    QCOMPARE(tail.setup.last(), (QList<QVariant>{2, 2}));
+    QCOMPARE(tail.variableBlocks.size(), 1);
+    const VariableRowBlock &block = tail.variableBlocks.first();
+    QCOMPARE(block.rows.size(), 2);
+    QCOMPARE(block.rows[0], (VariableRowCells{{"T1-100", "A", {}, {}, {}, "1"}}));
+    QCOMPARE(block.rows[1], (VariableRowCells{{{}, "B", "BIT", {}, {}, {}}}));
+}
+
+void TestLoadThread::variableStepSendsBlocksInListOrder()
+{
+    // 250 variables: blocks of 100, 100 and 50 consecutive rows between the
+    // Counted and the Finished report.
+    QByteArray xml = "<?xml version=\"1.0\"?><List>";
+    for (int i = 0; i < 250; ++i)
+        xml += QStringLiteral("<ProVar><Telegram>T%1</Telegram><Name>V%1</Name><Type>BIT</Type><Port>%1</Port>"
+                              "<ByteOff>0</ByteOff><BitOff>%2</BitOff></ProVar>")
+                   .arg(i)
+                   .arg(i % 16)
+                   .toUtf8();
+    f.write(platform::masterDir() + "ProcessVariables.xml", xml + "</List>");
+    const Run run = load(loadstep::ProcessVariables);
+    QCOMPARE(run.setup, (QList<QList<QVariant>>{{250, 1}, {250, 2}}));
+    QCOMPARE(run.variableBlocks.size(), 3);
+    int next = 0;
+    for (const VariableRowBlock &block : run.variableBlocks) {
+        QCOMPARE(block.firstRow, next);
+        for (int i = 0; i < block.rows.size(); ++i) {
+            QCOMPARE(block.rows[i][1], QStringLiteral("V%1").arg(next + i));
+            QCOMPARE(block.rows[i][5], QString::number((next + i) % 16));
+        }
+        next += block.rows.size();
+    }
+    QCOMPARE(next, 250);
+    QCOMPARE(run.variableBlocks.last().rows.size(), 50);
 }
 
 void TestLoadThread::variableStepAlreadyLoadedOrMissing()

@@ -1,11 +1,11 @@
 #pragma once
-// The process-variable browser's table t_mvbvar filled as the loader fills
-// it (through the table-cell writer, table 4, columns 1 to 6, the tick box
-// made with column 1), and the browser page shown with the maintenance
-// frame as its opener lays it out, for the tests, benchmarks and pictures of
-// the filters over it.
+// The process-variable browser's table t_mvbvar filled as a load fills it
+// (the loader's blocks of rows through the browser's row writer), and the
+// browser page shown with the maintenance frame as its opener lays it out,
+// for the tests, benchmarks and pictures of the filters over it.
 
-#include "screens/table_cell_writer.h"
+#include "recorder/load_thread.h"
+#include "screens/maintenance/mvb_variable_browser.h"
 #include "ui/form.h"
 
 #include <QHeaderView>
@@ -27,18 +27,14 @@ inline void fillBrowser(Ui_MainWindow &ui, const QVector<BrowserRow> &rows)
     QTableWidget *t = ui.t_mvbvar;
     t->setColumnCount(7);
     t->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const BrowserRow &row = rows[r];
-        const QString cells[] = {row.telegram, row.name, row.type, QString::number(row.port), QStringLiteral("0"),
-                                 QStringLiteral("0")};
-        for (int c = 1; c <= 6; ++c) {
-            XML_Insert_Data(ui, r, c, c, celltable::Variables, cells[c - 1]);
-            if (c == 1) {
-                auto *tick = new QTableWidgetItem();
-                tick->setCheckState(Qt::Unchecked);
-                t->setItem(r, 0, tick);
-            }
+    for (int first = 0; first < rows.size(); first += Load_Thread::kRowsPerBlock) {
+        VariableRowBlock block{first, {}};
+        for (int r = first; r < rows.size() && r < first + Load_Thread::kRowsPerBlock; ++r) {
+            const BrowserRow &row = rows[r];
+            block.rows.append({row.telegram, row.name, row.type, QString::number(row.port), QStringLiteral("0"),
+                               QStringLiteral("0")});
         }
+        mvbvariables::writeVariableRows(ui, block);
     }
     // The browser's design step: the common cell look on columns 1 to 4.
     for (int r = 0; r < rows.size(); ++r)

@@ -60,20 +60,6 @@ public:
     ~OwnMove() { updown_check = false; }
 };
 
-// Turns a widget's updates off for a scope and on again (repainting it)
-// however the scope ends.
-class UpdatesOff {
-public:
-    explicit UpdatesOff(QWidget *w) : widget_(w), wasEnabled_(w->updatesEnabled()) { w->setUpdatesEnabled(false); }
-    ~UpdatesOff() { widget_->setUpdatesEnabled(wasEnabled_); }
-    UpdatesOff(const UpdatesOff &) = delete;
-    UpdatesOff &operator=(const UpdatesOff &) = delete;
-
-private:
-    QWidget *widget_;
-    bool wasEnabled_;
-};
-
 void paintRow(QTableWidget *t, int row, const QColor &colour)
 {
     for (int c = 0; c <= 5; ++c)
@@ -91,13 +77,13 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     loadingLabel_->hide();
 
     Load_Thread *loader = loadThread.get();
-    blockWriter_ = new QTimer(&window);
-    blockWriter_->setSingleShot(true);
-    blockWriter_->setInterval(0);
-    QObject::connect(blockWriter_, &QTimer::timeout, &window, [this] { writeNextBlock(); });
+    blocks_ = std::make_unique<RowBlockQueue<DiagnosisRowBlock>>(
+        [this](const DiagnosisRowBlock &block) { DDS_Rows_Display(block); },
+        [this](int rows) { DDS_Setup_Finished_Setup(rows); });
     QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &window,
-                     [this](const DiagnosisRowBlock &block) { blockArrived(block); });
-    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window, [this](int rows) { loadFinished(rows); });
+                     [this](const DiagnosisRowBlock &block) { blocks_->arrived(block); });
+    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window,
+                     [this](int rows) { blocks_->finished(rows); });
     QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &window,
                      [this](int value) { scrolled(value); });
 
@@ -249,34 +235,6 @@ void DiagnosisListPage::open()
         Load_File_Step = loadstep::DiagnosisRecords;
         loadThread->start(QThread::InheritPriority);
     });
-}
-
-void DiagnosisListPage::blockArrived(const DiagnosisRowBlock &block)
-{
-    pendingBlocks_.append(block);
-    if (!blockWriter_->isActive())
-        blockWriter_->start();
-}
-
-void DiagnosisListPage::loadFinished(int rows)
-{
-    if (pendingBlocks_.isEmpty())
-        DDS_Setup_Finished_Setup(rows);
-    else
-        pendingFinishRows_ = rows;
-}
-
-void DiagnosisListPage::writeNextBlock()
-{
-    if (pendingBlocks_.isEmpty())
-        return;
-    DDS_Rows_Display(pendingBlocks_.takeFirst());
-    if (!pendingBlocks_.isEmpty()) {
-        blockWriter_->start();
-    } else if (pendingFinishRows_ >= 0) {
-        const int rows = std::exchange(pendingFinishRows_, -1);
-        DDS_Setup_Finished_Setup(rows);
-    }
 }
 
 void DiagnosisListPage::DDS_Rows_Display(const DiagnosisRowBlock &block)

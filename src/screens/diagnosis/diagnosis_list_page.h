@@ -10,9 +10,12 @@
 #include "screens/screen.h"
 
 #include "recorder/load_thread.h"
+#include "screens/row_block_queue.h"
 
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class QLabel;
 class QTableWidget;
@@ -72,9 +75,6 @@ private:
     void patchTimeOff(const DDS_Table_Update &row);
     void registerKeyRing();
     QTableWidget *table() const;
-    void blockArrived(const DiagnosisRowBlock &block);
-    void loadFinished(int rows);
-    void writeNextBlock();
 
     int Table_updown_DDS = 0;
     int Total_Table_Row_DDS = 0;
@@ -84,7 +84,5 @@ private:
     bool blurrdia_screen_present = false;
     QLabel *loadingLabel_ = nullptr;
     QTimer *feed_ = nullptr;
-    QVector<DiagnosisRowBlock> pendingBlocks_; // arrived, not yet written
-    int pendingFinishRows_ = -1;               // the load's end, once its blocks are written
-    QTimer *blockWriter_ = nullptr;
+    std::unique_ptr<RowBlockQueue<DiagnosisRowBlock>> blocks_; // the load's rows, written one block a pass
 };

@@ -67,11 +67,13 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
     loadingLabel_->setObjectName(QStringLiteral("mvbvar_loading"));
     loadingLabel_->hide();
 
+    blocks_ = std::make_unique<RowBlockQueue<VariableRowBlock>>(
+        [this](const VariableRowBlock &block) { variableRows(block); }, [this](int count) { loadFinished(count); });
     Load_Thread *loader = loadThread.get();
     QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &window,
                      [this](int count, int stage) { variableSetup(count, stage); });
-    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Ready, &window,
-                     [this](int row, int column, const QString &text) { variableCell(row, column, text); });
+    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &window,
+                     [this](const VariableRowBlock &block) { blocks_->arrived(block); });
     // The loader serves the diagnosis list too and takes no second start:
     // a load asked for while it ran starts once it has ended.
     QObject::connect(loader, &QThread::finished, &window, [this] {
@@ -205,9 +207,7 @@ void MvbVariableBrowser::variableSetup(int count, int stage)
             }
             break;
         case variablesetup::Finished:
-            if (count > 0 && loaded())
-                designTable(count);
-            revealTable();
+            blocks_->finished(count);
             break;
         case variablesetup::AlreadyLoaded:
             revealTable();
@@ -224,15 +224,33 @@ void MvbVariableBrowser::createTable(int rows)
     table()->setRowCount(rows);
 }
 
-void MvbVariableBrowser::variableCell(int row, int column, const QString &text)
+void mvbvariables::writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block)
+{
+    QTableWidget *t = ui.t_mvbvar;
+    const UpdatesOff off(t);
+    for (int i = 0; i < block.rows.size(); ++i) {
+        const int row = block.firstRow + i;
+        if (row < 0 || row >= t->rowCount())
+            break;
+        const VariableRowCells &cells = block.rows[i];
+        for (int column = MvbVariableBrowser::Telegram; column <= MvbVariableBrowser::BitOff; ++column)
+            XML_Insert_Data(ui, row, column, column, celltable::Variables,
+                            cells[column - MvbVariableBrowser::Telegram]);
+        t->setItem(row, MvbVariableBrowser::Tick, newTickBox());
+    }
+}
+
+void MvbVariableBrowser::variableRows(const VariableRowBlock &block)
+{
+    platform::guarded([&] { writeVariableRows(ui, block); });
+}
+
+void MvbVariableBrowser::loadFinished(int count)
 {
     platform::guarded([&] {
-        // Rows beyond the count the loader first reported have no cell.
-        if (row < 0 || row >= table()->rowCount())
-            return;
-        XML_Insert_Data(ui, row, column, column, celltable::Variables, text);
-        if (column == Telegram)
-            table()->setItem(row, Tick, newTickBox());
+        if (count > 0 && loaded())
+            designTable(count);
+        revealTable();
     });
 }
 

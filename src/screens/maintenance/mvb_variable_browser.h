@@ -5,7 +5,8 @@
 // signal sets save and the selected-signal display shows.
 //
 // The list is read by the loader thread (step 1) on the first visit; its
-// rows arrive as queued signals and are written here in the GUI thread.
+// rows arrive as queued blocks of rows and are written here in the GUI
+// thread, one block per event-loop pass.
 // Once loaded it stays for the run, with its ticks and cursor.
 //
 // The filters hide rows of the table (setRowHidden). Everything here reads
@@ -21,14 +22,27 @@
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/maintenance/mvb_variable_set_file.h"
 #include "screens/maintenance/mvb_variable_ticks.h"
+#include "screens/row_block_queue.h"
 #include "screens/screen.h"
+
+#include "recorder/load_thread.h"
 
 #include <QList>
 #include <QVector>
 
+#include <memory>
+
 class QAbstractButton;
 class QLabel;
 class QTableWidget;
+class Ui_MainWindow;
+
+namespace mvbvariables {
+// Writes a loader block into t_mvbvar: columns 1 to 6 through the table-cell
+// writer and an unticked box in column 0, rows beyond the table's row count
+// dropped, the table not repainted meanwhile.
+void writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block);
+} // namespace mvbvariables
 
 class MvbVariableBrowser : public Screen {
 public:
@@ -42,9 +56,10 @@ public:
     // the list is not loaded, starts the loader.
     void openFromMenu();
 
-    // The loader's reports (DDU_MVB_Variable_Setup, DDU_MVB_Variable_Display).
+    // The loader's reports (DDU_MVB_Variable_Setup, DDU_MVB_Variable_Display):
+    // the Finished report takes effect once every block before it is written.
     void variableSetup(int count, int stage);
-    void variableCell(int row, int column, const QString &text);
+    void variableRows(const VariableRowBlock &block);
 
     // The table's cell click: the tick rule on column 0, the cursor on any.
     void cellClicked(int row, int column);
@@ -85,6 +100,7 @@ private:
     void startLoad();
     void createTable(int rows);
     void designTable(int rows);
+    void loadFinished(int count);
     void revealTable();
     void highlight();
     void moveTo(int row, mvbtable::Scroll scroll);
@@ -96,4 +112,5 @@ private:
     int cursor_ = 0;      // Table_updown_Variables
     bool loading_ = false; // a load was started and has not reported its end
     QLabel *loadingLabel_ = nullptr;
+    std::unique_ptr<RowBlockQueue<VariableRowBlock>> blocks_; // the load's rows, written one block a pass
 };
