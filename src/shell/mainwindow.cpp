@@ -21,6 +21,11 @@ MainWindow::~MainWindow()
     // The form's widgets outlive this body and are hidden as they go: the
     // pad's watch must not reach this window then.
     HideWatch::remove(ui->Gpassword);
+    // The screens go before the form's widgets; a widget torn down after
+    // them (a scroll bar whose range falls to 0, say) must not signal into
+    // a page that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->blockSignals(true);
     screens_.reset();
     delete ui;
 }
