@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/pendrive.h"
+#include "platform/program_header.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -28,6 +31,24 @@ static_assert(kPublicKeyBytes == crypto_sign_PUBLICKEYBYTES && kSecretKeyBytes =
 namespace {
 
 std::atomic<qint64> sizeLimit{kDefaultProgramSizeLimit};
+
+// Which file the installed program was when the unit started: the program
+// that runs, the one a backup must keep.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+std::mutex startedMutex;
+std::optional<FileIdentity> startedProgram;
+
+FileIdentity identityOf(const struct stat &entry) { return {entry.st_dev, entry.st_ino}; }
+
+bool isStartedProgram(const struct stat &entry)
+{
+    const std::lock_guard<std::mutex> lock(startedMutex);
+    return startedProgram && *startedProgram == identityOf(entry);
+}
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
@@ -98,18 +119,17 @@ bool removeIfPresent(const QString &path)
     return ::unlink(nativePath(path).constData()) == 0 || errno == ENOENT;
 }
 
-// True when the staged file, read back from the disk, carries `signature`.
-bool stagedCopyVerifies(int fd, qint64 size, const QByteArray &signature, const QByteArray &publicKey)
+// True when the staged file, read back from the disk, is the stated program.
+bool stagedCopyMatches(int fd, qint64 size, const Statement &statement)
 {
     if (size == 0)
-        return verifySignature(QByteArray(), signature, publicKey);
+        return matches(statement, nullptr, 0);
     // Mapped rather than read into a second buffer: the program can be
     // large and the first copy is still held.
     void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED)
         return false;
-    const bool ok = verifySignature(QByteArray::fromRawData(static_cast<const char *>(mapped), qsizetype(size)),
-                                    signature, publicKey);
+    const bool ok = matches(statement, static_cast<const char *>(mapped), size);
     ::munmap(mapped, size_t(size));
     return ok;
 }
@@ -124,8 +144,7 @@ bool installFailed(const QString &staging, const QString &why)
 
 // Writes the verified program beside the installed one and renames it over
 // it; the installed program changes only at the rename.
-bool install(const QString &name, const QByteArray &program, const QByteArray &signature,
-             const QByteArray &publicKey)
+bool install(const QString &name, const QByteArray &program, const Statement &statement)
 {
     const QString target = installedProgram(name);
     const QString staging = stagingFile(name);
@@ -147,19 +166,29 @@ bool install(const QString &name, const QByteArray &program, const QByteArray &s
     // reads what reached the storage rather than what was handed to it.
     if (const int advice = ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED); advice != 0)
         qDebug().noquote() << "Staged copy read back from the cache:" << std::strerror(advice);
-    if (!stagedCopyVerifies(out.get(), written.st_size, signature, publicKey))
-        return installFailed(staging, QStringLiteral("the staged copy does not verify"));
+    if (!stagedCopyMatches(out.get(), written.st_size, statement))
+        return installFailed(staging, QStringLiteral("the staged copy is not the signed program"));
     if (::fchmod(out.get(), 0755) != 0 || !syncDescriptor(out.get()) || !out.close())
         return installFailed(staging, QStringLiteral("cannot finish %1: %2").arg(staging, lastError()));
 
-    // The old program stays as the backup (a second name for the same file,
-    // so nothing is copied and the program's own name is never empty).
-    if (!removeIfPresent(backup))
-        return installFailed(staging, QStringLiteral("cannot clear %1: %2").arg(backup, lastError()));
+    // The program the unit started with becomes the backup (a second name
+    // for the same file, so nothing is copied and the program's own name is
+    // never empty). A program installed since, which never ran, does not
+    // push it out.
     struct stat current {};
     if (::lstat(nativePath(target).constData(), &current) == 0) {
-        if (::link(nativePath(target).constData(), nativePath(backup).constData()) != 0)
-            return installFailed(staging, QStringLiteral("cannot keep %1 as %2: %3").arg(target, backup, lastError()));
+        struct stat kept {};
+        const bool noBackup = ::lstat(nativePath(backup).constData(), &kept) != 0 && errno == ENOENT;
+        if (isStartedProgram(current) || noBackup) {
+            if (!removeIfPresent(backup))
+                return installFailed(staging, QStringLiteral("cannot clear %1: %2").arg(backup, lastError()));
+            if (::link(nativePath(target).constData(), nativePath(backup).constData()) != 0)
+                return installFailed(staging,
+                                     QStringLiteral("cannot keep %1 as %2: %3").arg(target, backup, lastError()));
+        } else {
+            qInfo().noquote() << "Software update: the program installed since the start never ran;" << backup
+                              << "keeps the one that did";
+        }
     } else if (errno != ENOENT) {
         return installFailed(staging, QStringLiteral("cannot look at %1: %2").arg(target, lastError()));
     }
@@ -226,19 +255,72 @@ Read readPlainFile(const QString &path, qint64 limit, QByteArray *content)
     return Read::Ok;
 }
 
-bool verifySignature(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
+void startUp(const QString &name)
 {
-    if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes || sodium_init() < 0)
-        return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                       reinterpret_cast<const unsigned char *>(data.constData()),
-                                       static_cast<unsigned long long>(data.size()),
-                                       reinterpret_cast<const unsigned char *>(publicKey.constData()))
-        == 0;
+    const QString staging = stagingFile(name);
+    if (::unlink(nativePath(staging).constData()) == 0)
+        qWarning().noquote() << "Removed" << staging << "left by a software update that did not finish";
+    else if (errno != ENOENT)
+        qWarning().noquote() << "Cannot remove the unfinished software update" << staging << lastError();
+
+    struct stat entry {};
+    const bool installed = ::lstat(nativePath(installedProgram(name)).constData(), &entry) == 0;
+    const std::lock_guard<std::mutex> lock(startedMutex);
+    startedProgram = installed ? std::optional<FileIdentity>(identityOf(entry)) : std::nullopt;
 }
 
-Outcome update(const QString &name)
+namespace {
+
+// True when the installed program holds exactly `program`.
+bool isInstalled(const QString &name, const QByteArray &program)
 {
+    struct stat entry {};
+    if (::lstat(nativePath(installedProgram(name)).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)
+        || entry.st_size != program.size())
+        return false;
+    QByteArray installed;
+    return readPlainFile(installedProgram(name), programSizeLimit(), &installed) == Read::Ok
+        && installed == program;
+}
+
+// The checks of the program against its statement and the running
+// release, once the statement is known to be signed with the key.
+Outcome checkRelease(const Release &running, const QByteArray &program, const Statement &statement,
+                     const QString &source)
+{
+    if (!matches(statement, program.constData(), program.size())) {
+        qWarning().noquote() << "Software update refused:" << source << "is not the file its statement signs";
+        return Outcome::BadSignature;
+    }
+    if (statement.release.name != running.name || statement.release.edition != running.edition) {
+        qWarning().noquote() << "Software update refused:" << source << "is" << statement.release.name << "of the"
+                             << statement.release.edition << "edition, this unit runs" << running.name << "of the"
+                             << running.edition << "edition";
+        return Outcome::WrongEdition;
+    }
+    if (!runsOnThisMachine(program)) {
+        qWarning().noquote() << "Software update refused:" << source << "is not a program for this board";
+        return Outcome::NotForThisMachine;
+    }
+    const VersionNumber offered = *versionNumber(statement.release.version);
+    const VersionNumber own = versionNumber(running.version).value_or(VersionNumber{});
+    if (offered < own) {
+        qWarning().noquote() << "Software update refused: version" << statement.release.version
+                             << "is older than the running" << running.version;
+        return Outcome::OlderVersion;
+    }
+    if (offered == own || isInstalled(running.name, program)) {
+        qInfo().noquote() << "Software update: version" << statement.release.version << "is already installed";
+        return Outcome::AlreadyInstalled;
+    }
+    return Outcome::Updated;
+}
+
+} // namespace
+
+Outcome update(const Release &running)
+{
+    const QString &name = running.name;
     if (!pendrive::Check_pendrive())
         return Outcome::NoPendrive;
     QByteArray publicKey;
@@ -272,20 +354,27 @@ Outcome update(const QString &name)
     case Read::Unreadable:
         return Outcome::Unreadable;
     }
+    if (program.isEmpty())
+        return Outcome::Empty;
 
-    QByteArray signature;
-    const Read signatureRead = readPlainFile(signatureFileOf(source), kSignatureBytes, &signature);
-    if (signatureRead == Read::Missing)
+    QByteArray statementFile;
+    const Read statementRead = readPlainFile(signatureFileOf(source), kStatementLimit, &statementFile);
+    if (statementRead == Read::Missing)
         return Outcome::NoSignature;
-    if (signatureRead != Read::Ok || !verifySignature(program, signature, publicKey)) {
-        qWarning().noquote() << "Software update refused: the signature of" << source << "does not verify";
+    Statement statement;
+    if (statementRead != Read::Ok
+        || readStatementFile(statementFile, publicKey, &statement) != StatementRead::Ok) {
+        qWarning().noquote() << "Software update refused: the statement" << signatureFileOf(source)
+                             << "is not one signed with the update key";
         return Outcome::BadSignature;
     }
+    if (const Outcome checked = checkRelease(running, program, statement, source); checked != Outcome::Updated)
+        return checked;
 
-    if (!install(name, program, signature, publicKey))
+    if (!install(name, program, statement))
         return Outcome::InstallFailed;
-    qInfo().noquote() << "Software updated:" << installedProgram(name) << "from the pendrive; the old program is"
-                      << backupFile(name);
+    qInfo().noquote() << "Software updated:" << installedProgram(name) << "version" << statement.release.version
+                      << "from the pendrive; the program that ran is kept as" << backupFile(name);
     return Outcome::Updated;
 }
 

@@ -3,13 +3,20 @@
 // stick. The new program runs after the next restart.
 //
 // Only a plain file (no link, no folder) of this edition's program name,
-// no larger than programSizeLimit(), with a detached Ed25519 signature
-// beside it (<name>.sig) that verifies against the public key installed on
-// the unit (updateKeyFile()), is taken. It is written to a staging file
-// beside the program, synced, its signature checked again over the staged
-// bytes, given mode 0755, and renamed over the program after the old
-// program has been kept as <name>.old. The stick is mounted read-only for
-// the update and always unmounted. On any failure the installed program is
+// not empty and no larger than programSizeLimit(), with its signed
+// statement beside it (<name>.sig, platform/update_statement.h) that
+// verifies against the public key installed on the unit (updateKeyFile()),
+// is taken, and only when the statement names this program and edition,
+// the file has the stated length and hash, it is an executable for this
+// board (platform/program_header.h), and its version is newer than the
+// running one. A file identical to the installed program changes nothing.
+// It is written to a staging file beside the program, synced, checked again
+// against the stated hash, given mode 0755, and renamed over the program.
+// The backup <name>.old always holds the program that ran before the last
+// update: it is taken from the installed program only when that is the one
+// the unit started with (or when there is no backup yet), so a second
+// update before a restart keeps it. The stick is mounted read-only for the
+// update and always unmounted. On any failure the installed program is
 // left as it was and the staging file is removed.
 //
 // The key lies in a folder of its own that no transfer from the stick
@@ -19,20 +26,27 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/update_statement.h"
+
 namespace platform::swupdate {
 
 enum class Outcome {
     Updated,
-    NoPendrive,   // no stick: nothing mounted, no command run
-    NoKey,        // no valid public key installed on the unit
+    NoPendrive,        // no stick: nothing mounted, no command run
+    NoKey,             // no valid public key installed on the unit
     MountFailed,
-    NotPresent,   // no entry of the program's name on the stick
-    NotPlainFile, // a folder, a link or a device under that name
+    NotPresent,        // no entry of the program's name on the stick
+    NotPlainFile,      // a folder, a link or a device under that name
     TooLarge,
     Unreadable,
-    NoSignature,
-    BadSignature,
-    InstallFailed // staging, sync, backup or rename failed
+    Empty,
+    NoSignature,       // no statement beside the file
+    BadSignature,      // statement malformed, not signed with the key, or not of this file
+    WrongEdition,      // the statement names another program or edition
+    NotForThisMachine, // not an executable this board runs
+    OlderVersion,      // older than the running version
+    AlreadyInstalled,  // the running version, or the installed file itself
+    InstallFailed      // staging, sync, backup or rename failed
 };
 
 constexpr int kPublicKeyBytes = 32;
@@ -63,11 +77,13 @@ enum class Read { Ok, Missing, NotPlainFile, TooLarge, Unreadable };
 // most `limit` bytes.
 Read readPlainFile(const QString &path, qint64 limit, QByteArray *content);
 
-// True when `signature` is a valid detached Ed25519 signature of `data`
-// under `publicKey`.
-bool verifySignature(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
+// Called once when the program starts: removes a staging file <name>.new
+// that a power cut left behind (logged), and notes which file the installed
+// program is, so that the backup keeps the program that ran.
+void startUp(const QString &name);
 
-// Installs this edition's program `name` from the stick (see above).
-Outcome update(const QString &name);
+// Installs the successor of the running release `running` (its name is the
+// program file's) from the stick (see above).
+Outcome update(const Release &running);
 
 } // namespace platform::swupdate

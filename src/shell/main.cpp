@@ -6,6 +6,8 @@
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
+#include "platform/edition.h"
+#include "platform/software_update.h"
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
 #include "ui/text_resolution.h"
@@ -13,7 +15,53 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cstddef>
+
 namespace {
+
+// The release line the signing tool reads from this program's file
+// (platform/update_statement.h), built at compile time from the edition.
+struct ReleaseMark {
+    char text[platform::swupdate::kReleaseMarkLimit] = {};
+    std::size_t size = 0;
+
+    constexpr void append(const char *part)
+    {
+        while (*part != '\0')
+            text[size++] = *part++;
+    }
+    constexpr void appendNumber(int value)
+    {
+        char digits[12] = {};
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            text[size++] = digits[--count];
+    }
+};
+
+constexpr ReleaseMark releaseMark()
+{
+    ReleaseMark mark;
+    mark.append(platform::swupdate::kReleaseMarkPrefix);
+    mark.append("name=");
+    mark.append(edition::kProgramFile);
+    mark.append(" edition=");
+    mark.append(edition::kEditionName);
+    mark.append(" version=");
+    mark.append(edition::kVersionPrefix);
+    mark.appendNumber(edition::kMajorVersion);
+    mark.append(".");
+    mark.appendNumber(edition::kMinorVersion);
+    mark.append("\n");
+    return mark;
+}
+
+// Kept in the file although nothing reads it at run time.
+[[gnu::used]] constexpr ReleaseMark kReleaseMark = releaseMark();
 
 // The recorder may be writing a record when asked to stop.
 constexpr int kRecorderStopMs = 5000;
@@ -25,6 +73,9 @@ int main(int argc, char *argv[])
     useFormTextResolution();
     QApplication app(argc, argv);
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
+    // Before anything else touches the program's folder: the remains of an
+    // update cut short, and which program file is the one running.
+    platform::swupdate::startUp(QString::fromLatin1(edition::kProgramFile));
 
     MainWindow window;
     window.showMaximized();

@@ -6,6 +6,9 @@
 
 #include "platform/edition.h"
 #include "platform/software_update.h"
+#include "screens/maintenance/software_update.h"
+#include "screens/screen_list.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "shell/maintenance_commands.h"
 #include "support/update_stick.h"
 
@@ -16,7 +19,16 @@ namespace swupdate = platform::swupdate;
 
 namespace {
 
-enum class Stick { Signed, WronglySigned, OtherEditionOnly, Absent, NoKeyOnUnit };
+enum class Stick { Signed, WronglySigned, OtherEditionOnly, OtherEditionRenamed, OlderVersion, Absent, NoKeyOnUnit };
+
+// The running release with another version number.
+swupdate::Release running(int major, int minor)
+{
+    swupdate::Release release = swupdate::thisRelease();
+    release.version = release.version.section(QLatin1Char(' '), 0, -2, QString::SectionIncludeTrailingSep)
+        + QStringLiteral("%1.%2").arg(major).arg(minor);
+    return release;
+}
 
 } // namespace
 Q_DECLARE_METATYPE(Stick)
@@ -34,6 +46,9 @@ private slots:
         QTest::newRow("wrong signature") << Stick::WronglySigned << "UPDATES FILE SIGNATURE INVALID!" << false;
         QTest::newRow("other edition only")
             << Stick::OtherEditionOnly << "UPDATES FILE NOT PRESENT IN THE PENDRIVE!" << false;
+        QTest::newRow("other edition renamed")
+            << Stick::OtherEditionRenamed << "UPDATES FILE OF OTHER EDITION!" << false;
+        QTest::newRow("older version") << Stick::OlderVersion << "UPDATES FILE VERSION IS OLDER!" << false;
         QTest::newRow("no pendrive") << Stick::Absent << "PENDRIVE NOT DETECTED!" << false;
         QTest::newRow("no key on the unit") << Stick::NoKeyOnUnit << "NO UPDATE KEY ON THE UNIT!" << false;
     }
@@ -46,15 +61,21 @@ private slots:
         MainWindow &w = f.open();
         const QString own = QString::fromLatin1(edition::kProgramFile);
         const QString other = edition::kVariant ? QStringLiteral("ZELK_DDU") : QStringLiteral("ZELK_DDU_58VQ");
-        const QByteArray release = "\x7f" "ELF next release";
+        const QByteArray release = stick::program("next release");
         const testsupport::UpdateKeys keys = testsupport::UpdateKeys::make();
         QVERIFY(stick::prepare(own, "running release"));
         if (stickState != Stick::NoKeyOnUnit)
             QVERIFY(stick::installKey(keys.publicKey));
         const QString name = stickState == Stick::OtherEditionOnly ? other : own;
-        const QByteArray signature =
-            stickState == Stick::WronglySigned ? testsupport::UpdateKeys::make().sign(release) : keys.sign(release);
-        QVERIFY(stick::putOnStick(name, release, signature));
+        swupdate::Release stated = running(edition::kMajorVersion, edition::kMinorVersion + 1);
+        if (stickState == Stick::OtherEditionRenamed)
+            stated = {other, edition::kVariant ? QStringLiteral("STANDARD") : QStringLiteral("VQ"), "9.0"};
+        if (stickState == Stick::OlderVersion)
+            stated = running(edition::kMajorVersion, edition::kMinorVersion - 1);
+        const QByteArray statement = stickState == Stick::WronglySigned
+            ? testsupport::UpdateKeys::make().statement(stated, release)
+            : keys.statement(stated, release);
+        QVERIFY(stick::putOnStick(name, release, statement));
         if (stickState == Stick::Absent)
             QVERIFY(QFile::remove(platform::pendriveDevice()));
         f.runner->clearRecords();
@@ -74,6 +95,28 @@ private slots:
             QVERIFY(f.runner->records().isEmpty());
         else
             QCOMPARE(f.runner->programs(), (QStringList{QStringLiteral("mount"), QStringLiteral("umount")}));
+    }
+
+    // Every refusal's text fits the settings page's status label on one
+    // line, in the label's own font here (the fallback of the board's font,
+    // which is wider). The two texts the system has always shown are kept as
+    // they stand although they are wider here.
+    void everyStatusTextFitsTheLabel()
+    {
+        ShellFixture f(1);
+        MainWindow &w = f.open();
+        w.screens().maintenance().dduServices().openSettings();
+        QLabel *label = f.ui().pendrivestatus_label;
+        label->ensurePolished();
+        QCOMPARE(label->font().pointSize(), 22);
+        const QFontMetrics metrics(label->font());
+        const QStringList established{QStringLiteral("SOFTWARE UPDATED..PLEASE RESTART!"),
+                                      QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!")};
+        for (int o = int(swupdate::Outcome::Updated); o <= int(swupdate::Outcome::InstallFailed); ++o) {
+            const QString text = softwareupdate::statusText(swupdate::Outcome(o));
+            if (!established.contains(text))
+                QVERIFY2(metrics.horizontalAdvance(text) <= label->width(), qPrintable(text));
+        }
     }
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 // A software update in the current (relocated) file tree: a key pair, the
 // stick's device node and folder, the installed program, the unit's public
-// key, and program files with their signatures on the stick.
+// key, program files for this machine and their signed statements on the
+// stick.
 
 #include "platform/paths.h"
 #include "platform/software_update.h"
+#include "platform/update_statement.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -31,14 +33,10 @@ struct UpdateKeys {
         return keys;
     }
 
-    QByteArray sign(const QByteArray &data) const
+    // The signed statement file of `program` as `release`.
+    QByteArray statement(const platform::swupdate::Release &release, const QByteArray &program) const
     {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(data.constData()),
-                             static_cast<unsigned long long>(data.size()),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
+        return platform::swupdate::signedStatementFile(platform::swupdate::describe(release, program), secretKey);
     }
 };
 
@@ -58,6 +56,14 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A program file this machine runs: the running program's ELF header with
+// `body` after it (the update looks at nothing else).
+inline QByteArray program(const QByteArray &body)
+{
+    QFile self(QStringLiteral("/proc/self/exe"));
+    return (self.open(QIODevice::ReadOnly) ? self.read(64) : QByteArray()) + body;
+}
+
 // The stick present (its device node and its folder), and the program
 // folder with `installed` as the program `name`.
 inline bool prepare(const QString &name, const QByteArray &installed)
@@ -71,13 +77,13 @@ inline bool installKey(const QByteArray &publicKey)
     return writeFile(platform::swupdate::updateKeyFile(), publicKey);
 }
 
-// Puts `program` under `name` on the stick with `signature` beside it (none
-// when empty).
-inline bool putOnStick(const QString &name, const QByteArray &program, const QByteArray &signature)
+// Puts `program` under `name` on the stick with the statement file
+// `statement` beside it (none when empty).
+inline bool putOnStick(const QString &name, const QByteArray &program, const QByteArray &statement)
 {
     const QString path = platform::pendriveDir() + name;
     return writeFile(path, program)
-        && (signature.isEmpty() || writeFile(platform::swupdate::signatureFileOf(path), signature));
+        && (statement.isEmpty() || writeFile(platform::swupdate::signatureFileOf(path), statement));
 }
 
 } // namespace updatestick

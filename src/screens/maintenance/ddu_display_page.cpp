@@ -227,9 +227,7 @@ void DduDisplayPage::open()
             t->setRowHeight(2, 46);
             makeFixedGrid(t);
 
-            const QString displayVersion = QLatin1String(edition::kVersionPrefix)
-                                           + QString::number(ddu_major_version) + QLatin1Char('.')
-                                           + QString::number(ddu_minor_version);
+            const QString displayVersion = edition::versionText();
             const QString mvbVersion = QStringLiteral("%1.%2.%3")
                                            .arg(mvb_major_version.load())
                                            .arg(mvb_minor_version.load())

@@ -1,6 +1,5 @@
 #include "screens/maintenance/software_update.h"
 
-#include "platform/edition.h"
 #include "platform/guarded.h"
 #include "shell/maintenance_commands.h"
 #include "ui/form.h"
@@ -35,10 +34,20 @@ QString statusText(Outcome outcome)
         return QStringLiteral("UPDATES FILE TOO LARGE!");
     case Outcome::Unreadable:
         return QStringLiteral("UPDATES FILE NOT READABLE!");
+    case Outcome::Empty:
+        return QStringLiteral("UPDATES FILE EMPTY!");
     case Outcome::NoSignature:
         return QStringLiteral("UPDATES FILE NOT SIGNED!");
     case Outcome::BadSignature:
         return QStringLiteral("UPDATES FILE SIGNATURE INVALID!");
+    case Outcome::WrongEdition:
+        return QStringLiteral("UPDATES FILE OF OTHER EDITION!");
+    case Outcome::NotForThisMachine:
+        return QStringLiteral("UPDATES FILE NOT FOR THIS UNIT!");
+    case Outcome::OlderVersion:
+        return QStringLiteral("UPDATES FILE VERSION IS OLDER!");
+    case Outcome::AlreadyInstalled:
+        return QStringLiteral("SOFTWARE ALREADY INSTALLED!");
     case Outcome::InstallFailed:
         return QStringLiteral("COPY FAILED! OLD SOFTWARE KEPT");
     }
@@ -60,7 +69,7 @@ void run(QObject *context, Ui_MainWindow &ui)
         maintenance_commands::runInBackground(
             context,
             [outcome] {
-                *outcome = platform::swupdate::update(QString::fromLatin1(edition::kProgramFile));
+                *outcome = platform::swupdate::update(platform::swupdate::thisRelease());
                 maintenance_commands::Outcome done;
                 done.ok = *outcome == Outcome::Updated;
                 return done;

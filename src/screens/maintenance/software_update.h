@@ -15,7 +15,7 @@ namespace softwareupdate {
 // The status label's text for an outcome.
 QString statusText(platform::swupdate::Outcome outcome);
 
-// Runs the update of this edition's program file on a worker thread and
+// Runs the update of the running release on a worker thread and
 // shows the outcome in pendrivestatus_label when it is back (not at all
 // when `context`, the window, is gone first).
 void run(QObject *context, Ui_MainWindow &ui);
