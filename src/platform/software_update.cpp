@@ -249,6 +249,8 @@ Outcome update(const QString &name)
     }
 
     pendrive::Mount mount(pendrive::Mount::Access::ReadOnly);
+    if (mount.busy())
+        return Outcome::StickBusy;
     if (!mount.ok())
         return Outcome::MountFailed;
 

@@ -32,7 +32,8 @@ enum class Outcome {
     Unreadable,
     NoSignature,
     BadSignature,
-    InstallFailed // staging, sync, backup or rename failed
+    InstallFailed, // staging, sync, backup or rename failed
+    StickBusy      // another operation holds the stick: nothing mounted
 };
 
 constexpr int kPublicKeyBytes = 32;

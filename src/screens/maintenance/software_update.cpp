@@ -41,6 +41,8 @@ QString statusText(Outcome outcome)
         return QStringLiteral("UPDATES FILE SIGNATURE INVALID!");
     case Outcome::InstallFailed:
         return QStringLiteral("COPY FAILED! OLD SOFTWARE KEPT");
+    case Outcome::StickBusy:
+        return QStringLiteral("PENDRIVE BUSY!");
     }
     return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
 }
