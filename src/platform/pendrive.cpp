@@ -10,7 +10,22 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::pendrive {
+namespace {
+
+// Set while a Mount holds the stick (any thread).
+std::atomic<bool> stickHeld{false};
+
+} // namespace
+
+bool stickInUse() { return stickHeld.load(); }
 
 bool Check_pendrive() { return QFileInfo::exists(pendriveDevice()); }
 
@@ -24,6 +39,12 @@ QString locoNumberForNames(const QString &busText)
 
 Mount::Mount(Access access)
 {
+    bool expected = false;
+    held_ = stickHeld.compare_exchange_strong(expected, true);
+    if (!held_) {
+        qWarning().noquote() << "Pendrive not mounted: another operation is using it";
+        return;
+    }
     const QString options = access == Access::ReadOnly ? QStringLiteral("ro,nosuid,nodev,noexec")
                                                        : QStringLiteral("nosuid,nodev,noexec");
     const CommandResult result = runner().run(
@@ -33,7 +54,12 @@ Mount::Mount(Access access)
         qWarning().noquote() << "Pendrive not mounted:" << result.error;
 }
 
-Mount::~Mount() { unmount(); }
+Mount::~Mount()
+{
+    unmount();
+    if (held_)
+        stickHeld.store(false);
+}
 
 bool Mount::unmount()
 {
@@ -70,6 +96,104 @@ bool copyToStick(const QString &source, const QString &name, QString *error)
     return writeToStick(data, name, error);
 }
 
+namespace {
+
+QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
+
+QString systemError(const QString &what)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// What lies at `path`, without following a link: 0 when nothing does.
+mode_t kindAt(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An open file descriptor, closed when it goes.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads `fd` from its start; at most `limit` + 1 bytes, so a file that grew
+// is seen as different.
+bool readAll(int fd, qint64 limit, QByteArray *out)
+{
+    out->clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out->append(buffer, int(n));
+        if (out->size() > limit)
+            return true;
+    }
+}
+
+// Creates `temporary` for writing: exclusively, never through a link. A
+// regular file of that name (left by a power cut) is removed first; a
+// link or anything else there fails.
+int createTemporary(const QString &temporary, QString *error)
+{
+    const mode_t there = kindAt(temporary);
+    if (there != 0 && there != S_IFREG) {
+        *error = QStringLiteral("something that is not a file stands at ") + temporary;
+        return -1;
+    }
+    if (there == S_IFREG && ::unlink(nativeName(temporary).constData()) != 0) {
+        *error = systemError(QStringLiteral("cannot remove the old ") + temporary);
+        return -1;
+    }
+    const int fd = ::open(nativeName(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0644);
+    if (fd < 0)
+        *error = systemError(QStringLiteral("cannot create ") + temporary);
+    return fd;
+}
+
+// Opens `temporary` again by its name and checks that it is the file
+// `written` describes and holds exactly `data`.
+bool readBackMatches(const QString &temporary, const struct stat &written, const QByteArray &data)
+{
+    Fd check;
+    check.fd = ::open(nativeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (check.fd < 0 || ::fstat(check.fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameFile(st, written))
+        return false;
+    QByteArray back;
+    return readAll(check.fd, data.size(), &back) && back == data;
+}
+
+} // namespace
+
 bool writeToStick(const QByteArray &data, const QString &name, QString *error)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
@@ -77,26 +201,39 @@ bool writeToStick(const QByteArray &data, const QString &name, QString *error)
         return fail(error, QStringLiteral("no valid file name"));
     const QString target = pendriveDir() + name;
     const QString temporary = target + QStringLiteral(".part");
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(error, out.errorString());
-    const bool written = out.write(data) == data.size() && out.flush();
-    out.close();
-    QByteArray back;
-    if (written) {
-        QFile check(temporary);
-        if (check.open(QIODevice::ReadOnly))
-            back = check.readAll();
+    // A link or a folder at the name is never replaced or written through.
+    const mode_t atTarget = kindAt(target);
+    if (atTarget != 0 && atTarget != S_IFREG)
+        return fail(error, QStringLiteral("something that is not a file stands at ") + target);
+
+    QString text;
+    Fd out;
+    out.fd = createTemporary(temporary, &text);
+    if (out.fd < 0)
+        return fail(error, text);
+    struct stat written {};
+    if (::fstat(out.fd, &written) != 0) {
+        const QString text = systemError(QStringLiteral("cannot examine ") + temporary);
+        ::unlink(nativeName(temporary).constData());
+        return fail(error, text);
     }
-    if (!written || back != data) {
-        QFile::remove(temporary);
+    const bool ok = writeAll(out.fd, data) && ::fsync(out.fd) == 0 && readBackMatches(temporary, written, data);
+    if (!ok) {
+        // Only the file this call created is removed.
+        struct stat now;
+        if (::lstat(nativeName(temporary).constData(), &now) == 0 && sameFile(now, written))
+            ::unlink(nativeName(temporary).constData());
         return fail(error, QStringLiteral("the copy on the stick differs from its source"));
     }
-    QFile::remove(target);
-    if (!QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
+    const mode_t atTargetNow = kindAt(target);
+    if ((atTargetNow != 0 && atTargetNow != S_IFREG)
+        || ::rename(nativeName(temporary).constData(), nativeName(target).constData()) != 0) {
+        ::unlink(nativeName(temporary).constData());
         return fail(error, QStringLiteral("cannot name the copy on the stick"));
     }
+    struct stat named;
+    if (::lstat(nativeName(target).constData(), &named) != 0 || !sameFile(named, written))
+        return fail(error, QStringLiteral("the copy on the stick was replaced"));
     return true;
 }
 

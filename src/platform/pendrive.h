@@ -7,6 +7,11 @@
 // command runner, so in a relocated tree the stick is a folder
 // (pendriveDir()) and its device node a plain file that a test creates or
 // removes.
+//
+// One operation on the stick at a time: every Mount holds the stick from
+// its construction to its destruction. A Mount made while another one
+// holds it runs no command and reports busy(); it never waits, so a page
+// can say at once that the stick is in use.
 
 #include <QByteArray>
 #include <QString>
@@ -21,8 +26,9 @@ bool Check_sdcard();
 // Bound of one mount or unmount command.
 constexpr int kMountTimeoutMs = 15000;
 
-// Mounts the stick at pendriveMount() on construction and unmounts it on
-// destruction (when the mount worked and unmount() was not called).
+// Takes the stick and mounts it at pendriveMount() on construction;
+// unmounts it (when the mount worked and unmount() was not called) and
+// lets the stick go on destruction.
 class Mount {
 public:
     enum class Access { ReadWrite, ReadOnly };
@@ -33,16 +39,27 @@ public:
 
     // The mount command reported success.
     bool ok() const { return mounted_; }
+    // Another operation held the stick: nothing was mounted.
+    bool busy() const { return !held_; }
     // Unmounts now; true when the unmount command reported success (or
     // nothing was mounted).
     bool unmount();
 
 private:
+    bool held_ = false;
     bool mounted_ = false;
 };
 
+// True while some operation holds the stick.
+bool stickInUse();
+
 // Copies `source` to `name` in the stick's folder: written to a temporary
-// file, read back and compared, then renamed over any file of that name.
+// file `<name>.part`, read back and compared, then renamed to `name`.
+// Every file is created exclusively and no link is followed: a link or
+// anything but a regular file at `<name>.part` or at `name` fails the copy
+// and is left as it stands (a regular `<name>.part` left by a power cut is
+// removed first; a regular file at `name` is replaced). The read-back opens
+// the temporary name again and checks that it is the very file written.
 // False, with nothing left behind under `name`, on any failed step.
 bool copyToStick(const QString &source, const QString &name, QString *error = nullptr);
 // The same for bytes the caller already holds.

@@ -331,6 +331,8 @@ Outcome update(const Release &running)
     }
 
     pendrive::Mount mount(pendrive::Mount::Access::ReadOnly);
+    if (mount.busy())
+        return Outcome::StickBusy;
     if (!mount.ok())
         return Outcome::MountFailed;
 

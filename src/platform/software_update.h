@@ -46,7 +46,8 @@ enum class Outcome {
     NotForThisMachine, // not an executable this board runs
     OlderVersion,      // older than the running version
     AlreadyInstalled,  // the running version, or the installed file itself
-    InstallFailed      // staging, sync, backup or rename failed
+    InstallFailed,     // staging, sync, backup or rename failed
+    StickBusy          // another operation holds the stick: nothing mounted
 };
 
 constexpr int kPublicKeyBytes = 32;

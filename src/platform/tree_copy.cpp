@@ -49,14 +49,19 @@ int openRegular(const QString &path, QString *error)
     return fd;
 }
 
-// Writes everything `in` holds into `out`.
-bool pour(QFile &in, QFile &out)
+// Writes everything `in` holds into `out`; false once more than `maxBytes`
+// came (when above 0).
+bool pour(QFile &in, QFile &out, qint64 maxBytes)
 {
     QByteArray buffer;
+    qint64 total = 0;
     for (;;) {
         buffer = in.read(kChunk);
         if (buffer.isEmpty())
             return in.error() == QFileDevice::NoError && in.atEnd();
+        total += buffer.size();
+        if (maxBytes > 0 && total > maxBytes)
+            return false;
         if (out.write(buffer) != buffer.size())
             return false;
     }
@@ -103,7 +108,7 @@ bool makeFolder(const QString &path, QString *error)
     return true;
 }
 
-bool copyFile(const QString &source, const QString &target, QString *error)
+bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes)
 {
     if (kindOf(target) == Kind::Folder)
         return fail(error, QStringLiteral("a folder stands at ") + target);
@@ -128,7 +133,7 @@ bool copyFile(const QString &source, const QString &target, QString *error)
     bool written = out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (!written)
         ::close(outFd);
-    written = written && pour(in, out) && out.flush() && ::fsync(outFd) == 0
+    written = written && pour(in, out, maxBytes) && out.flush() && ::fsync(outFd) == 0
               && ::fchmod(outFd, kFileMode) == 0;
     out.close();
     in.close();
@@ -145,7 +150,7 @@ bool copyFile(const QString &source, const QString &target, QString *error)
     return true;
 }
 
-Result copyFolder(const QString &source, const QString &target)
+Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
 {
     Result result;
     const auto failed = [&result](const QString &text) {
@@ -171,7 +176,7 @@ Result copyFolder(const QString &source, const QString &target)
         const QString to = QDir(target).filePath(name);
         switch (kindOf(from)) {
         case Kind::Folder: {
-            const Result inner = copyFolder(from, to);
+            const Result inner = copyFolder(from, to, maxBytes);
             result.files += inner.files;
             result.skipped += inner.skipped;
             if (!inner.ok)
@@ -179,7 +184,7 @@ Result copyFolder(const QString &source, const QString &target)
             break;
         }
         case Kind::RegularFile:
-            if (copyFile(from, to, &error))
+            if (copyFile(from, to, &error, maxBytes))
                 ++result.files;
             else
                 failed(error);

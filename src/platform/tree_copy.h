@@ -35,14 +35,17 @@ struct Result {
 bool makeFolder(const QString &path, QString *error = nullptr);
 
 // Copies the regular file `source` to `target` (replacing a file there).
-// False when the source is no regular file or any step fails.
-bool copyFile(const QString &source, const QString &target, QString *error = nullptr);
+// False when the source is no regular file or any step fails, or when
+// `maxBytes` is above 0 and the source holds more than that (nothing is
+// left behind then).
+bool copyFile(const QString &source, const QString &target, QString *error = nullptr, qint64 maxBytes = 0);
 
 // Copies the folder `source` to the folder `target`, made when missing:
 // merges into an existing folder (files of the same name are replaced,
 // other files stay). Not ok when `source` is no folder, a target folder is
 // taken by something else, or a file cannot be copied; the copy goes on
-// past a failed file and reports the first failure.
-Result copyFolder(const QString &source, const QString &target);
+// past a failed file and reports the first failure. `maxBytes` bounds
+// each file as for copyFile.
+Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0);
 
 } // namespace platform::treecopy

@@ -31,6 +31,8 @@ private slots:
     void exportToTheStick();
     void failedExportKeepsRecordsNew_data();
     void failedExportKeepsRecordsNew();
+    void exportNeverWritesThroughALink_data();
+    void exportNeverWritesThroughALink();
 
 private:
     static void plugStick(bool present)
@@ -207,6 +209,40 @@ void TestDiagnosisDatabasePage::failedExportKeepsRecordsNew()
         QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
         QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: ") + step);
     }
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// A link on the stick at the export's temporary or final name, pointing at
+// a unit file outside the stick: the export does not write through it,
+// says it failed, and leaves the records new.
+void TestDiagnosisDatabasePage::exportNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("link at the temporary name") << ".part";
+    QTest::newRow("link at the final name") << "";
+}
+
+void TestDiagnosisDatabasePage::exportNeverWritesThroughALink()
+{
+    QFETCH(QString, suffix);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    storeRecords(4, 3);
+    plugStick(true);
+    page.open();
+    const QString outside = f.dir.filePath("update_key.pub");
+    QVERIFY(testsupport::RelocatedTree::write(outside, "key bytes"));
+    QVERIFY(QFile::link(outside, platform::pendriveDir() + filename_diag + suffix));
+
+    clickNamed(w, "diag_dbsaveall");
+    QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
+
+    QCOMPARE(testsupport::RelocatedTree::read(outside), QByteArray("key bytes"));
+    QCOMPARE(QFileInfo(platform::pendriveDir() + filename_diag + suffix).symLinkTarget(), outside);
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 3);
+    QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: copying to the pendrive"));
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 

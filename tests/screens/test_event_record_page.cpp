@@ -1,7 +1,7 @@
 // The event record page on a started window: its layout and the stick's
 // state, the export folder's name, an export of real parameter logs (links,
 // pipes and other files left out) to a stick that is a folder of the
-// relocated tree, the progress the tick shows while the copy runs, the
+// relocated tree, the progress that follows the logs copied, the
 // failures it reports, and the deletion behind the second access code.
 
 #include "shell/shell_fixture.h"
@@ -22,16 +22,21 @@ namespace filetree = testsupport::filetree;
 
 namespace {
 
-// A recording runner whose mount waits until the test lets it go on, so
-// that an export can be watched while it runs.
-class HeldMountRunner : public platform::RecordingRunner {
+// A recording runner whose command `held` waits until the test lets it go
+// on, so that an export can be watched while it runs.
+class HeldRunner : public platform::RecordingRunner {
 public:
+    explicit HeldRunner(const QString &heldProgram) : held(heldProgram) {}
     platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
     {
-        if (program == QLatin1String("mount"))
-            release.tryAcquire(1, 10000);
+        if (program == held) {
+            entered.release();
+            release.tryAcquire(1, 20000);
+        }
         return RecordingRunner::run(program, args, timeoutMs);
     }
+    const QString held;
+    QSemaphore entered;
     QSemaphore release;
 };
 
@@ -75,7 +80,8 @@ private slots:
     void folderNames();
     void exportCopiesTheRegularLogs();
     void exportWithoutLogsMakesAnEmptyFolder();
-    void progressMovesWhileTheCopyRuns();
+    void progressFollowsTheLogsCopied();
+    void exportReportsEachCopiedLog();
     void failedExports_data();
     void failedExports();
     void deletionBehindTheSecondCode();
@@ -191,13 +197,16 @@ void TestEventRecordPage::exportWithoutLogsMakesAnEmptyFolder()
     QCOMPARE(f.ui().l_header_locodetails_status_value->text(), QStringLiteral(" Finished"));
 }
 
-void TestEventRecordPage::progressMovesWhileTheCopyRuns()
+// The bar follows the logs copied, not the time: it stays empty however
+// many ticks pass while a slow stick is still being mounted, and is full
+// once every log is copied, while the stick is still being unmounted.
+void TestEventRecordPage::progressFollowsTheLogsCopied()
 {
     ShellFixture f(1);
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    HeldMountRunner held;
-    platform::setRunner(&held);
+    HeldRunner heldMount(QStringLiteral("mount"));
+    platform::setRunner(&heldMount);
     plugStick(true);
     writeLogs();
     EventRecordPage &page = openPage(w);
@@ -205,19 +214,49 @@ void TestEventRecordPage::progressMovesWhileTheCopyRuns()
 
     QVERIFY(page.exporting());
     QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Copying Database"));
-    f.tick(3);
-    QCOMPARE(page.progressBar()->value(), 3);
+    QVERIFY(heldMount.entered.tryAcquire(1, 20000));
+    f.tick(150);
+    QCOMPARE(page.progressBar()->value(), 0);
     // A second press while the copy runs starts nothing.
     clickNamed(w, "b_exporteventrecord");
-    held.release.release();
+    heldMount.release.release();
     QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
     QCOMPARE(page.progressBar()->value(), 100);
     QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished"));
     f.tick(3);
     QCOMPARE(page.progressBar()->value(), 100);
-    QCOMPARE(held.programs(), (QStringList{"mount", "umount"}));
+    QCOMPARE(heldMount.programs(), (QStringList{"mount", "umount"}));
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+
+    // Every log copied, the unmount still on its way: the bar is full
+    // while the page still says it is copying.
+    HeldRunner heldUnmount(QStringLiteral("umount"));
+    platform::setRunner(&heldUnmount);
+    clickNamed(w, "b_exporteventrecord");
+    QVERIFY(heldUnmount.entered.tryAcquire(1, 20000));
+    QTRY_COMPARE(page.progressBar()->value(), 100);
+    QVERIFY(page.exporting());
+    QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Copying Database"));
+    heldUnmount.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
     platform::setRunner(f.runner.get());
+}
+
+// The worker tells the copied logs out of the regular ones, first none,
+// then after each copy.
+void TestEventRecordPage::exportReportsEachCopiedLog()
+{
+    ShellFixture f(1);
+    plugStick(true);
+    writeLogs();
+    QList<QPair<int, int>> told;
+    const eventrecord::ExportResult result =
+        eventrecord::exportLogs(kExportFolder, maintenance_commands::parameterLogs(),
+                                [&told](int copied, int total) { told.append({copied, total}); });
+    QVERIFY(result.ok);
+    QCOMPARE(result.copied, 3);
+    QCOMPARE(told, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 void TestEventRecordPage::failedExports_data()

@@ -11,6 +11,8 @@
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen_list.h"
+#include "platform/free_space.h"
+#include "platform/staged_import.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
 #include "support/state_resets.h"
@@ -193,6 +195,10 @@ private slots:
     void ddsCopyNames();
     void copiesHaveDataModesAndReplaceLinks();
     void linkedUnitFolderIsNotWrittenThrough();
+    void failedImportsLeaveTheUnitAsItWas_data();
+    void failedImportsLeaveTheUnitAsItWas();
+    void ddsTransferNeverWritesThroughALink_data();
+    void ddsTransferNeverWritesThroughALink();
     void buttonsReportWhereTheirPageShows_data();
     void buttonsReportWhereTheirPageShows();
 };
@@ -313,7 +319,8 @@ void TestPendriveTransfers::copiesHaveDataModesAndReplaceLinks()
 
 // A link standing where an imported folder lands (left by an earlier copy
 // that carried links) is not followed: nothing is written where it points,
-// and the import says it did not complete.
+// the import says it did not complete, and the folders it could have
+// copied are not changed either.
 void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
 {
     testsupport::RelocatedTree tree(testsupport::recorderTree());
@@ -328,8 +335,103 @@ void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
     QVERIFY(!report.ok);
     QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
     QCOMPARE(filetree::snapshot(elsewhere), QStringList{});
-    QCOMPARE(unitTree(), (QStringList{"file/", "file/fault/", "file/master/", "file/master/m.xml=m",
-                                      "img->" + elsewhere}));
+    QCOMPARE(unitTree(), (QStringList{"file/", "file/fault/", "file/master/", "img->" + elsewhere}));
+}
+
+// An import that cannot land whole lands not at all: a name too long for
+// the unit, a unit without room for it, a file over 64 MiB. The unit's
+// files stay as they were (no staging folder left either), the text says
+// what failed, and the stick is unmounted.
+void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QStringList>("onStick");
+    QTest::addColumn<QString>("oversized"); // a sparse file of 64 MiB + 1 at this stick path
+    QTest::addColumn<qint64>("freeBytes");  // the unit's free space; -2: as it is
+    QTest::addColumn<QString>("text");
+    const QString longName = QString(250, QLatin1Char('n'));
+    const qint64 asItIs = -2;
+    QTest::newRow("settings import: a name too long, after a folder that fits")
+        << int(Transfer::SettingsImport)
+        << QStringList{"qen_new/zelk_new/fault/Wheel_Dia=new", "qen_new/zelk_new/master/" + longName + "=x"}
+        << QString() << asItIs << "TRANSFER FAILED: COPY NOT COMPLETE!";
+    QTest::newRow("pop-up import: a name too long")
+        << int(Transfer::PopupImport)
+        << QStringList{"zelk_new/micview/" + longName + "=x", "zelk_new/img/b.png=b"} << QString() << asItIs
+        << "Transfer Failed: copy not complete";
+    QTest::newRow("settings import: a full unit")
+        << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/master/port.xml=new ports"} << QString()
+        << qint64(platform::stagedimport::kFreeSpaceReserve) << "TRANSFER FAILED: NO SPACE ON THE DDU!";
+    QTest::newRow("pop-up import: a full unit")
+        << int(Transfer::PopupImport) << QStringList{"zelk_new/fault/Wheel_Dia=new"} << QString() << qint64(0)
+        << "Transfer Failed: no space on the DDU";
+    QTest::newRow("wheel import: a full unit")
+        << int(Transfer::Wheel) << QStringList{"qen_new/zelk_new/Wheel_Dia=1100"} << QString() << qint64(-1)
+        << "TRANSFER FAILED: NO SPACE ON THE DDU!";
+    QTest::newRow("settings import: a file over 64 MiB")
+        << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/fault/Wheel_Dia=new"}
+        << "qen_new/zelk_new/img/huge.png" << asItIs << "TRANSFER FAILED: FILE TOO LARGE!";
+    QTest::newRow("wheel import: Wheel_Dia over 64 MiB")
+        << int(Transfer::Wheel) << QStringList{"qen_new/zelk_new/master/"} << "qen_new/zelk_new/Wheel_Dia"
+        << asItIs << "TRANSFER FAILED: FILE TOO LARGE!";
+}
+
+void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas()
+{
+    QFETCH(int, transfer);
+    QFETCH(QStringList, onStick);
+    QFETCH(QString, oversized);
+    QFETCH(qint64, freeBytes);
+    QFETCH(QString, text);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), onStick));
+    if (!oversized.isEmpty()) {
+        QFile huge(platform::pendriveDir() + oversized);
+        QVERIFY(QDir().mkpath(QFileInfo(huge.fileName()).path()));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(platform::stagedimport::kFileSizeLimit + 1));
+    }
+    if (freeBytes != -2)
+        platform::setFreeBytesSource([freeBytes](const QString &) { return freeBytes; });
+    const QStringList unitBefore = unitTree();
+
+    const Report report = run(Transfer(transfer));
+    platform::setFreeBytesSource({});
+
+    QCOMPARE(report.text, text);
+    QVERIFY(!report.ok);
+    QCOMPARE(unitTree(), unitBefore);
+    QCOMPARE(tree.runner().programs(), (QStringList{"mount", "umount"}));
+}
+
+// Links on the stick at a DDS copy's temporary or final name, pointing at
+// a unit file outside the stick: DDS Transfer does not write through them
+// and says it failed.
+void TestPendriveTransfers::ddsTransferNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("link at the temporary name") << ".part";
+    QTest::newRow("link at the final name") << "";
+}
+
+void TestPendriveTransfers::ddsTransferNeverWritesThroughALink()
+{
+    QFETCH(QString, suffix);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    const QString outside = tree.filePath("ZELK_DDU");
+    QVERIFY(testsupport::RelocatedTree::write(outside, "the program"));
+    const QString name = pendrivetransfer::ddsCopyName(1, 2, QStringLiteral("????"), platform::now());
+    QVERIFY(QFile::link(outside, platform::pendriveDir() + name + suffix));
+
+    const Report report = pendrivetransfer::ddsTransfer(2, QStringLiteral("????"));
+
+    QVERIFY(!report.ok);
+    QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
+    QCOMPARE(testsupport::RelocatedTree::read(outside), QByteArray("the program"));
+    QCOMPARE(QFileInfo(platform::pendriveDir() + name + suffix).symLinkTarget(), outside);
 }
 
 void TestPendriveTransfers::buttonsReportWhereTheirPageShows_data()

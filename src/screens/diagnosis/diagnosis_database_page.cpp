@@ -274,6 +274,7 @@ void DiagnosisDatabasePage::save(bool all)
             if (context)
                 QMetaObject::invokeMethod(context.data(), std::move(step), Qt::QueuedConnection);
         };
+        auto busy = std::make_shared<bool>(false);
         maintenance_commands::runInBackground(
             &window,
             [=] {
@@ -296,11 +297,19 @@ void DiagnosisDatabasePage::save(bool all)
                 maintenance_commands::Outcome result;
                 result.ok = outcome.ok;
                 result.failedStep = outcome.failedStep;
+                *busy = outcome.busy;
                 return result;
             },
-            [this](const maintenance_commands::Outcome &outcome) {
+            [this, busy](const maintenance_commands::Outcome &outcome) {
                 exporting_ = false;
                 ui.diag_progressbar->hide();
+                if (*busy) {
+                    // Another operation has the stick: nothing was exported.
+                    status_diagdb = kReady;
+                    update_diagdb_table();
+                    window.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                    return;
+                }
                 status_diagdb = outcome.ok ? kFinished : kFailed;
                 update_diagdb_table();
                 if (!outcome.ok) {

@@ -178,6 +178,11 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     QString copyError;
     {
         platform::pendrive::Mount stick;
+        if (stick.busy()) {
+            QFile::remove(local);
+            outcome.busy = true;
+            return failed(QStringLiteral("the pendrive is busy"));
+        }
         if (!stick.ok()) {
             QFile::remove(local);
             return failed(QStringLiteral("mounting the pendrive"));

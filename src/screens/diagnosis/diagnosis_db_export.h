@@ -43,6 +43,7 @@ enum class Stage { Reading, Copying };
 
 struct Outcome {
     bool ok = false;
+    bool busy = false;  // another operation held the stick: nothing marked
     QString failedStep; // shown to the user when not ok
     int written = 0;    // records in the document
 };
@@ -50,7 +51,9 @@ struct Outcome {
 // One whole export: the records read under the store's lock, the document
 // written whole next to the DDS files, the stick mounted (nosuid, nodev,
 // noexec), the copy checked, the stick unmounted, the local file removed,
-// and only then the exported records marked. Any failed step ends it with
+// and only then the exported records marked. While another operation
+// holds the stick the local file is removed again and the export reports
+// busy. Any failed step ends it with
 // that step named, and nothing marked.
 Outcome run(const Header &header, Mode mode, const QString &fileName,
             const std::function<void(Stage)> &stage, const std::function<void(int done, int of)> &progress);

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -52,11 +53,17 @@ QString folderName(const QString &locoText, const QDateTime &at)
            + at.toString(QStringLiteral("_ddMMyyyy_HHmmss"));
 }
 
-ExportResult exportLogs(const QString &folder, const QStringList &logs)
+ExportResult exportLogs(const QString &folder, const QStringList &logs,
+                        const std::function<void(int, int)> &progress)
 {
     namespace treecopy = platform::treecopy;
     ExportResult result;
     platform::pendrive::Mount mount;
+    if (mount.busy()) {
+        result.busy = true;
+        result.failedStep = QStringLiteral("the pendrive is busy");
+        return result;
+    }
     if (!mount.ok()) {
         result.failedStep = QStringLiteral("mounting the pendrive");
         return result;
@@ -68,16 +75,24 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs)
         qWarning().noquote() << "Event record export:" << error;
         result.failedStep = QStringLiteral("making the folder");
     }
+    // A link, a pipe or a device node of a log's name is no log.
+    QStringList regular;
     for (const QString &log : logs) {
+        if (treecopy::kindOf(log) == treecopy::Kind::RegularFile)
+            regular << log;
+        else
+            qWarning().noquote() << "Event record export: left out what is no regular file:" << log;
+    }
+    const int total = int(regular.size());
+    if (ok && progress)
+        progress(0, total);
+    for (const QString &log : regular) {
         if (!ok)
             break;
-        // A link, a pipe or a device node of that name is no log.
-        if (treecopy::kindOf(log) != treecopy::Kind::RegularFile) {
-            qWarning().noquote() << "Event record export: left out what is no regular file:" << log;
-            continue;
-        }
         if (treecopy::copyFile(log, target + QLatin1Char('/') + QFileInfo(log).fileName(), &error)) {
             ++result.copied;
+            if (progress)
+                progress(result.copied, total);
         } else {
             qWarning().noquote() << "Event record export:" << error;
             result.failedStep = QStringLiteral("copying to the pendrive");
@@ -102,10 +117,8 @@ EventRecordPage::EventRecordPage(const ScreenContext &context) : Screen(context)
     p_locodetails_progressstatus->setValue(0);
     p_locodetails_progressstatus->setTextVisible(false);
 
-    registry.addPageRefresh(PageRule::MaintenancePages, {ui.GExporteventrecord, [this] {
-                                                             advanceProgress();
-                                                             update_locodetails_table();
-                                                         }});
+    registry.addPageRefresh(PageRule::MaintenancePages,
+                            {ui.GExporteventrecord, [this] { update_locodetails_table(); }});
     registry.addPopupTarget(PopupTarget::EventRecordProgressReset, [this] {
         p_locodetails_progressstatus->setValue(0);
         return true;
@@ -175,13 +188,12 @@ void EventRecordPage::showStatus()
     ui.l_header_locodetails_status_value->setText(QLatin1Char(' ') + locodetails_status);
 }
 
-void EventRecordPage::advanceProgress()
+void EventRecordPage::showProgress(int copied, int total)
 {
-    if (exporteventrecord_progress_flag == 1
-        && p_locodetails_progressstatus->value() < p_locodetails_progressstatus->maximum()) {
-        ++locodetails_progress;
-        p_locodetails_progressstatus->setValue(qMin(locodetails_progress, p_locodetails_progressstatus->maximum()));
-    }
+    locodetails_progress = copied;
+    const int maximum = p_locodetails_progressstatus->maximum();
+    p_locodetails_progressstatus->setValue(total > 0 ? int(qint64(maximum) * qBound(0, copied, total) / total)
+                                                     : maximum);
 }
 
 void EventRecordPage::exportRecords()
@@ -201,26 +213,49 @@ void EventRecordPage::exportRecords()
             return;
         }
         exporteventrecord_progress_flag = 1;
+        const QString previousStatus = locodetails_status;
+        const QString previousFolder = Loco_Details;
         locodetails_status = QStringLiteral("Copying Database");
         showStatus();
+        p_locodetails_progressstatus->setValue(0);
         Loco_Details = eventrecord::folderName(guiImage().MVB_Loco1_NO_String, platform::now());
         const QString folder = Loco_Details;
         const QStringList logs = maintenance_commands::parameterLogs();
         auto result = std::make_shared<eventrecord::ExportResult>();
+        // Each copied log moves the bar: a queued call to the GUI thread,
+        // dropped when the window is gone.
+        QPointer<MainWindow> context(&window);
+        const auto progress = [this, context](int copied, int total) {
+            if (context)
+                QMetaObject::invokeMethod(
+                    context.data(),
+                    [this, copied, total] {
+                        if (exporting())
+                            showProgress(copied, total);
+                    },
+                    Qt::QueuedConnection);
+        };
         maintenance_commands::runInBackground(
             &window,
-            [result, folder, logs] {
-                *result = eventrecord::exportLogs(folder, logs);
+            [result, folder, logs, progress] {
+                *result = eventrecord::exportLogs(folder, logs, progress);
                 maintenance_commands::Outcome outcome;
                 outcome.ok = result->ok;
                 return outcome;
             },
-            [this, result](const maintenance_commands::Outcome &) {
+            [this, result, previousStatus, previousFolder](const maintenance_commands::Outcome &) {
                 platform::guarded([&] {
                     exporteventrecord_progress_flag = 0;
                     locodetails_progress = 0;
                     p_locodetails_progressstatus->show();
-                    if (result->ok) {
+                    if (result->busy) {
+                        // Another operation has the stick: nothing was made
+                        // or copied, the page stays as it was.
+                        Loco_Details = previousFolder;
+                        locodetails_status = previousStatus;
+                        p_locodetails_progressstatus->setValue(0);
+                        window.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                    } else if (result->ok) {
                         qDebug() << "Event records exported:" << result->copied;
                         locodetails_status = QStringLiteral("Finished");
                         p_locodetails_progressstatus->setValue(100);

@@ -9,13 +9,17 @@
 // The export runs on a worker thread: the stick is mounted (nosuid, nodev,
 // noexec), the folder made, every log that is a regular file copied, the
 // stick unmounted; each step is checked, and the page says "Finished" only
-// when all of them worked. While it copies, the tick moves the progress bar.
+// when all of them worked. The progress bar follows the logs copied (the
+// worker reports each one to the GUI thread). While another operation holds
+// the stick the export does nothing and says that the stick is busy.
 
 #include "screens/screen.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QProgressBar;
 
@@ -26,13 +30,17 @@ QString folderName(const QString &locoText, const QDateTime &at);
 
 struct ExportResult {
     bool ok = false;
+    bool busy = false;  // another operation held the stick: nothing done
     int copied = 0;     // logs copied
     QString failedStep; // for the user, when not ok
 };
 
 // Mounts the stick, makes `folder` on it, copies `logs` (paths; what is no
 // regular file is left out) into it and unmounts. Runs off the GUI thread.
-ExportResult exportLogs(const QString &folder, const QStringList &logs);
+// `progress` is told the logs copied so far out of those to copy (the
+// regular files), first with none, then after each copy.
+ExportResult exportLogs(const QString &folder, const QStringList &logs,
+                        const std::function<void(int copied, int total)> &progress = {});
 
 } // namespace eventrecord
 
@@ -56,7 +64,8 @@ public:
     QProgressBar *progressBar() const { return p_locodetails_progressstatus; }
 
 private:
-    void advanceProgress();
+    // The bar at `copied` of `total` logs (full when there are none).
+    void showProgress(int copied, int total);
     void showStatus();
 
     QProgressBar *p_locodetails_progressstatus = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/guarded.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
+#include "platform/staged_import.h"
 #include "platform/tree_copy.h"
 #include "recorder/dds_store.h"
 #include "ui/form.h"
@@ -27,6 +28,7 @@ namespace pendrivetransfer {
 namespace {
 
 namespace pendrive = platform::pendrive;
+namespace stagedimport = platform::stagedimport;
 namespace treecopy = platform::treecopy;
 using treecopy::Kind;
 
@@ -39,6 +41,8 @@ struct Texts {
     QString done;
     // A failed step, in the family's way of writing.
     QString (*failed)(const QString &step);
+    // Another operation (a transfer, an export, the update) holds the stick.
+    QString busy;
 };
 
 QString failedMixed(const QString &step) { return QStringLiteral("Transfer Failed: ") + step; }
@@ -47,21 +51,24 @@ QString failedUpper(const QString &step)
     return QStringLiteral("TRANSFER FAILED: ") + step.toUpper() + QLatin1Char('!');
 }
 
+const QString kBusyUpper = QStringLiteral("PENDRIVE BUSY!");
+
 const Texts kDdsTexts{QStringLiteral("Pendrive not Detected"), QString(),
-                      QStringLiteral("File Transferred to Pendrive"), failedMixed};
+                      QStringLiteral("File Transferred to Pendrive"), failedMixed, QStringLiteral("Pendrive Busy")};
 const Texts kWheelTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                         QStringLiteral("WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!"),
-                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
 const Texts kSettingsImportTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!"),
-                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
 const Texts kSettingsBackupTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("FILE NOT PRESENT IN THE PENDRIVE!"),
-                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper};
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
 const Texts kPopupBackupTexts{QStringLiteral("Pendrive Not Fund!!!"), QString(),
-                              QStringLiteral("File Trasnfered to Pendrive"), failedMixed};
+                              QStringLiteral("File Trasnfered to Pendrive"), failedMixed,
+                              QStringLiteral("Pendrive Busy!!!")};
 const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLiteral("Update File Not Found!!!"),
-                              QStringLiteral("File Trasnfered to DDU"), failedMixed};
+                              QStringLiteral("File Trasnfered to DDU"), failedMixed, QStringLiteral("Pendrive Busy!!!")};
 
 const QString kStepMount = QStringLiteral("pendrive not mounted");
 const QString kStepUnmount = QStringLiteral("pendrive not unmounted");
@@ -69,6 +76,8 @@ const QString kStepCopy = QStringLiteral("copy not complete");
 const QString kStepFolder = QStringLiteral("folder not made");
 const QString kStepRead = QStringLiteral("DDS files not readable");
 const QString kStepNoDds = QStringLiteral("no DDS file");
+const QString kStepTooLarge = QStringLiteral("file too large");
+const QString kStepNoSpace = QStringLiteral("no space on the DDU");
 
 Report reported(const QString &text, bool ok) { return Report{text, ok}; }
 
@@ -101,8 +110,8 @@ QList<FolderMove> backup(const QString &target)
     return moves;
 }
 
-// Copies the folders of `moves` whose source is a folder; skips the others.
-// `copied` receives how many were there to copy.
+// Copies the folders of `moves` whose source is a folder (a backup onto the
+// stick); skips the others. `copied` receives how many were there to copy.
 bool copyFolders(const QList<FolderMove> &moves, int *copied)
 {
     bool ok = true;
@@ -129,6 +138,8 @@ Report withStick(const Texts &texts, pendrive::Mount::Access access, const std::
     if (!pendrive::Check_pendrive())
         return reported(texts.noStick, false);
     pendrive::Mount mount(access);
+    if (mount.busy())
+        return reported(texts.busy, false);
     if (!mount.ok())
         return reported(texts.failed(kStepMount), false);
     Report report = platform::guardedOr(reported(texts.failed(kStepCopy), false), "Exception", work);
@@ -150,17 +161,43 @@ bool folderOnStick(const QString &relative)
     return true;
 }
 
-// An import of the installation folders under `source`.
+// Imports `moves` whole or not at all (platform/staged_import.h) and
+// reports how it went.
+Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
+{
+    const stagedimport::Result result = stagedimport::importAll(moves);
+    if (!result.skipped.isEmpty())
+        qWarning().noquote() << "Transfer: left out what is no regular file or folder:" << result.skipped;
+    switch (result.outcome) {
+    case stagedimport::Outcome::Imported:
+        return reported(texts.done, true);
+    case stagedimport::Outcome::TooLarge:
+        return reported(texts.failed(kStepTooLarge), false);
+    case stagedimport::Outcome::NoSpace:
+        return reported(texts.failed(kStepNoSpace), false);
+    case stagedimport::Outcome::CopyFailed:
+        break;
+    }
+    return reported(texts.failed(kStepCopy), false);
+}
+
+// An import of the installation folders under `source`: those present on
+// the stick, all of them or none.
 Report importInstallation(const Texts &texts, const QString &source)
 {
     return withStick(texts, pendrive::Mount::Access::ReadOnly, [&] {
         if (!folderOnStick(source))
             return reported(texts.notOnStick, false);
-        int present = 0;
-        const bool ok = copyFolders(installation(source), &present);
-        if (present == 0)
+        QList<stagedimport::Move> present;
+        for (const FolderMove &move : installation(source)) {
+            if (treecopy::kindOf(move.from) == Kind::Folder)
+                present.append({move.from, move.to});
+            else
+                qDebug().noquote() << "Transfer: no folder" << move.from;
+        }
+        if (present.isEmpty())
             return reported(texts.notOnStick, false);
-        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+        return importStaged(texts, present);
     });
 }
 
@@ -229,12 +266,7 @@ Report wheelDiameterImport()
         // Only a regular file is the wheel diameter file.
         if (!folderOnStick(QStringLiteral("qen_new/zelk_new")) || treecopy::kindOf(source) != Kind::RegularFile)
             return reported(texts.notOnStick, false);
-        QString error;
-        if (!treecopy::copyFile(source, platform::faultDir() + QStringLiteral("Wheel_Dia"), &error)) {
-            qWarning().noquote() << "Wheel diameter import:" << error;
-            return reported(texts.failed(kStepCopy), false);
-        }
-        return reported(texts.done, true);
+        return importStaged(texts, {{source, platform::faultDir() + QStringLiteral("Wheel_Dia")}});
     });
 }
 

@@ -10,9 +10,12 @@
 // program's own copier (platform/tree_copy.h: no link, device node or pipe
 // from the stick is carried; files 0644, folders 0755), unmounts it, and
 // reports what really happened: a failed mount, folder, copy or unmount is
-// shown as such, never as success. The work runs on a worker thread, so the
-// display keeps running while a slow stick is read or written; one
-// transfer at a time.
+// shown as such, never as success. An import lands whole or not at all
+// (platform/staged_import.h: files up to 64 MiB, the free space checked
+// first, staged beside the targets and renamed into place). The work runs
+// on a worker thread, so the display keeps running while a slow stick is
+// read or written; one transfer at a time, and none while another
+// operation holds the stick (the page then says the stick is busy).
 
 #include "screens/screen.h"
 

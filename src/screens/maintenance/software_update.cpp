@@ -50,6 +50,8 @@ QString statusText(Outcome outcome)
         return QStringLiteral("SOFTWARE ALREADY INSTALLED!");
     case Outcome::InstallFailed:
         return QStringLiteral("COPY FAILED! OLD SOFTWARE KEPT");
+    case Outcome::StickBusy:
+        return QStringLiteral("PENDRIVE BUSY!");
     }
     return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
 }
