@@ -260,7 +260,7 @@ void TestMaintenanceViews::variableViewStep()
     Step s;
     // Word 2 of 1020 holds 0x0800 (bytes 4 and 5), 1080 is stale, 1200 is
     // fresh but its type word is unknown to the view (type 9), 1105 has a
-    // byte offset past the port.
+    // byte offset past the port, one BIT of 1020 a bit number past its word.
     s.source.set(1020, {0, 0, 0x0800}, 50);
     s.source.set(1080, {0xFFFF}, 10001);
     s.source.set(1200, {7}, 0);
@@ -268,20 +268,22 @@ void TestMaintenanceViews::variableViewStep()
     const QVector<Micview_Entry> rows = {
         {1020, 4, 4, 0, variableview::Analog}, {1020, 4, 4, 3, variableview::Bit},
         {1080, 4, 0, 0, variableview::Word},   {1200, 1, 0, 0, 9},
-        {1105, 1, 40, 0, variableview::Word},  {1020, 4, 5, 0, variableview::Byte},
+        {1105, 1, 40, 0, variableview::Word},  {1020, 4, 4, 99, variableview::Bit},
+        {1020, 4, 5, 0, variableview::Byte},
     };
     Micview_Details.setRows(rows);
     const int set = Micview_Details.set();
-    Micview_Data_Count.store(5); // the last row is not in use
+    Micview_Data_Count.store(6); // the last row is not in use
     s.image.Micview_Data[3] = QStringLiteral("kept");
-    s.image.Micview_Data[5] = QStringLiteral("old");
+    s.image.Micview_Data[6] = QStringLiteral("old");
     s.runVariables(3);
     QCOMPARE(s.image.Micview_Data[0], QStringLiteral("50.00 %"));
     QCOMPARE(s.image.Micview_Data[1], QStringLiteral("1")); // bit 3 of the high byte: bit 11
     QCOMPARE(s.image.Micview_Data[2], QStringLiteral("????"));
     QCOMPARE(s.image.Micview_Data[3], QStringLiteral("kept"));
     QCOMPARE(s.image.Micview_Data[4], QStringLiteral("????"));
-    QCOMPARE(s.image.Micview_Data[5], QStringLiteral("old"));
+    QCOMPARE(s.image.Micview_Data[5], QStringLiteral("????")); // bit 99 lies outside the word
+    QCOMPARE(s.image.Micview_Data[6], QStringLiteral("old"));
     QCOMPARE(s.image.Micview_Set, set);
     QCOMPARE(s.source.reads(), 4); // every row in use with a readable offset reads its port
 
