@@ -98,18 +98,20 @@ void TestMvbVariableBrowser::tickRule()
         Qt::CheckState box;
         int count;
         int slot, slotHolds; // one slot checked afterwards
+        bool beside = false; // the click lands in the cell, not on the box
     } steps[] = {
         {"21st refused", 0, 0, false, Qt::Unchecked, 20, 0, 3},
         {"untick frees its slot", 7, 0, false, Qt::Unchecked, 19, 5, 0},
         {"next tick takes the lowest free slot", 1, 0, false, Qt::Checked, 20, 5, 2},
         {"again full: refused", 24, 0, false, Qt::Unchecked, 20, 5, 2},
+        {"full: a click in column 0 beside a ticked box keeps it", 3, 0, false, Qt::Checked, 20, 1, 4, true},
         {"a click beside the box changes nothing", 3, 2, false, Qt::Checked, 20, 1, 4},
         {"a touch in the tick column unticks", 3, 0, true, Qt::Unchecked, 19, 1, 0},
         {"a touch ticks again into the free slot", 3, 0, true, Qt::Checked, 20, 1, 4},
     };
     for (const auto &s : steps) {
         Check_Cliked_flag = s.touch;
-        if (s.column == 0 && !s.touch)
+        if (s.column == 0 && !s.touch && !s.beside)
             v.clickBox(s.row);
         else
             emit t->cellClicked(s.row, s.column);
