@@ -14,6 +14,7 @@
 
 #include "bus/demonstration_sets.h"
 #include "bus/mvb_thread.h"
+#include "bus/no_data_image.h"
 #include "bus/own_ports.h"
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
@@ -72,6 +73,7 @@ private slots:
     void init();
     void rowsMeasuredByRole_data();
     void rowsMeasuredByRole();
+    void neverMeasuredPortsAreNotFresh();
     void maximumKeepsTheLargestAge();
     void selectedPortIsCopiedSwapped();
     void ownSourceShowsWhatWasSent();
@@ -122,11 +124,14 @@ void TestMaintenanceViews::rowsMeasuredByRole_data()
 {
     QTest::addColumn<int>("select");
     QTest::addColumn<QVector<int>>("ages"); // Freshness of each row of kList after one step
-    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
-    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
-    QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
-    QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
-    QTest::newRow("no cab") << 0 << QVector<int>{120, 0, 0, 0, 0, 0, 0, 0};
+    // This display's own sources are sent each cycle (age 0); a row no
+    // cycle measures keeps the age of a port never received.
+    constexpr int never = kNeverReceived;
+    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
+    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
+    QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
+    QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
+    QTest::newRow("no cab") << 0 << QVector<int>{120, never, never, never, never, never, never, never};
 }
 
 void TestMaintenanceViews::rowsMeasuredByRole()
@@ -149,6 +154,35 @@ void TestMaintenanceViews::rowsMeasuredByRole()
         got << e.Freshness;
     QCOMPARE(got, ages);
     QCOMPARE(s.source.reads(), 0); // ages only: no data read without a view
+}
+
+void TestMaintenanceViews::neverMeasuredPortsAreNotFresh()
+{
+    // Before any cycle every listed port shows the age of a port never
+    // received, also as its maximum.
+    useList(kList);
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size())) {
+        QCOMPARE(e.Freshness, int(kNeverReceived));
+        QCOMPARE(e.Max_Freshness, int(kNeverReceived));
+    }
+    // The first measurement is the maximum; later ones raise it.
+    Step s;
+    s.source.set(1020, {0x1234}, 120);
+    port_buffer_view.store(1);
+    Table_updown_Telegram.store(0);
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Freshness, 120);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 120);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+
+    // The bus thread publishes no data: every age and maximum becomes that
+    // of a port never received, and the telegram page's words go.
+    markNoData(s.image);
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size())) {
+        QCOMPARE(e.Freshness, int(kNeverReceived));
+        QCOMPARE(e.Max_Freshness, int(kNeverReceived));
+    }
+    QCOMPARE(s.image.port_buffer[0], quint16(0));
 }
 
 void TestMaintenanceViews::maximumKeepsTheLargestAge()
