@@ -360,8 +360,10 @@ int main(int argc, char **argv)
             act(window, QStringLiteral("click:mvbvariables"));
         }
         if (variables > 0 || parser.value(boxOption) == QLatin1String("Gmaint_mvbvariables")) {
+            // The list on show, or the page saying why there is none.
             QTableWidget *list = window.form()->t_mvbvar;
-            if (!runUntil([list] { return list->isVisible(); }, 20000)) {
+            auto *notRead = window.form()->Gmaint_mvbvariables->findChild<QWidget *>(QStringLiteral("mvbvar_notread"));
+            if (!runUntil([list, notRead] { return list->isVisible() || (notRead && notRead->isVisible()); }, 20000)) {
                 std::fprintf(stderr, "ddu_screenshot: the variable list did not load\n");
                 result = 1;
             }

@@ -30,7 +30,7 @@ constexpr int kTouchScrollKind = 3;
 constexpr int kRowsInView = 9;
 
 const QString kLoadingStyle = QStringLiteral("font: 35pt Ubuntu;color: rgb(0, 120, 8);");
-const QString kNotReadStyle = QStringLiteral("font: 30pt Ubuntu;color: rgb(166, 166, 166);");
+const QString kNotReadStyle = QStringLiteral("font: 30pt Ubuntu;color: rgb(166, 166, 166);border: none;");
 
 QString tableStyle()
 {
