@@ -214,15 +214,26 @@ void Load_Thread::Loading_Variables(int load)
         emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Unreadable, load);
     };
 
-    // First pass: the number of ProVar elements below the root.
+    // First pass: the whole list checked (its XML, its bounds) and the
+    // number of ProVar elements below the root counted, so that nothing of
+    // a damaged list reaches the table.
     int count = 0;
     {
         QXmlStreamReader xml(content);
         int depth = 0;
+        qsizetype textChars = 0; // of the field being read, nested text included
         while (!xml.atEnd()) {
-            if (platform::readNextBounded(xml, depth) == QXmlStreamReader::StartElement && depth >= 2
-                && xml.name() == u"ProVar" && ++count > variablelist::kMaxVariables) {
+            const auto token = platform::readNextBounded(xml, depth);
+            if (token == QXmlStreamReader::StartElement && depth == 3)
+                textChars = 0;
+            if (token == QXmlStreamReader::StartElement && depth >= 2 && xml.name() == u"ProVar"
+                && ++count > variablelist::kMaxVariables) {
                 damaged(QStringLiteral("more than %1 variables").arg(variablelist::kMaxVariables));
+                return;
+            }
+            if ((token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) && depth >= 3
+                && (textChars += xml.text().size()) > variablelist::kMaxFieldChars) {
+                damaged(QStringLiteral("a field longer than %1 characters").arg(variablelist::kMaxFieldChars));
                 return;
             }
         }
@@ -231,12 +242,14 @@ void Load_Thread::Loading_Variables(int load)
             return;
         }
     }
+    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted, load);
 
     // Second pass: the fields of each ProVar child of the root; BitOff closes
-    // a row (an entry without one shares its row with the next entry). The
-    // rows leave only once the whole list has been read without damage.
-    QVector<VariableRowCells> rows;
-    rows.reserve(count);
+    // a row (an entry without one shares its row with the next entry). A
+    // block leaves as soon as its rows are read: the GUI writes it while the
+    // next ones are read.
+    RowBlockSender<VariableRowCells> sender(
+        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); }, load);
     VariableRowCells cells;
     bool rowStarted = false;
     QXmlStreamReader xml(content);
@@ -260,27 +273,18 @@ void Load_Thread::Loading_Variables(int load)
                 cells[column - 1] = text;
                 rowStarted = true;
                 if (column == 6) {
-                    rows.append(std::exchange(cells, VariableRowCells{}));
+                    sender.add(std::exchange(cells, VariableRowCells{}));
                     rowStarted = false;
                 }
             }
         }
     }
+    // An interrupted read is no list: the page hears of it by Load_Ended.
     if (isInterruptionRequested())
         return;
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        damaged(xml.errorString());
-        return;
-    }
     // The fields read of a last entry without BitOff still make its row.
     if (rowStarted)
-        rows.append(cells);
-
-    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted, load);
-    RowBlockSender<VariableRowCells> sender(
-        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); }, load);
-    for (VariableRowCells &row : rows)
-        sender.add(std::move(row));
+        sender.add(cells);
     sender.flush();
     emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Finished, load);
 }
