@@ -9,6 +9,8 @@
 #include "bus/process_image.h"
 
 // Sets the members of `image` that the vehicle status decoding writes, and
-// the energy counter texts, to their values with every port stale; other
-// members are left as they are.
+// the energy counter texts, to their values with every port stale, and
+// empties the telegram page's words; other members are left as they are.
+// The port ages of the maintenance views (Telegram_Details, beside the
+// image) become those of ports never received.
 void markNoData(ProcessImage &image);

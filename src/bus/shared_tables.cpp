@@ -51,7 +51,11 @@ QVector<Telegram_Entry> TelegramTable::rows(int count) const
 int TelegramTable::setRows(const QVector<Telegram_Entry> &list)
 {
     QMutexLocker lock(&mutex_);
-    return storeRows(rows_, list);
+    const int n = storeRows(rows_, list);
+    for (Telegram_Entry &entry : rows_)
+        entry.Freshness = entry.Max_Freshness = kNeverReceived;
+    measured_.fill(false);
+    return n;
 }
 
 void TelegramTable::recordFreshness(int index, int freshness)
@@ -61,8 +65,16 @@ void TelegramTable::recordFreshness(int index, int freshness)
         return;
     Telegram_Entry &entry = rows_[index];
     entry.Freshness = freshness;
-    if (freshness > entry.Max_Freshness)
+    if (freshness > entry.Max_Freshness || !measured_[index])
         entry.Max_Freshness = freshness;
+    measured_[index] = true;
+}
+
+void TelegramTable::markNeverReceived()
+{
+    QMutexLocker lock(&mutex_);
+    for (Telegram_Entry &entry : rows_)
+        entry.Freshness = entry.Max_Freshness = kNeverReceived;
 }
 
 void TelegramTable::resetMaxFreshness()
@@ -76,6 +88,7 @@ void TelegramTable::clear()
 {
     QMutexLocker lock(&mutex_);
     rows_ = {};
+    measured_.fill(false);
 }
 
 Micview_Entry MicviewTable::row(int index) const

@@ -8,6 +8,7 @@
 // The rings are single-producer single-consumer; the two view tables are each
 // guarded by one mutex held only for a copy in or out.
 
+#include "bus/port_source.h"
 #include "bus/spsc_ring.h"
 
 #include <QMutex>
@@ -78,12 +79,14 @@ extern std::array<std::atomic<int>, 3> dds_info;
 
 // ---- Telegram view ----
 
+// A port never measured, or not measured while the bus thread has no data,
+// shows the age of a port never received, never 0 (fresh).
 struct Telegram_Entry {
-    int Port_No = 0;       // logical port address
-    int Port_Type = 0;     // 1 source (of either display), anything else sink
-    int Fun_Code = 0;      // F-code 1 to 4
-    int Freshness = 0;     // age of the port's data in ms
-    int Max_Freshness = 0; // highest Freshness since the last reset
+    int Port_No = 0;                    // logical port address
+    int Port_Type = 0;                  // 1 source (of either display), anything else sink
+    int Fun_Code = 0;                   // F-code 1 to 4
+    int Freshness = kNeverReceived;     // age of the port's data in ms
+    int Max_Freshness = kNeverReceived; // highest Freshness since the last reset
 };
 
 class TelegramTable {
@@ -95,10 +98,15 @@ public:
     // The first `count` rows (count clamped to 0..kRows).
     QVector<Telegram_Entry> rows(int count) const;
     // GUI: replaces rows 0 upward with `list` (at most kRows are taken) and
-    // zeroes the rest; returns the number of rows taken.
+    // zeroes the rest; returns the number of rows taken. Every row starts
+    // never measured, whatever ages the list holds.
     int setRows(const QVector<Telegram_Entry> &list);
-    // Bus thread: stores a measured age and raises the row's maximum.
+    // Bus thread: stores a measured age and raises the row's maximum (the
+    // first measurement of a row is its maximum).
     void recordFreshness(int index, int freshness);
+    // Bus thread, when it has no data: every row's age and maximum as a
+    // port never received.
+    void markNeverReceived();
     // GUI: the freshness page's reset of every maximum.
     void resetMaxFreshness();
     // Tests: all rows back to zero.
@@ -107,6 +115,7 @@ public:
 private:
     mutable QMutex mutex_;
     std::array<Telegram_Entry, kRows> rows_{};
+    std::array<bool, kRows> measured_{}; // a row has had an age recorded
 };
 
 extern TelegramTable &Telegram_Details;

@@ -69,10 +69,10 @@ void telegramViewStep(BusCycleContext &c)
             }
             break;
         case RowWork::OwnSource:
-            if (i == shown) {
+            // Sent this cycle: age 0, whether shown or not.
+            Telegram_Details.recordFreshness(i, 0);
+            if (i == shown)
                 copySwapped(c.bank.bufferOf(port), c.image.port_buffer);
-                Telegram_Details.recordFreshness(i, 0);
-            }
             break;
         case RowWork::Nothing:
             break;

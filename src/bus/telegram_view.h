@@ -4,8 +4,9 @@
 // Telegram_Details, and while the telegram page shows a row
 // (port_buffer_view 1, Table_updown_Telegram a row in use) that port's 16
 // words go into the image's port_buffer, each with its bytes exchanged.
-// This display's own source ports are not read: when selected they show the
-// words sent earlier in the cycle and an age of 0.
+// This display's own source ports are not read: they show an age of 0 and,
+// when selected, the words sent earlier in the cycle. A row no cycle
+// measures keeps the age of a port never received.
 //
 // Rows with an F-code outside 0 to 4 are never read: the controller knows no
 // such port size and a port holds at most 16 words.

@@ -62,6 +62,11 @@ void variableViewStep(BusCycleContext &c)
             text = QStringLiteral("????");
             continue;
         }
+        // Nor has a bit number outside the word.
+        if (e.Type == Bit && (e.BitOff < 0 || e.BitOff > 15)) {
+            text = QStringLiteral("????");
+            continue;
+        }
         const PortBank::Read r = c.read(quint16(e.Port), quint16(e.Fun_Code));
         if (r.freshness > kStaleMs) {
             text = QStringLiteral("????");

@@ -538,11 +538,17 @@ QByteArray bytesOfLocked(int number)
 }
 
 // Parses the whole records of `bytes` in order and hands each to `take`
-// until it returns false; returns false when it did.
-bool parseEach(const QByteArray &bytes, const std::function<bool(const DDS_All_Variable &)> &take, int &bad)
+// until it returns false; returns false when it did. `place`, when given,
+// counts the records from its value on and holds the taken one's place
+// while `take` runs.
+bool parseEach(const QByteArray &bytes, const std::function<bool(const DDS_All_Variable &)> &take, int &bad,
+               int *place = nullptr)
 {
     const qsizetype whole = bytes.size() / Max_DDS_Char;
+    const int first = place ? *place : 0;
     for (qsizetype i = 0; i < whole; ++i) {
+        if (place)
+            *place = first + int(i);
         DDS_All_Variable v;
         if (!ddsrecord::parse(QByteArray::fromRawData(bytes.constData() + i * Max_DDS_Char, Max_DDS_Char), &v))
             ++bad;
@@ -645,8 +651,16 @@ Snapshot snapshot()
             out.newCount = dds_info[DdsInfo::NewDDS].load();
         }
         int bad = 0;
-        parseInto(older, out.records, bad);
-        parseInto(current, out.records, bad);
+        int place = 0;
+        for (const QByteArray *bytes : {&older, &current}) {
+            const int first = place;
+            parseEach(*bytes, [&](const DDS_All_Variable &v) {
+                out.records.append(v);
+                out.positions.append(place);
+                return true;
+            }, bad, &place);
+            place = first + int(bytes->size() / Max_DDS_Char);
+        }
     });
     return out;
 }

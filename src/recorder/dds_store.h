@@ -35,6 +35,10 @@ void readAll(const std::function<bool(const DDS_All_Variable &)> &take, int *ski
 // describe the same moment of the store.
 struct Snapshot {
     QVector<DDS_All_Variable> records;
+    // The place of each record in the files (record i of the older file is
+    // place i, record i of the current one follows the older file's whole
+    // records); a record that did not parse keeps its place empty.
+    QVector<int> positions;
     int total = 0;    // TotalDDS
     int newCount = 0; // NewDDS
 };

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -19,8 +20,8 @@ std::atomic<int> Total_Table_Row_Variables{0};
 
 namespace {
 
-// A process-variable list far larger than any real one is damaged.
-constexpr qint64 kMaxVariableListBytes = 32 * 1024 * 1024;
+// How long the GUI waits for a load that reported its end to leave run().
+constexpr int kLeaveRunMs = 1000;
 
 const QString kVariableColumns[] = {QStringLiteral("Telegram"), QStringLiteral("Name"),   QStringLiteral("Type"),
                                     QStringLiteral("Port"),     QStringLiteral("ByteOff"), QStringLiteral("BitOff")};
@@ -32,6 +33,48 @@ int variableColumn(QStringView name)
         if (name == kVariableColumns[i])
             return i + 1;
     return 0;
+}
+
+// The text of the current start element, as platform::elementText gives
+// it, but at most `maxChars` characters: a longer text raises an error on
+// the reader as soon as it passes the bound. The reader ends on the
+// element's end.
+QString boundedElementText(QXmlStreamReader &xml, int maxChars)
+{
+    QString text;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const auto token = platform::readNextBounded(xml, depth);
+        if (token == QXmlStreamReader::Invalid || (token == QXmlStreamReader::EndElement && depth < 0))
+            break;
+        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            if (text.size() + xml.text().size() > maxChars) {
+                xml.raiseError(QStringLiteral("A field longer than %1 characters").arg(maxChars));
+                break;
+            }
+            text += xml.text();
+        }
+    }
+    return text;
+}
+
+enum class ListRead { Read, Missing, Unreadable };
+
+// The list's bytes, when it is a regular file within its bound.
+ListRead readList(const QString &path, QByteArray *content)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ListRead::Missing;
+    QFile file(path);
+    // A pipe or device would hold the loader, and the diagnosis list behind it.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return ListRead::Unreadable;
+    // One byte more than allowed tells a list at the bound from a larger one.
+    *content = file.read(variablelist::kMaxBytes + 1);
+    if (content->size() > variablelist::kMaxBytes || file.error() != QFileDevice::NoError)
+        return ListRead::Unreadable;
+    return ListRead::Read;
 }
 
 } // namespace
@@ -58,6 +101,43 @@ Load_Thread::Load_Thread(QObject *parent) : QThread(parent)
 {
     qRegisterMetaType<DiagnosisRowBlock>();
     qRegisterMetaType<VariableRowBlock>();
+    // Emitted on the loader thread, delivered where this object lives (the
+    // GUI thread): the next waiting load starts there.
+    connect(this, &QThread::finished, this, &Load_Thread::startWaiting);
+}
+
+int Load_Thread::request(int step)
+{
+    for (const Waiting &w : std::as_const(waiting_))
+        if (w.step == step)
+            return w.number;
+    const int number = ++lastNumber_;
+    if (isRunning() || !waiting_.isEmpty())
+        waiting_.append({number, step});
+    else
+        startLoad(number, step);
+    return number;
+}
+
+void Load_Thread::dropWaiting() { waiting_.clear(); }
+
+void Load_Thread::startLoad(int number, int step)
+{
+    Load_File_Step = step;
+    startedLoad_ = number;
+    start(QThread::InheritPriority);
+}
+
+void Load_Thread::startWaiting()
+{
+    if (waiting_.isEmpty())
+        return;
+    // The load whose end brought us here may still be leaving run(); a
+    // load that is still running ends us here again when it finishes.
+    if (isRunning() && !wait(QDeadlineTimer(kLeaveRunMs)))
+        return;
+    const Waiting next = waiting_.takeFirst();
+    startLoad(next.number, next.step);
 }
 
 QString Load_Thread::Get_DDS_File_Dir(int number)
@@ -73,21 +153,23 @@ int Load_Thread::Change_File_No(int number)
 void Load_Thread::run()
 {
     const int step = Load_File_Step.load();
+    const int load = startedLoad_.load();
     platform::guarded("Exception", [&] {
         if (step == loadstep::ProcessVariables)
-            Loading_Variables();
+            Loading_Variables(load);
         else if (step == loadstep::DiagnosisRecords)
-            Loading_DDS();
+            Loading_DDS(load);
     });
+    emit Load_Ended(load, step);
 }
 
-void Load_Thread::Loading_DDS()
+void Load_Thread::Loading_DDS(int load)
 {
     // Both files are copied under the store's lock (a rotation or deletion
     // is never seen half done) together with the row ring's head.
     int head = 0;
-    RowBlockSender<DiagnosisRowCells> sender(kRowsPerBlock,
-                                             [this](const DiagnosisRowBlock &block) { emit DDS_Rows_Ready(block); });
+    RowBlockSender<DiagnosisRowCells> sender(
+        kRowsPerBlock, [this](const DiagnosisRowBlock &block) { emit DDS_Rows_Ready(block); }, load);
     // A block leaves as soon as its records are parsed: the GUI writes it
     // while the next ones are parsed.
     ddsstore::readAll(
@@ -98,46 +180,76 @@ void Load_Thread::Loading_DDS()
             return true;
         },
         nullptr, &head);
+    // An interrupted read holds only part of the store: it is no list.
+    if (isInterruptionRequested())
+        return;
     sender.flush();
     loadedRingHead_.store(head);
-    emit DDS_Setup_Finished(sender.rows());
+    emit DDS_Setup_Finished(sender.rows(), load);
 }
 
-void Load_Thread::Loading_Variables()
+void Load_Thread::Loading_Variables(int load)
 {
     if (Total_Table_Row_Variables.load() != 0) {
-        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::AlreadyLoaded);
+        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::AlreadyLoaded, load);
         return;
     }
-    QFile file(platform::masterDir() + QStringLiteral("ProcessVariables.xml"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
+    QByteArray content;
+    switch (readList(path, &content)) {
+    case ListRead::Read:
+        break;
+    case ListRead::Missing:
         qDebug() << "unable to open xml file";
+        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Missing, load);
+        return;
+    case ListRead::Unreadable:
+        qWarning().noquote() << "Process-variable list not read (not a file, larger than" << variablelist::kMaxBytes
+                             << "bytes or unreadable):" << path;
+        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Unreadable, load);
         return;
     }
-    if (file.size() > kMaxVariableListBytes) {
-        qWarning().noquote() << "Process-variable list too large, not read:" << file.fileName();
-        return;
-    }
-    const QByteArray content = file.readAll();
-    file.close();
+    const auto damaged = [&](const QString &why) {
+        qWarning().noquote() << "Process-variable list not read:" << why << path;
+        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Unreadable, load);
+    };
 
-    // First pass: the number of ProVar elements below the root.
+    // First pass: the whole list checked (its XML, its bounds) and the
+    // number of ProVar elements below the root counted, so that nothing of
+    // a damaged list reaches the table.
     int count = 0;
     {
         QXmlStreamReader xml(content);
         int depth = 0;
+        qsizetype textChars = 0; // of the field being read, nested text included
         while (!xml.atEnd()) {
-            if (platform::readNextBounded(xml, depth) == QXmlStreamReader::StartElement && depth >= 2
-                && xml.name() == u"ProVar")
-                ++count;
+            const auto token = platform::readNextBounded(xml, depth);
+            if (token == QXmlStreamReader::StartElement && depth == 3)
+                textChars = 0;
+            if (token == QXmlStreamReader::StartElement && depth >= 2 && xml.name() == u"ProVar"
+                && ++count > variablelist::kMaxVariables) {
+                damaged(QStringLiteral("more than %1 variables").arg(variablelist::kMaxVariables));
+                return;
+            }
+            if ((token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) && depth >= 3
+                && (textChars += xml.text().size()) > variablelist::kMaxFieldChars) {
+                damaged(QStringLiteral("a field longer than %1 characters").arg(variablelist::kMaxFieldChars));
+                return;
+            }
+        }
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            damaged(xml.errorString());
+            return;
         }
     }
-    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted);
+    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted, load);
 
     // Second pass: the fields of each ProVar child of the root; BitOff closes
-    // a row (an entry without one shares its row with the next entry).
+    // a row (an entry without one shares its row with the next entry). A
+    // block leaves as soon as its rows are read: the GUI writes it while the
+    // next ones are read.
     RowBlockSender<VariableRowCells> sender(
-        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); });
+        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); }, load);
     VariableRowCells cells;
     bool rowStarted = false;
     QXmlStreamReader xml(content);
@@ -152,7 +264,7 @@ void Load_Thread::Loading_Variables()
                 inVariable = xml.name() == u"ProVar";
             } else if (depth == 3 && inVariable) {
                 const int column = variableColumn(xml.name());
-                const QString text = platform::elementText(xml);
+                const QString text = boundedElementText(xml, variablelist::kMaxFieldChars);
                 --depth;
                 if (xml.hasError())
                     break;
@@ -167,9 +279,12 @@ void Load_Thread::Loading_Variables()
             }
         }
     }
+    // An interrupted read is no list: the page hears of it by Load_Ended.
+    if (isInterruptionRequested())
+        return;
     // The fields read of a last entry without BitOff still make its row.
     if (rowStarted)
         sender.add(cells);
     sender.flush();
-    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Finished);
+    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Finished, load);
 }

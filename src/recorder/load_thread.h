@@ -5,6 +5,13 @@
 // Load_File_Step names and ends; a start while it runs does nothing. It
 // never touches a widget: what it reads goes to the GUI thread as queued
 // signals, in emission order, both tables' rows in blocks of rows.
+//
+// The two pages ask for their loads through request(): a load asked for
+// while another runs waits and starts when the loader is free. Every load
+// has a number, carried by each of its reports and by Load_Ended, which
+// closes every load whether or not it completed; a page takes only the
+// reports of the load it asked for, so a late report of an earlier load
+// (the other page's, or its own from before) never counts as its own.
 
 #include "recorder/dds_record.h"
 #include "recorder/row_block.h"
@@ -31,8 +38,19 @@ enum : int {
     Counted = 1,       // count variables follow (sent before the first block)
     Finished = 2,      // every block has been sent
     AlreadyLoaded = 3, // the table was loaded before (count 0)
+    Missing = 4,       // there is no list file (count 0)
+    Unreadable = 5,    // the list is over its bounds, damaged or cannot be read (count 0)
 };
 }
+
+// Bounds of the process-variable list: a list or a field far beyond any
+// vehicle's is damaged, and reading it whole would cost the display its
+// memory and minutes of the loader and GUI threads.
+namespace variablelist {
+constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+constexpr int kMaxVariables = 20000;
+constexpr int kMaxFieldChars = 256;
+} // namespace variablelist
 
 // The twelve diagnosis list cells of a stored record, columns 0 to 11.
 using DiagnosisRowCells = std::array<QString, 12>;
@@ -47,7 +65,8 @@ using VariableRowBlock = RowBlock<VariableRowCells>;
 Q_DECLARE_METATYPE(DiagnosisRowBlock)
 Q_DECLARE_METATYPE(VariableRowBlock)
 
-// What the next start loads (loadstep); read once at the start of run.
+// What the next start loads (loadstep); read once at the start of run. Set
+// by request() just before it starts the loader.
 extern std::atomic<int> Load_File_Step;
 // Rows in the process-variable table (GUI); not 0: the list is loaded.
 extern std::atomic<int> Total_Table_Row_Variables;
@@ -64,6 +83,14 @@ public:
     // The other DDS file: 2 for 1, 1 for 2, any other number unchanged.
     static int Change_File_No(int number);
 
+    // GUI thread. Asks for a load of `step` and gives its number (1, 2, ...).
+    // The load starts now when the loader is free, else once the loads
+    // asked for before it have ended. A step that is already waiting is
+    // not asked for twice: its waiting load's number is given.
+    int request(int step);
+    // Forgets the loads that wait (the program stops).
+    void dropWaiting();
+
     // Rows of one block (DDS_Rows_Ready, DDU_MVB_Variable_Rows_Ready): a few milliseconds of GUI work each, so the
     // GUI fills the table in a few dozen steps and keeps serving its tick.
     static constexpr int kRowsPerBlock = 100;
@@ -77,20 +104,32 @@ public:
 signals:
     // The diagnosis rows, in blocks of up to kRowsPerBlock, in list order.
     void DDS_Rows_Ready(const DiagnosisRowBlock &block);
-    void DDS_Setup_Finished(int rows);
+    // The load completed (not sent for a load that was interrupted).
+    void DDS_Setup_Finished(int rows, int load);
     // The process variables in blocks of up to kRowsPerBlock, in list
     // order, between the Counted and the Finished report.
     void DDU_MVB_Variable_Rows_Ready(const VariableRowBlock &block);
-    void DDU_MVB_Variable_Setup_Ready(int count, int stage);
+    void DDU_MVB_Variable_Setup_Ready(int count, int stage, int load);
+    // After the last report of every load, completed or not.
+    void Load_Ended(int load, int step);
 
 protected:
     void run() override;
 
 private:
-    void Loading_DDS();
-    void Loading_Variables();
+    struct Waiting {
+        int number;
+        int step;
+    };
+    void startLoad(int number, int step);
+    void startWaiting();
+    void Loading_DDS(int load);
+    void Loading_Variables(int load);
 
     std::atomic<int> loadedRingHead_{0};
+    std::atomic<int> startedLoad_{0}; // the number of the load the next run performs
+    int lastNumber_ = 0;              // GUI thread
+    QVector<Waiting> waiting_;        // GUI thread, in order of asking
 };
 
 // The diagnosis list cells of a stored record as the loader sends them.

@@ -11,10 +11,12 @@
 #include <utility>
 
 // `rows[i]` is row `firstRow + i`; a row is a fixed number of cell texts.
+// `load` is the number of the load that sent it.
 template <typename Cells>
 struct RowBlock {
     int firstRow = 0;
     QVector<Cells> rows;
+    int load = 0;
 };
 
 // Collects rows in list order and hands them on in blocks of `blockRows`:
@@ -24,8 +26,10 @@ class RowBlockSender {
 public:
     using Send = std::function<void(const RowBlock<Cells> &)>;
 
-    RowBlockSender(int blockRows, Send send) : blockRows_(blockRows), send_(std::move(send))
+    RowBlockSender(int blockRows, Send send, int load = 0)
+        : blockRows_(blockRows), send_(std::move(send)), load_(load)
     {
+        block_.load = load_;
         block_.rows.reserve(blockRows_);
     }
 
@@ -42,7 +46,7 @@ public:
         if (block_.rows.isEmpty())
             return;
         send_(block_);
-        block_ = RowBlock<Cells>{rows_, {}};
+        block_ = RowBlock<Cells>{rows_, {}, load_};
         block_.rows.reserve(blockRows_);
     }
 
@@ -54,4 +58,5 @@ private:
     Send send_;
     RowBlock<Cells> block_;
     int rows_ = 0;
+    int load_;
 };

@@ -58,6 +58,15 @@ public:
             finishValue_ = value;
     }
 
+    // Forgets the blocks not yet written and a waiting end (the load they
+    // belong to failed).
+    void clear()
+    {
+        pending_.clear();
+        finishValue_.reset();
+        timer_.stop();
+    }
+
 private:
     void writeNext()
     {

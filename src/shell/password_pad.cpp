@@ -280,8 +280,10 @@ void MainWindow::runAccessStage(int stage)
         ui->Gdiagnostics->show();
         deleteDdsStore([this] {
             registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
-            error_show(QStringLiteral("File Deleted"), message_kind::Information);
+            // The reload raises the database page: the box comes after it,
+            // so that it stands on top.
             registry_->runPopupTarget(PopupTarget::DiagnosisDatabaseReload);
+            error_show(QStringLiteral("File Deleted"), message_kind::Information);
         });
         break;
     case pad_stage::FileTransfer:

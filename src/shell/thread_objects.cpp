@@ -44,7 +44,10 @@ bool stopWorkerThreads()
         stopped = stopThread(mvbThread, kBusStopMs) && stopped;
     if (fileThread.exists())
         stopped = stopThread(fileThread, kRecorderStopMs) && stopped;
-    if (loadThread.exists())
+    if (loadThread.exists()) {
+        // No waiting load may start once the loader has stopped.
+        loadThread->dropWaiting();
         stopped = stopThread(loadThread, kLoaderStopMs) && stopped;
+    }
     return stopped;
 }

@@ -14,6 +14,7 @@
 
 #include "bus/demonstration_sets.h"
 #include "bus/mvb_thread.h"
+#include "bus/no_data_image.h"
 #include "bus/own_ports.h"
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
@@ -72,6 +73,7 @@ private slots:
     void init();
     void rowsMeasuredByRole_data();
     void rowsMeasuredByRole();
+    void neverMeasuredPortsAreNotFresh();
     void maximumKeepsTheLargestAge();
     void selectedPortIsCopiedSwapped();
     void ownSourceShowsWhatWasSent();
@@ -122,11 +124,14 @@ void TestMaintenanceViews::rowsMeasuredByRole_data()
 {
     QTest::addColumn<int>("select");
     QTest::addColumn<QVector<int>>("ages"); // Freshness of each row of kList after one step
-    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
-    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, 0, 0, 0, 0, 60};
-    QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
-    QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, 0, 0, 0, 50, 0};
-    QTest::newRow("no cab") << 0 << QVector<int>{120, 0, 0, 0, 0, 0, 0, 0};
+    // This display's own sources are sent each cycle (age 0); a row no
+    // cycle measures keeps the age of a port never received.
+    constexpr int never = kNeverReceived;
+    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
+    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
+    QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
+    QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
+    QTest::newRow("no cab") << 0 << QVector<int>{120, never, never, never, never, never, never, never};
 }
 
 void TestMaintenanceViews::rowsMeasuredByRole()
@@ -149,6 +154,35 @@ void TestMaintenanceViews::rowsMeasuredByRole()
         got << e.Freshness;
     QCOMPARE(got, ages);
     QCOMPARE(s.source.reads(), 0); // ages only: no data read without a view
+}
+
+void TestMaintenanceViews::neverMeasuredPortsAreNotFresh()
+{
+    // Before any cycle every listed port shows the age of a port never
+    // received, also as its maximum.
+    useList(kList);
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size())) {
+        QCOMPARE(e.Freshness, int(kNeverReceived));
+        QCOMPARE(e.Max_Freshness, int(kNeverReceived));
+    }
+    // The first measurement is the maximum; later ones raise it.
+    Step s;
+    s.source.set(1020, {0x1234}, 120);
+    port_buffer_view.store(1);
+    Table_updown_Telegram.store(0);
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Freshness, 120);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 120);
+    QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+
+    // The bus thread publishes no data: every age and maximum becomes that
+    // of a port never received, and the telegram page's words go.
+    markNoData(s.image);
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size())) {
+        QCOMPARE(e.Freshness, int(kNeverReceived));
+        QCOMPARE(e.Max_Freshness, int(kNeverReceived));
+    }
+    QCOMPARE(s.image.port_buffer[0], quint16(0));
 }
 
 void TestMaintenanceViews::maximumKeepsTheLargestAge()
@@ -260,7 +294,7 @@ void TestMaintenanceViews::variableViewStep()
     Step s;
     // Word 2 of 1020 holds 0x0800 (bytes 4 and 5), 1080 is stale, 1200 is
     // fresh but its type word is unknown to the view (type 9), 1105 has a
-    // byte offset past the port.
+    // byte offset past the port, one BIT of 1020 a bit number past its word.
     s.source.set(1020, {0, 0, 0x0800}, 50);
     s.source.set(1080, {0xFFFF}, 10001);
     s.source.set(1200, {7}, 0);
@@ -268,20 +302,22 @@ void TestMaintenanceViews::variableViewStep()
     const QVector<Micview_Entry> rows = {
         {1020, 4, 4, 0, variableview::Analog}, {1020, 4, 4, 3, variableview::Bit},
         {1080, 4, 0, 0, variableview::Word},   {1200, 1, 0, 0, 9},
-        {1105, 1, 40, 0, variableview::Word},  {1020, 4, 5, 0, variableview::Byte},
+        {1105, 1, 40, 0, variableview::Word},  {1020, 4, 4, 99, variableview::Bit},
+        {1020, 4, 5, 0, variableview::Byte},
     };
     Micview_Details.setRows(rows);
     const int set = Micview_Details.set();
-    Micview_Data_Count.store(5); // the last row is not in use
+    Micview_Data_Count.store(6); // the last row is not in use
     s.image.Micview_Data[3] = QStringLiteral("kept");
-    s.image.Micview_Data[5] = QStringLiteral("old");
+    s.image.Micview_Data[6] = QStringLiteral("old");
     s.runVariables(3);
     QCOMPARE(s.image.Micview_Data[0], QStringLiteral("50.00 %"));
     QCOMPARE(s.image.Micview_Data[1], QStringLiteral("1")); // bit 3 of the high byte: bit 11
     QCOMPARE(s.image.Micview_Data[2], QStringLiteral("????"));
     QCOMPARE(s.image.Micview_Data[3], QStringLiteral("kept"));
     QCOMPARE(s.image.Micview_Data[4], QStringLiteral("????"));
-    QCOMPARE(s.image.Micview_Data[5], QStringLiteral("old"));
+    QCOMPARE(s.image.Micview_Data[5], QStringLiteral("????")); // bit 99 lies outside the word
+    QCOMPARE(s.image.Micview_Data[6], QStringLiteral("old"));
     QCOMPARE(s.image.Micview_Set, set);
     QCOMPARE(s.source.reads(), 4); // every row in use with a readable offset reads its port
 

@@ -8,6 +8,7 @@
 #include "recorder/load_thread.h"
 #include "support/dds_record_maker.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 class TestLoadThread : public QObject {
@@ -24,6 +25,10 @@ private slots:
     void variableStep();
     void variableStepSendsBlocksInListOrder();
     void variableStepAlreadyLoadedOrMissing();
+    void unreadableListsAreRefused_data();
+    void unreadableListsAreRefused();
+    void loadsWaitForTheLoader();
+    void interruptedLoadDoesNotComplete();
     void otherStepSendsNothing();
 
 private:
@@ -34,7 +39,7 @@ private:
     struct Run {
         QList<DiagnosisRowBlock> blocks;
         QList<VariableRowBlock> variableBlocks;
-        QList<QList<QVariant>> cells, finished, variables, setup;
+        QList<QList<QVariant>> cells, finished, variables, setup, ended;
     };
     template <typename Block>
     static void spread(const Block &block, int firstColumn, QList<QList<QVariant>> &cells)
@@ -51,17 +56,29 @@ private:
         QSignalSpy finished(t, &Load_Thread::DDS_Setup_Finished);
         QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Rows_Ready);
         QSignalSpy setup(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
-        Load_File_Step = step;
-        t->start();
+        QSignalSpy ended(t, &Load_Thread::Load_Ended);
+        const int number = t->request(step); // a free loader: it starts now
         [&] { QVERIFY(t->wait(20000)); }();
         QCoreApplication::processEvents();
-        Run run{{}, {}, {}, finished, {}, setup};
+        [&] { QCOMPARE(ended.size(), 1); }();
+        // Every report carries the load's number; the setup reports are
+        // kept as (count, kind).
+        Run run{{}, {}, {}, finished, {}, {}, ended};
+        for (const QList<QVariant> &signal : finished)
+            [&] { QCOMPARE(signal.at(1).toInt(), number); }();
+        for (const QList<QVariant> &signal : setup) {
+            [&] { QCOMPARE(signal.at(2).toInt(), number); }();
+            run.setup.append(signal.mid(0, 2));
+        }
+        [&] { QCOMPARE(ended.first(), (QList<QVariant>{number, step})); }();
         for (const QList<QVariant> &signal : rows) {
             run.blocks.append(signal.at(0).value<DiagnosisRowBlock>());
+            [&] { QCOMPARE(run.blocks.last().load, number); }();
             spread(run.blocks.last(), 0, run.cells);
         }
         for (const QList<QVariant> &signal : variables) {
             run.variableBlocks.append(signal.at(0).value<VariableRowBlock>());
+            [&] { QCOMPARE(run.variableBlocks.last().load, number); }();
             spread(run.variableBlocks.last(), 1, run.variables);
         }
         return run;
@@ -228,8 +245,112 @@ void TestLoadThread::variableStepAlreadyLoadedOrMissing()
     Total_Table_Row_Variables = 0;
     QFile::remove(platform::masterDir() + "ProcessVariables.xml");
     run = load(loadstep::ProcessVariables);
-    QVERIFY(run.setup.isEmpty());
+    QCOMPARE(run.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Missing)}}));
     QVERIFY(run.variables.isEmpty());
+}
+
+void TestLoadThread::unreadableListsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    const QByteArray entry = "<ProVar><Telegram>T-1</Telegram><Name>A</Name><BitOff>0</BitOff></ProVar>";
+    QByteArray many = "<List>";
+    for (int i = 0; i <= variablelist::kMaxVariables; ++i)
+        many += "<ProVar/>";
+    QByteArray deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<a>";
+    QTest::newRow("over the size bound")
+        << "<List>" + entry + QByteArray(int(variablelist::kMaxBytes), ' ') + "</List>";
+    QTest::newRow("more variables than the bound") << many + "</List>";
+    QTest::newRow("a field over its bound")
+        << "<List><ProVar><Name>" + QByteArray(variablelist::kMaxFieldChars + 1, 'x') + "</Name></ProVar></List>";
+    QTest::newRow("nested too deep") << "<List>" + entry + deep + "</List>";
+    QTest::newRow("broken") << "<List>" + entry + "<ProVar><Name>B</Type></ProVar></List>";
+}
+
+void TestLoadThread::unreadableListsAreRefused()
+{
+    // Nothing of a damaged list reaches the table: one Unreadable report.
+    QFETCH(QByteArray, list);
+    f.write(platform::masterDir() + "ProcessVariables.xml", list);
+    const Run run = load(loadstep::ProcessVariables);
+    QCOMPARE(run.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Unreadable)}}));
+    QVERIFY(run.variableBlocks.isEmpty());
+
+    // A folder where the list should be is no list either.
+    QFile::remove(platform::masterDir() + "ProcessVariables.xml");
+    QVERIFY(QDir().mkpath(platform::masterDir() + "ProcessVariables.xml"));
+    const Run folder = load(loadstep::ProcessVariables);
+    QCOMPARE(folder.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Unreadable)}}));
+    QVERIFY(QDir(platform::masterDir() + "ProcessVariables.xml").removeRecursively());
+
+    // Just within the bounds, a list is read.
+    f.write(platform::masterDir() + "ProcessVariables.xml",
+            "<List><ProVar><Name>" + QByteArray(variablelist::kMaxFieldChars, 'x') + "</Name><BitOff>1</BitOff>"
+            "</ProVar></List>");
+    const Run within = load(loadstep::ProcessVariables);
+    QCOMPARE(within.setup, (QList<QList<QVariant>>{{1, 1}, {1, 2}}));
+    QCOMPARE(within.variableBlocks.first().rows[0][1].size(), variablelist::kMaxFieldChars);
+}
+
+void TestLoadThread::loadsWaitForTheLoader()
+{
+    // A load asked for while another runs starts when it ends; each load's
+    // reports carry its own number, and each ends with Load_Ended in the
+    // order asked.
+    DDS_File_No = 1;
+    f.write(DDS_File_Path(1), testsupport::ddsRecords(0, 4));
+    f.write(platform::masterDir() + "ProcessVariables.xml",
+            "<List><ProVar><Name>A</Name><BitOff>1</BitOff></ProVar></List>");
+    Load_Thread thread;
+    QSignalSpy finished(&thread, &Load_Thread::DDS_Setup_Finished);
+    QSignalSpy setup(&thread, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
+    // Counted here, in this thread, as the pages count them.
+    QList<QList<QVariant>> ended;
+    QObject here;
+    QObject::connect(&thread, &Load_Thread::Load_Ended, &here,
+                     [&ended](int load, int step) { ended.append({load, step}); });
+    const int variables = thread.request(loadstep::ProcessVariables);
+    const int records = thread.request(loadstep::DiagnosisRecords);
+    QCOMPARE(thread.request(loadstep::DiagnosisRecords), records); // already waiting
+    QVERIFY(records != variables);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 20000);
+    QCOMPARE(ended.at(0), (QList<QVariant>{variables, int(loadstep::ProcessVariables)}));
+    QCOMPARE(ended.at(1), (QList<QVariant>{records, int(loadstep::DiagnosisRecords)}));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QList<QVariant>{4, records}));
+    QCOMPARE(setup.last(), (QList<QVariant>{1, int(variablesetup::Finished), variables}));
+
+    // Dropped waiting loads never start.
+    QVERIFY(thread.wait(5000));
+    QCoreApplication::processEvents();
+    thread.request(loadstep::ProcessVariables);
+    thread.request(loadstep::DiagnosisRecords);
+    thread.dropWaiting();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, 20000);
+    QCOMPARE(ended.last().at(1).toInt(), int(loadstep::ProcessVariables));
+    QVERIFY(thread.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.size(), 3);
+    QVERIFY(!thread.isRunning());
+}
+
+void TestLoadThread::interruptedLoadDoesNotComplete()
+{
+    // Stopped after its first block, a DDS load ends without completing.
+    DDS_File_No = 1;
+    f.write(DDS_File_Path(1), testsupport::ddsRecords(0, Load_Thread::kRowsPerBlock * 3));
+    Load_Thread thread;
+    QObject::connect(
+        &thread, &Load_Thread::DDS_Rows_Ready, &thread, [&thread] { thread.requestInterruption(); },
+        Qt::DirectConnection);
+    QSignalSpy finished(&thread, &Load_Thread::DDS_Setup_Finished);
+    QSignalSpy ended(&thread, &Load_Thread::Load_Ended);
+    const int number = thread.request(loadstep::DiagnosisRecords);
+    QVERIFY(thread.wait(20000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(0).toInt(), number);
+    QVERIFY(finished.isEmpty());
 }
 
 void TestLoadThread::otherStepSendsNothing()
@@ -237,6 +358,7 @@ void TestLoadThread::otherStepSendsNothing()
     f.write(DDS_File_Path(1), testsupport::ddsRecords(0, 3));
     const Run run = load(0);
     QVERIFY(run.cells.isEmpty() && run.finished.isEmpty() && run.variables.isEmpty() && run.setup.isEmpty());
+    QCOMPARE(run.ended.size(), 1);
     QCOMPARE(Load_Thread::Get_DDS_File_Dir(2), DDS_File_Path(2));
     QCOMPARE(Load_Thread::Change_File_No(1), 2);
     QCOMPARE(Load_Thread::Change_File_No(3), 3);

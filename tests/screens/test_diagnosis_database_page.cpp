@@ -4,12 +4,13 @@
 // a folder of the relocated tree (its device node a plain file): success,
 // and failures that leave the records new.
 
-#include "shell/shell_fixture.h"
+#include "shell/popup_fixture.h"
 
 #include "screens/diagnosis/diagnosis_database_page.h"
 #include "screens/diagnosis/diagnosis_db_export.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
+#include "recorder/dds_store.h"
 #include "recorder/recorder_state.h"
 #include "shell/maintenance_commands.h"
 #include "support/dds_record_maker.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QTableWidget>
+
+#include <numeric>
 
 class TestDiagnosisDatabasePage : public QObject {
     Q_OBJECT
@@ -29,6 +32,9 @@ private slots:
     void documentOfFiveRecords();
     void saveAllAndSaveNewSelect();
     void exportToTheStick();
+    void exportKeepsStoredTicksOff();
+    void saveNewSkipsRecordPlaces();
+    void deletionMessageStandsOnTop();
     void failedExportKeepsRecordsNew_data();
     void failedExportKeepsRecordsNew();
     void exportNeverWritesThroughALink_data();
@@ -110,6 +116,8 @@ void TestDiagnosisDatabasePage::fieldConversions()
     QCOMPARE(ddsexport::ticksOff("12a"), QStringLiteral("0"));
     QCOMPARE(ddsexport::ticksOff(""), QString(""));
     QCOMPARE(ddsexport::ticksOff("77"), QStringLiteral("77"));
+    QCOMPARE(ddsexport::ticksOff("1334 "), QStringLiteral("1334"));
+    QCOMPARE(ddsexport::ticksOff("12a  "), QStringLiteral("0"));
 }
 
 void TestDiagnosisDatabasePage::documentOfFiveRecords()
@@ -138,11 +146,13 @@ void TestDiagnosisDatabasePage::saveAllAndSaveNewSelect()
         v.RefNumber = QString::number(i);
         records << v;
     }
-    QCOMPARE(ddsexport::select(records, ddsexport::Mode::All, 2500, 3).size(), 2500);
-    const auto three = ddsexport::select(records, ddsexport::Mode::New, 2500, 3);
+    QVector<int> places(2500);
+    std::iota(places.begin(), places.end(), 0);
+    QCOMPARE(ddsexport::select(records, places, ddsexport::Mode::All, 2500, 3).size(), 2500);
+    const auto three = ddsexport::select(records, places, ddsexport::Mode::New, 2500, 3);
     QCOMPARE(three.size(), 3);
     QCOMPARE(three.first().RefNumber, QStringLiteral("2497"));
-    const auto many = ddsexport::select(records, ddsexport::Mode::New, 2500, 2100);
+    const auto many = ddsexport::select(records, places, ddsexport::Mode::New, 2500, 2100);
     QCOMPARE(many.size(), 2100);
     QCOMPARE(many.first().RefNumber, QStringLiteral("400"));
 }
@@ -172,6 +182,95 @@ void TestDiagnosisDatabasePage::exportToTheStick()
     QCOMPARE(f.runner->programs(), (QStringList{"mount", "umount"}));
     QVERIFY(f.runner->records().first().args.contains("nosuid,nodev,noexec"));
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// Exports four records whose fault went, as the recorder stored them, and
+// gives the document that reached the stick.
+static QByteArray exportedToStick(ShellFixture &f, const QByteArray &store, int total, int newCount, const char *button)
+{
+    MainWindow &w = *f.window;
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    DDS_File_No = 1;
+    testsupport::RelocatedTree::write(DDS_File_Path(1), store);
+    testsupport::RelocatedTree::write(DDS_File_Path(2), {});
+    dds_info[DdsInfo::TotalDDS] = total;
+    dds_info[DdsInfo::NewDDS] = newCount;
+    QDir().mkpath(QFileInfo(platform::pendriveDevice()).absolutePath());
+    QDir().mkpath(platform::pendriveDir());
+    testsupport::RelocatedTree::write(platform::pendriveDevice(), "node");
+    page.open();
+    const QString name = filename_diag;
+    clickNamed(w, button);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000); }();
+    maintenance_commands::waitUntilIdle(10000);
+    return testsupport::RelocatedTree::read(platform::pendriveDir() + name);
+}
+
+void TestDiagnosisDatabasePage::exportKeepsStoredTicksOff()
+{
+    // Ticks off as the recorder stores them when a fault goes: left-aligned
+    // in their blank-padded field.
+    ShellFixture f(1);
+    f.open();
+    QByteArray store;
+    const QStringList ticks{"1334", "7", "65535", "20"};
+    for (int i = 0; i < ticks.size(); ++i) {
+        DDS_All_Variable gone = testsupport::ddsRecord(i, true);
+        gone.TicksOff = ticks[i];
+        store += ddsrecord::build(gone);
+    }
+    // Read back from the store, the field still carries its blanks.
+    QCOMPARE(testsupport::RelocatedTree::write(DDS_File_Path(1), store), true);
+    QCOMPARE(ddsstore::readRecords(1).first().TicksOff.size(), kTicksOffWidth);
+
+    const QByteArray doc = exportedToStick(f, store, 4, 4, "diag_dbsaveall");
+    QCOMPARE(doc.count("<FaultList>"), 4);
+    for (const QString &t : ticks)
+        QVERIFY2(doc.contains("<TicksOff>" + t.toUtf8() + "</TicksOff>"), qPrintable(t));
+}
+
+void TestDiagnosisDatabasePage::saveNewSkipsRecordPlaces()
+{
+    // Six records, the second unreadable, the newest two not yet exported:
+    // Save New writes records 5 and 6 (by their place in the file), not
+    // only the last one.
+    ShellFixture f(1);
+    f.open();
+    QByteArray store = testsupport::ddsRecords(0, 6);
+    store[Max_DDS_Char] = 'X'; // record 2 no longer starts with "$"
+    const QByteArray doc = exportedToStick(f, store, 6, 2, "diag_dbsavenew");
+    QCOMPARE(doc.count("<FaultList>"), 2);
+    QVERIFY(doc.contains("<RefNumber>5</RefNumber>"));
+    QVERIFY(doc.contains("<RefNumber>6</RefNumber>"));
+}
+
+void TestDiagnosisDatabasePage::deletionMessageStandsOnTop()
+{
+    // A confirmed deletion from the database page: "File Deleted" is what
+    // a maintainer sees and touches, not the reloaded page under it.
+    PopupFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    DDS_File_No = 1;
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(1), testsupport::ddsRecords(0, 3)));
+    dds_info[DdsInfo::TotalDDS] = 3;
+    dds_info[DdsInfo::NewDDS] = 3;
+    w.screens().diagnosis().database().open();
+    clickNamed(w, "diag_dbdelete");
+    ui.ok->click(); // YES
+    QVERIFY(ui.Gpassword->isVisible());
+    f.type(QStringLiteral("7385"));
+    f.padOk();
+    QTRY_COMPARE(ui.err_txt->text(), QStringLiteral("File Deleted"));
+    QTRY_COMPARE(dds_info[DdsInfo::TotalDDS].load(), 0);
+    QVERIFY(ui.Gdiag_db->isVisible());
+    // What lies on top at the box's text and at its OK button.
+    for (QWidget *w : {static_cast<QWidget *>(ui.err_txt), static_cast<QWidget *>(ui.ok)}) {
+        const QPoint centre = w->mapTo(ui.centralWidget, w->rect().center());
+        QWidget *top = ui.centralWidget->childAt(centre);
+        QVERIFY2(top && (top == ui.Gmessage || ui.Gmessage->isAncestorOf(top)),
+                 qPrintable(top ? top->objectName() : QStringLiteral("nothing")));
+    }
 }
 
 void TestDiagnosisDatabasePage::failedExportKeepsRecordsNew_data()

@@ -12,11 +12,15 @@
 #include "screens/screen_list.h"
 #include "recorder/file_thread.h"
 #include "recorder/load_thread.h"
+#include "recorder/recorder_io.h"
 #include "recorder/recorder_state.h"
 #include "support/dds_record_maker.h"
 
 #include <QLabel>
+#include <QSemaphore>
 #include <QTableWidget>
+
+#include <atomic>
 
 namespace {
 
@@ -67,6 +71,9 @@ private slots:
     void emptyStoreShowsNoDdsFound();
     void detailsShowTheCursorRow();
     void recorderRecordsReachTheList();
+    void openedDuringAVariableLoad();
+    void loadEndingWithoutCompletionLoadsAgain();
+    void lateReportsOfAnEarlierLoadAreIgnored();
 
 private:
     // Writes `records` records into file 1, opens the list and waits for
@@ -91,6 +98,14 @@ private:
     {
         const QTableWidgetItem *item = f.ui().t_diagnosis->item(row, 1);
         return item && item->background().color() == QColor(29, 65, 74, 135);
+    }
+    static QList<int> highlightedRows(ShellFixture &f)
+    {
+        QList<int> rows;
+        for (int r = 0; r < f.ui().t_diagnosis->rowCount(); ++r)
+            if (highlighted(f, r))
+                rows << r;
+        return rows;
     }
 };
 
@@ -194,18 +209,23 @@ void TestDiagnosisListPage::moversStopAtTheEnds()
     QCOMPARE(list.cursor(), 9);
     list.top();
     QCOMPARE(list.cursor(), 0);
-    QVERIFY(highlighted(f, 0));
     QCOMPARE(cell(f, 0, 0), QStringLiteral("-9"));
     QCOMPARE(cell(f, 3, 0), QStringLiteral("-6"));
-    QVERIFY(highlighted(f, 9)); // outside the window: keeps its highlight
+    // One row highlighted, the cursor's, however far the cursor jumped.
+    QCOMPARE(highlightedRows(f), QList<int>{0});
     list.up();
     QCOMPARE(list.cursor(), 0);
     list.bottom();
     QCOMPARE(list.cursor(), 9);
+    QCOMPARE(highlightedRows(f), QList<int>{9});
     list.cellClicked(4);
     QCOMPARE(list.cursor(), 4);
+    QCOMPARE(highlightedRows(f), QList<int>{4});
     list.cellClicked(40); // no such row
     QCOMPARE(list.cursor(), 4);
+    list.top();
+    list.scrolled(8);
+    QCOMPARE(highlightedRows(f), QList<int>{8});
 }
 
 void TestDiagnosisListPage::emptyStoreShowsNoDdsFound()
@@ -300,16 +320,25 @@ void TestDiagnosisListPage::completionWaitsForItsBlocks()
     // the GUI): the blocks are written on later passes of the event loop,
     // in order, and the list completes only after the last one.
     ShellFixture f(1);
-    DiagnosisListPage &list = loaded(f, 0); // an opened list whose store was empty
-    const auto block = [](int first, int count) {
-        DiagnosisRowBlock b{first, {}};
+    // A list waiting for its load, the loader held back by the store's lock.
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", {});
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    QMutexLocker store(&recorderio::storeMutex());
+    list.open();
+    const int load = list.awaitedLoad();
+    QVERIFY(load != 0);
+    const auto block = [load](int first, int count) {
+        DiagnosisRowBlock b{first, {}, load};
         for (int i = first; i < first + count; ++i)
             b.rows.append(diagnosisRowCells(testsupport::ddsRecord(i)));
         return b;
     };
     emit loadThread->DDS_Rows_Ready(block(0, 2));
     emit loadThread->DDS_Rows_Ready(block(2, 1));
-    emit loadThread->DDS_Setup_Finished(3);
+    emit loadThread->DDS_Setup_Finished(3, load);
     QCOMPARE(f.ui().t_diagnosis->rowCount(), 0);
     // Completed before its rows were in, the list would count none.
     QTRY_COMPARE(list.rowCount(), 3);
@@ -317,6 +346,10 @@ void TestDiagnosisListPage::completionWaitsForItsBlocks()
     for (int r = 0; r < 3; ++r)
         QCOMPARE(cell(f, r, 10), QStringLiteral("P%1").arg(r));
     QCOMPARE(list.cursor(), 2);
+    store.unlock();
+    // The loader's own reports of that load, late, change nothing.
+    QTRY_VERIFY(loadThread->isFinished());
+    QTRY_COMPARE(list.rowCount(), 3);
 }
 
 void TestDiagnosisListPage::recorderRecordsReachTheList()
@@ -343,6 +376,95 @@ void TestDiagnosisListPage::recorderRecordsReachTheList()
     QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
     QCOMPARE(list.rowCount(), 5);
     QCOMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
+}
+
+void TestDiagnosisListPage::openedDuringAVariableLoad()
+{
+    // The browser's load is under way (held in its first report) when
+    // Diagnosis is opened: the list loads once the loader is free, and the
+    // browser gets its list too.
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", testsupport::ddsRecords(0, 12));
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    QSemaphore release;
+    std::atomic<bool> held{false};
+    const auto hold = QObject::connect(
+        loadThread.get(), &Load_Thread::DDU_MVB_Variable_Setup_Ready, loadThread.get(),
+        [&](int, int, int) {
+            if (!held.exchange(true))
+                release.acquire();
+        },
+        Qt::DirectConnection);
+    we_are_in_home = 0;
+    clickNamed(w, "mvbvariables");
+    QTRY_VERIFY(held.load());
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    list.open();
+    QVERIFY(list.loading());
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
+    QCOMPARE(list.rowCount(), 12);
+    QObject::disconnect(hold);
+    QTRY_VERIFY_WITH_TIMEOUT(Total_Table_Row_Variables.load() > 0, 20000);
+    QVERIFY(!f.ui().t_mvbvar->isVisible()); // its page is not on show
+    we_are_in_home = 0;
+    clickNamed(w, "mvbvariables");
+    QTRY_VERIFY(f.ui().t_mvbvar->isVisible());
+    QCOMPARE(f.ui().t_mvbvar->rowCount(), Total_Table_Row_Variables.load());
+}
+
+void TestDiagnosisListPage::loadEndingWithoutCompletionLoadsAgain()
+{
+    // A load stopped after its first block ends without its completion: the
+    // page does not stay on "Loading...", does not take the part it got as
+    // the list, and the next opening loads the whole store.
+    ShellFixture f(1);
+    const int records = Load_Thread::kRowsPerBlock * 2 + 50;
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", testsupport::ddsRecords(0, records));
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    std::atomic<bool> stopped{false};
+    const auto stop = QObject::connect(
+        loadThread.get(), &Load_Thread::DDS_Rows_Ready, loadThread.get(),
+        [&](const DiagnosisRowBlock &) {
+            if (!stopped.exchange(true))
+                loadThread->requestInterruption();
+        },
+        Qt::DirectConnection);
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!list.loading(), 20000);
+    QVERIFY(stopped.load());
+    QVERIFY(!list.loaded());
+    auto *loading = f.ui().centralWidget->findChild<QLabel *>(QStringLiteral("diag_loading"));
+    QVERIFY(loading && !loading->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible() || f.ui().Gmessage->isVisible());
+    QObject::disconnect(stop);
+
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
+    QCOMPARE(list.rowCount(), records);
+    QCOMPARE(cell(f, records - 1, 10), QStringLiteral("P%1").arg(records - 1));
+}
+
+void TestDiagnosisListPage::lateReportsOfAnEarlierLoadAreIgnored()
+{
+    // Reports that carry another load's number (an earlier load of the
+    // list's, or the browser's) never reach the table.
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 3);
+    QVERIFY(list.loaded());
+    DiagnosisRowBlock stale{0, {diagnosisRowCells(testsupport::ddsRecord(40))}, list.awaitedLoad() + 1000};
+    emit loadThread->DDS_Rows_Ready(stale);
+    emit loadThread->DDS_Setup_Finished(1, stale.load);
+    emit loadThread->Load_Ended(stale.load, loadstep::DiagnosisRecords);
+    QCoreApplication::processEvents();
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(cell(f, 0, 10), QStringLiteral("P0"));
+    QVERIFY(list.loaded());
 }
 
 QTEST_MAIN(TestDiagnosisListPage)

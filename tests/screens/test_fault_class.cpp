@@ -72,8 +72,10 @@ private slots:
         DDS_All_Variable record;
         record.ProcessorName = "KEEP";
         record.SUB = "old";
+        record.MVBDev = "old";
         fault_fun->Get_DDS("2", "FLG1", record);
         QCOMPARE(record.SUB, QString());
+        QCOMPARE(record.MVBDev, QString()); // the second PROC field is emptied too
         QCOMPARE(record.ProcessorName, QString("KEEP"));
         fault_fun->Get_DDS("1", "FLG2", record);
         QCOMPARE(record.PROC, QString());
@@ -81,6 +83,7 @@ private slots:
         QCOMPARE(record.PROC, QString());
         fault_fun->Get_DDS("1", "FLG1", record);
         QCOMPARE(record.PROC, QString("ACI1"));
+        QCOMPARE(record.MVBDev, QString("ACI1"));
         QCOMPARE(record.ProcessorName, QString("BUR1"));
         QCOMPARE(record.SIGNALNAME, QString("05--_0503-MMVBDisturb"));
         QCOMPARE(record.FaultMessage, QString("Lifesign from ICP missing"));

@@ -3,11 +3,16 @@
 // (twenty at most, free slots reused, Clear Selection reaching hidden rows),
 // the arrows stepping over rows a filter hid and keeping the cursor when no
 // shown row lies in their way, the bezel keys, and a second visit that
-// keeps everything as it was left.
+// keeps everything as it was left. A list that cannot be read is said so
+// on the page, once a visit.
 
 #include "mvb_variables_fixture.h"
 
+#include "screens/diagnosis/diagnosis_list_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
+
+#include <QLabel>
 
 class TestMvbVariableBrowser : public QObject {
     Q_OBJECT
@@ -19,7 +24,8 @@ private slots:
     void arrowsSkipHiddenRows_data();
     void arrowsSkipHiddenRows();
     void laterVisitKeepsTicksAndCursor();
-    void missingListKeepsLoading();
+    void unreadableListIsSaidOncePerVisit_data();
+    void unreadableListIsSaidOncePerVisit();
     void keysReachTheButtons();
 };
 
@@ -98,18 +104,20 @@ void TestMvbVariableBrowser::tickRule()
         Qt::CheckState box;
         int count;
         int slot, slotHolds; // one slot checked afterwards
+        bool beside = false; // the click lands in the cell, not on the box
     } steps[] = {
         {"21st refused", 0, 0, false, Qt::Unchecked, 20, 0, 3},
         {"untick frees its slot", 7, 0, false, Qt::Unchecked, 19, 5, 0},
         {"next tick takes the lowest free slot", 1, 0, false, Qt::Checked, 20, 5, 2},
         {"again full: refused", 24, 0, false, Qt::Unchecked, 20, 5, 2},
+        {"full: a click in column 0 beside a ticked box keeps it", 3, 0, false, Qt::Checked, 20, 1, 4, true},
         {"a click beside the box changes nothing", 3, 2, false, Qt::Checked, 20, 1, 4},
         {"a touch in the tick column unticks", 3, 0, true, Qt::Unchecked, 19, 1, 0},
         {"a touch ticks again into the free slot", 3, 0, true, Qt::Checked, 20, 1, 4},
     };
     for (const auto &s : steps) {
         Check_Cliked_flag = s.touch;
-        if (s.column == 0 && !s.touch)
+        if (s.column == 0 && !s.touch && !s.beside)
             v.clickBox(s.row);
         else
             emit t->cellClicked(s.row, s.column);
@@ -218,33 +226,63 @@ void TestMvbVariableBrowser::laterVisitKeepsTicksAndCursor()
     QCOMPARE(highlightedRow(v.table()), 26);
 }
 
-void TestMvbVariableBrowser::missingListKeepsLoading()
+void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit_data()
 {
+    QTest::addColumn<QByteArray>("list"); // the file's content; null: no file
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << QByteArray() << "File Not Found";
+    QTest::newRow("over its bound")
+        << QByteArray("<List>") + QByteArray(int(variablelist::kMaxBytes), ' ') + "</List>" << "File Not Readable";
+    QTest::newRow("a name over its bound")
+        << "<List><ProVar><Telegram>T-1</Telegram><Name>" + QByteArray(variablelist::kMaxFieldChars + 1, 'n')
+               + "</Name><BitOff>0</BitOff></ProVar></List>"
+        << "File Not Readable";
+    QTest::newRow("not XML") << QByteArray("<List><ProVar><Name>A</Nam></ProVar></List>") << "File Not Readable";
+}
+
+void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, text);
     VariablesFixture v;
-    const QString list = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
-    QFile sample(list);
-    QVERIFY(sample.open(QIODevice::ReadOnly));
-    const QByteArray content = sample.readAll();
-    sample.close();
-    QVERIFY(QFile::remove(list));
+    const QString path = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
+    const QByteArray sample = testsupport::RelocatedTree::read(path);
+    QVERIFY(QFile::remove(path));
+    if (!list.isNull())
+        QVERIFY(testsupport::RelocatedTree::write(path, list));
     MainWindow &w = v.f.open();
+    QList<int> ended; // the steps of the loads that ended, counted on this thread
+    QObject::connect(loadThread.get(), &Load_Thread::Load_Ended, &w, [&ended](int, int step) { ended << step; });
     we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
-    QTRY_VERIFY_WITH_TIMEOUT(loadThread->isFinished(), 5000);
-    QTest::qWait(50);
+
+    // The page says so, over no table and no dimming.
+    auto *notRead = v.ui().Gmaint_mvbvariables->findChild<QLabel *>(QStringLiteral("mvbvar_notread"));
+    QVERIFY(notRead);
+    QTRY_VERIFY_WITH_TIMEOUT(notRead->isVisible(), 10000);
+    QCOMPARE(notRead->text(), text);
     auto *loading = v.ui().centralWidget->findChild<QLabel *>(QStringLiteral("mvbvar_loading"));
-    QVERIFY(loading->isVisible());
+    QVERIFY(!loading->isVisible());
     QVERIFY(!v.table()->isVisible());
-    QVERIFY(!QFile::exists(list)); // read-only: the reader created nothing
+    QVERIFY(!v.ui().Gpassword_blur->isVisible());
+    QCOMPARE(Total_Table_Row_Variables.load(), 0);
+
+    // One load for the visit: the loader's next load is the one the
+    // diagnosis list asks for.
+    DiagnosisListPage &diagnosis = w.screens().diagnosis().list();
+    diagnosis.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!diagnosis.loading(), 10000);
+    QTRY_COMPARE(ended.size(), 2);
+    QCOMPARE(ended, (QList<int>{loadstep::ProcessVariables, loadstep::DiagnosisRecords}));
+    QVERIFY(!notRead->isVisible()); // it goes with its page
 
     // The list arrives; the next visit loads it.
-    QVERIFY(sample.open(QIODevice::WriteOnly));
-    QCOMPARE(sample.write(content), qint64(content.size()));
-    sample.close();
-    clickNamed(w, "mvbtelegram");
+    QVERIFY(testsupport::RelocatedTree::write(path, sample));
+    we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     QTRY_VERIFY_WITH_TIMEOUT(v.table()->isVisible(), 10000);
     QCOMPARE(v.table()->rowCount(), 27);
+    QVERIFY(!notRead->isVisible());
 }
 
 void TestMvbVariableBrowser::keysReachTheButtons()

@@ -95,7 +95,9 @@ void TestMvbViewsPage::freshnessShowsAgesAndMaxima()
     QCOMPARE(cell(t, 0, 0), QStringLiteral("1020"));
     QCOMPARE(cell(t, 0, 1), QStringLiteral("12"));
     QCOMPARE(cell(t, 0, 2), QStringLiteral("700"));
-    QCOMPARE(cell(t, 1, 1), QStringLiteral("0")); // own source: never measured
+    // A row no cycle has measured yet shows a port never received, not 0.
+    QCOMPARE(cell(t, 1, 1), QStringLiteral("65535"));
+    QCOMPARE(cell(t, 1, 2), QStringLiteral("65535"));
     QCOMPARE(cell(t, 2, 2), QStringLiteral("65535"));
     QCOMPARE(background(t, 0, 1), kCursor);
     QCOMPARE(background(t, 1, 1), QColor(Qt::black));

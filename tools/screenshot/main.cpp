@@ -22,15 +22,17 @@
 // order, clicks a button or a table cell as a touch would (the advice page
 // from a fault pop-up, the subsystem grid from the home table, a fault list
 // from the grid) or ticks a row's box (tick:t_mvbvar:12, then --click
-// mvbvar_display for the selected-signal page). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
+// mvbvar_display for the selected-signal page); clicks and actions run in
+// the order they stand on the command line. --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
 // the maintenance menu before the vehicle runs. The Gdiag boxes open through
 // their pages, and Gdiag_db_export shows the database page part way through
 // an export. --demo switches the demonstration mode on for so many
-// seconds (one value set a second) before the picture. --variables fills the
-// process-variable browser's table with so many sample variables, as the
-// loader fills it, and shows the browser page, so that its filters can be
-// opened with --click (mvbvar_filter,proc_filter, say). Runs on whatever Qt
-// platform is set (offscreen works).
+// seconds (one value set a second) before the picture. --variables runs the
+// display on a copy of the tree whose ProcessVariables.xml lists so many
+// sample variables and opens the browser page, which loads them as it
+// always does, so that its filters can be opened with --click
+// (mvbvar_filter,proc_filter, say). Runs on whatever Qt platform is set
+// (offscreen works).
 
 #include "bus/shared_state.h"
 #include "shell/globals.h"
@@ -38,11 +40,15 @@
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
+#include "ordered_actions.h"
+
 #include "platform/paths.h"
+#include "platform/tree_copy.h"
 #include "bus/riom_decoding.h"
 #include "recorder/file_thread.h"
 #include "screens/riom/riom_screens.h"
 #include "support/mvb_browser_rows.h"
+#include "support/mvb_variable_list.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "ui/form.h"
@@ -62,7 +68,9 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,6 +94,36 @@ void runFor(int milliseconds)
 // the table's cell; "tick:<table>:<row>" clicks the row's tick box (column
 // 0); "wait:<ms>" lets the display run so long. False for a widget the form
 // lacks or a malformed action.
+// Lets the display run until `done` holds, `milliseconds` at most.
+template <typename Done>
+bool runUntil(Done done, int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A copy of the tree at `root` in `copy`, its variable list replaced by
+// `count` sample variables: the tree itself is left as it was.
+bool treeWithVariables(const QString &root, const QString &copy, int count, QString *error)
+{
+    const platform::treecopy::Result copied = platform::treecopy::copyFolder(root, copy);
+    if (!copied.ok) {
+        *error = copied.error;
+        return false;
+    }
+    platform::setRootOverride(copy);
+    QSaveFile list(platform::masterDir() + QStringLiteral("ProcessVariables.xml"));
+    const QByteArray xml = variableListXml(syntheticBrowserRows(count));
+    if (!list.open(QIODevice::WriteOnly) || list.write(xml) != xml.size() || !list.commit()) {
+        *error = list.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool act(MainWindow &window, const QString &action)
 {
     const QStringList parts = action.split(QLatin1Char(':'));
@@ -176,6 +214,16 @@ int main(int argc, char **argv)
         }
     }
     platform::setRootOverride(parser.value(rootOption));
+    QTemporaryDir variablesTree;
+    const int variables = parser.value(variablesOption).toInt();
+    if (variables > 0) {
+        QString error;
+        if (!variablesTree.isValid()
+            || !treeWithVariables(parser.value(rootOption), variablesTree.path(), variables, &error)) {
+            std::fprintf(stderr, "ddu_screenshot: cannot make the variable list: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
 
     std::unique_ptr<MvbEmulator> emulator;
     std::unique_ptr<ScriptedVehicle> vehicle;
@@ -305,21 +353,23 @@ int main(int argc, char **argv)
             }
             runFor(300);
         }
-        if (const int variables = parser.value(variablesOption).toInt(); variables > 0) {
-            Ui_MainWindow &ui = *window.form();
+        if (variables > 0) {
+            // As the maintainer opens it: the page loads the list.
             we_are_in_home = 0;
             window.maintenance();
-            openMaintenancePage({window, ui, window.registry()}, screen_no::MvbVariables, ui.mvbvariables, [&] {
-                fillBrowser(ui, syntheticBrowserRows(variables));
-                showBrowserPage(ui);
-            });
+            act(window, QStringLiteral("click:mvbvariables"));
+        }
+        if (variables > 0 || parser.value(boxOption) == QLatin1String("Gmaint_mvbvariables")) {
+            // The list on show, or the page saying why there is none.
+            QTableWidget *list = window.form()->t_mvbvar;
+            auto *notRead = window.form()->Gmaint_mvbvariables->findChild<QWidget *>(QStringLiteral("mvbvar_notread"));
+            if (!runUntil([list, notRead] { return list->isVisible() || (notRead && notRead->isVisible()); }, 20000)) {
+                std::fprintf(stderr, "ddu_screenshot: the variable list did not load\n");
+                result = 1;
+            }
             runFor(300);
         }
-        QStringList actions;
-        for (const QString &button : parser.value(clickOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            actions << QStringLiteral("click:") + button;
-        actions << parser.values(actOption);
-        for (const QString &action : actions) {
+        for (const QString &action : orderedActions(app.arguments())) {
             if (!act(window, action)) {
                 std::fprintf(stderr, "ddu_screenshot: cannot %s\n", qPrintable(action));
                 result = 1;

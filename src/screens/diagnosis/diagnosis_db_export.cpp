@@ -65,16 +65,25 @@ QString ticksOff(const QString &field)
 {
     if (field.contains(QString(kTicksOffWidth, QLatin1Char(' '))))
         return QStringLiteral("0");
+    // The recorder stores the count left-aligned in its blank-padded field.
+    const QString count = field.trimmed();
     static const QRegularExpression digits(QStringLiteral("\\A\\d*\\z"));
-    return digits.match(field).hasMatch() ? field : QStringLiteral("0");
+    return digits.match(count).hasMatch() ? count : QStringLiteral("0");
 }
 
-QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, Mode mode, int total, int newCount)
+QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, const QVector<int> &positions, Mode mode,
+                                 int total, int newCount)
 {
     if (mode == Mode::All)
         return records;
-    const int skip = qBound(0, total - newCount, int(records.size()));
-    return records.mid(skip);
+    // The first total - newCount records by their place in the files, read
+    // or not: an unreadable record among them must not cost a new one.
+    const int skip = qMax(0, total - newCount);
+    QVector<DDS_All_Variable> out;
+    for (int i = 0; i < records.size(); ++i)
+        if (positions.value(i, i) >= skip)
+            out.append(records[i]);
+    return out;
 }
 
 QByteArray document(const Header &header, int total, int newCount, const QVector<DDS_All_Variable> &records,
@@ -155,7 +164,8 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     if (stage)
         stage(Stage::Reading);
     const ddsstore::Snapshot store = ddsstore::snapshot();
-    const QVector<DDS_All_Variable> records = select(store.records, mode, store.total, store.newCount);
+    const QVector<DDS_All_Variable> records =
+        select(store.records, store.positions, mode, store.total, store.newCount);
     const int of = int(records.size());
     const QByteArray bytes = document(header, store.total, store.newCount, records, [&](int done) {
         if (progress)

@@ -31,8 +31,11 @@ QString dateTimeOff(const QString &field, const QString &lastDay);
 QString ticksOff(const QString &field);
 
 // The records an export writes: all, or those after the first
-// total - newCount of the list (the newest newCount).
-QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, Mode mode, int total, int newCount);
+// total - newCount record places of the files (the newest newCount).
+// `positions[i]` is the place of records[i] in the files, the older file's
+// first; records that did not parse hold their places.
+QVector<DDS_All_Variable> select(const QVector<DDS_All_Variable> &records, const QVector<int> &positions, Mode mode,
+                                 int total, int newCount);
 
 // The whole document. `progress` is told after each record.
 QByteArray document(const Header &header, int total, int newCount, const QVector<DDS_All_Variable> &records,

@@ -80,10 +80,18 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     blocks_ = std::make_unique<RowBlockQueue<DiagnosisRowBlock>>(
         [this](const DiagnosisRowBlock &block) { DDS_Rows_Display(block); },
         [this](int rows) { DDS_Setup_Finished_Setup(rows); });
-    QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &window,
-                     [this](const DiagnosisRowBlock &block) { blocks_->arrived(block); });
-    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window,
-                     [this](int rows) { blocks_->finished(rows); });
+    // Only the reports of the load the page asked for count.
+    QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &window, [this](const DiagnosisRowBlock &block) {
+        if (block.load == awaitedLoad_ && awaitedLoad_ != 0)
+            blocks_->arrived(block);
+    });
+    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window, [this](int rows, int load) {
+        if (load != awaitedLoad_ || awaitedLoad_ == 0)
+            return;
+        completionArrived_ = true;
+        blocks_->finished(rows);
+    });
+    QObject::connect(loader, &Load_Thread::Load_Ended, &window, [this](int load, int) { loadEnded(load); });
     QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &window,
                      [this](int value) { scrolled(value); });
 
@@ -213,7 +221,8 @@ void DiagnosisListPage::open()
             return;
         }
         // First load. A load under way (the page was left during it) is
-        // left to finish: the loader takes no second start.
+        // left to finish; one asked for while the loader serves the
+        // variable list starts when that ends.
         ui.Gpassword_blur->setGeometry(0, 0, 1024, 768);
         ui.Gpassword_blur->show();
         ui.Gpassword_blur->raise();
@@ -230,10 +239,36 @@ void DiagnosisListPage::open()
             return;
         loading_ = true;
         Total_Table_Row_DDS = Table_updown_DDS = 0;
+        highlightedRow_ = -1;
         table()->setRowCount(0);
         table()->setColumnCount(kColumns);
-        Load_File_Step = loadstep::DiagnosisRecords;
-        loadThread->start(QThread::InheritPriority);
+        completionArrived_ = false;
+        awaitedLoad_ = loadThread->request(loadstep::DiagnosisRecords);
+    });
+}
+
+void DiagnosisListPage::loadEnded(int load)
+{
+    platform::guarded([&] {
+        if (load != awaitedLoad_ || awaitedLoad_ == 0 || completionArrived_)
+            return;
+        // The load ended without its completion: what arrived of it is not
+        // the list. The page shows an empty list, and the next opening
+        // loads again.
+        qDebug() << "Diagnosis list: the load ended without completing";
+        awaitedLoad_ = 0;
+        blocks_->clear();
+        table()->setRowCount(0);
+        Total_Table_Row_DDS = Table_updown_DDS = 0;
+        highlightedRow_ = -1;
+        loading_ = false;
+        loadingLabel_->hide();
+        Diagnosis_Setup();
+        DDS_Check_Table();
+        table()->show();
+        ui.Gpassword_blur->hide();
+        blurr_screen_present = false;
+        isDDS_Loaded = false;
     });
 }
 
@@ -263,6 +298,7 @@ void DiagnosisListPage::DDS_Setup_Finished_Setup(int rows)
         DDS_Table_Update skipped;
         while (dds_table_update.tail() != head && dds_table_update.pop(skipped)) {
         }
+        awaitedLoad_ = 0;
         if (rows > 0) {
             Total_Table_Row_DDS = table()->rowCount();
             diagnosis_screen_faultcount = 0;
@@ -337,12 +373,19 @@ void DiagnosisListPage::diag_Table_Reset_Colour(int row)
         paintRow(table(), j, kBlack);
 }
 
-void DiagnosisListPage::highlightRow(int row) { paintRow(table(), row, kHighlight); }
+void DiagnosisListPage::highlightRow(int row)
+{
+    paintRow(table(), row, kHighlight);
+    highlightedRow_ = row;
+}
 
 void DiagnosisListPage::place(int row)
 {
     if (row < 0 || row >= Total_Table_Row_DDS)
         return;
+    // The row the cursor leaves loses its look, however far away it lies.
+    if (highlightedRow_ >= 0 && highlightedRow_ < Total_Table_Row_DDS)
+        paintRow(table(), highlightedRow_, kBlack);
     diag_Table_Reset_Colour(row);
     diag_Table_SlNo_Number(row);
     highlightRow(row);
@@ -447,6 +490,8 @@ void DiagnosisListPage::appendLiveRow(const DDS_Table_Update &row)
         t->scrollToItem(item);
     if (Table_updown_DDS >= 0 && Table_updown_DDS < r)
         paintRow(t, Table_updown_DDS, kBlack);
+    if (highlightedRow_ >= 0 && highlightedRow_ < r)
+        paintRow(t, highlightedRow_, kBlack);
     highlightRow(r);
     Table_updown_DDS = r;
     if (diagnosis_screen_faultcount > kLabelWrap)
@@ -481,6 +526,7 @@ void DiagnosisListPage::storeDeleted()
         table()->setRowCount(0);
         table()->setColumnCount(kColumns);
         Total_Table_Row_DDS = Table_updown_DDS = 0;
+        highlightedRow_ = -1;
         diagnosis_screen_faultcount = 0;
     });
 }

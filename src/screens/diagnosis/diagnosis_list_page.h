@@ -39,6 +39,8 @@ public:
     // the last block.
     void DDS_Rows_Display(const DiagnosisRowBlock &block);
     void DDS_Setup_Finished_Setup(int rows);
+    // The number of the load the page waits for (0: none).
+    int awaitedLoad() const { return awaitedLoad_; }
 
     // Consumes the diagnosis row ring: one row when `one`, else all queued.
     void Insert_DDS_Table(bool one);
@@ -74,6 +76,7 @@ private:
     void appendLiveRow(const DDS_Table_Update &row);
     void patchTimeOff(const DDS_Table_Update &row);
     void registerKeyRing();
+    void loadEnded(int load);
     QTableWidget *table() const;
 
     int Table_updown_DDS = 0;
@@ -81,6 +84,9 @@ private:
     int diagnosis_screen_faultcount = 0;
     bool isDDS_Loaded = false;
     bool loading_ = false;
+    int awaitedLoad_ = 0;           // the loader's number of the page's load
+    bool completionArrived_ = false; // its completion came (its blocks may still be written)
+    int highlightedRow_ = -1;       // the row painted as the cursor
     bool blurrdia_screen_present = false;
     QLabel *loadingLabel_ = nullptr;
     QTimer *feed_ = nullptr;

@@ -130,7 +130,7 @@ void fault::Get_Fault(unsigned int key)
 void fault::Get_DDS(const QString &faultNumber, const QString &processor, DDS_All_Variable &record)
 {
     platform::guarded([&] {
-        for (QString *f : {&record.PROC, &record.FaultNumber, &record.SUB, &record.PR, &record.ZI,
+        for (QString *f : {&record.PROC, &record.MVBDev, &record.FaultNumber, &record.SUB, &record.PR, &record.ZI,
                            &record.SIGNALNAME, &record.FaultMessage, &record.SCHUTZMASS, &record.ENTPANNUNG,
                            &record.FK, &record.SYMPTOME, &record.URSACHEN, &record.BEMERKUNG})
             f->clear();
@@ -139,6 +139,7 @@ void fault::Get_DDS(const QString &faultNumber, const QString &processor, DDS_Al
         if (processor != QLatin1String("FLG1") || !ok || number != 1)
             return;
         record.PROC = QStringLiteral("ACI1");
+        record.MVBDev = record.PROC; // the second PROC field
         record.ProcessorName = QStringLiteral("BUR1");
         record.FaultNumber = QStringLiteral("1");
         record.SUB = QStringLiteral("SS06");

@@ -30,6 +30,7 @@ constexpr int kTouchScrollKind = 3;
 constexpr int kRowsInView = 9;
 
 const QString kLoadingStyle = QStringLiteral("font: 35pt Ubuntu;color: rgb(0, 120, 8);");
+const QString kNotReadStyle = QStringLiteral("font: 30pt Ubuntu;color: rgb(166, 166, 166);border: none;");
 
 QString tableStyle()
 {
@@ -66,22 +67,23 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
     loadingLabel_ = new QLabel(ui.centralWidget);
     loadingLabel_->setObjectName(QStringLiteral("mvbvar_loading"));
     loadingLabel_->hide();
+    notReadLabel_ = new QLabel(ui.Gmaint_mvbvariables);
+    notReadLabel_->setObjectName(QStringLiteral("mvbvar_notread"));
+    notReadLabel_->setGeometry(10, 250, 680, 60);
+    notReadLabel_->setAlignment(Qt::AlignCenter);
+    notReadLabel_->setStyleSheet(kNotReadStyle);
+    notReadLabel_->hide();
 
     blocks_ = std::make_unique<RowBlockQueue<VariableRowBlock>>(
         [this](const VariableRowBlock &block) { variableRows(block); }, [this](int count) { loadFinished(count); });
     Load_Thread *loader = loadThread.get();
     QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &window,
-                     [this](int count, int stage) { variableSetup(count, stage); });
-    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &window,
-                     [this](const VariableRowBlock &block) { blocks_->arrived(block); });
-    // The loader serves the diagnosis list too and takes no second start:
-    // a load asked for while it ran starts once it has ended.
-    QObject::connect(loader, &QThread::finished, &window, [this] {
-        platform::guarded([&] {
-            if (loading_ && Total_Table_Row_Variables.load() == 0 && ui.Gmaint_mvbvariables->isVisible())
-                startLoad();
-        });
+                     [this](int count, int stage, int load) { variableSetup(count, stage, load); });
+    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &window, [this](const VariableRowBlock &block) {
+        if (loading_ && block.load == awaitedLoad_)
+            blocks_->arrived(block);
     });
+    QObject::connect(loader, &Load_Thread::Load_Ended, &window, [this](int load, int) { loadEnded(load); });
 
     keys_.registerPage(context, keyRing(),
                        {keyrow::MvbVariablesPage, QStringLiteral("MVB variables page"), ui.Gmaint_mvbvariables,
@@ -158,6 +160,7 @@ void MvbVariableBrowser::openFromMenu()
         mvbtable::showWithMenu(ui, ui.Gmaint_mvbvariables);
         layOut();
         if (!loaded()) {
+            notReadLabel_->hide();
             checked_reset();
             table()->hide();
             ui.Gpassword_blur->setGeometry(0, 0, 1024, 768);
@@ -179,19 +182,22 @@ void MvbVariableBrowser::openFromMenu()
 
 void MvbVariableBrowser::startLoad()
 {
-    loading_ = true;
-    Load_Thread *loader = loadThread.get();
-    // A start while the loader runs is not taken: the finished handler
-    // starts this load then.
-    if (loader->isRunning())
+    // One load a visit: a load still under way (the page was left during
+    // it) is left to finish.
+    if (loading_)
         return;
-    Load_File_Step = loadstep::ProcessVariables;
-    loader->start(QThread::InheritPriority);
+    loading_ = true;
+    completionArrived_ = false;
+    // The loader serves the diagnosis list too: a load asked for while it
+    // runs starts once it has ended.
+    awaitedLoad_ = loadThread->request(loadstep::ProcessVariables);
 }
 
-void MvbVariableBrowser::variableSetup(int count, int stage)
+void MvbVariableBrowser::variableSetup(int count, int stage, int load)
 {
     platform::guarded([&] {
+        if (!loading_ || load != awaitedLoad_)
+            return;
         switch (stage) {
         case variablesetup::Counted:
             if (!loaded()) {
@@ -207,10 +213,20 @@ void MvbVariableBrowser::variableSetup(int count, int stage)
             }
             break;
         case variablesetup::Finished:
+            completionArrived_ = true;
             blocks_->finished(count);
             break;
         case variablesetup::AlreadyLoaded:
+            completionArrived_ = true;
             revealTable();
+            break;
+        case variablesetup::Missing:
+            completionArrived_ = true;
+            showNotRead(QStringLiteral("File Not Found"));
+            break;
+        case variablesetup::Unreadable:
+            completionArrived_ = true;
+            showNotRead(QStringLiteral("File Not Readable"));
             break;
         default:
             break;
@@ -292,14 +308,42 @@ void MvbVariableBrowser::designTable(int rows)
     updown_check = false;
 }
 
+void MvbVariableBrowser::loadEnded(int load)
+{
+    platform::guarded([&] {
+        // A load that ended without a last report read no list.
+        if (loading_ && load == awaitedLoad_ && !completionArrived_) {
+            blocks_->clear();
+            showNotRead(QStringLiteral("File Not Readable"));
+        }
+    });
+}
+
+void MvbVariableBrowser::showNotRead(const QString &text)
+{
+    // The page stays without its table and says why, in its own box so
+    // that it goes with the page; the next visit tries again.
+    ui.Gpassword_blur->hide();
+    blurr_screen_present = false;
+    loadingLabel_->hide();
+    table()->hide();
+    notReadLabel_->setText(text);
+    notReadLabel_->show();
+    notReadLabel_->raise();
+    loading_ = false;
+    awaitedLoad_ = 0;
+}
+
 void MvbVariableBrowser::revealTable()
 {
     ProgramMove move;
     table()->show();
     ui.Gpassword_blur->hide();
     loadingLabel_->hide();
+    notReadLabel_->hide();
     blurr_screen_present = false;
     loading_ = false;
+    awaitedLoad_ = 0;
 }
 
 void MvbVariableBrowser::MVBVar_Table_Reset_Colour()

@@ -7,7 +7,9 @@
 // The list is read by the loader thread (step 1) on the first visit; its
 // rows arrive as queued blocks of rows and are written here in the GUI
 // thread, one block per event-loop pass.
-// Once loaded it stays for the run, with its ticks and cursor.
+// Once loaded it stays for the run, with its ticks and cursor. A list that
+// cannot be read (missing, over its bounds, damaged) is said so on the
+// page; each later visit tries once more.
 //
 // The filters hide rows of the table (setRowHidden). Everything here reads
 // the hidden state from the table itself: the arrows step over hidden rows,
@@ -58,7 +60,8 @@ public:
 
     // The loader's reports (DDU_MVB_Variable_Setup, DDU_MVB_Variable_Display):
     // the Finished report takes effect once every block before it is written.
-    void variableSetup(int count, int stage);
+    // Reports of a load other than the page's own are ignored.
+    void variableSetup(int count, int stage, int load);
     void variableRows(const VariableRowBlock &block);
 
     // The table's cell click: the tick rule on column 0, the cursor on any.
@@ -101,6 +104,8 @@ private:
     void createTable(int rows);
     void designTable(int rows);
     void loadFinished(int count);
+    void loadEnded(int load);
+    void showNotRead(const QString &text);
     void revealTable();
     void highlight();
     void moveTo(int row, mvbtable::Scroll scroll);
@@ -110,7 +115,10 @@ private:
     MvbPageKeys keys_;
     mvbvariables::TickBook ticks_;
     int cursor_ = 0;      // Table_updown_Variables
-    bool loading_ = false; // a load was started and has not reported its end
+    bool loading_ = false; // a load was asked for and has not reported its end
+    int awaitedLoad_ = 0;  // the loader's number of that load
+    bool completionArrived_ = false;
     QLabel *loadingLabel_ = nullptr;
+    QLabel *notReadLabel_ = nullptr; // says that no list could be read
     std::unique_ptr<RowBlockQueue<VariableRowBlock>> blocks_; // the load's rows, written one block a pass
 };

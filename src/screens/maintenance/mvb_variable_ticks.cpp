@@ -12,10 +12,11 @@ bool TickBook::holds(int row) const
 
 bool TickBook::tick(int row)
 {
-    if (count_ >= kMaxTicks)
-        return false;
+    // A row already ticked keeps its slot, also when all twenty are taken.
     if (holds(row))
         return true;
+    if (count_ >= kMaxTicks)
+        return false;
     for (int &slot : slots_) {
         if (slot == 0) {
             slot = row + 1;

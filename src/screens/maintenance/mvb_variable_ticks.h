@@ -17,8 +17,9 @@ class TickBook {
 public:
     using Slots = std::array<int, kMaxTicks>;
 
-    // Records a tick of `row`. False, and nothing recorded, when twenty rows
-    // are ticked already; a row already recorded is not counted again.
+    // Records a tick of `row`. A row already recorded is not counted again
+    // (true, whatever the count); otherwise false, and nothing recorded,
+    // when twenty rows are ticked already.
     bool tick(int row);
     // Frees the slot of `row`; nothing when it holds none.
     void untick(int row);
