@@ -41,9 +41,13 @@ bool bringUpOnce(bool emdLineMode)
         qDebug() << "MVB: bring-up failed: the serial link could not be opened";
         return false;
     }
+    // A demonstration switched on meanwhile stops the bring-up at its next
+    // exchange: its sets must not wait for a controller that may not answer.
+    mvb_setBringUpAbandon([] { return MVB_DDU_Simulation.load() == 1 && DDU_Select.load() != 0; });
     const int init = mvb_init();
     const int address = init == 0 ? mvb_setDeviceAddress(0) : -1;
     const int activate = address == 0 ? mvb_activate() : -1;
+    mvb_setBringUpAbandon(nullptr);
     const bool ok = init == 0 && address == 0 && activate == 0;
     if (!ok) {
         qDebug() << "MVB: bring-up failed (init" << init << "address" << address << "activate"

@@ -71,6 +71,7 @@ private slots:
     void hangUpDuringABringUpIsRecovered();
     void stalledCyclesShowNoDataBeforeTheLoss();
     void demonstrationRunsOnceASecondWithASilentController();
+    void demonstrationStopsARunningBringUp();
 
 private:
     void connectPath(MvbEmulator &emulator);
@@ -273,6 +274,29 @@ void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
     }
     QCOMPARE(emulator.counters().frames, framesAtFirstSet);
     QCOMPARE(MVB_HW_Enable.load(), -1);
+}
+
+void TestLinkRecovery::demonstrationStopsARunningBringUp()
+{
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    emulator.addFault(silenceFrom(0));
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    BusCycleSteps steps;
+    steps.demonstrationStep = standardBusCycleSteps().demonstrationStep;
+    startThread(ControllerLink::Timing{}, steps);
+    // A bring-up is waiting on the silent controller when the demonstration
+    // is switched on: its first set comes after that exchange's timeout, not
+    // after the bring-up's retries.
+    QTRY_VERIFY_WITH_TIMEOUT(emulator.counters().frames > 0, 10000);
+    QElapsedTimer switchedOn;
+    MVB_DDU_Simulation.store(1);
+    switchedOn.start();
+    QTRY_COMPARE_WITH_TIMEOUT(snapshotImage().MVB_Speed_String, QStringLiteral("33"), 15000);
+    QVERIFY2(switchedOn.elapsed() < 2 * kSiuDefaultReplyTimeoutMs + 500, qPrintable(QString::number(switchedOn.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestLinkRecovery)
