@@ -59,6 +59,14 @@ void BusCycle::start() { runStep(steps_.readEnergyAtStart, DDU_Select.load()); }
 
 void BusCycle::runDemonstration() { runStep(steps_.demonstrationStep, DDU_Select.load()); }
 
+bool BusCycle::runDemonstrationTick()
+{
+    if (!steps_.demonstrationTick)
+        return false;
+    runStep(steps_.demonstrationTick, DDU_Select.load());
+    return true;
+}
+
 void BusCycle::releaseSourcesOnRoleChange(int select)
 {
     const int role = isRoleDDU1(select) ? 1 : isRoleDDU2(select) ? 2 : 0;

@@ -46,6 +46,9 @@ public:
     void runLive(int select);
     // One demonstration step (no port traffic).
     void runDemonstration();
+    // The demonstration's tick between steps (no port traffic); false when
+    // there is no such step, so nothing changed.
+    bool runDemonstrationTick();
 
     PortBank &bank() { return bank_; }
     VcuFreshness &vcuFreshness() { return vcu_; }

@@ -38,5 +38,6 @@ BusCycleSteps standardBusCycleSteps()
     // stopped for as long as the thread lives.
     auto sets = std::make_shared<demonstration::DemonstrationSets>();
     steps.demonstrationStep = [sets](BusCycleContext &c) { sets->writeNext(c.image, c.work); };
+    steps.demonstrationTick = [](BusCycleContext &c) { demonstration::countRiomReads(c.image); };
     return steps;
 }

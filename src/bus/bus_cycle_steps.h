@@ -55,6 +55,9 @@ struct BusCycleSteps {
     BusCycleStep variableView;
     // A demonstration pass: write the next value set into the image.
     BusCycleStep demonstrationStep;
+    // Every demonstration::kTelegramReadMs of a demonstration pass's pause:
+    // the demonstration's RIOM telegrams count as read again.
+    BusCycleStep demonstrationTick;
 };
 
 // The steps of the running program.

@@ -34,20 +34,26 @@ void resetBringUpRequest()
 bool bringUpOnce(bool emdLineMode)
 {
     MVB_Enable_EMD = emdLineMode;
-    // The link stays open between attempts; it is opened anew only when it
-    // is not open (at the first attempt, after a lost link).
-    const int link = si_fileHandler >= 0 ? 0 : siu_Init();
-    if (link != 0) {
+    // Every attempt opens the device afresh (siu_Init closes what is open),
+    // and a failed one closes it again: a device that hung up during an
+    // attempt, or a line left in a state of its own, is never used again.
+    if (siu_Init() != 0) {
         qDebug() << "MVB: bring-up failed: the serial link could not be opened";
         return false;
     }
+    // A demonstration switched on meanwhile stops the bring-up at its next
+    // exchange: its sets must not wait for a controller that may not answer.
+    mvb_setBringUpAbandon([] { return MVB_DDU_Simulation.load() == 1 && DDU_Select.load() != 0; });
     const int init = mvb_init();
     const int address = init == 0 ? mvb_setDeviceAddress(0) : -1;
     const int activate = address == 0 ? mvb_activate() : -1;
+    mvb_setBringUpAbandon(nullptr);
     const bool ok = init == 0 && address == 0 && activate == 0;
-    if (!ok)
+    if (!ok) {
         qDebug() << "MVB: bring-up failed (init" << init << "address" << address << "activate"
                  << activate << ")";
+        siu_Close();
+    }
     return ok;
 }
 

@@ -25,9 +25,10 @@ bool bringUpRequested();
 // Tests, while no bus thread runs: no request.
 void resetBringUpRequest();
 
-// One whole bring-up: opens the link unless it is open, initialises the
-// controller, confirms device address 0 and switches to full operation. True
-// when every step worked; a controller that missed a step is never used.
+// One whole bring-up: opens the link afresh, initialises the controller,
+// confirms device address 0 and switches to full operation. True when every
+// step worked; a controller that missed a step is never used, and the link
+// is closed again.
 bool bringUpOnce(bool emdLineMode);
 
 } // namespace controller

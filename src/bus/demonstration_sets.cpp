@@ -1,5 +1,7 @@
 #include "bus/demonstration_sets.h"
 
+#include "bus/riom_decoding.h"
+
 #include <QStringList>
 
 namespace demonstration {
@@ -109,10 +111,17 @@ void writeSet(int set, ProcessImage &img, BusWorkingValues &work)
         put(img.RIOM_INFO_Other_LED_Status1[i], Ints{1, 0, 1, 2, 2, 0}, s);
 }
 
+void countRiomReads(ProcessImage &image)
+{
+    for (int telegram : {riom::SourceA, riom::SourceB, riom::OwnTelegram})
+        ++image.RIOM_Telegram_Passes1[size_t(telegram)];
+}
+
 int DemonstrationSets::writeNext(ProcessImage &image, BusWorkingValues &work)
 {
     const int set = next_;
     writeSet(set, image, work);
+    countRiomReads(image);
     next_ = set >= kSets ? 1 : set + 1;
     return set;
 }

@@ -17,9 +17,18 @@ constexpr int kSets = 6;
 // Writes set `set` (1 to 6; anything else writes nothing).
 void writeSet(int set, ProcessImage &image, BusWorkingValues &work);
 
+// The demonstration's RIOM telegrams (sources A and B and the module's own
+// of set 1, whose life signs the sets write) count as read once more. The
+// bus thread counts them at each step and every kTelegramReadMs of the
+// second between steps, as a live bus reads a module many times a second,
+// so the I/O page blinks the life signs that the sets show as moving.
+void countRiomReads(ProcessImage &image);
+constexpr int kTelegramReadMs = 50;
+
 class DemonstrationSets {
 public:
-    // Writes the next set and moves on; returns the set written.
+    // Writes the next set, counts the RIOM telegrams as read and moves on;
+    // returns the set written.
     int writeNext(ProcessImage &image, BusWorkingValues &work);
     int next() const { return next_; }
 

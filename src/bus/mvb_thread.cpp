@@ -1,6 +1,7 @@
 #include "bus/mvb_thread.h"
 
 #include "bus/controller_bringup.h"
+#include "bus/demonstration_sets.h"
 #include "bus/lifesign.h"
 #include "bus/mvb_port.h"
 #include "bus/no_data_image.h"
@@ -9,7 +10,10 @@
 
 #include <QDebug>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,6 +52,40 @@ private:
 
     PortSource &inner_;
     const QThread &thread_;
+};
+
+// Calls `after` after every port access of the inner source: the bus
+// thread's watch over a cycle that stalls on the link.
+class WatchedPorts : public PortSource {
+public:
+    WatchedPorts(PortSource &inner, std::function<void()> after) : inner_(inner), after_(std::move(after)) {}
+
+    quint16 readSink(quint16 logAddr, quint16 fCode, quint16 *words) override
+    {
+        const quint16 result = inner_.readSink(logAddr, fCode, words);
+        after_();
+        return result;
+    }
+    void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) override
+    {
+        inner_.writeSource(logAddr, fCode, words);
+        after_();
+    }
+    quint16 freshness(quint16 logAddr, quint16 fCode) override
+    {
+        const quint16 result = inner_.freshness(logAddr, fCode);
+        after_();
+        return result;
+    }
+    void releaseSources() override
+    {
+        inner_.releaseSources();
+        after_();
+    }
+
+private:
+    PortSource &inner_;
+    std::function<void()> after_;
 };
 
 void stepHeartbeat()
@@ -104,6 +142,16 @@ void Mvb_Thread::pauseInterruptibly(int milliseconds)
         msleep(static_cast<unsigned long>(std::min(left, kPauseSliceMs)));
 }
 
+void Mvb_Thread::pauseDemonstration(BusCycle &cycle)
+{
+    for (int left = kDemonstrationPauseMs; left > 0 && !isInterruptionRequested();
+         left -= demonstration::kTelegramReadMs) {
+        pauseInterruptibly(std::min(left, demonstration::kTelegramReadMs));
+        if (!isInterruptionRequested() && cycle.runDemonstrationTick())
+            publishImage();
+    }
+}
+
 void Mvb_Thread::run()
 {
     std::unique_ptr<PortSource> own;
@@ -114,7 +162,22 @@ void Mvb_Thread::run()
         link = std::make_unique<ControllerLink>(*own, linkTiming_);
         source = link.get();
     }
-    StopAwarePorts ports(*source, *this);
+
+    // A live cycle that waits on a failing link takes a second an exchange:
+    // once no cycle has completed for kNoCycleNoDataMs the screens get the
+    // no-data image, once until a cycle completes. The link counts as lost
+    // by its own rule, later.
+    QElapsedTimer sinceCycle;
+    sinceCycle.start();
+    bool stallShown = false;
+    WatchedPorts watched(*source, [&] {
+        if (stallShown || !sinceCycle.hasExpired(kNoCycleNoDataMs))
+            return;
+        markNoData(busImage());
+        publishImage();
+        stallShown = true;
+    });
+    StopAwarePorts ports(watched, *this);
     BusCycle cycle(ports, stepsSet_ ? steps_ : standardBusCycleSteps());
     MVB_DDU_Simulation.store(0);
     cycle.start();
@@ -124,26 +187,41 @@ void Mvb_Thread::run()
     markNoData(busImage());
     publishImage();
     bool decoding = false;
+    BusPass last = BusPass::Idle;
 
     while (!isInterruptionRequested()) {
         stepHeartbeat();
-        if (link)
-            link->service();
         const int select = DDU_Select.load();
-        switch (chooseBusPass(MVB_DDU_Simulation.load(), MVB_SW_Enable.load(), select,
-                              MVB_HW_Enable.load())) {
+        const auto choose = [select] {
+            return chooseBusPass(MVB_DDU_Simulation.load(), MVB_SW_Enable.load(), select, MVB_HW_Enable.load());
+        };
+        BusPass pass = choose();
+        // A demonstration pass does no bus work, a bring-up included: its
+        // sets come once a second whatever the controller does.
+        if (pass != BusPass::Demonstration && link) {
+            link->service();
+            pass = choose();
+        }
+        switch (pass) {
         case BusPass::Demonstration:
             cycle.runDemonstration();
             publishImage();
             decoding = true;
-            pauseInterruptibly(kDemonstrationPauseMs);
+            pauseDemonstration(cycle);
             break;
         case BusPass::Live:
+            if (last != BusPass::Live) {
+                sinceCycle.restart();
+                stallShown = false;
+            }
             cycle.runLive(select);
             // A cycle cut short by a stop request decoded no ports: keep
             // the last whole image.
-            if (!isInterruptionRequested())
+            if (!isInterruptionRequested()) {
                 publishImage();
+                sinceCycle.restart();
+                stallShown = false;
+            }
             decoding = true;
             break;
         case BusPass::Idle:
@@ -157,5 +235,6 @@ void Mvb_Thread::run()
             pauseInterruptibly(kIdlePauseMs);
             break;
         }
+        last = pass;
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The bus thread: the display's only client of the MVB controller.
 //
-// Every pass of its loop steps the heartbeat DDU_MVB_Thread_Life, brings the
-// controller up when that is asked for and due (ControllerLink), then runs
-// one live bus cycle, one demonstration step (and sleeps a second), or, with
-// no cab chosen or no activated controller, idles for a short pause. A live
-// or demonstration pass ends by publishing the image it decoded; before the
-// first one, and on entering an idle pass, the thread publishes the no-data
+// Every pass of its loop steps the heartbeat DDU_MVB_Thread_Life, then runs
+// one demonstration step (and pauses a second, publishing the step's ticks)
+// without any bus work; or brings the controller up when that is asked for
+// and due (ControllerLink) and runs one live bus cycle, or, with no cab
+// chosen or no activated controller, idles for a short pause. A live or
+// demonstration pass ends by publishing the image it decoded; before the
+// first one, on entering an idle pass, and once a live cycle has taken
+// kNoCycleNoDataMs without completing, the thread publishes the no-data
 // image instead. The loop checks for an
 // interruption request in every pass, so the program can stop it and wait;
 // after the request the cycle in progress finishes without port traffic.
@@ -36,6 +38,10 @@ public:
     // does not take a whole processor.
     static constexpr int kIdlePauseMs = 20;
     static constexpr int kDemonstrationPauseMs = 1000;
+    // A live pass that has not completed a cycle for this long shows the
+    // no-data image: the link's failed exchanges take a second each, and
+    // the screens must not show the last values as live meanwhile.
+    static constexpr int kNoCycleNoDataMs = 3000;
     // How long the destructor waits for the loop to end: the exchange in
     // progress (its reply timeout) and the rest of a cycle without traffic.
     static constexpr int kStopTimeoutMs = 5000;
@@ -54,6 +60,8 @@ protected:
 
 private:
     void pauseInterruptibly(int milliseconds);
+    // The second after a demonstration step, with its ticks published.
+    void pauseDemonstration(BusCycle &cycle);
 
     PortSource *source_ = nullptr;
     BusCycleSteps steps_;

@@ -24,6 +24,10 @@ constexpr UNSIGNED16 kEmdDecoderBits = 0x6020;
 constexpr UNSIGNED16 kDeviceAddressConfirm = 0x0094;
 constexpr UNSIGNED16 kMaxDocks = 0x03FF;
 
+bool (*abandonCheck)() = nullptr;
+
+bool abandoned() { return abandonCheck && abandonCheck(); }
+
 INTEGER8 failStep(const char *text)
 {
     qDebug("%s", text);
@@ -33,7 +37,7 @@ INTEGER8 failStep(const char *text)
 // A register read that tells a failed exchange from a value.
 bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
 {
-    return siu_readWord(address, value) == 0;
+    return !abandoned() && siu_readWord(address, value) == 0;
 }
 
 // A write the controller refused or left unanswered is sent again a few
@@ -43,7 +47,7 @@ constexpr int kWriteAttempts = 3;
 
 INTEGER8 writeRetried(UNSIGNED16 address, UNSIGNED16 value)
 {
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kWriteAttempts && !abandoned(); ++attempt) {
         if (siu_WriteCommand(address, value) == 0)
             return 0;
     }
@@ -71,8 +75,12 @@ void clearWords(UNSIGNED16 first, UNSIGNED16 last, UNSIGNED16 step)
 
 } // namespace
 
+void mvb_setBringUpAbandon(bool (*abandon)()) { abandonCheck = abandon; }
+
 INTEGER8 mvb_setInternalReg(UNSIGNED16 ltm_address_offset, UNSIGNED16 ldata_buff)
 {
+    if (abandoned())
+        return -1;
     // The flag has to describe this read, not an earlier command.
     siu_ReadByteFailure = 0;
     const UNSIGNED16 value = siu_ReadCommand(ltm_address_offset);

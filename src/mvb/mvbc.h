@@ -89,6 +89,11 @@ UNSIGNED16 mvb_getDeviceAddress();
 // Formats the port tables and the data area again; the link stays open.
 void closePort();
 
+// A check the bring-up makes before each of its exchanges: once it returns
+// true the bring-up stops, as failed, without waiting on the controller
+// (the bus thread's demonstration mode does no bus work). nullptr: none.
+void mvb_setBringUpAbandon(bool (*abandon)());
+
 // Register read-modify-write: ORs `ldata_buff` into the word at the address.
 INTEGER8 mvb_setInternalReg(UNSIGNED16 ltm_address_offset, UNSIGNED16 ldata_buff);
 // Busy wait of `lwait` counts.

@@ -29,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 int replyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 SiuLinkStats stats;
 
+// The line settings the device had before the link configured it, restored
+// when the link is closed. A terminal keeps its settings while anything
+// holds it open, and setting the same parity again on a line that cannot
+// keep it (a pseudo-terminal) is refused; restored, the device is met at
+// the next opening as it was met at the first.
+termios settingsFound{};
+int settingsFoundFd = -1;
+
 // After a read reply of 0x15 0x15 a third 0x15 would make it a refusal; it
 // follows within a few byte times, so this short wait settles it.
 constexpr int kNakSettleMs = 2;
@@ -47,6 +55,7 @@ int waitFor(int fd, short events, Clock::time_point deadline)
             deadline - Clock::now());
         const int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
         pollfd p{fd, events, 0};
+        ++stats.systemCalls;
         const int r = ::poll(&p, 1, ms);
         if (r < 0) {
             if (errno == EINTR)
@@ -94,6 +103,7 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
 {
     const SystemCallTimer timer;
     for (;;) {
+        ++stats.systemCalls;
         const ssize_t r = ::read(fd, buffer, capacity);
         if (r > 0)
             return r;
@@ -146,8 +156,12 @@ bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
     return false;
 }
 
-// Collects exactly `expected` reply bytes within the reply timeout. A reply
-// that is missing, short, longer than expected or (for read replies) refused
+// Collects exactly `expected` reply bytes within the reply timeout: one
+// poll and one read when the reply arrives whole, another pair for each
+// part of a reply that arrives split. Each read takes whatever is waiting,
+// so a reply that is longer than expected, or that follows stray bytes
+// still waiting from an earlier exchange, shows itself as too many bytes.
+// A reply that is missing, short, too long or (for read replies) refused
 // fails the exchange.
 bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 {
@@ -182,23 +196,13 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
     return true;
 }
 
-// Starts a command exchange: counts it and drops any stray input (the tail
-// of an earlier reply), so that the reply collected next belongs to this
-// command. A read that finds nothing is the cheapest way to find out.
+// Starts a command exchange: counts it. Nothing is read first: a failed
+// exchange has already drained the line (resynchronise), and a stray byte
+// that comes later makes the next reply too long, which fails it too.
 bool beginExchange()
 {
     ++stats.exchanges;
-    const int fd = si_fileHandler;
-    if (fd < 0)
-        return false;
-    UNSIGNED8 scratch[64];
-    for (;;) {
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r == 0)
-            return true;
-        if (r < 0)
-            return false;
-    }
+    return si_fileHandler >= 0;
 }
 
 bool exchange(const UNSIGNED8 *frame, size_t frameBytes, UNSIGNED8 *reply, size_t replyBytes,
@@ -262,7 +266,11 @@ INTEGER32 siu_configPort(INTEGER32 portHandler)
     }
 
     termios tio{};
-    if (::tcgetattr(portHandler, &tio) != 0 || siu_linkSettings(&tio) != 0)
+    if (::tcgetattr(portHandler, &tio) != 0)
+        return -1;
+    settingsFound = tio;
+    settingsFoundFd = portHandler;
+    if (siu_linkSettings(&tio) != 0)
         return -1;
     return ::tcsetattr(portHandler, TCSANOW, &tio) == 0 ? 0 : -1;
 }
@@ -303,6 +311,7 @@ INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
         ssize_t w;
         {
             const SystemCallTimer timer;
+            ++stats.systemCalls;
             w = ::write(fd, data + done, numOfBytes - done);
         }
         if (w > 0) {
@@ -420,9 +429,15 @@ INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *word
 
 void siu_Close()
 {
-    if (si_fileHandler >= 0)
-        ::close(si_fileHandler);
+    const int fd = si_fileHandler;
     si_fileHandler = -1;
+    if (fd < 0)
+        return;
+    if (fd == settingsFoundFd && ::tcsetattr(fd, TCSANOW, &settingsFound) != 0)
+        qDebug("SIU:Line settings not restored (the device may have hung up)");
+    settingsFoundFd = -1;
+    if (::close(fd) != 0)
+        qDebug("SIU:Closing the device failed");
 }
 
 void siu_setReplyTimeout(int milliseconds)

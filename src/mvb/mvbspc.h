@@ -7,7 +7,8 @@
 // by one thread only: the bus thread, which also runs the bring-up.
 //
 // Every exchange waits for its whole reply, at most the reply timeout (1 s on
-// the board). A reply that is missing, short, too long or refused is a failed
+// the board): one write of the frames, one poll and one read when the reply
+// arrives whole. A reply that is missing, short, too long or refused is a failed
 // exchange: the input is flushed and the line left to fall quiet, so the next
 // command never reads the rest of an earlier reply.
 
@@ -77,7 +78,9 @@ INTEGER32 siu_readWord(UNSIGNED16 address, UNSIGNED16 *value);
 // untouched.
 INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *words);
 
-// Closes the link (tests and tools; the program keeps it open).
+// Closes the link, giving the device back the line settings it had before
+// siu_configPort (the bus thread closes it after a lost link and after a
+// failed bring-up, and opens it afresh for the next).
 void siu_Close();
 // The reply timeout in milliseconds (tests shorten it).
 void siu_setReplyTimeout(int milliseconds);
@@ -94,6 +97,9 @@ struct SiuLinkStats {
     unsigned long long waitNanoseconds = 0;
     // Time spent in the system calls that send and read (not waiting).
     unsigned long long systemCallNanoseconds = 0;
+    // Polls, reads and writes made on the device: three an exchange whose
+    // reply arrives whole (one write, one poll, one read).
+    unsigned long long systemCalls = 0;
 };
 SiuLinkStats siu_linkStats();
 void siu_resetLinkStats();

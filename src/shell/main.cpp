@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPixmapCache>
 
 #include <cstddef>
 
@@ -66,12 +67,24 @@ constexpr ReleaseMark releaseMark()
 // The recorder may be writing a record when asked to stop.
 constexpr int kRecorderStopMs = 5000;
 
+// Qt's pixmap cache keeps the faces the style draws for buttons under keys
+// that name the button's palette, and a button whose colours follow the bus
+// gets a new palette at every change. A face dropped from a full cache
+// leaves its key behind, and a key naming a palette that no longer exists is
+// never asked for again, so with values that keep moving the keys grow
+// without bound (about 3 kB a second under random values on every port).
+// With no room in the cache no key is kept; the program's own pictures have
+// their cache (shell/pictures.h), and a button's face is drawn anew when the
+// button is repainted.
+constexpr int kPixmapCacheKb = 0;
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     useFormTextResolution();
     QApplication app(argc, argv);
+    QPixmapCache::setCacheLimit(kPixmapCacheKb);
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
     // Before anything else touches the program's folder: the remains of an
     // update cut short, and which program file is the one running.

@@ -4,9 +4,14 @@
 //    emulator while the real driver runs the cycle over a pseudo-terminal;
 //  - in our processor time: the cycle's own work (packing, decoding, text
 //    formatting, hand-over) measured against in-memory ports, and the whole
-//    cycle with the driver's system calls on the emulated link (a
-//    pseudo-terminal here, so mostly the kernel's terminal work).
-// Target: our own processor time below 5 % of the cycle's wire time.
+//    bus thread's processor time per cycle, user and system, with the
+//    driver's system calls on the emulated link (a pseudo-terminal here, so
+//    mostly the kernel's terminal work), and the link's system calls per
+//    exchange.
+// Target: the whole thread's processor time per cycle below 5 % of the
+// cycle's wire time. The cycles on the link are measured in batches and the
+// median batch is reported: on a machine shared with other work a batch
+// that was descheduled or lost its caches says nothing about the cycle.
 //
 //   bench_bus_cycle [cycles]      (default 2000)
 
@@ -23,8 +28,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -60,7 +67,10 @@ struct RoleResult {
     double ownCpuUs = 0;   // our work, in-memory ports
     double cycleCpuUs = 0; // with the driver on the emulated link
     double cycleUserUs = 0, cycleSystemUs = 0;
+    double callsPerExchange = 0;
 };
+
+constexpr int kBatchCycles = 10;
 
 // A port source that counts nothing: the emulator's vehicle side, used only
 // to fill the in-memory source from the same scenario.
@@ -101,22 +111,35 @@ RoleResult measure(int role, int cycles)
         for (int n = 0; n < 3; ++n) // configures every port
             cycle.runLive(role);
         link.emulator.resetCounters();
-        const int linkCycles = std::max(1, cycles / 20);
+        siu_resetLinkStats();
+        const int batches = std::max(5, cycles / 20 / kBatchCycles);
+        // The batches by the thread's precise clock (user and system
+        // together); the split between them from the whole run, whose
+        // accounting is only as fine as the scheduler's tick.
+        std::vector<double> perCycle;
         double user0, system0, user1, system1;
         threadUserSystemUs(user0, system0);
-        const double cpu0 = threadCpuUs();
-        for (int n = 0; n < linkCycles; ++n) {
-            cycle.runLive(role);
-            publishImage();
+        for (int b = 0; b < batches; ++b) {
+            const double cpu0 = threadCpuUs();
+            for (int n = 0; n < kBatchCycles; ++n) {
+                cycle.runLive(role);
+                publishImage();
+            }
+            perCycle.push_back((threadCpuUs() - cpu0) / kBatchCycles);
         }
-        result.cycleCpuUs = (threadCpuUs() - cpu0) / linkCycles;
         threadUserSystemUs(user1, system1);
-        result.cycleUserUs = (user1 - user0) / linkCycles;
-        result.cycleSystemUs = (system1 - system0) / linkCycles;
+        std::sort(perCycle.begin(), perCycle.end());
+        result.cycleCpuUs = perCycle[perCycle.size() / 2];
+        const double userShare = (user1 - user0) / std::max(1.0, (user1 - user0) + (system1 - system0));
+        result.cycleUserUs = result.cycleCpuUs * userShare;
+        result.cycleSystemUs = result.cycleCpuUs - result.cycleUserUs;
+        const int linkCycles = batches * kBatchCycles;
         const MvbEmulator::Counters c = link.emulator.counters();
         result.exchanges = double(c.exchanges) / linkCycles;
         result.bytes = double(c.bytesIn + c.bytesOut) / linkCycles;
         result.wireUs = MvbEmulator::wireTimeUs(c.bytesIn + c.bytesOut) / linkCycles;
+        const SiuLinkStats stats = siu_linkStats();
+        result.callsPerExchange = stats.exchanges ? double(stats.systemCalls) / stats.exchanges : 0;
     }
 
     // Our own work alone.
@@ -153,18 +176,20 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "*.debug=false");
 
     std::printf("bench_bus_cycle: one live bus cycle, %d cycles measured\n", cycles);
-    std::printf("%-5s %10s %10s %10s %12s %10s %26s\n", "role", "exchanges", "bytes", "wire ms",
-                "own cpu us", "own/wire", "cycle cpu us (user+system)");
+    std::printf("%-5s %9s %7s %8s %10s %8s %28s %10s %10s\n", "role", "exchanges", "bytes", "wire ms",
+                "own cpu us", "own/wire", "thread cpu us (user+system)", "cpu/wire", "calls/exch");
     bool met = true;
     for (int role : {3, 4}) {
         const RoleResult r = measure(role, cycles);
-        const double share = r.wireUs > 0 ? r.ownCpuUs / r.wireUs : 1;
-        met = met && share < 0.05;
-        std::printf("%-5s %10.0f %10.0f %10.2f %12.1f %9.3f%% %10.0f (%.0f+%.0f)\n",
-                    role == 3 ? "DDU1" : "DDU2", r.exchanges, r.bytes, r.wireUs / 1000, r.ownCpuUs,
-                    share * 100, r.cycleCpuUs, r.cycleUserUs, r.cycleSystemUs);
+        const double own = r.wireUs > 0 ? r.ownCpuUs / r.wireUs : 1;
+        const double whole = r.wireUs > 0 ? r.cycleCpuUs / r.wireUs : 1;
+        met = met && whole < 0.05;
+        std::printf("%-5s %9.0f %7.0f %8.2f %10.1f %7.3f%% %14.0f (%5.0f+%5.0f) %9.2f%% %10.2f\n",
+                    role == 3 ? "DDU1" : "DDU2", r.exchanges, r.bytes, r.wireUs / 1000, r.ownCpuUs, own * 100,
+                    r.cycleCpuUs, r.cycleUserUs, r.cycleSystemUs, whole * 100, r.callsPerExchange);
     }
-    std::printf("target: own cpu below 5%% of wire time: %s\n", met ? "met" : "NOT met");
+    std::printf("target: the bus thread's cpu per cycle (user+system) below 5%% of wire time: %s\n",
+                met ? "met" : "NOT met");
     platform::setRunner(nullptr);
     return met ? 0 : 2;
 }

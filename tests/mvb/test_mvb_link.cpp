@@ -58,6 +58,8 @@ private slots:
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void exchangesAndBytesAreCounted();
+    void anExchangeIsAWriteAPollAndARead();
+    void linkOpensAgainAfterItWasClosed();
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
 };
@@ -317,6 +319,41 @@ void TestMvbLink::exchangesAndBytesAreCounted()
     QCOMPARE(counters.exchanges, 3ull);
     QCOMPARE(counters.bytesIn, 20ull);
     QCOMPARE(counters.bytesOut, 11ull);
+}
+
+void TestMvbLink::anExchangeIsAWriteAPollAndARead()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    siu_resetLinkStats();
+    constexpr int kEach = 50;
+    for (int i = 0; i < kEach; ++i) {
+        QCOMPARE(int(siu_WriteCommand(0x4000, quint16(i))), 0);
+        QCOMPARE(siu_ReadCommand(0x4000), quint16(i));
+    }
+    const SiuLinkStats stats = siu_linkStats();
+    QCOMPARE(stats.exchanges, 2ull * kEach);
+    // The emulator sends each reply whole; a reply the terminal hands over
+    // in two parts costs one more poll and read, which a loaded machine may
+    // cause now and then.
+    QVERIFY2(stats.systemCalls >= 3 * stats.exchanges && stats.systemCalls <= 3 * stats.exchanges + stats.exchanges / 5,
+             qPrintable(QString("%1 calls for %2 exchanges").arg(stats.systemCalls).arg(stats.exchanges)));
+}
+
+void TestMvbLink::linkOpensAgainAfterItWasClosed()
+{
+    // The terminal stays open on the emulator's side and keeps its settings;
+    // the link opened again configures it again and works.
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    for (int round = 0; round < 3; ++round) {
+        siu_Close();
+        LogCapture log;
+        QCOMPARE(int(siu_Init()), 0);
+        QVERIFY2(!log.lines().contains(QStringLiteral("SIU:Port Configuration failed!")), qPrintable(log.lines().join('\n')));
+        link.emulator.setWord(0x4010, quint16(0x1234 + round));
+        QCOMPARE(siu_ReadCommand(0x4010), quint16(0x1234 + round));
+    }
 }
 
 void TestMvbLink::missingDeviceFailsEveryCommand()

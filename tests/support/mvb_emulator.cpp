@@ -465,6 +465,18 @@ quint16 MvbEmulator::portIndex(quint16 logAddr) const
     return logAddr < kPitEnd / 2 ? memory_[logAddr] : 0;
 }
 
+std::vector<quint16> MvbEmulator::sinkPorts() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<quint16> sinks;
+    for (quint16 logAddr : pitUsed_) {
+        const Port port = portOf(logAddr);
+        if (port.valid && (cell(port.pcs) & kSinkBit))
+            sinks.push_back(logAddr);
+    }
+    return sinks;
+}
+
 void MvbEmulator::addFault(const FaultRule &rule)
 {
     std::lock_guard<std::mutex> lock(mutex_);

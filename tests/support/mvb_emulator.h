@@ -135,6 +135,8 @@ public:
     void forceRead(quint16 address, quint16 value);
     void clearForcedReads();
     quint16 portIndex(quint16 logAddr) const;
+    // The logical addresses the display has configured as sinks, in order.
+    std::vector<quint16> sinkPorts() const;
 
     void addFault(const FaultRule &rule);
     void clearFaults();

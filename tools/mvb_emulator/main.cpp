@@ -1,6 +1,7 @@
 // Runs the MVB controller emulator until interrupted.
 //
 //   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]
+//                    [--random [SEED]]
 //
 // It prints the pseudo-terminal that the display opens as its MVB serial
 // link (DDU_MVB_TTY). --print-path prints only that path, on the first line
@@ -8,12 +9,16 @@
 // take on a 460800 baud line. The freshness counters run in real time.
 // --vehicle plays the locomotive's units with the scripted vehicle, from the
 // scenario file SCENARIO or, without one, from the built-in scenario.
+// --random sends random words on every port the display reads, new ones
+// every 100 ms (soak runs: every decoder, text and event path with values
+// no vehicle would send); SEED makes a run repeatable.
 
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
@@ -28,7 +33,21 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]\n");
+    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]"
+                         " [--random [SEED]]\n");
+}
+
+// New random words, a whole F4 port's worth, on every port the display has
+// configured as a sink.
+void publishRandomWords(MvbEmulator &emulator, QRandomGenerator &random)
+{
+    constexpr int kWords = 16;
+    for (quint16 port : emulator.sinkPorts()) {
+        QVector<quint16> words(kWords);
+        for (quint16 &word : words)
+            word = quint16(random.bounded(0x10000));
+        emulator.publish(port, words);
+    }
 }
 
 } // namespace
@@ -37,6 +56,8 @@ int main(int argc, char **argv)
 {
     bool printPath = false;
     bool vehicle = false;
+    bool random = false;
+    quint32 seed = QRandomGenerator::system()->generate();
     QString scenarioPath;
     MvbEmulator::Options options;
     options.realTime = true;
@@ -50,10 +71,26 @@ int main(int argc, char **argv)
             if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 scenarioPath = QString::fromLocal8Bit(argv[++i]);
         }
+        else if (std::strcmp(argv[i], "--random") == 0) {
+            random = true;
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+                bool ok = false;
+                seed = QByteArray(argv[++i]).toUInt(&ok);
+                if (!ok) {
+                    usage();
+                    return 2;
+                }
+            }
+        }
         else {
             usage();
             return 2;
         }
+    }
+
+    if (vehicle && random) {
+        usage();
+        return 2;
     }
 
     // The signals are taken by sigwait below, in this thread only.
@@ -98,7 +135,12 @@ int main(int argc, char **argv)
         scripted->publish();
     }
 
-    // Until a stop signal: with a vehicle, one scenario step every 100 ms.
+    QRandomGenerator randomWords(seed);
+    if (random)
+        std::fprintf(stderr, "ddu_mvb_emulator: random words, seed %u\n", unsigned(seed));
+
+    // Until a stop signal: with a vehicle, one scenario step every 100 ms;
+    // with random words, new words every 100 ms.
     constexpr long kStepMs = 100;
     const timespec stepTime{0, kStepMs * 1000 * 1000};
     for (;;) {
@@ -111,6 +153,8 @@ int main(int argc, char **argv)
         }
         if (scripted)
             scripted->step(kStepMs);
+        if (random)
+            publishRandomWords(emulator, randomWords);
     }
     emulator.stop();
     const MvbEmulator::Counters c = emulator.counters();
