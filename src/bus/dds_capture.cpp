@@ -94,12 +94,15 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
         // data or fault blocks would lie beyond its 249 bytes, or that has
         // more fault blocks than the decoder holds.
         if (n > kMaxFaultBlocks || faultStart + 4 * n > kMessageBytes) {
-            qWarning().noquote() << QStringLiteral("DDS message %1 rejected: %2 fault blocks, %3 x %4 environment words "
-                                                   "do not fit the message")
-                                        .arg(work.Sequence_Number)
-                                        .arg(n)
-                                        .arg(work.DDS_Environment_length)
-                                        .arg(work.DDS_Num_Env_Block);
+            ++work.DDS_Rejected_Messages;
+            if (const qint64 rejected = work.DDS_Reject_Reports.due(work.DDS_Rejected_Messages))
+                qWarning().noquote() << QStringLiteral("DDS message %1 rejected: %2 fault blocks, %3 x %4 environment "
+                                                       "words do not fit the message (%5 rejected since the last report)")
+                                            .arg(work.Sequence_Number)
+                                            .arg(n)
+                                            .arg(work.DDS_Environment_length)
+                                            .arg(work.DDS_Num_Env_Block)
+                                            .arg(rejected);
             image.DDS_Background_Data_String.clear();
             return; // nothing queued yet
         }
@@ -143,14 +146,16 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
             e.EnvNumBlocks = QString::number(work.DDS_Num_Env_Block);
             e.FaultNumber = QString::number(work.DDS_Fault_No);
             e.MVBDev = image.DDS_Processor_Name_String;
-            if (ring.push(e)) {
+            if (ring.push(e))
                 ++queued;
-            } else {
-                qWarning().noquote() << QStringLiteral("DDS event ring full: fault %1 of %2 dropped (%3 dropped since start)")
-                                            .arg(e.FaultNumber, e.MVBDev)
-                                            .arg(ring.dropped());
-            }
         }
+        if (const qint64 dropped = work.DDS_Drop_Reports.due(ring.dropped()))
+            qWarning().noquote() << QStringLiteral("DDS event ring full: %1 events dropped (%2 since start), "
+                                                   "the last fault %3 of %4")
+                                        .arg(dropped)
+                                        .arg(ring.dropped())
+                                        .arg(work.DDS_Fault_No)
+                                        .arg(image.DDS_Processor_Name_String);
     });
     return queued;
 }

@@ -15,6 +15,7 @@
 #include <QtCore/qtsan_impl.h>
 
 #include <exception>
+#include <map>
 
 namespace {
 
@@ -70,19 +71,23 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFilePattern));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &today)
+int locodata_update_thread::removeOldDayFiles(const QDate &writing)
 {
     const QString folder = Loco_Details_Dir();
-    const QDate oldestKept = today.addDays(-kKeptDaysBack);
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
-    int removed = 0;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
+    // The day files by their dates, newest first; names of another shape stay.
+    std::map<QDate, QString> byDate;
     for (const QString &name : names) {
         const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFilePattern));
-        // Names of another shape and days not older than the kept ones stay.
-        if (!day.isValid() || day >= oldestKept)
+        if (day.isValid())
+            byDate[day] = name;
+    }
+    int removed = 0;
+    int kept = 0;
+    for (auto it = byDate.crbegin(); it != byDate.crend(); ++it) {
+        if (++kept <= kKeptDays || it->first == writing)
             continue;
-        const QString path = folder + name;
+        const QString path = folder + it->second;
         if (!platform::isInside(path, folder))
             continue;
         if (QFile::remove(path))
@@ -91,32 +96,6 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today)
             qDebug() << "Unable to remove" << path;
     }
     return removed;
-}
-
-QDate locodata_update_thread::newestDayFile()
-{
-    QDate newest;
-    const QStringList names = QDir(Loco_Details_Dir()).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
-    for (const QString &name : names) {
-        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFilePattern));
-        if (day.isValid() && (!newest.isValid() || day > newest))
-            newest = day;
-    }
-    return newest;
-}
-
-bool locodata_update_thread::isOrdinaryDayChange(const QDate &previous, const QDate &today)
-{
-    // In a run: the next day. At start: the newest day file is from the
-    // last few days (or there is none), so the clock has not been set far
-    // ahead while the unit was off.
-    if (previous.isValid())
-        return previous.daysTo(today) == 1;
-    const QDate newest = newestDayFile();
-    if (!newest.isValid())
-        return true;
-    const qint64 age = newest.daysTo(today);
-    return age >= 0 && age <= kStartGapDays;
 }
 
 unsigned short locodata_update_thread::Byte_Swap(unsigned short value) { return ownport::Byte_Swap(value); }
@@ -131,50 +110,51 @@ void locodata_update_thread::write_loco_data()
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
         const qint64 secs = now.toSecsSinceEpoch();
-        // Clean up once the clock is set, then again at every change of date;
-        // after a jump of the clock the day files are kept (see below).
+        writeLine(now);
+        // Clean up once the clock is set, then again at every change of date
+        // (after the line, so a new day's file counts among the kept ones).
         if (platform::isClockSet(secs) && now.date() != cleanedDate_) {
-            if (isOrdinaryDayChange(cleanedDate_, now.date()))
-                removeOldDayFiles(now.date());
-            else
-                qDebug().noquote() << "Clock moved from" << cleanedDate_.toString(Qt::ISODate) << "to"
-                                   << now.date().toString(Qt::ISODate) << "- parameter log day files kept";
+            removeOldDayFiles(now.date());
             cleanedDate_ = now.date();
         }
-
-        const int select = DDU_Select.load();
-        if (select != 3 && select != 4)
-            return;
-        const Loco_Parameter_Record record = snapshotImage().Loco_parameter;
-        if (record.field(kIcpNodeField) <= kLowestIcpNode)
-            return;
-        currentdate = now.date();
-        currentdate_string = currentdate.toString(QString::fromLatin1(kDaySuffixPattern));
-        if (!platform::isClockSet(secs))
-            return;
-        const quint32 t = quint32(secs);
-        timeWords_[1] = Byte_Swap(quint16(t >> 16));
-        timeWords_[0] = Byte_Swap(quint16(t & 0xFFFF));
-        if (timeWords_[0] == old_time)
-            return;
-        old_time = timeWords_[0];
-
-        QString line = QStringLiteral("$");
-        for (int f = 0; f < Loco_Parameter_Record::kFields; ++f) {
-            const quint16 value = (f == 1 || f == 2) ? timeWords_[f - 1] : record.field(f);
-            line += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-        }
-        line += QStringLiteral("#\n");
-
-        QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
-        if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
-            qDebug() << "Unable to open DDS Fault file";
-            return;
-        }
-        const QByteArray bytes = line.toLatin1();
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            qDebug() << "Exception Read_DDS_File" << file.errorString();
-        file.close();
-        currentdate_old_string = currentdate_string;
     });
+}
+
+void locodata_update_thread::writeLine(const QDateTime &now)
+{
+    const qint64 secs = now.toSecsSinceEpoch();
+    const int select = DDU_Select.load();
+    if (select != 3 && select != 4)
+        return;
+    const Loco_Parameter_Record record = snapshotImage().Loco_parameter;
+    if (record.field(kIcpNodeField) <= kLowestIcpNode)
+        return;
+    currentdate = now.date();
+    currentdate_string = currentdate.toString(QString::fromLatin1(kDaySuffixPattern));
+    if (!platform::isClockSet(secs))
+        return;
+    const quint32 t = quint32(secs);
+    timeWords_[1] = Byte_Swap(quint16(t >> 16));
+    timeWords_[0] = Byte_Swap(quint16(t & 0xFFFF));
+    if (timeWords_[0] == old_time)
+        return;
+    old_time = timeWords_[0];
+
+    QString line = QStringLiteral("$");
+    for (int f = 0; f < Loco_Parameter_Record::kFields; ++f) {
+        const quint16 value = (f == 1 || f == 2) ? timeWords_[f - 1] : record.field(f);
+        line += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    line += QStringLiteral("#\n");
+
+    QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
+    if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return;
+    }
+    const QByteArray bytes = line.toLatin1();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        qDebug() << "Exception Read_DDS_File" << file.errorString();
+    file.close();
+    currentdate_old_string = currentdate_string;
 }

@@ -6,13 +6,17 @@
 // image up to date; this thread wakes every 900 ms, adds the time and appends
 // the record to the day's file LOCO_DETAILS_dd_MM_yyyy.txt in the fault
 // folder. A line is "$", the 19 fields as four upper-case hexadecimal digits
-// each, "#" and a line feed. Only the day files of today and the three days
-// before are kept.
+// each, "#" and a line feed. Only the day files of the newest four dates, by
+// the dates in their names, are kept: in ordinary days today's and the three
+// before. The clean-up never compares the files with the clock, so a clock
+// set years ahead (the second display takes its time from the bus) removes
+// one old file a day as new ones come, never all at once.
 //
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
 #include <QDate>
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -29,28 +33,21 @@ public:
     // Asks run() to end and wakes it from its wait at once.
     void stop();
 
-    // Day files older than this many days before today are removed.
-    static constexpr int kKeptDaysBack = 3;
+    // Day files kept: the newest dates named.
+    static constexpr int kKeptDays = 4;
     static constexpr int kWakeMs = 900;
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
-    // Removes every parameter-log day file in the fault folder dated before
-    // `today` minus three days. Returns the number of files removed.
-    static int removeOldDayFiles(const QDate &today);
-    // At start the clean-up runs only when the newest day file is at most
-    // this many days old: a clock set years ahead (the second display takes
-    // its time from the bus) must not remove every log.
-    static constexpr int kStartGapDays = 7;
-    // Whether moving from `previous` (null at start) to `today` is an
-    // ordinary change of date, after which old day files may go.
-    static bool isOrdinaryDayChange(const QDate &previous, const QDate &today);
-    // The date of the newest day file in the folder; null when there is none.
-    static QDate newestDayFile();
+    // Removes every parameter-log day file in the fault folder but those of
+    // the kKeptDays newest dates in their names and the one of `writing`
+    // (the day being logged, kept even when a clock set back makes it the
+    // oldest). Returns the number removed.
+    static int removeOldDayFiles(const QDate &writing);
 
 public slots:
-    // One attempt to log a line; also starts the clean-up of old day files on
-    // the first wake-up with a set clock and whenever the date has changed.
+    // One attempt to log a line; then the clean-up of old day files on the
+    // first wake-up with a set clock and whenever the date has changed.
     void write_loco_data();
     // The value with its two bytes exchanged.
     unsigned short Byte_Swap(unsigned short value);
@@ -61,6 +58,9 @@ protected:
     void run() override;
 
 private:
+    // Appends the line of the present second when the gates let it.
+    void writeLine(const QDateTime &now);
+
     // Today's date as last taken, and its day-file suffix "_dd_MM_yyyy.txt".
     QDate currentdate;
     QString currentdate_string;

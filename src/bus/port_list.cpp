@@ -1,11 +1,11 @@
 #include "bus/port_list.h"
 
 #include "platform/paths.h"
+#include "platform/small_file.h"
+#include "platform/xml_reading.h"
 
 #include <QDebug>
-#include <QDomDocument>
-#include <QDomElement>
-#include <QFile>
+#include <QXmlStreamReader>
 
 namespace portlist {
 
@@ -16,42 +16,78 @@ const QString kPortNo = QStringLiteral("Port_No");
 const QString kPortType = QStringLiteral("Port_Type");
 const QString kFunCode = QStringLiteral("Fun_Code");
 
-int decimal(const QDomElement &e)
+int decimal(const QString &text)
 {
     bool ok = false;
-    const int v = e.text().toInt(&ok, 10);
+    const int v = text.toInt(&ok, 10);
     return ok ? v : 0;
+}
+
+// The field of a row that a record's child element names; nullptr for any
+// other name.
+int *fieldOf(Telegram_Entry &row, QStringView name)
+{
+    if (name == kPortNo)
+        return &row.Port_No;
+    if (name == kPortType)
+        return &row.Port_Type;
+    if (name == kFunCode)
+        return &row.Fun_Code;
+    return nullptr;
 }
 
 } // namespace
 
 Parsed parse(const QByteArray &xml)
 {
+    // One pass over the tokens. Depth 1 is the document element, 2 its
+    // children (the records), 3 a record's fields; a field's value is the
+    // text of everything inside it.
     Parsed out;
-    QDomDocument doc;
-    if (!doc.setContent(xml))
-        return out;
-    const QDomElement top = doc.documentElement();
-    out.listed = top.elementsByTagName(kRecord).size();
-    out.count = boundedRowCount(out.listed, TelegramTable::kRows);
-
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    bool inRecord = false;
+    bool inField = false;
+    bool isFunCode = false;
+    QString value;
     Telegram_Entry row;
-    for (QDomElement rec = top.firstChildElement(kRecord); !rec.isNull(); rec = rec.nextSiblingElement(kRecord)) {
-        for (QDomElement f = rec.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
-            const QString name = f.tagName();
-            if (name == kPortNo) {
-                row.Port_No = decimal(f);
-            } else if (name == kPortType) {
-                row.Port_Type = decimal(f);
-            } else if (name == kFunCode) {
-                row.Fun_Code = decimal(f);
-                ++out.completed;
-                if (out.rows.size() < TelegramTable::kRows)
-                    out.rows.append(row);
-                row = Telegram_Entry{};
+    int *field = nullptr;
+    while (!reader.atEnd()) {
+        const auto token = platform::readNextBounded(reader, depth);
+        if (token == QXmlStreamReader::StartElement) {
+            if (depth >= 2 && reader.name() == kRecord)
+                ++out.listed;
+            if (depth == 2) {
+                inRecord = reader.name() == kRecord;
+            } else if (depth == 3 && inRecord) {
+                inField = true;
+                field = fieldOf(row, reader.name());
+                isFunCode = reader.name() == kFunCode;
+                value.clear();
+            }
+        } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            if (inField && field && value.size() <= kMaxValueChars)
+                value += reader.text().left(kMaxValueChars + 1);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && inField) {
+                inField = false;
+                if (field)
+                    *field = value.size() > kMaxValueChars ? 0 : decimal(value);
+                if (isFunCode) {
+                    ++out.completed;
+                    if (out.rows.size() < TelegramTable::kRows)
+                        out.rows.append(row);
+                    row = Telegram_Entry{};
+                }
+                field = nullptr;
+            } else if (depth == 1) {
+                inRecord = false;
             }
         }
     }
+    if (reader.hasError())
+        return Parsed{};
+    out.count = boundedRowCount(out.listed, TelegramTable::kRows);
     return out;
 }
 
@@ -59,13 +95,18 @@ QString path() { return platform::masterDir() + QStringLiteral("port.xml"); }
 
 bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    switch (platform::readBoundedFile(file, kMaxPortListBytes, &bytes)) {
+    case platform::BoundedRead::Read:
+        break;
+    case platform::BoundedRead::TooLarge:
+        return false; // logged by the read
+    case platform::BoundedRead::Missing:
+    case platform::BoundedRead::Unreadable:
         qDebug() << "unable to open xml file";
         return false;
     }
-    const Parsed parsed = parse(f.readAll());
-    f.close();
+    const Parsed parsed = parse(bytes);
     if (parsed.listed > TelegramTable::kRows || parsed.completed > TelegramTable::kRows)
         qWarning().noquote() << QStringLiteral("port.xml lists %1 ports; the first %2 are used, the rest ignored")
                                     .arg(std::max(parsed.listed, parsed.completed))

@@ -10,6 +10,10 @@
 // and a Fun_Code placed first completes the row early. The count is the
 // number of Port_Details elements anywhere below the document element.
 // Both the count and the rows stop at the table's 200; the rest is logged.
+//
+// The file is read at start-up on the GUI thread, so a damaged one must not
+// cost time or memory: it is read only up to kMaxPortListBytes, as a stream
+// without recursion and to a bounded depth, and a value's text is bounded.
 
 #include "bus/shared_tables.h"
 
@@ -19,6 +23,11 @@
 
 namespace portlist {
 
+// Far more than 200 ports and their comments take.
+constexpr qint64 kMaxPortListBytes = 1024 * 1024;
+// A value longer than this is no number of the list (it reads 0).
+constexpr qsizetype kMaxValueChars = 64;
+
 struct Parsed {
     QVector<Telegram_Entry> rows; // completed rows, at most TelegramTable::kRows
     int count = 0;                // rows in use, at most TelegramTable::kRows
@@ -26,8 +35,8 @@ struct Parsed {
     int completed = 0;            // Fun_Code elements read, unbounded
 };
 
-// Parses the bytes of a port list; a document that is not well-formed XML
-// gives an empty list.
+// Parses the bytes of a port list; a document that is not well-formed XML,
+// or nests deeper than the XML readers' bound, gives an empty list.
 Parsed parse(const QByteArray &xml);
 
 // "/home/qen/file/master/port.xml" under the current root.
@@ -35,8 +44,8 @@ QString path();
 
 // Reads `file` read-only (a missing file is not created) and, when it opens,
 // replaces the rows of `table` and `count`. A file that cannot be opened
-// logs "unable to open xml file" and leaves both as they were. Returns false
-// then.
+// logs "unable to open xml file", one over kMaxPortListBytes is logged as
+// damaged; either leaves both as they were and returns false.
 bool load(const QString &file, TelegramTable &table, std::atomic<int> &count);
 
 // The program's start-up read: path() into Telegram_Details and

@@ -113,11 +113,7 @@ int KeypadLink::receive()
 {
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A controller that sends without end would otherwise log every read.
-    const bool reportDue = !sinceDropReport_.isValid() || sinceDropReport_.hasExpired(kDropReportMs);
-    if (parser_.dropped() != droppedLogged_ && reportDue) {
-        qDebug() << "Keypad: receive ring full," << parser_.dropped() - droppedLogged_ << "bytes dropped";
-        droppedLogged_ = parser_.dropped();
-        sinceDropReport_.start();
-    }
+    if (const qint64 dropped = dropReports_.due(parser_.dropped()))
+        qDebug() << "Keypad: receive ring full," << dropped << "bytes dropped";
     return total;
 }

@@ -9,8 +9,8 @@
 // code into a key flag or the cab answer.
 
 #include "input/keypad_parser.h"
+#include "platform/rate_limited_log.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -31,7 +31,7 @@ public:
     // A device that hung up is opened again this often until it opens.
     static constexpr int kReopenMs = 2000;
     // Bytes dropped by a full ring are reported at most this often.
-    static constexpr int kDropReportMs = 1000;
+    static constexpr int kDropReportMs = int(platform::RateLimitedCount::kDefaultIntervalMs);
 
     explicit KeypadLink(QObject *parent = nullptr);
     ~KeypadLink() override;
@@ -71,8 +71,7 @@ private:
 
     QSerialPort *port_ = nullptr;
     KeypadFrameParser parser_;
-    long long droppedLogged_ = 0;
-    QElapsedTimer sinceDropReport_;
+    platform::RateLimitedCount dropReports_{kDropReportMs};
     bool errorLogged_ = false;
     QString device_;
     QTimer *reopenTimer_ = nullptr;

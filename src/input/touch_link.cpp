@@ -23,9 +23,8 @@ bool TouchLink::isOpen() const { return port_->isOpen(); }
 int TouchLink::receive()
 {
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
-    if (parser_.dropped() != droppedLogged_) {
-        qDebug() << "Touch: receive ring full," << parser_.dropped() - droppedLogged_ << "bytes dropped";
-        droppedLogged_ = parser_.dropped();
-    }
+    // A flooded link would otherwise log every read, thousands a second.
+    if (const qint64 dropped = dropReports_.due(parser_.dropped()))
+        qDebug() << "Touch: receive ring full," << dropped << "bytes dropped";
     return total;
 }

@@ -9,6 +9,7 @@
 // only removed before a recalibration restart).
 
 #include "input/touch_parser.h"
+#include "platform/rate_limited_log.h"
 
 #include <QObject>
 #include <QString>
@@ -22,6 +23,8 @@ public:
     static constexpr int kBaudRate = 115200;
     // Largest single read from the port.
     static constexpr int kReadChunk = 500;
+    // Bytes dropped by a full ring are reported at most this often.
+    static constexpr int kDropReportMs = int(platform::RateLimitedCount::kDefaultIntervalMs);
 
     explicit TouchLink(QObject *parent = nullptr);
     ~TouchLink() override;
@@ -32,7 +35,8 @@ public:
     QSerialPort *port() const { return port_; }
 
     // Moves everything the port has received into the ring. Returns the
-    // number of bytes read.
+    // number of bytes read. Bytes a full ring drops are logged at most once
+    // in kDropReportMs, with their count.
     int receive();
 
     TouchPacketParser &parser() { return parser_; }
@@ -41,5 +45,5 @@ public:
 private:
     QSerialPort *port_ = nullptr;
     TouchPacketParser parser_;
-    long long droppedLogged_ = 0;
+    platform::RateLimitedCount dropReports_{kDropReportMs};
 };

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -17,6 +18,21 @@ QDateTime now()
 }
 
 qint64 nowSecs() { return now().toSecsSinceEpoch(); }
+
+qint64 steadyMs()
+{
+    {
+        QMutexLocker lock(&clockMutex);
+        if (fixed)
+            return fixedMoment.toMSecsSinceEpoch();
+    }
+    static const QElapsedTimer sinceStart = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return sinceStart.elapsed();
+}
 
 void setFixedNow(const QDateTime &moment)
 {

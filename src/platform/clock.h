@@ -9,6 +9,12 @@ namespace platform {
 QDateTime now();
 qint64 nowSecs();
 
+// Milliseconds of a clock that only moves forward, for intervals (a clock
+// set by hand or from the bus must not stretch or cut them). While a test
+// has fixed the clock it follows the fixed moment instead, so intervals
+// pass exactly when the test moves the clock on.
+qint64 steadyMs();
+
 // Tests: freeze the clock at a moment, move it on, or let it run again.
 void setFixedNow(const QDateTime &moment);
 void advanceFixedNow(qint64 milliseconds);

@@ -17,30 +17,40 @@ qint64 smallFileLimit() { return limitBytes.load(); }
 
 void setSmallFileLimit(qint64 bytes) { limitBytes = bytes > 0 ? bytes : kDefaultSmallFileLimit; }
 
-SmallFile readSmallFile(const QString &path, QByteArray *content)
+BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content)
 {
     content->clear();
     QFile file(path);
     if (!file.exists())
-        return SmallFile::Missing;
+        return BoundedRead::Missing;
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "Cannot open" << path << file.errorString();
-        return SmallFile::Unreadable;
+        return BoundedRead::Unreadable;
     }
-    const qint64 limit = smallFileLimit();
     // One byte more than allowed tells a file at the limit from a larger one,
     // even when its size is not known beforehand (a device, a growing file).
     if (file.size() > limit || (*content = file.read(limit + 1)).size() > limit) {
         qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
         content->clear();
-        return SmallFile::Unreadable;
+        return BoundedRead::TooLarge;
     }
     if (file.error() != QFileDevice::NoError) {
         qWarning().noquote() << "Cannot read" << path << file.errorString();
         content->clear();
-        return SmallFile::Unreadable;
+        return BoundedRead::Unreadable;
     }
-    return SmallFile::Read;
+    return BoundedRead::Read;
+}
+
+SmallFile readSmallFile(const QString &path, QByteArray *content)
+{
+    switch (readBoundedFile(path, smallFileLimit(), content)) {
+    case BoundedRead::Read: return SmallFile::Read;
+    case BoundedRead::Missing: return SmallFile::Missing;
+    case BoundedRead::Unreadable:
+    case BoundedRead::TooLarge: break;
+    }
+    return SmallFile::Unreadable;
 }
 
 QByteArray firstLine(const QByteArray &content)

@@ -17,6 +17,15 @@ qint64 smallFileLimit();
 // Tests set a lower limit; 0 or less restores the default.
 void setSmallFileLimit(qint64 bytes);
 
+// The outcome of a bounded read of a file of any kind (a catalogue, a list):
+// TooLarge tells a file over its bound from one that cannot be opened.
+enum class BoundedRead { Read, Missing, Unreadable, TooLarge };
+
+// Reads the whole file at `path` into `content` when it holds at most
+// `limit` bytes. Unreadable and TooLarge are logged (one line each); the
+// file is never read past limit + 1 bytes.
+BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content);
+
 // Reads the whole file at `path` into `content` when it holds at most
 // smallFileLimit() bytes. Missing: no such file. Unreadable: it cannot be
 // opened or read, or it is larger than the limit (logged).

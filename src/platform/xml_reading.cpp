@@ -24,7 +24,7 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
     return token;
 }
 
-QString elementText(QXmlStreamReader &xml)
+QString elementText(QXmlStreamReader &xml, qsizetype maxChars)
 {
     QString text;
     if (!xml.isStartElement())
@@ -43,6 +43,10 @@ QString elementText(QXmlStreamReader &xml)
             break;
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
+            if (maxChars >= 0 && text.size() + xml.text().size() > maxChars) {
+                xml.raiseError(QStringLiteral("Text longer than %1 characters").arg(maxChars));
+                return text;
+            }
             text += xml.text();
             break;
         default:

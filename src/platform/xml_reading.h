@@ -22,6 +22,8 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth);
 // readElementText(IncludeChildElements) gives it, read in a loop; the
 // reader ends on the element's end. Nesting deeper than kMaxXmlDepth below
 // the element raises an error on the reader (check hasError()).
-QString elementText(QXmlStreamReader &xml);
+// With `maxChars` at 0 or above, a text longer than that raises an error
+// too, so one huge element costs no more memory than the bound.
+QString elementText(QXmlStreamReader &xml, qsizetype maxChars = -1);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "recorder/fault_catalogue.h"
 
 #include "platform/file_stamp.h"
+#include "platform/small_file.h"
 #include "platform/xml_reading.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@ using platform::FileStamp;
 
 struct Kept {
     FileStamp stamp;
+    bool readable = true; // false: the file at `stamp` could not be read
     QHash<QString, FaultCatalogueEntry> byKey;
 };
 
@@ -49,11 +51,11 @@ QString key(const QString &processor, const QString &fault) { return processor +
 
 bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray document;
+    if (platform::readBoundedFile(path, kMaxCatalogueBytes, &document) != platform::BoundedRead::Read)
         return false;
     byKey->clear();
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(document);
     // Depth 1 is the root (its name is not checked), 2 the records, 3 the
     // record's elements. A parse error ends the reading; what was read stays.
     int depth = 0;
@@ -67,7 +69,7 @@ bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
                 entry = FaultCatalogueEntry();
             } else if (depth == 3 && inRecord) {
                 const QString name = xml.name().toString();
-                take(entry, name, platform::elementText(xml));
+                take(entry, name, platform::elementText(xml, kMaxTextChars));
                 --depth; // elementText consumed the end element
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -90,14 +92,15 @@ Result lookup(const QString &path, const QString &processor, const QString &faul
     QMutexLocker lock(&cacheMutex);
     auto it = cache.find(path);
     if (it == cache.end() || !(it->stamp == stamp)) {
+        // An unreadable file is kept as such too, so a burst of events
+        // neither reads it again nor logs it again until it changes.
         Kept kept;
-        if (!load(path, &kept.byKey)) {
-            cache.remove(path);
-            return Result::Unreadable;
-        }
+        kept.readable = load(path, &kept.byKey);
         kept.stamp = stamp;
         it = cache.insert(path, std::move(kept));
     }
+    if (!it->readable)
+        return Result::Unreadable;
     const auto found = it->byKey.constFind(key(processor, fault));
     if (found == it->byKey.constEnd())
         return Result::NotFound;

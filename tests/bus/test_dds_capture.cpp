@@ -270,8 +270,9 @@ private slots:
             m.fault(j, 100 + j, 0x80, 0);
         m.header(51, 20, 40, 0, 0);
         m.publish(ports, kVcu1StreamPort);
-        for (int i = 0; i < 21; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full"));
+        // One line for the 21 dropped events, not one each.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 21 events dropped"));
+        QTest::failOnWarning(QRegularExpression("DDS event ring full"));
         QCOMPARE(captureDdsEvents(ports, vcu1Changed(), work, image, ring), 19);
         QCOMPARE(ring.dropped(), 21);
 
@@ -281,6 +282,36 @@ private slots:
         QCOMPARE(events[39].FaultNumber, QString("39"));
         QCOMPARE(events[40].FaultNumber, QString("100"));
         QCOMPARE(events.last().FaultNumber, QString("118"));
+    }
+
+    // A vehicle that floods the ring, or sends a message that does not fit
+    // every cycle, is reported at most once a second, with a count.
+    void floodsAreReportedOnceASecond()
+    {
+        Message full;
+        full.header(1, 20, 50, 0, 0).time(k2017);
+        for (int j = 0; j < 50; ++j)
+            full.fault(j, j, 0x80, 0);
+        Message bad = full; // one fault block more than a message holds
+        const auto cycles = [&](Message &m, int from, int count) {
+            for (int seq = from; seq < from + count; ++seq) {
+                m.header(seq, 20, &m == &bad ? 51 : 50, 0, 0);
+                m.publish(ports, kVcu1StreamPort);
+                captureDdsEvents(ports, vcu1Changed(), work, image, ring);
+            }
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 41 events dropped"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS message 3 rejected: .*\\(1 rejected"));
+        QTest::failOnWarning(QRegularExpression("DDS (event ring full|message)"));
+        cycles(full, 1, 2); // the ring takes 59, 41 dropped
+        cycles(bad, 3, 20);
+        cycles(full, 23, 10); // 500 more dropped, within the second
+        platform::advanceFixedNow(1000);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 550 events dropped"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS message 34 rejected: .*\\(20 rejected"));
+        cycles(full, 33, 1);
+        cycles(bad, 34, 1);
+        QCOMPARE(ring.dropped(), 591);
     }
 
     void processorNames_data()

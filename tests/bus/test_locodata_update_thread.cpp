@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QtTest>
 
 #include <memory>
@@ -202,52 +203,49 @@ private slots:
         QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
     }
 
-    // A clock set far ahead (or back) keeps the day files; only an ordinary
-    // change of date, or a start close to the newest file, cleans up.
-    void clockJumpsKeepTheDayFiles_data()
+    // The clean-up keeps the day files of the newest four dates in their
+    // names, whatever the clock says: a clock years ahead adds its own day
+    // files and the old ones go one a day, never all at once. The file being
+    // written is never removed, even when it is older than the others.
+    void cleanUpFollowsTheFilesOwnDates_data()
     {
-        QTest::addColumn<QDate>("start");  // the first wake-up's date
-        QTest::addColumn<QDate>("later");  // the date of a second wake-up
-        QTest::addColumn<QString>("afterStart");
-        QTest::addColumn<QString>("afterLater");
-        // Day files of 1 to 10 March 2024.
-        QTest::newRow("start years ahead, then set right")
-            << QDate(2031, 7, 1) << QDate(2024, 3, 11) << "1-10" << "1-10";
-        QTest::newRow("start ahead by a month") << QDate(2024, 4, 10) << QDate(2024, 4, 10) << "1-10" << "1-10";
-        QTest::newRow("start back a year") << QDate(2023, 3, 10) << QDate(2023, 3, 11) << "1-10" << "1-10";
-        QTest::newRow("ordinary start, then years ahead")
-            << QDate(2024, 3, 11) << QDate(2030, 1, 1) << "8-10" << "8-10";
-        QTest::newRow("ordinary start, then back") << QDate(2024, 3, 12) << QDate(2024, 3, 1) << "9-10" << "9-10";
-        QTest::newRow("start a week on, then the next day")
-            << QDate(2024, 3, 17) << QDate(2024, 3, 18) << "" << "";
-        QTest::newRow("start ahead, then the next day") << QDate(2024, 5, 1) << QDate(2024, 5, 2) << "1-10" << "";
+        QTest::addColumn<QList<QDateTime>>("wakeUps"); // with a cab and ICP data: one line each
+        QTest::addColumn<QStringList>("kept");         // the day files left, oldest first
+        const QTime noon(12, 0);
+        QTest::newRow("ordinary days")
+            << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
+            << QStringList{"08_03_2024", "09_03_2024", "10_03_2024", "11_03_2024"};
+        QTest::newRow("years ahead, then the next midnight")
+            << QList<QDateTime>{{QDate(2024, 3, 10), noon},
+                                {QDate(2027, 6, 1), noon},
+                                {QDate(2027, 6, 2), QTime(0, 0, 1)}}
+            << QStringList{"09_03_2024", "10_03_2024", "01_06_2027", "02_06_2027"};
+        QTest::newRow("years ahead for a week")
+            << QList<QDateTime>{{QDate(2027, 6, 1), noon}, {QDate(2027, 6, 2), noon}, {QDate(2027, 6, 3), noon},
+                                {QDate(2027, 6, 4), noon}, {QDate(2027, 6, 5), noon}}
+            << QStringList{"02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
+        QTest::newRow("set back a year, then the next day")
+            << QList<QDateTime>{{QDate(2023, 3, 10), noon}, {QDate(2023, 3, 11), noon}}
+            << QStringList{"11_03_2023", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
     }
-    void clockJumpsKeepTheDayFiles()
+    void cleanUpFollowsTheFilesOwnDates()
     {
-        QFETCH(QDate, start);
-        QFETCH(QDate, later);
-        QFETCH(QString, afterStart);
-        QFETCH(QString, afterLater);
+        QFETCH(QList<QDateTime>, wakeUps);
+        QFETCH(QStringList, kept);
         for (int day = 1; day <= 10; ++day)
             QVERIFY(touch(dayFile(QDate(2024, 3, day))));
-        auto remaining = [] {
-            int first = 0, last = 0;
-            for (int day = 1; day <= 10; ++day) {
-                if (QFile::exists(dayFile(QDate(2024, 3, day)))) {
-                    first = first ? first : day;
-                    last = day;
-                }
-            }
-            return first ? QString("%1-%2").arg(first).arg(last) : QString();
-        };
-        DDU_Select = 0; // no lines: only the clean-up runs
+        DDU_Select = 3;
+        publishIcpNode(3);
         locodata_update_thread logger;
-        platform::setFixedNow(QDateTime(start, QTime(12, 0)));
-        logger.write_loco_data();
-        QCOMPARE(remaining(), afterStart);
-        platform::setFixedNow(QDateTime(later, QTime(12, 0)));
-        logger.write_loco_data();
-        QCOMPARE(remaining(), afterLater);
+        for (const QDateTime &moment : wakeUps) {
+            platform::setFixedNow(moment);
+            logger.write_loco_data();
+            QVERIFY(QFile::exists(dayFile(moment.date())));
+        }
+        QMap<QDate, QString> left;
+        for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_DETAILS_*.txt"}, QDir::Files))
+            left.insert(QDate::fromString(name, "'LOCO_DETAILS_'dd_MM_yyyy'.txt'"), name.mid(13, 10));
+        QCOMPARE(QStringList(left.values()), kept);
     }
 
     void noCleanUpWhileTheClockIsNotSet()

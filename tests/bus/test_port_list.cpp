@@ -1,7 +1,8 @@
 // The port list read from port.xml: the rows a file gives (records completed
 // by their Fun_Code, nested and duplicate records, values that are not
 // numbers), the bound of 200 ports, and the file handling (read-only, a
-// missing file is neither created nor taken as a list).
+// missing file is neither created nor taken as a list, a damaged one costs
+// neither time nor memory).
 
 #include "bus/port_list.h"
 #include "mvb/mvb_fixture.h"
@@ -50,6 +51,8 @@ private slots:
     void rowsOfAFile();
     void moreThanTwoHundredPortsAreBounded();
     void missingFileIsNotCreated();
+    void damagedFilesListNothing_data();
+    void damagedFilesListNothing();
     void sampleTreeListsTheDisplaysPorts();
 
 private:
@@ -174,6 +177,54 @@ void TestPortList::missingFileIsNotCreated()
     // The list keeps what it had.
     QCOMPARE(port_buffer_count.load(), 1);
     QCOMPARE(Telegram_Details.row(0).Port_No, 1020);
+}
+
+void TestPortList::damagedFilesListNothing_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("read"); // false: refused, the old list kept
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("nested without end")
+        << document(record(1020, 0, 4) + "<Port_Details>" + QByteArray("<Port_No>").repeated(100000)) << true
+        << QString();
+    QTest::newRow("nested and closed") << document("<Port_Details><Port_No>" + QByteArray("<a>").repeated(100000)
+                                                   + "1" + QByteArray("</a>").repeated(100000)
+                                                   + "</Port_No><Fun_Code>4</Fun_Code></Port_Details>")
+                                       << true << QString();
+    QTest::newRow("larger than the bound")
+        << document(record(1020, 0, 4) + "<!--" + QByteArray(portlist::kMaxPortListBytes, '-').replace("--", "-x")
+                    + "-->")
+        << false << QStringLiteral("Damaged file");
+    QTest::newRow("a value over the bound reads 0")
+        << document("<Port_Details><Port_No>" + QByteArray(100000, '1') + "</Port_No><Fun_Code>4</Fun_Code>"
+                    "</Port_Details>")
+        << true << QString();
+}
+
+void TestPortList::damagedFilesListNothing()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, read);
+    QFETCH(QString, logged);
+    Telegram_Details.setRows({entry(1020, 0, 4)});
+    port_buffer_count.store(1);
+    QFile f(portlist::path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(xml), qint64(xml.size()));
+    f.close();
+
+    LogCapture log;
+    QCOMPARE(portlist::Read_Port_Data_BUFFER(), read);
+    if (!logged.isEmpty())
+        QVERIFY2(log.lines().join('\n').contains(logged), qPrintable(log.lines().join('\n')));
+    if (!read) {
+        QCOMPARE(port_buffer_count.load(), 1); // the old list stays
+    } else if (QTest::currentDataTag() == QByteArray("a value over the bound reads 0")) {
+        QCOMPARE(port_buffer_count.load(), 1);
+        QCOMPARE(describe(Telegram_Details.rows(1)), describe({entry(0, 0, 4)}));
+    } else {
+        QCOMPARE(port_buffer_count.load(), 0); // not well-formed: an empty list
+    }
 }
 
 void TestPortList::sampleTreeListsTheDisplaysPorts()

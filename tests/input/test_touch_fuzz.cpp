@@ -12,9 +12,12 @@
 
 #include "input/touch_link.h"
 #include "input/touch_parser.h"
+#include "platform/clock.h"
 #include "support/fuzz_env.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSerialPort>
 #include <QtTest>
@@ -95,6 +98,7 @@ private slots:
     void longPacketsKeepTheirPoint();
     void burstsBeyondTheRingNeverJoinPackets();
     void floodThroughThePortStaysBounded();
+    void floodIsLoggedOnceASecond();
 };
 
 void TestTouchFuzz::cutPacketsMakeNoPoint()
@@ -250,6 +254,65 @@ void TestTouchFuzz::floodThroughThePortStaysBounded()
     });
     QCOMPARE(found, (Points{{1234, 2345}}));
     QLoggingCategory::setFilterRules(QString());
+}
+
+namespace {
+
+QStringList touchLossLines;
+
+void captureTouchLoss(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("Touch: receive ring full")))
+        touchLossLines.append(message);
+}
+
+qint64 countIn(const QString &line)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) bytes dropped")).match(line);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+// A controller that floods the link (nothing parses the ring) logs its
+// losses at most once a second, with their count; the clock stands still
+// until the test moves it on.
+void TestTouchFuzz::floodIsLoggedOnceASecond()
+{
+    platform::setFixedNow(QDateTime::fromSecsSinceEpoch(1700000000));
+    TouchDouble controller;
+    QVERIFY2(controller.start(), qPrintable(controller.error()));
+    TouchLink link;
+    QVERIFY(link.open(controller.devicePath()));
+    qint64 received = 0;
+    qint64 sent = 0;
+    connect(link.port(), &QSerialPort::readyRead, &link, [&] { received += link.receive(); });
+    const auto flood = [&](int chunks) {
+        for (int i = 0; i < chunks; ++i) {
+            QVERIFY2(controller.send(QByteArray(700, 'x'), 5000), qPrintable(controller.error()));
+            sent += 700;
+            QDeadlineTimer deadline(5000);
+            while (received < sent && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCOMPARE(received, sent);
+        }
+    };
+    touchLossLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureTouchLoss);
+    flood(40); // some 27,000 bytes in forty reads or more: the ring holds under 1,000
+    const qint64 droppedInTheFirstSecond = link.parser().dropped();
+    const QStringList first = touchLossLines;
+    platform::advanceFixedNow(1000);
+    flood(3);
+    qInstallMessageHandler(previous);
+    platform::clearFixedNow();
+
+    QVERIFY(droppedInTheFirstSecond > 20000);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(touchLossLines.size(), 2);
+    const qint64 reported = countIn(touchLossLines[0]) + countIn(touchLossLines[1]);
+    QVERIFY2(reported >= droppedInTheFirstSecond && reported <= link.parser().dropped(),
+             qPrintable(touchLossLines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTouchFuzz)

@@ -68,6 +68,54 @@ private slots:
         QCOMPARE(readSmallFile(tmp.filePath("Cab_info"), &content), SmallFile::Unreadable);
     }
 
+    // Any file with its own bound: over it is TooLarge, never read whole.
+    void boundedFilesTellTooLargeApart_data()
+    {
+        QTest::addColumn<int>("size"); // -1: no file
+        QTest::addColumn<int>("state");
+        QTest::newRow("missing") << -1 << int(BoundedRead::Missing);
+        QTest::newRow("at the bound") << 1000 << int(BoundedRead::Read);
+        QTest::newRow("one byte over") << 1001 << int(BoundedRead::TooLarge);
+        QTest::newRow("far over") << 4 * 1024 * 1024 << int(BoundedRead::TooLarge);
+    }
+    void boundedFilesTellTooLargeApart()
+    {
+        QFETCH(int, size);
+        QFETCH(int, state);
+        const QString path = tmp.filePath("catalogue.xml");
+        QFile::remove(path);
+        if (size >= 0)
+            writeAll(path, QByteArray(size, '<'));
+        QByteArray content = "old";
+        QCOMPARE(int(readBoundedFile(path, 1000, &content)), state);
+        QCOMPARE(content.size(), state == int(BoundedRead::Read) ? size : 0);
+        QVERIFY(QDir().mkpath(tmp.filePath("folder.xml")));
+        QCOMPARE(readBoundedFile(tmp.filePath("folder.xml"), 1000, &content), BoundedRead::Unreadable);
+    }
+
+    // A text over its bound is an error on the reader, whether it comes in
+    // one piece or in many (entities, children).
+    void elementTextStopsAtItsBound_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("tooLong");
+        QTest::newRow("at the bound") << QByteArray("<a><b>") + QByteArray(100, 'x') + "</b></a>" << false;
+        QTest::newRow("one over") << QByteArray("<a><b>") + QByteArray(101, 'x') + "</b></a>" << true;
+        QTest::newRow("over in pieces") << QByteArray("<a><b>") + QByteArray("&amp;<c>xx</c>").repeated(40) + "</b></a>"
+                                        << true;
+    }
+    void elementTextStopsAtItsBound()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, tooLong);
+        QXmlStreamReader xml(document);
+        xml.readNextStartElement();
+        xml.readNextStartElement();
+        const QString text = elementText(xml, 100);
+        QCOMPARE(xml.hasError(), tooLong);
+        QVERIFY(text.size() <= 100);
+    }
+
     void defaultLimitComesBack()
     {
         const qint64 normal = smallFileLimit();

@@ -164,6 +164,40 @@ private slots:
         QVERIFY(stored().value(0).FaultMessage.isEmpty());
     }
 
+    // A catalogue over its size bound is unreadable, read and logged once
+    // while it stays as it is; the events are still recorded by number.
+    void oversizedCatalogueIsUnreadableOnce()
+    {
+        QByteArray big = testcatalogue::document(testcatalogue::many(8));
+        big.replace("</DDS_MESSAGES>", "<!--" + QByteArray(faultcatalogue::kMaxCatalogueBytes, ' ') + "--></DDS_MESSAGES>");
+        QVERIFY(testcatalogue::writeFile(DDS_Catalogue_B_Dir(), big));
+        FaultCatalogueEntry e;
+        const QRegularExpression damaged("Damaged file");
+        QTest::ignoreMessage(QtWarningMsg, damaged);
+        QTest::failOnWarning(damaged);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "0", &e), faultcatalogue::Result::Unreadable);
+
+        DDU_Select = 3;
+        queue({ev(5)});
+        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        QCOMPARE(file_thread::drainEvents(), 1);
+        QCOMPARE(stored().value(0).FaultNumber, QString("5"));
+    }
+
+    // A text over its bound ends the reading; the records before it stay.
+    void overlongTextEndsTheCatalogue()
+    {
+        QList<FaultCatalogueEntry> entries{testcatalogue::entry("FLG1", 1), testcatalogue::entry("FLG1", 2),
+                                           testcatalogue::entry("FLG1", 3)};
+        entries[1].SYMPTOME = QString(faultcatalogue::kMaxTextChars + 1, 's');
+        QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), entries));
+        FaultCatalogueEntry e;
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "1", &e), faultcatalogue::Result::Found);
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "2", &e), faultcatalogue::Result::NotFound);
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "3", &e), faultcatalogue::Result::NotFound);
+    }
+
     void catalogueRecordsAreMatchedStrictly()
     {
         // Records other than A_KRV_DDS are ignored; the first matching

@@ -1,11 +1,14 @@
 // The fault history file: its start-up content, appends in order through
 // whole-file replacement, recovery of a corrupt file with the new record
-// kept, and the records that the subsystem fault list reads.
+// kept, the records that the subsystem fault list reads, and the bound:
+// the newest records within the size bound, texts cut, a file changed
+// behind the writer's back read again.
 
 #include "screens/diagnosis/fault_history.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,6 +92,13 @@ private slots:
         QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?>\n<OTHER><Message/></OTHER>\n");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("missing file") << QByteArray("-");
+        QTest::newRow("nested without end")
+            << "<SUBSYSTEM><Message><LocoType>" + QByteArray("<a>").repeated(100000) + "</LocoType></Message></SUBSYSTEM>";
+        QTest::newRow("larger than the reader takes")
+            << "<SUBSYSTEM><!--" + QByteArray(faulthistory::kMaxFileBytes, ' ') + "--></SUBSYSTEM>";
+        QTest::newRow("a text over the bound")
+            << "<SUBSYSTEM><Message><LocoType>1</LocoType><SubsystemNo>"
+                   + QByteArray(faulthistory::kMaxFieldChars + 1, 'S') + "</SubsystemNo></Message></SUBSYSTEM>";
     }
 
     void corruptOrMissingFileStartsAfreshWithTheNewRecord()
@@ -125,6 +135,58 @@ private slots:
                                 Record{"1", "", "t", "F0000P0", ""}}) // empty lines still recorded
             QVERIFY(faulthistory::append(r, path));
         QCOMPARE(codes(faulthistory::recordsFor(loco, code, path)), listed);
+    }
+
+    // A fault that comes and goes for a whole run: the file keeps the newest
+    // records within its bound, in order, and stops growing.
+    void keepsTheNewestRecordsWithinItsBound()
+    {
+        QVERIFY(faulthistory::reset(path));
+        constexpr int kAppends = 1600; // the bound holds some 900
+        qint64 largest = 0;
+        for (int i = 0; i < kAppends; ++i) {
+            const Record r{"1", i % 2 ? "SS01" : "SS10", "05/03/2024 13:04:05", QString("F%1").arg(i),
+                           "Loco 30001: main circuit breaker open\nReduce effort and call the maintenance"};
+            QVERIFY(faulthistory::append(r, path));
+            largest = std::max(largest, QFileInfo(path).size());
+        }
+        QVERIFY2(largest <= faulthistory::kMaxRecordBytes + 100, qPrintable(QString::number(largest)));
+
+        const QStringList kept = codes(faulthistory::recordsFor("1", "ALL", path));
+        QVERIFY(kept.size() > 500 && kept.size() < kAppends);
+        // The newest ones, without a gap: the last append is last.
+        const int first = kAppends - int(kept.size());
+        for (int i = 0; i < kept.size(); ++i)
+            QCOMPARE(kept[i], QString("F%1").arg(first + i));
+    }
+
+    void textsAreCutAndStayReadable()
+    {
+        QVERIFY(faulthistory::reset(path));
+        const QString longMessage = QString(faulthistory::kMaxFieldChars + 500, 'm');
+        QVERIFY(faulthistory::append({"1", "SS01 <&>\x01", "t", "F1", longMessage}, path));
+        const QVector<Record> records = faulthistory::recordsFor("1", "SS01", path);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].faultMessage, longMessage.left(faulthistory::kMaxFieldChars));
+        QCOMPARE(records[0].subsystem, QString("SS01 <&>")); // escaped, the control character dropped
+    }
+
+    // The writer keeps the records in memory; a file that someone else
+    // wrote (or emptied) since is read again before the next append.
+    void aFileChangedBehindTheWriterIsReadAgain()
+    {
+        QVERIFY(faulthistory::reset(path));
+        QVERIFY(faulthistory::append(kMainPower, path));
+        QVERIFY(writeBytes(path, "<?xml version=\"1.0\"?>\n<SUBSYSTEM><Message><LocoType>1</LocoType>"
+                                 "<SubsystemNo>SS05</SubsystemNo><Time>t</Time><FaultCode>F0500P1</FaultCode>"
+                                 "<FaultMessage>from elsewhere</FaultMessage></Message></SUBSYSTEM>\n"));
+        QVERIFY(faulthistory::append(kBrake, path));
+        QCOMPARE(codes(faulthistory::recordsFor("1", "ALL", path)), (QStringList{"F0500P1", "F1003P1"}));
+
+        QVERIFY(faulthistory::reset(path));
+        QVERIFY(faulthistory::append(kOtherLoco, path));
+        QVERIFY(faulthistory::recordsFor("1", "ALL", path).isEmpty());
+        QCOMPARE(codes(faulthistory::recordsFor("2", "ALL", path)), QStringList{"F0102P1"});
     }
 
 private:

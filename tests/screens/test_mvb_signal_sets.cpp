@@ -3,13 +3,15 @@
 // replace question, a shorter set over a longer one, the loads that show
 // nothing ("No signals found in selected file"), and files the system did
 // not write: an unknown type word, fields before the first Telegram and
-// more than twenty signals.
+// more than twenty signals; damaged files (cut, binary, oversized, nested
+// without end) open nothing and say so.
 
 #include "mvb_variables_fixture.h"
 
 #include "screens/maintenance/mvb_variable_set_file.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 class TestMvbSignalSets : public QObject {
     Q_OBJECT
@@ -19,6 +21,8 @@ private slots:
     void replaceQuestionAndShorterSet();
     void nothingToLoad_data();
     void nothingToLoad();
+    void damagedFilesOpenNothing_data();
+    void damagedFilesOpenNothing();
     void saveWithoutTicks();
     void foreignFiles();
     void displayButtonUsesTheTempSet();
@@ -159,6 +163,45 @@ void TestMvbSignalSets::nothingToLoad()
     QCOMPARE(Micview_Start.load(), 0);
     // Read-only: a missing set stays missing.
     QCOMPARE(QFile::exists(path), exists);
+}
+
+void TestMvbSignalSets::damagedFilesOpenNothing_data()
+{
+    QByteArray whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Table>\n";
+    for (int i = 0; i < 3; ++i)
+        whole += signalXml(QStringLiteral("T%1-1020").arg(i), QStringLiteral("S%1").arg(i), "WORD", 1020, 2 * i, 0);
+    whole += "</Table>\n";
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 131 + 7) % 256);
+
+    QTest::addColumn<QByteArray>("content");
+    // Two whole signals, then the file ends inside the third.
+    QTest::newRow("cut") << whole.left(whole.indexOf("<Signals><Telegram>T2") + 30);
+    QTest::newRow("cut after the last signal") << whole.left(whole.lastIndexOf("</Table>"));
+    QTest::newRow("binary") << binary;
+    QTest::newRow("binary after a good start") << whole.left(whole.indexOf("<Signals>")) + binary;
+    QTest::newRow("larger than a set file can be")
+        << whole.left(whole.lastIndexOf("</Table>")) + "<!--" + QByteArray(200 * 1024, 'x') + "-->" + "</Table>\n";
+    QTest::newRow("nested without end")
+        << "<Table><Signals><Telegram>" + QByteArray("<a>").repeated(100000) + "</Telegram></Signals></Table>";
+}
+
+void TestMvbSignalSets::damagedFilesOpenNothing()
+{
+    QFETCH(QByteArray, content);
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    writeFile(signalset::setFilePath("2"), content);
+    v.sets().openForLoad();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged|Damaged file"));
+    clickNamed(*v.f.window, "mvbvar_loadsave2");
+    QCOMPARE(message(v), QStringLiteral("No signals found in selected file"));
+    QCOMPARE(screen_id, int(screen_no::MvbVariables));
+    QVERIFY(!v.ui().Gmaint_mvbvarsel->isVisible());
+    QVERIFY(!v.ui().Gmvbvar_loadsave->isVisible());
+    QCOMPARE(Micview_Start.load(), 0);
+    QCOMPARE(Micview_Data_Count.load(), 0);
 }
 
 void TestMvbSignalSets::saveWithoutTicks()

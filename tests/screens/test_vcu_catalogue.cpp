@@ -1,7 +1,7 @@
 // The VCU message catalogue: the lookups over a parsed catalogue (first
 // match, placeholder, element order, joined lines, unknown numbers, classes)
 // and the catalogue file (read only, missing, unreadable, parsed again only
-// when it changes).
+// when it changes, damaged files unknown and logged once).
 
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
@@ -60,6 +60,8 @@ private slots:
     void badDocumentHasNoEntries();
     void fileIsReadOnlyAndKeptUntilItChanges();
     void missingAndUnreadableFiles();
+    void damagedFilesAreUnknownAndLoggedOnce_data();
+    void damagedFilesAreUnknownAndLoggedOnce();
 };
 
 void TestVcuCatalogue::faultLookup_data()
@@ -224,6 +226,50 @@ void TestVcuCatalogue::missingAndUnreadableFiles()
     QVERIFY(!nothing.readable);
     QVERIFY(!nothing.matched);
     QCOMPARE(QStringList(nothing.lines.begin(), nothing.lines.end()), (QStringList{"", "", "", ""}));
+}
+
+void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce_data()
+{
+    const QByteArray good(kCatalogue);
+    const QByteArray line1("<Line1>Loco {0:00000} / {0:00000}</Line1>");
+    QVERIFY(good.contains(line1));
+    QByteArray nested = good;
+    nested.replace(line1, "<Line1>" + QByteArray("<a>").repeated(60000) + "x" + QByteArray("</a>").repeated(60000)
+                              + "</Line1>");
+    QByteArray longText = good;
+    longText.replace(line1, "<Line1>" + QByteArray(kMaxTextChars + 1, 'x') + "</Line1>");
+    QByteArray oversized = good;
+    oversized.replace("<Anything>", "<Anything><!--" + QByteArray(kMaxCatalogueBytes, ' ') + "-->");
+
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("60000 levels inside Line1") << nested;
+    QTest::newRow("a text over the bound") << longText;
+    QTest::newRow("larger than the bound") << oversized;
+}
+
+void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    const QRegularExpression logLine("is damaged|Damaged file");
+    QTest::ignoreMessage(QtWarningMsg, logLine);
+    QTest::failOnWarning(logLine); // a second line fails
+    CatalogueFile file(path);
+    for (int number : {20101, 1203, 20101}) {
+        const FaultLookup found = lookupFault(file, number, kLocos);
+        QVERIFY(found.readable);
+        QVERIFY(!found.matched);
+        QCOMPARE(found.lines[1], QString("Unknown Fault"));
+        QCOMPARE(found.lines[2], QString("Screen Code:%1").arg(number));
+    }
+    QCOMPARE(lookupInformation(file, 91).lines[1], QString("Unknown Information"));
+    QCOMPARE(file.parses(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestVcuCatalogue)

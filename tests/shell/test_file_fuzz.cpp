@@ -1,6 +1,8 @@
 // Damaged and hostile contents in every file the program reads at start or
-// while running: random bytes, cut files, oversized files, deeply nested
-// XML, empty files and valid files with flipped bytes. The readers must not
+// while running (the recorder's files and catalogues, the settings, the VCU
+// message catalogue, the port list, a signal set, the fault history):
+// random bytes, cut files, oversized files, deeply nested XML, empty files
+// and valid files with flipped bytes. The readers must not
 // crash or hang, and memory stays bounded. The rounds and the seed are
 // settable: DDU_FUZZ_ROUNDS (default 24) and DDU_FUZZ_SEED (default fixed;
 // the seed is printed so that a failing run can be repeated).
@@ -9,12 +11,20 @@
 #include "support/fuzz_env.h"
 
 #include "bus/energy_counters.h"
+#include "bus/port_list.h"
+#include "platform/paths.h"
 #include "platform/small_file.h"
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
+#include "screens/diagnosis/fault_history.h"
+#include "screens/diagnosis/vcu_message_catalogue.h"
+#include "screens/maintenance/mvb_variable_set_file.h"
 #include "shell/access_codes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <sys/resource.h>
@@ -47,6 +57,18 @@ DDS_All_Variable sampleRecord(int ref)
     v.EnvData = "1,2,3";
     v.EnvNumWords = "3";
     return v;
+}
+
+// A fault history of three records, as the writer leaves it.
+QByteArray historyDocument()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.xml");
+    faulthistory::reset(path);
+    for (int i = 0; i < 3; ++i)
+        faulthistory::append({"1", "SS01", "05/03/2024 13:04:05", QString("F%1").arg(i), "line one\nline two"}, path);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Target {
@@ -105,6 +127,21 @@ private slots:
                  + access_codes::recordLine(access_codes::Code::Second, access_codes::newStoredCode("5678")) + "\n"},
             {platform::faultDir() + "Cab_info", "$^1^@\n"},
             {platform::faultDir() + "Reversewheel_info", "$^0^@\n"},
+            {vcumessages::cataloguePath(),
+             "<?xml version=\"1.0\"?>\n<Messages><Message><ScreenNumber>20101</ScreenNumber><Subsystem>SS01</Subsystem>"
+             "<FaultCode>F0101P2</FaultCode><Line1>Loco {0:00000}</Line1><Line2>oil warm</Line2><PAGE1>advice</PAGE1>"
+             "</Message><Message><ScreenNumber>91</ScreenNumber><Line1>info</Line1></Message></Messages>\n",
+             true},
+            {portlist::path(),
+             "<?xml version=\"1.0\"?>\n<Ports><Port_Details><Port_No>1020</Port_No><Port_Type>0</Port_Type>"
+             "<Fun_Code>4</Fun_Code></Port_Details><Port_Details><Port_No>3510</Port_No><Port_Type>1</Port_Type>"
+             "<Fun_Code>1</Fun_Code></Port_Details></Ports>\n",
+             true},
+            {signalset::setFilePath("1"),
+             signalset::setFileBytes(2, {{"ICP1-1020", "speed", "WORD", "1020", "0", "0"},
+                                         {"ICP1-1020", "flag", "BIT", "1020", "2", "3"}}),
+             true},
+            {faulthistory::historyPath(), historyDocument(), true},
         };
 
         const long before = peakRssKb();
@@ -156,7 +193,8 @@ private:
             return true;
         }
         QFile file(t.path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        return QDir().mkpath(QFileInfo(t.path).absolutePath()) && file.open(QIODevice::WriteOnly)
+               && file.write(bytes) == bytes.size();
     }
 
     // Every reader of the files, in the display's start-up order, then what
@@ -196,6 +234,21 @@ private:
         DDS_Table_Update row;
         while (dds_table_update.pop(row)) {
         }
+
+        // The display's own files: the VCU message catalogue, the port list,
+        // a signal set and the fault history, read and (the history) added to.
+        vcumessages::CatalogueFile catalogue(vcumessages::cataloguePath());
+        vcumessages::lookupFault(catalogue, 20101, {"1", "1", "2"});
+        vcumessages::lookupInformation(catalogue, 91);
+        TelegramTable ports;
+        std::atomic<int> portCount{0};
+        portlist::load(portlist::path(), ports, portCount);
+        QVERIFY(portCount.load() >= 0 && portCount.load() <= TelegramTable::kRows);
+        const signalset::ReadSet set = signalset::readSetFile("1");
+        QVERIFY(set.taken.size() <= signalset::kMaxSignals);
+        faulthistory::recordsFor("1", "ALL");
+        QVERIFY(faulthistory::append({"1", "SS02", "t", QString("F%1").arg(round), "fuzz"}));
+        QVERIFY(faulthistory::recordsFor("1", "SS02").size() >= 1);
     }
 };
 

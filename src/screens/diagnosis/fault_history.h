@@ -2,14 +2,30 @@
 // The fault history (MessagesVCUB_temp.xml): the fault and isolation
 // messages of the present run, under a `SUBSYSTEM` root, one `Message` a
 // record with `LocoType`, `SubsystemNo`, `Time`, `FaultCode` and
-// `FaultMessage` in this order. It is emptied at start-up and grows by one
-// record per logged message; every write replaces the whole file at once,
-// so a power cut leaves the old or the new file, never a cut one.
+// `FaultMessage` in this order, indented by four spaces a level. It is
+// emptied at start-up and grows by one record per logged message; every
+// write replaces the whole file at once, so a power cut leaves the old or
+// the new file, never a cut one.
+//
+// A run that raises messages without end must not grow the file, nor the
+// cost of an append, without end: the file keeps the newest records whose
+// serialised size fits in kMaxRecordBytes (about 900 records of usual
+// length), the oldest going first, and each text is cut to kMaxFieldChars.
+// The writer keeps the kept records serialised in memory, so an append
+// serialises only the new record and writes at most the bound; it reads
+// the file again only when someone else changed it.
 
 #include <QString>
 #include <QVector>
 
 namespace faulthistory {
+
+// The records' bytes the file keeps at most.
+constexpr qint64 kMaxRecordBytes = 256 * 1024;
+// The longest text a record keeps of each field (a longer one is cut).
+constexpr qsizetype kMaxFieldChars = 4096;
+// The largest file the reader takes: twice what the writer ever writes.
+constexpr qint64 kMaxFileBytes = 2 * kMaxRecordBytes;
 
 struct Record {
     QString locoType;    // "1" or "2"
@@ -27,13 +43,15 @@ QByteArray emptyDocument();
 // Empties the history (start-up). False when it could not be written.
 bool reset(const QString &path = historyPath());
 
-// Appends one record. A file that is missing, does not parse or has no
-// `SUBSYSTEM` root is started afresh (with a log line) and the record kept.
+// Appends one record, dropping the oldest ones beyond kMaxRecordBytes. A
+// file that is missing, damaged (not well-formed, too deep, a text over
+// kMaxFieldChars, larger than kMaxFileBytes) or has no `SUBSYSTEM` root is
+// started afresh (with a log line) and the record kept. GUI thread.
 bool append(const Record &record, const QString &path = historyPath());
 
 // The records of locomotive `loco` ("1" or "2") whose subsystem text
 // contains `subsystemCode` ("SS01" .. "SS19"), or all of that locomotive's
-// records for "ALL", oldest first. A missing or unparseable file has none.
+// records for "ALL", oldest first. A missing or damaged file has none.
 QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, const QString &path = historyPath());
 
 } // namespace faulthistory

@@ -1,6 +1,8 @@
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
 #include "platform/paths.h"
+#include "platform/small_file.h"
+#include "platform/xml_reading.h"
 
 #include <QDebug>
 #include <QFile>
@@ -82,32 +84,32 @@ void walkEntry(const QVector<Catalogue::Element> &entry, int number, Take take)
 
 } // namespace
 
-Catalogue parseCatalogue(const QByteArray &document)
+Catalogue parseCatalogue(const QByteArray &document, QString *error)
 {
     Catalogue catalogue;
     QXmlStreamReader xml(document);
     int depth = 0;
     bool inMessage = false;
     while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+        const auto token = platform::readNextBounded(xml, depth);
         if (token == QXmlStreamReader::StartElement) {
-            ++depth;
             if (depth == 2) {
                 inMessage = xml.name() == QLatin1String("Message");
                 if (inMessage)
                     catalogue.messages.append(QVector<Catalogue::Element>());
             } else if (depth == 3 && inMessage) {
                 const QString name = xml.name().toString();
-                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth; // readElementText consumed the end element
+                const QString text = platform::elementText(xml, kMaxTextChars);
+                --depth; // elementText consumed the end element
                 catalogue.messages.last().append({name, text});
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
         }
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
+        if (error)
+            *error = xml.errorString();
         return {};
+    }
     for (int i = 0; i < catalogue.messages.size(); ++i)
         for (const auto &element : catalogue.messages[i])
             if (element.first == kScreenNumber && !catalogue.firstByNumber.contains(numberOf(element.second)))
@@ -182,17 +184,36 @@ const Catalogue *CatalogueFile::current()
             return &catalogue_;
         }
     } else if (haveStamp_ && stamp == stamp_) {
-        return &catalogue_;
+        // Unchanged since the last look: no second read, no second log line.
+        return unreadable_ ? nullptr : &catalogue_;
     }
     missing_ = false;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "unable to open xml file" << path_ << file.errorString();
-        haveStamp_ = false;
+    QByteArray document;
+    switch (platform::readBoundedFile(path_, kMaxCatalogueBytes, &document)) {
+    case platform::BoundedRead::Read: {
+        QString error;
+        catalogue_ = parseCatalogue(document, &error);
+        if (!error.isEmpty())
+            qWarning().noquote() << "VCU message catalogue" << path_ << "is damaged (" << error
+                                 << "): every message is unknown";
+        break;
+    }
+    case platform::BoundedRead::TooLarge:
+        // Logged by the read; counted as a catalogue that holds nothing, so
+        // the pop-up says "Unknown Fault" and nothing is written to the history.
+        catalogue_ = {};
+        break;
+    case platform::BoundedRead::Missing:
+    case platform::BoundedRead::Unreadable:
+        qDebug() << "unable to open xml file" << path_;
+        catalogue_ = {};
+        unreadable_ = true;
+        stamp_ = stamp;
+        haveStamp_ = stamp.size >= 0;
         return nullptr;
     }
-    catalogue_ = parseCatalogue(file.readAll());
     ++parses_;
+    unreadable_ = false;
     stamp_ = stamp;
     haveStamp_ = true;
     return &catalogue_;

@@ -10,6 +10,12 @@
 //
 // The lookups are plain functions over a parsed catalogue; `CatalogueFile`
 // keeps the parsed file and parses it again only when the file changes.
+//
+// The file comes with the vehicle's data and may be damaged: it is read
+// only up to kMaxCatalogueBytes, without recursion and to a bounded depth,
+// and no element text may exceed kMaxTextChars. A catalogue that breaks one
+// of these bounds, or is not well-formed, has no entries (every number is
+// unknown), and says so once in the log.
 
 #include "platform/file_stamp.h"
 
@@ -41,9 +47,15 @@ struct Catalogue {
     QHash<int, int> firstByNumber;
 };
 
-// Parses a catalogue document. A document that is not well-formed has no
-// entries.
-Catalogue parseCatalogue(const QByteArray &document);
+// Far more than a catalogue of every message the vehicle raises holds.
+constexpr qint64 kMaxCatalogueBytes = 8 * 1024 * 1024;
+// Far more than a pop-up line or an advice page shows.
+constexpr qsizetype kMaxTextChars = 4096;
+
+// Parses a catalogue document. A document that is not well-formed, nests
+// deeper than the XML readers' bound or holds a text over kMaxTextChars has
+// no entries; `error`, when given, says why.
+Catalogue parseCatalogue(const QByteArray &document, QString *error = nullptr);
 
 // What a fault lookup found. `matched` false with `readable` true is the
 // "Unknown Fault" case; `readable` false means the catalogue could not be
@@ -84,7 +96,9 @@ struct InformationLookup {
 InformationLookup lookupInformation(const Catalogue &catalogue, int number);
 
 // The catalogue file, read only. A missing file is an empty catalogue (every
-// number unknown); a file that exists but cannot be opened is unreadable.
+// number unknown), and so is one over kMaxCatalogueBytes or damaged; a file
+// that exists but cannot be opened is unreadable. Each state of the file is
+// read and logged once; a changed file is read again.
 class CatalogueFile {
 public:
     explicit CatalogueFile(QString path) : path_(std::move(path)) {}
@@ -100,6 +114,7 @@ private:
     platform::FileStamp stamp_;
     bool haveStamp_ = false;
     bool missing_ = false;
+    bool unreadable_ = false; // the file at stamp_ could not be opened
     int parses_ = 0;
 };
 

@@ -85,7 +85,8 @@ QString *fieldOf(Signal &s, const QString &element)
     return nullptr;
 }
 
-void readSignals(const QByteArray &content, ReadSet &out)
+// Reads the signals; false (with `error`) when the document is damaged.
+bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
 {
     QXmlStreamReader xml(content);
     int depth = 0;
@@ -130,7 +131,16 @@ void readSignals(const QByteArray &content, ReadSet &out)
         }
     }
     out.dropped = started > kMaxSignals ? started - kMaxSignals : 0;
+    if (xml.hasError()) {
+        *error = xml.errorString();
+        return false;
+    }
+    return true;
 }
+
+// The largest set file: twenty signals with long names are a few kilobytes;
+// a pendrive's file may carry more signals and comments, but never this much.
+constexpr qint64 kMaxSetFileBytes = 64 * 1024;
 
 } // namespace
 
@@ -139,23 +149,32 @@ ReadSet readSetFile(const QString &name)
     ReadSet out;
     const QString path = setFilePath(name);
     QByteArray content;
-    switch (platform::readSmallFile(path, &content)) {
-    case platform::SmallFile::Missing:
+    switch (platform::readBoundedFile(path, kMaxSetFileBytes, &content)) {
+    case platform::BoundedRead::Missing:
         out.status = ReadSet::Missing;
         return out;
-    case platform::SmallFile::Unreadable:
+    case platform::BoundedRead::Unreadable:
         qDebug() << "unable to open xml file";
         out.status = ReadSet::Unreadable;
         return out;
-    case platform::SmallFile::Read:
+    case platform::BoundedRead::TooLarge:
+        out.status = ReadSet::Damaged; // logged by the read
+        return out;
+    case platform::BoundedRead::Read:
         break;
     }
     if (content.isEmpty()) {
         out.status = ReadSet::Empty;
         return out;
     }
+    QString error;
+    if (!readSignals(content, out, &error)) {
+        qWarning().noquote() << "Signal set" << path << "is damaged (" << error << "): no signal taken";
+        ReadSet damaged;
+        damaged.status = ReadSet::Damaged;
+        return damaged;
+    }
     out.status = ReadSet::Read;
-    readSignals(content, out);
     if (out.strays > 0)
         qWarning().noquote() << "Signal set" << path << ":" << out.strays
                              << "fields before the first Telegram ignored";

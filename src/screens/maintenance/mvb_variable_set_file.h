@@ -21,7 +21,10 @@
 // the last Telegram started, so a Signals element without one adds to the
 // previous signal. Files come from pendrives too: fields before the first
 // Telegram belong to no signal and are ignored, and only the first twenty
-// signals are taken (the display has twenty rows); both are logged.
+// signals are taken (the display has twenty rows); both are logged. A
+// file that is not well-formed XML to its end (cut, binary, nested past the
+// XML readers' bound) or is larger than a set file can be is damaged and
+// opens nothing, not even the signals read before the damage.
 
 #include "bus/shared_tables.h"
 
@@ -64,7 +67,8 @@ struct ReadSet {
     enum Status {
         Missing,    // no file
         Empty,      // a file of no bytes
-        Unreadable, // it exists but cannot be read (or is far too large)
+        Unreadable, // it exists but cannot be opened or read
+        Damaged,    // larger than a set file can be, or not well-formed (logged)
         Read,       // read; `taken` may still be empty
     };
     Status status = Missing;

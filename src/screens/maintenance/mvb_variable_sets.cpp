@@ -156,6 +156,7 @@ void MvbVariableSets::load_micview()
     switch (set.status) {
     case signalset::ReadSet::Missing:
     case signalset::ReadSet::Empty:
+    case signalset::ReadSet::Damaged: // logged by the reader
         screen_id = screen_no::MvbVariables;
         window.error_show(QStringLiteral("No signals found in selected file"), message_kind::Error);
         break;
