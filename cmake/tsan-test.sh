@@ -11,13 +11,23 @@
 # the C library its time-zone state, with locks the sanitizer cannot see, so
 # such accesses on two threads look like races.
 #
-# A report is set aside only when every access or lock it names was made by
-# those libraries: leaving out the sanitizer's own frames and Qt's inline
-# header functions, the first frame lies in libQt6* or libc. A report with
-# one access made by our code (or by any other library, or with a stack the
-# sanitizer could not restore) fails the test, even when Qt frames lie
-# further down its stacks: a race on our own data through a Qt container's
-# inline code is still ours, because the frame under that code is ours.
+# An access is Qt's when, leaving out the sanitizer's own frames and Qt's
+# inline header functions, its first frame lies in libQt6* and no frame of
+# our code (this project's programs) stands above those frames on its stack:
+# Qt made it on a thread where none of our code runs. One whose first frame
+# lies in libc is the C library's (its time-zone state and the like). An access
+# whose first frame lies in Qt but which our code called (a QString shared
+# by two of our threads, appended to through Qt's out-of-line functions) is
+# ours, and so is one made directly by our code, however many Qt frames lie
+# under it: a race on our own data through Qt's code is still ours.
+#
+# A report is set aside only when every access in it is Qt's, or when one of
+# its accesses is Qt's own on a thread of Qt's pool: that thread runs only
+# Qt's internal work (image conversion, scaling, painting), so the memory it
+# touched is Qt's, and the other accesses count as Qt's when they too were
+# made inside Qt (called from our code or not) or their stack was lost.
+# Everything else, including a report with a stack the sanitizer could not
+# restore against any other thread, fails the test.
 #
 # Reports go to files (log_path), which also collects those of child
 # programs the test starts; the test's own exit status is kept.
@@ -49,14 +59,17 @@ for log in "$logdir"/report.*; do
       if (in_access && (headed || lines > 0)) {
         sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
-          qt_sections++
-          if (section_thread != "") qt_threads = qt_threads " " section_thread " "
+          qt_first_sections++
+          if (!ours_above || first_module ~ /^libc\.so/) {
+            qt_sections++
+            if (section_thread != "") qt_threads = qt_threads " " section_thread " "
+          }
         } else if (!seen_first && lost) {
           lost_sections++
         }
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0
+      section_thread = ""; lost = 0; ours_above = 0
     }
     function finish(   t) {
       close_section()
@@ -66,15 +79,15 @@ for log in "$logdir"/report.*; do
       # internal work of Qt.
       pool_side = 0
       for (t in pooled) if (index(qt_threads, " " t " ")) pool_side = 1
-      if (sections > 0 && (qt_sections == sections || (pool_side && qt_sections + lost_sections == sections))) qt_only++
+      if (sections > 0 && (qt_sections == sections || (pool_side && qt_first_sections + lost_sections == sections))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
     /^WARNING: ThreadSanitizer:/ {
       if (in_report) finish()
-      in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; lost_sections = 0
+      in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; qt_threads = ""; split("", pooled)
+      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; split("", pooled)
       next
     }
     in_report {
@@ -96,9 +109,15 @@ for log in "$logdir"/report.*; do
       } else if ($0 !~ /^SUMMARY:/ && $0 != "") {
         lines++
       }
-      if (in_access && !seen_first && $0 ~ /^    #[0-9]+ /) {
+      if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
-        if (m !~ /^libtsan/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) { first_module = m; seen_first = 1 }
+        inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
+        if (!seen_first) {
+          if (m !~ /^libtsan/ && !inline_qt) { first_module = m; seen_first = 1 }
+        } else if (first_module ~ /^libQt6/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
+          # A frame of one of our programs calls into the Qt frames above.
+          ours_above = 1
+        }
       }
       if ($0 ~ /^SUMMARY: ThreadSanitizer:/) finish()
     }

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 
+#include <memory>
+
 namespace {
 
 // The release line the signing tool reads from this program's file
@@ -95,7 +97,7 @@ int main(int argc, char *argv[])
 
     // The one recorder that runs its loop; the global fileThread object is
     // never started and serves only for direct calls.
-    auto *recorder = new file_thread;
+    auto recorder = std::make_unique<file_thread>();
     recorder->start(QThread::InheritPriority);
 
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
@@ -107,6 +109,11 @@ int main(int argc, char *argv[])
         qWarning("Recorder thread did not stop in time");
     if (stopWorkerThreads() && recorderStopped)
         qInfo("All threads stopped");
-    // The recorder object is left to the process exit: it may still run.
+    // A recorder that is still running is left to the process exit:
+    // destroying a running QThread aborts the program. It stays reachable
+    // from here, so a leak check does not count it.
+    static file_thread *stillRunning = nullptr;
+    if (!recorderStopped)
+        stillRunning = recorder.release();
     return result;
 }

@@ -26,10 +26,16 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
+    // A deep copy: a copy sharing the captured list's data would be released
+    // outside the lock while another thread's log line detaches that data.
     QStringList lines() const
     {
         std::lock_guard<std::mutex> lock(mutex());
-        return storage();
+        QStringList copy;
+        copy.reserve(storage().size());
+        for (const QString &line : storage())
+            copy.append(QString(line.constData(), line.size()));
+        return copy;
     }
     void clear()
     {
@@ -55,8 +61,10 @@ private:
     }
     static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
     {
+        // Kept as a copy of its own, shared with no string of the writer.
+        const QString line(message.constData(), message.size());
         std::lock_guard<std::mutex> lock(mutex());
-        storage().append(message);
+        storage().append(line);
     }
 };
 

@@ -4,6 +4,7 @@
 // the run sets aside Qt's own reports does not hide ours, even where Qt's
 // frames lie under our stacks or Qt makes one of the two accesses.
 #include <QByteArray>
+#include <QString>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -15,6 +16,7 @@ namespace {
 int g_threadCounter = 0;
 int g_poolCounter = 0;
 char g_buffer[64];
+QString g_shared;
 
 // Each racing write has a function of its own, so that its name shows in
 // the report that ctest looks for.
@@ -24,6 +26,15 @@ Q_NEVER_INLINE void racyWriteUnderQtCopy()
 {
     for (char &c : g_buffer)
         c = 'x';
+}
+
+// Appends through Qt's out-of-line string code: the access the sanitizer
+// sees is Qt's (its allocation and copy), the caller that shares the string
+// between threads is ours.
+Q_NEVER_INLINE void racyAppendThroughQt()
+{
+    for (int i = 0; i < 4000; ++i)
+        g_shared.append(QLatin1Char('x'));
 }
 
 } // namespace
@@ -57,6 +68,19 @@ private slots:
         const QByteArray copy(g_buffer, sizeof g_buffer);
         writer.join();
         QCOMPARE(copy.size(), qsizetype(sizeof g_buffer));
+    }
+
+    // Two threads of ours append to one string: every access lies inside
+    // Qt's library, under frames of ours. Qt's frames carry no frame
+    // pointers, so the report names this function only as the threads'
+    // creator.
+    void twoThreadsAppendToOneString()
+    {
+        g_shared.reserve(16);
+        std::thread first(racyAppendThroughQt);
+        std::thread second(racyAppendThroughQt);
+        first.join();
+        second.join();
     }
 };
 

@@ -32,6 +32,7 @@ private slots:
     void refreshShowsUnitsAndStaleTexts_data();
     void refreshShowsUnitsAndStaleTexts();
     void statusPictures();
+    void refreshBeforeFirstOpeningWritesNoCell();
     void tickReportsPageOnShow();
     void keyRings();
     void vcuPageRequestsEndToEnd();
@@ -202,6 +203,27 @@ void TestProcessPages::statusPictures()
                  c.inchingPicture ? pictures().picture(c.inchingPicture).cacheKey() : beforeInch);
     }
     QCOMPARE(cellText(ui.t_simulation, 0, 1), QStringLiteral("<none>")); // the picture's row has no value
+}
+
+// A page refreshed before its opener laid its table out writes no cell: the
+// table keeps its size and takes no item for a cell it does not have (an
+// item for such a cell would belong to no one; a leak check catches it).
+void TestProcessPages::refreshBeforeFirstOpeningWritesNoCell()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    InfoPage *pages[] = {&w.screens().process().node(), &w.screens().process().energy(),
+                         &w.screens().process().simulation(), &w.screens().process().motorTemperatures(),
+                         &w.screens().process().software(), &w.screens().process().inching()};
+    for (InfoPage *p : pages) {
+        QTableWidget *t = p->layout().table;
+        t->setRowCount(1);
+        t->setColumnCount(1);
+        p->refresh();
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(t->columnCount(), 1);
+        QCOMPARE(cellText(t, 0, 0), QStringLiteral("<none>"));
+    }
 }
 
 void TestProcessPages::tickReportsPageOnShow()

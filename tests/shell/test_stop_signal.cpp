@@ -3,6 +3,7 @@
 // bound, instead of ending the process at once.
 #include "sample_tree.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +15,9 @@ namespace {
 // The Exit button's bound: the recorder's 5 s, the logger's 2 s and the bus
 // thread's (two clock commands and a reply), with room for a slow machine.
 constexpr int kStopBoundMs = 20000;
-constexpr int kUpMs = 3000;
+constexpr int kUpBoundMs = 60000;
+// Written by the bus thread each time it opens the controller's link.
+constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
 
 } // namespace
 
@@ -45,11 +48,20 @@ private slots:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(DDU_PROGRAM), {});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        // Up and running: its threads have started and it is in its event loop.
-        QVERIFY(!program.waitForFinished(kUpMs));
+        // Up and running: the bus thread, started by the window after the
+        // stop signals are taken, has written its first line. A slow start
+        // (a sanitizer build on a loaded machine) must not meet a signal
+        // that still has its default action.
+        QByteArray log;
+        QDeadlineTimer up(kUpBoundMs);
+        while (!log.contains(kBusThreadLine) && program.state() == QProcess::Running && !up.hasExpired()) {
+            program.waitForReadyRead(200);
+            log += program.readAll();
+        }
+        QVERIFY2(log.contains(kBusThreadLine), log.right(2000).constData());
         QCOMPARE(::kill(pid_t(program.processId()), signo), 0);
         QVERIFY2(program.waitForFinished(kStopBoundMs), "the program did not stop within the Exit button's bound");
-        const QByteArray log = program.readAll();
+        log += program.readAll();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), log.right(2000).constData());

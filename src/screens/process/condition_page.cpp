@@ -179,7 +179,7 @@ void ConditionPage::setValue(int row, const QString &text, bool pendingLook)
         item->setForeground(QBrush(QColor(QStringLiteral("#000000"))));
         item->setBackground(QBrush(QColor(241, 241, 195, 120)));
     }
-    ui.t_condition->setItem(row, 1, item);
+    procmenu::putCell(ui.t_condition, row, 1, item);
 }
 
 void ConditionPage::read()

@@ -288,7 +288,7 @@ void InfoPage::refresh()
         for (int r = 0; r < int(values.size()) && r < layout_.rows; ++r) {
             if (r == 0 && layout_.statusLabel)
                 continue; // the status picture stands in row 0
-            layout_.table->setItem(r, 1, procmenu::cell(values[size_t(r)], 18));
+            procmenu::putCell(layout_.table, r, 1, procmenu::cell(values[size_t(r)], 18));
         }
     });
 }

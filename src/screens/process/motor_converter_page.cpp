@@ -203,7 +203,7 @@ void MotorConverterPage::refresh()
                 if (s.locked != locked || s.disabled != disabled)
                     continue;
                 show::picture(leds[i], pictures().picture(QLatin1String(s.picture)));
-                ui.t_motorconv->setItem(i + 1, 2, procmenu::cell(QLatin1String(s.text), 20));
+                procmenu::putCell(ui.t_motorconv, i + 1, 2, procmenu::cell(QLatin1String(s.text), 20));
             }
         }
     });

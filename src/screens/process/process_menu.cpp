@@ -110,4 +110,13 @@ QTableWidgetItem *cell(const QString &text, int pointSize)
     return item;
 }
 
+void putCell(QTableWidget *table, int row, int column, QTableWidgetItem *item)
+{
+    if (row < 0 || column < 0 || row >= table->rowCount() || column >= table->columnCount()) {
+        delete item;
+        return;
+    }
+    table->setItem(row, column, item);
+}
+
 } // namespace procmenu

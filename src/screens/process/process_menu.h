@@ -64,4 +64,9 @@ void setUpTable(QTableWidget *table);
 // "#000000", centred.
 QTableWidgetItem *cell(const QString &text, int pointSize);
 
+// Puts `item` into the cell at `row`, `column` of `table` when the table has
+// that cell, and frees it otherwise (a table takes only items for its own
+// cells). A page refreshed before it was first laid out writes nothing.
+void putCell(QTableWidget *table, int row, int column, QTableWidgetItem *item);
+
 } // namespace procmenu
