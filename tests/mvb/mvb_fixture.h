@@ -8,7 +8,9 @@
 #include "mvb/mvbspc.h"
 #include "support/mvb_emulator.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTest>
 
 #include <mutex>
@@ -101,6 +103,21 @@ public:
 
     MvbEmulator emulator;
 };
+
+// Sends the replies a fault held back, after the driver gave up on them,
+// and waits until they wait in its input: stray bytes that its next
+// exchange must drop.
+inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = 10000)
+{
+    const int released = emulator.releaseHeldReplies();
+    QDeadlineTimer deadline(timeoutMs);
+    while (emulator.repliesPending() || emulator.unreadBytes() < released) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 // The commands the emulator traced, for comparisons in test failures.
 inline QString describe(const std::vector<MvbEmulator::TracedCommand> &trace)

@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kTimeoutMs = 100;
 const QString kSiuStars(33, '*');
+
+// What a failed bring-up said and what the link and the controller saw.
+QString describeFailure(EmulatedLink &link, const LogCapture &log)
+{
+    const SiuLinkStats stats = siu_linkStats();
+    const MvbEmulator::Counters c = link.emulator.counters();
+    return log.lines().join('\n')
+        + QString("\nlink: %1 exchanges, %2 failed; controller: %3 frames, %4 stray bytes, %5 bytes in, %6 out")
+              .arg(stats.exchanges).arg(stats.failures).arg(c.frames).arg(c.strayBytes).arg(c.bytesIn).arg(c.bytesOut);
+}
 const QString kMvbStars(34, '*');
 
 // The bring-up as the main window runs it; the activation result.
@@ -67,7 +77,7 @@ void TestMvbBringUp::bringUpReachesFullOperation()
     siu_resetLinkStats();
 
     QCOMPARE(int(siu_Init()), 0);
-    QCOMPARE(int(mvb_init()), 0);
+    QVERIFY2(mvb_init() == 0, qPrintable(describeFailure(link, log)));
     QCOMPARE(int(mvb_setDeviceAddress(0)), 0);
     QCOMPARE(int(mvb_activate()), 0);
 
@@ -115,7 +125,7 @@ void TestMvbBringUp::esdModeLeavesTheDecoderAlone()
     MVB_Enable_EMD = false;
     LogCapture log;
 
-    QCOMPARE(int(mvb_init()), 0);
+    QVERIFY2(mvb_init() == 0, qPrintable(describeFailure(link, log)));
     QVERIFY(log.lines().contains("MVB: MVBC set to ESD Mode!!"));
     QCOMPARE(log.lines().at(log.lines().size() - 2), QString("MVB: OK!!"));
     for (const Traced &t : link.emulator.trace())

@@ -19,6 +19,9 @@ Q_DECLARE_METATYPE(MvbEmulator::Fault)
 namespace {
 
 constexpr int kTimeoutMs = 100;
+// Replies that must count as in time wait this long: far beyond their delay,
+// so that a loaded machine cannot make them late.
+constexpr int kInTimeTimeoutMs = 2000;
 
 QByteArray frameOf(quint16 address)
 {
@@ -57,6 +60,7 @@ private slots:
     void batchesWithBadRepliesFailWhole();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
+    void stoppedEmulatorsPathLeadsNowhere();
     void exchangesAndBytesAreCounted();
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
@@ -171,9 +175,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true;
     QTest::newRow("one byte") << Fault::OneByte << 0 << QByteArray() << true;
     QTest::newRow("split in time") << Fault::Split << 20 << QByteArray() << false;
-    QTest::newRow("split too late") << Fault::Split << kTimeoutMs + 5 << QByteArray() << true;
-    QTest::newRow("late but in time") << Fault::Delay << kTimeoutMs / 2 << QByteArray() << false;
-    QTest::newRow("later than the timeout") << Fault::Delay << kTimeoutMs + 5 << QByteArray() << true;
+    QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true;
+    QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false;
+    QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
 }
@@ -184,7 +188,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QFETCH(int, delayMs);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fails);
-    EmulatedLink link(kTimeoutMs);
+    const int timeoutMs = fails ? kTimeoutMs : kInTimeTimeoutMs;
+    EmulatedLink link(timeoutMs);
     QVERIFY(link.open());
     link.emulator.setWord(0x4000, 0x1111);
     link.emulator.setWord(0x4002, 0x2222);
@@ -201,7 +206,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QCOMPARE(int(siu_ReadByteFailure), fails ? 1 : 0);
     // Bounded by the reply timeout and the resynchronisation that follows a
     // failure; a generous margin, only to catch a hang.
-    QVERIFY2(clock.elapsed() < 3 * kTimeoutMs + 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3 * timeoutMs + 5000, qPrintable(QString::number(clock.elapsed())));
+    // The late rest of a reply arrives after the driver gave up on it.
+    QVERIFY(releaseHeldReplies(link.emulator));
 
     // The following exchanges get their own replies.
     QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
@@ -261,6 +268,26 @@ void TestMvbLink::linkSettingsAreRaw8O1()
     QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(tio.c_cc[VMIN]), 0);
     QCOMPARE(int(tio.c_cc[VTIME]), 10);
+}
+
+void TestMvbLink::stoppedEmulatorsPathLeadsNowhere()
+{
+    // The system gives a freed terminal number to the next terminal opened
+    // (here a second emulator, elsewhere another test's): a driver that
+    // reopens the path it was given must not reach that one.
+    QString path;
+    {
+        EmulatedLink first(kTimeoutMs);
+        QVERIFY(first.open());
+        path = first.emulator.devicePath();
+        siu_Close();
+    }
+    EmulatedLink second(kTimeoutMs);
+    QVERIFY(second.emulator.start());
+    qputenv("DDU_MVB_TTY", path.toLocal8Bit());
+    QVERIFY(siu_Init() != 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(second.emulator.counters().bytesIn, quint64(0));
 }
 
 void TestMvbLink::terminalIsConfiguredRaw()

@@ -92,6 +92,7 @@ private slots:
     void sourceReadEveryCycleStaysASource();
     void portSourceInterface();
     void configurationList();
+    void portSentBeforeItsConfigurationIsFreshOnceConfigured();
     void realTimeEmulatorCountsWithTheClock();
 
 private:
@@ -358,7 +359,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
     QTest::newRow("tack one byte") << rule(Fault::OneByte, 0xC024, R);
     QTest::newRow("tack split late") << [] {
         Rule r = rule(Fault::Split, 0xC024, MvbEmulator::ReadCommand);
-        r.delayMs = kTimeoutMs + 10;
+        r.delayMs = MvbEmulator::kHeld;
         return r;
     }();
     QTest::newRow("control batch garbage") << rule(Fault::Replace, 0xC020, R, 0, QByteArray::fromHex("15"));
@@ -379,6 +380,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale()
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), -1);
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(buffer.untouchedFrom(), 0);
+    QVERIFY(releaseHeldReplies(*emulator)); // a late rest arrives now
 
     // The next read is whole and fresh.
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), 0);
@@ -591,6 +593,26 @@ void TestMvbPorts::configurationList()
     QCOMPARE(lp_port_Index, UNSIGNED16(0)); // the list leaves the first-use counter alone
 }
 
+void TestMvbPorts::portSentBeforeItsConfigurationIsFreshOnceConfigured()
+{
+    // The vehicle sends the port before the display configures it, and the
+    // controller's clock ticks between the configuration's writes (as the
+    // steady clock may in real-time mode): the first read finds it fresh.
+    emulator->publish(1500, {7, 8});
+    const UNSIGNED16 pcs = lp_pcsAddress(4);
+    QCOMPARE(int(siu_WriteCommand(lp_pitAddress(1500), 4)), 0);
+    QCOMPARE(int(siu_WriteCommand(pcs, 0x1402)), 0);
+    emulator->advanceMs(1);
+    QCOMPARE(int(siu_WriteCommand(UNSIGNED16(pcs + 4), 0)), 0); // "never received"
+
+    Buffer buffer;
+    UNSIGNED16 freshness = kLpNoFreshness;
+    QCOMPARE(int(readProcessData(1500, 1, buffer.data(), &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(0));
+    QCOMPARE(buffer.words[0], UNSIGNED16(7));
+    QCOMPARE(buffer.words[1], UNSIGNED16(8));
+}
+
 void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
 {
     // The emulator program's mode: freshness follows the steady clock, and
@@ -608,9 +630,10 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     QVERIFY(isFresh(freshnessOf(1500)));
     emulator->stopPort(1500);
     const quint64 stoppedAt = emulator->nowMs();
-    QTest::qWait(30);
-    const UNSIGNED16 freshness = freshnessOf(1500);
-    QVERIFY2(freshness >= 25 && freshness <= emulator->nowMs() - stoppedAt, qPrintable(QString::number(freshness)));
+    // The age counts up with the clock: never ahead of it.
+    UNSIGNED16 freshness = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((freshness = freshnessOf(1500)) >= 25, 10000);
+    QVERIFY2(freshness <= emulator->nowMs() - stoppedAt, qPrintable(QString::number(freshness)));
 
     QElapsedTimer clock;
     clock.start();
