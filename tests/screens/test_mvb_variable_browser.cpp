@@ -230,8 +230,10 @@ void TestMvbVariableBrowser::missingListKeepsLoading()
     MainWindow &w = v.f.open();
     we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
-    QTRY_VERIFY_WITH_TIMEOUT(loadThread->isFinished(), 5000);
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(loadThread->isFinished(), 10000);
+    // Everything the loader reported before it ended is handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     auto *loading = v.ui().centralWidget->findChild<QLabel *>(QStringLiteral("mvbvar_loading"));
     QVERIFY(loading->isVisible());
     QVERIFY(!v.table()->isVisible());

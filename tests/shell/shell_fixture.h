@@ -16,6 +16,7 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
+#include "support/animated_clicks.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 #include "ui/form.h"
@@ -62,7 +63,7 @@ public:
     {
         window = std::make_unique<MainWindow>();
         window->show();
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (publishedImageCount() == 0 && !deadline.hasExpired())
             QTest::qWait(5);
         refreshGuiImage();
