@@ -63,10 +63,11 @@ private:
 };
 
 // An emulator with the driver's serial link open on it. The reply timeout is
-// short so that silent replies cost little.
+// short so that silent replies cost little, yet long enough for the replies
+// that come to arrive on a loaded machine.
 class EmulatedLink {
 public:
-    explicit EmulatedLink(int replyTimeoutMs = 100, MvbEmulator::Options options = {})
+    explicit EmulatedLink(int replyTimeoutMs = 300, MvbEmulator::Options options = {})
         : emulator(options)
     {
         siu_setReplyTimeout(replyTimeoutMs);

@@ -18,7 +18,10 @@ Q_DECLARE_METATYPE(MvbEmulator::Fault)
 
 namespace {
 
-constexpr int kTimeoutMs = 100;
+// The reply timeout: a silent reply costs this much, and a reply the
+// controller sends must arrive within it on a machine whose cores are all
+// taken by other work (100 ms was seen to run out there).
+constexpr int kTimeoutMs = 300;
 // Replies that must count as in time wait this long: far beyond their delay,
 // so that a loaded machine cannot make them late.
 constexpr int kInTimeTimeoutMs = 2000;

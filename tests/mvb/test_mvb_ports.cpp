@@ -17,7 +17,10 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
-constexpr int kTimeoutMs = 100;
+// The reply timeout: a silent reply costs this much, and a reply the
+// controller sends must arrive within it on a machine whose cores are all
+// taken by other work (100 ms was seen to run out there).
+constexpr int kTimeoutMs = 300;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
