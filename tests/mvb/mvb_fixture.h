@@ -62,12 +62,11 @@ private:
     }
 };
 
-// An emulator with the driver's serial link open on it. The reply timeout is
-// short so that silent replies cost little, yet long enough for the replies
-// that come to arrive on a loaded machine.
+// An emulator with the driver's serial link open on it. Tests that make a
+// reply go missing shorten the reply timeout, so that each costs little.
 class EmulatedLink {
 public:
-    explicit EmulatedLink(int replyTimeoutMs = 300, MvbEmulator::Options options = {})
+    explicit EmulatedLink(int replyTimeoutMs = kSiuDefaultReplyTimeoutMs, MvbEmulator::Options options = {})
         : emulator(options)
     {
         siu_setReplyTimeout(replyTimeoutMs);

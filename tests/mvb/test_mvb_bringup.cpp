@@ -13,10 +13,11 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
-// The reply timeout: a silent reply costs this much, and a reply the
-// controller sends must arrive within it on a machine whose cores are all
-// taken by other work (100 ms was seen to run out there).
+// The reply timeout where a reply is meant to be missing: short, as each
+// missing reply costs it. Where every reply comes, the driver's own timeout:
+// a loaded machine may hold the emulator for hundreds of milliseconds.
 constexpr int kTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 const QString kSiuStars(33, '*');
 
 // What a failed bring-up said and what the link and the controller saw.
@@ -73,7 +74,7 @@ private slots:
 
 void TestMvbBringUp::bringUpReachesFullOperation()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.emulator.start());
     qputenv("DDU_MVB_TTY", link.emulator.devicePath().toLocal8Bit());
     link.emulator.setTraceEnabled(true);
@@ -127,7 +128,7 @@ void TestMvbBringUp::bringUpReachesFullOperation()
 
 void TestMvbBringUp::esdModeLeavesTheDecoderAlone()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.emulator.setTraceEnabled(true);
     MVB_Enable_EMD = false;
@@ -187,7 +188,7 @@ void TestMvbBringUp::failingStepStopsTheBringUp()
     QFETCH(int, forcedValue);
     QFETCH(QString, text);
     QFETCH(QString, lastCommand);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(rule.fault == Fault::Silence ? kTimeoutMs : kReplyTimeoutMs);
     QVERIFY(link.open());
     link.emulator.setTraceEnabled(true);
     if (rule.address != -2)
@@ -233,7 +234,7 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
     // One refused or unanswered write among the thousands that clear the
     // traffic memory is sent again and the bring-up succeeds.
     for (Fault kind : {Fault::Nak, Fault::Silence}) {
-        EmulatedLink link(kTimeoutMs);
+        EmulatedLink link(kind == Fault::Silence ? kTimeoutMs : kReplyTimeoutMs);
         QVERIFY(link.open());
         Rule once = fault(kind, 0x0010, MvbEmulator::WriteCommand);
         once.times = 2;
@@ -246,7 +247,7 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
 
     // A word that is refused every time: the bring-up must not report
     // success over a partly cleared table, and stops clearing at once.
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.emulator.addFault(fault(Fault::Nak, 0x0010, MvbEmulator::WriteCommand));
     link.emulator.setTraceEnabled(true);
@@ -325,7 +326,7 @@ void TestMvbBringUp::supervisionRegister()
     QFETCH(int, docks);
     QFETCH(int, result);
     QFETCH(int, written);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.operational();
 
@@ -338,7 +339,7 @@ void TestMvbBringUp::supervisionRegister()
 
 void TestMvbBringUp::refusedActivation()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.operational();
     link.emulator.setWord(TM_SCR, 0x0705);

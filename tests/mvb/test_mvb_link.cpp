@@ -18,10 +18,11 @@ Q_DECLARE_METATYPE(MvbEmulator::Fault)
 
 namespace {
 
-// The reply timeout: a silent reply costs this much, and a reply the
-// controller sends must arrive within it on a machine whose cores are all
-// taken by other work (100 ms was seen to run out there).
+// The reply timeout where a reply is meant to be missing: short, as each
+// missing reply costs it. Where every reply comes, the driver's own timeout:
+// a loaded machine may hold the emulator for hundreds of milliseconds.
 constexpr int kTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 // Replies that must count as in time wait this long: far beyond their delay,
 // so that a loaded machine cannot make them late.
 constexpr int kInTimeTimeoutMs = 2000;
@@ -90,7 +91,7 @@ void TestMvbLink::readFramesCarryTheWordAddress()
 
 void TestMvbLink::wordsTravelBothWays()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.emulator.setTraceEnabled(true);
 
@@ -124,7 +125,7 @@ void TestMvbLink::readReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, expected);
     QFETCH(bool, fails);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
     QVERIFY(link.open());
     link.emulator.addFault(reply.isEmpty() ? readFault(Fault::Silence, 0x4000)
                                            : readFault(Fault::Replace, 0x4000, 0, reply));
@@ -153,7 +154,7 @@ void TestMvbLink::writeReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(bool, flagged);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
     QVERIFY(link.open());
     Rule rule;
     rule.fault = reply.isEmpty() ? Fault::Silence : Fault::Replace;
@@ -234,7 +235,7 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
 {
     QFETCH(MvbEmulator::Fault, fault);
     QFETCH(QByteArray, bytes);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(fault == Fault::Nak ? kReplyTimeoutMs : kTimeoutMs);
     QVERIFY(link.open());
     const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
     for (int i = 0; i < 4; ++i)
@@ -295,7 +296,7 @@ void TestMvbLink::stoppedEmulatorsPathLeadsNowhere()
 
 void TestMvbLink::terminalIsConfiguredRaw()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     // Put the terminal back to cooked mode, as another program might leave
     // it, and open the link again.
@@ -326,7 +327,7 @@ void TestMvbLink::terminalIsConfiguredRaw()
 
 void TestMvbLink::exchangesAndBytesAreCounted()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     siu_resetLinkStats();
     link.emulator.resetCounters();

@@ -17,10 +17,11 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
-// The reply timeout: a silent reply costs this much, and a reply the
-// controller sends must arrive within it on a machine whose cores are all
-// taken by other work (100 ms was seen to run out there).
+// The reply timeout where a reply is meant to be missing: short, as each
+// missing reply costs it. Where every reply comes, the driver's own timeout:
+// a loaded machine may hold the emulator for hundreds of milliseconds.
 constexpr int kTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
@@ -43,6 +44,14 @@ QVector<quint16> ramp(int count, quint16 base)
     for (int i = 0; i < count; ++i)
         words.append(quint16(base + i));
     return words;
+}
+
+// A fault that leaves a reply missing or short costs a reply timeout: the
+// short one then. A refusal is answered at once.
+void shortTimeoutFor(const Rule &fault)
+{
+    if (fault.fault != Fault::Nak)
+        siu_setReplyTimeout(kTimeoutMs);
 }
 
 Rule rule(Fault fault, int address, int command, int skip = 0, QByteArray bytes = {})
@@ -105,7 +114,7 @@ private:
 
 void TestMvbPorts::init()
 {
-    link = new EmulatedLink(kTimeoutMs);
+    link = new EmulatedLink(kReplyTimeoutMs);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
@@ -326,6 +335,7 @@ void TestMvbPorts::unusablePortIndexSkipsThePort()
 {
     QFETCH(Rule, fault);
     QFETCH(int, pitWord);
+    shortTimeoutFor(fault);
     if (pitWord >= 0)
         emulator->setWord(2 * 1030, quint16(pitWord));
     emulator->setTraceEnabled(true);
@@ -374,6 +384,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
 void TestMvbPorts::linkFaultsMakeThePortStale()
 {
     QFETCH(Rule, fault);
+    shortTimeoutFor(fault);
     freshnessOf(1000, 4);
     emulator->publish(1000, ramp(16, 0x500));
 
@@ -504,6 +515,7 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources_data()
 void TestMvbPorts::linkFaultKeepsOwnPortsSources()
 {
     QFETCH(Rule, fault);
+    shortTimeoutFor(fault);
     UNSIGNED16 words[16] = {};
     UNSIGNED16 freshness = 0;
     const UNSIGNED16 own[] = {3510, 3520, 3010};
@@ -576,6 +588,7 @@ void TestMvbPorts::portSourceInterface()
     QCOMPARE(emulator->sourceWords(3520), QVector<quint16>(out, out + 16));
 
     // A link failure reads as stale and leaves the buffer alone.
+    siu_setReplyTimeout(kTimeoutMs);
     emulator->addFault(rule(Fault::Silence, -1, MvbEmulator::ReadCommand));
     words[0] = 0x5555;
     QVERIFY(isStale(ports.readSink(1500, 1, words)));
@@ -624,7 +637,7 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     MvbEmulator::Options options;
     options.realTime = true;
     options.wireTime = true;
-    link = new EmulatedLink(kTimeoutMs, options);
+    link = new EmulatedLink(kReplyTimeoutMs, options);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
