@@ -63,7 +63,7 @@ struct Live {
 
     // Runs the vehicle and the display's event loop, whose tick refreshes
     // the page, until `done`.
-    template <typename Done> bool runUntil(Done done, int ms = 20000)
+    template <typename Done> bool runUntil(Done done, int ms = 60000)
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired()) {

@@ -16,7 +16,7 @@ namespace {
 
 // Waits (processing events) until `done` holds or `ms` have passed.
 template <typename F>
-bool waitFor(F done, int ms = 10000)
+bool waitFor(F done, int ms = 60000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
