@@ -8,10 +8,9 @@ status=0
 for edition in STANDARD VQ; do
   dir=$(tools/build.sh "$edition" | tail -n 1)
   echo "== ctest: $edition edition ($dir)"
-  # The emulated-link tests time replies in milliseconds; on a machine
-  # loaded far beyond its cores one can miss its window, so a failed test
-  # runs again (at most twice more) before it counts as failed.
+  # Each test runs once: a test that passes only on a second try has found
+  # a fault (a wait on time instead of state, or a real race).
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure \
-    --parallel "$(nproc)" --timeout 600 --repeat until-pass:3 || status=1
+    --parallel "$(nproc)" --timeout 600 || status=1
 done
 exit $status

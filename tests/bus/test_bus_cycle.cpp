@@ -21,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 using Words = QVector<quint16>;
@@ -50,15 +48,6 @@ void setCondition(int locoNo, int wheel)
     File_Loco_No.store(locoNo);
     for (auto *w : {&File_Motor11, &File_Motor12, &File_Motor13, &File_Motor21, &File_Motor22, &File_Motor23})
         w->store(wheel);
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0)
-        return -1;
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -90,7 +79,7 @@ private slots:
     void stepsRunInCycleOrder();
     void passChoice_data();
     void passChoice();
-    void threadWithoutCabMakesNoTrafficAndDoesNotSpin();
+    void threadWithoutCabMakesNoTraffic();
     void threadRunsLiveCyclesAndStops();
     void stopRequestEndsTheCycleWithoutTraffic();
 
@@ -421,7 +410,7 @@ void TestBusCycle::passChoice()
     QCOMPARE(int(chooseBusPass(simulation, sw, select, hw)), pass);
 }
 
-void TestBusCycle::threadWithoutCabMakesNoTrafficAndDoesNotSpin()
+void TestBusCycle::threadWithoutCabMakesNoTraffic()
 {
     MVB_HW_Enable.store(0);
     DDU_Select.store(0);
@@ -429,23 +418,16 @@ void TestBusCycle::threadWithoutCabMakesNoTrafficAndDoesNotSpin()
     Mvb_Thread thread;
     thread.usePortSource(&ports);
     thread.useSteps({});
-    const double cpuBefore = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(DDU_MVB_Thread_Life.load() >= 3, 5000);
-    QTest::qWait(200);
+    // Some idle passes (the processor time they take: bench_bus_idle).
+    QTRY_VERIFY_WITH_TIMEOUT(DDU_MVB_Thread_Life.load() >= 6, 10000);
     thread.requestInterruption();
     QVERIFY(thread.wait(5000));
-    const double cpu = processCpuSeconds() - cpuBefore;
-    const double elapsed = wall.elapsed() / 1000.0;
     QCOMPARE(ports.reads(), 0);
     QVERIFY(ports.writeOrder().isEmpty());
     // Only the no-data image: nothing was decoded.
     QCOMPARE(publishedImageCount(), quint64(1));
     QCOMPARE(snapshotImage().MVB_Speed_String, QStringLiteral("???"));
-    // Idle passes pause: the waiting thread must not take a whole processor.
-    QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QStringLiteral("cpu %1 s in %2 s").arg(cpu).arg(elapsed)));
 }
 
 void TestBusCycle::threadRunsLiveCyclesAndStops()

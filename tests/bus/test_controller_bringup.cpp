@@ -18,20 +18,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 namespace {
 
 // The default reply timeout: a loaded machine may hold the emulator for a while.
 constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 const char kScenario[] = "0 loco 31005 31006\n0 catenary 25.0\n0 speed 40 40 0\n";
 
-double processCpuSeconds()
+constexpr int kRetryMs = 500;
+
+// The most bring-up attempts that can start in the time since `since`: one
+// at once, then one after each pause. A load on the machine only lowers it.
+int attemptsAllowedIn(const QElapsedTimer &since)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return int(since.elapsed() / kRetryMs) + 1;
 }
 
 bool isNoDataImage(const ProcessImage &img)
@@ -133,7 +132,7 @@ void TestControllerBringUp::startThread()
     thread_ = std::make_unique<Mvb_Thread>();
     thread_->useSteps({});
     ControllerLink::Timing timing;
-    timing.retryMs = 500;
+    timing.retryMs = kRetryMs;
     thread_->useLinkTiming(timing);
     thread_->start();
 }
@@ -198,14 +197,16 @@ void TestControllerBringUp::lateControllerIsBroughtUp()
     startThread();
     QTRY_VERIFY_WITH_TIMEOUT(publishedImageCount() > 0, 5000);
 
-    // Five seconds of silence: no bring-up, no data, a few attempts.
-    while (started.elapsed() < 5000) {
+    // A silent controller: a failed attempt, no data meanwhile, and no more
+    // attempts than the pause between them allows.
+    QDeadlineTimer bound(60000);
+    while (linesWith(log.lines(), QStringLiteral("tried again")) < 1 && !bound.hasExpired()) {
         QCOMPARE(MVB_HW_Enable.load(), -1);
         QVERIFY(isNoDataImage(snapshotImage()));
-        QThread::msleep(100);
+        QThread::msleep(20);
     }
     const int failed = linesWith(log.lines(), QStringLiteral("tried again"));
-    QVERIFY2(failed >= 1 && failed <= 12, qPrintable(QString::number(failed)));
+    QVERIFY2(failed >= 1 && failed <= attemptsAllowedIn(started), qPrintable(QString::number(failed)));
 
     emulator.clearFaults();
     QVERIFY2(runUntil(vehicle, [] { return MVB_HW_Enable.load() == 0; }), qPrintable(log.lines().join('\n')));
@@ -240,18 +241,16 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
     QTRY_VERIFY_WITH_TIMEOUT(isNoDataImage(snapshotImage()), 5000);
     QCOMPARE(MVB_HW_Enable.load(), -1);
 
-    // Without a controller the thread waits: a few per cent of one core
-    // (a spinning thread takes a whole one; the bound leaves room for a
-    // machine loaded by other work), one line for the loss, one per
-    // bring-up attempt.
-    const double cpuBefore = processCpuSeconds();
+    // Without a controller the thread tries again after each pause: one
+    // line for the loss, one per attempt, and no more attempts than the
+    // pauses allow (its CPU time meanwhile: bench_bus_idle).
     QElapsedTimer window;
     window.start();
-    QThread::msleep(2000);
-    const double share = (processCpuSeconds() - cpuBefore) / (window.elapsed() / 1000.0);
-    QVERIFY2(share < 0.25, qPrintable(QString::number(share)));
+    const int triedBefore = linesWith(log.lines(), QStringLiteral("tried again"));
+    QTRY_VERIFY_WITH_TIMEOUT(linesWith(log.lines(), QStringLiteral("tried again")) >= triedBefore + 3, 60000);
+    const int tried = linesWith(log.lines(), QStringLiteral("tried again")) - triedBefore;
+    QVERIFY2(tried <= attemptsAllowedIn(window), qPrintable(QString::number(tried)));
     QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
-    QVERIFY(linesWith(log.lines(), QStringLiteral("tried again")) <= 8);
     QVERIFY(isNoDataImage(snapshotImage()));
 
     // A controller answers again on the same path: brought up, live again.

@@ -544,21 +544,24 @@ void TestMaintenanceViews::demonstrationRunsOnceASecondAndResumes()
     QTRY_VERIFY(DDU_MVB_Thread_Life.load() > 0); // started: it switched the mode off
     QCOMPARE(MVB_DDU_Simulation.load(), 0);
 
+    // Set 1 comes no earlier than the switch, set 2 a whole pause after
+    // it: however late the test sees either, set 2 cannot be seen sooner
+    // than a second after the switch.
     auto speed = [] { return snapshotImage().MVB_Speed_String; };
+    QElapsedTimer sinceOn;
+    sinceOn.start();
     MVB_DDU_Simulation.store(1);
-    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("33"), 3000);
-    QElapsedTimer timer;
-    timer.start();
-    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("80"), 3000);
-    QVERIFY2(timer.elapsed() >= 800, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("33"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("80"), 10000);
+    QVERIFY2(sinceOn.elapsed() >= 1000, qPrintable(QString::number(sinceOn.elapsed())));
 
-    // Off: the sets stop (with no controller the display shows no data);
-    // On: they resume with set 3.
+    // Off: the sets stop and, with no controller, the display shows no
+    // data; On: the next set is set 3.
     MVB_DDU_Simulation.store(0);
-    QTest::qWait(1600);
-    QVERIFY2(speed() == QLatin1String("80") || speed() == QLatin1String("???"), qPrintable(speed()));
+    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("???"), 10000);
     MVB_DDU_Simulation.store(1);
-    QTRY_COMPARE_WITH_TIMEOUT(speed(), QStringLiteral("125"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(speed() != QLatin1String("???"), 10000);
+    QCOMPARE(speed(), QStringLiteral("125"));
     QCOMPARE(source.reads(), 0); // no bus work in a demonstration step
 
     thread.requestInterruption();

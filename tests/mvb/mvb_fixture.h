@@ -8,7 +8,9 @@
 #include "mvb/mvbspc.h"
 #include "support/mvb_emulator.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTest>
 
 #include <mutex>
@@ -68,11 +70,11 @@ private:
     }
 };
 
-// An emulator with the driver's serial link open on it. The reply timeout is
-// short so that silent replies cost little.
+// An emulator with the driver's serial link open on it. Tests that make a
+// reply go missing shorten the reply timeout, so that each costs little.
 class EmulatedLink {
 public:
-    explicit EmulatedLink(int replyTimeoutMs = 100, MvbEmulator::Options options = {})
+    explicit EmulatedLink(int replyTimeoutMs = kSiuDefaultReplyTimeoutMs, MvbEmulator::Options options = {})
         : emulator(options)
     {
         siu_setReplyTimeout(replyTimeoutMs);
@@ -109,6 +111,21 @@ public:
 
     MvbEmulator emulator;
 };
+
+// Sends the replies a fault held back, after the driver gave up on them,
+// and waits until they wait in its input: stray bytes that its next
+// exchange must drop.
+inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = 10000)
+{
+    const int released = emulator.releaseHeldReplies();
+    QDeadlineTimer deadline(timeoutMs);
+    while (emulator.repliesPending() || emulator.unreadBytes() < released) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 // The commands the emulator traced, for comparisons in test failures.
 inline QString describe(const std::vector<MvbEmulator::TracedCommand> &trace)

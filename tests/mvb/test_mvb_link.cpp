@@ -18,7 +18,14 @@ Q_DECLARE_METATYPE(MvbEmulator::Fault)
 
 namespace {
 
-constexpr int kTimeoutMs = 100;
+// The reply timeout where a reply is meant to be missing: short, as each
+// missing reply costs it. Where every reply comes, the driver's own timeout:
+// a loaded machine may hold the emulator for hundreds of milliseconds.
+constexpr int kTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
+// Replies that must count as in time wait this long: far beyond their delay,
+// so that a loaded machine cannot make them late.
+constexpr int kInTimeTimeoutMs = 2000;
 
 QByteArray frameOf(quint16 address)
 {
@@ -57,6 +64,7 @@ private slots:
     void batchesWithBadRepliesFailWhole();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
+    void stoppedEmulatorsPathLeadsNowhere();
     void exchangesAndBytesAreCounted();
     void anExchangeIsAWriteAPollAndARead();
     void linkOpensAgainAfterItWasClosed();
@@ -85,7 +93,7 @@ void TestMvbLink::readFramesCarryTheWordAddress()
 
 void TestMvbLink::wordsTravelBothWays()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.emulator.setTraceEnabled(true);
 
@@ -119,7 +127,7 @@ void TestMvbLink::readReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, expected);
     QFETCH(bool, fails);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
     QVERIFY(link.open());
     link.emulator.addFault(reply.isEmpty() ? readFault(Fault::Silence, 0x4000)
                                            : readFault(Fault::Replace, 0x4000, 0, reply));
@@ -148,7 +156,7 @@ void TestMvbLink::writeReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(bool, flagged);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
     QVERIFY(link.open());
     Rule rule;
     rule.fault = reply.isEmpty() ? Fault::Silence : Fault::Replace;
@@ -173,9 +181,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true;
     QTest::newRow("one byte") << Fault::OneByte << 0 << QByteArray() << true;
     QTest::newRow("split in time") << Fault::Split << 20 << QByteArray() << false;
-    QTest::newRow("split too late") << Fault::Split << kTimeoutMs + 5 << QByteArray() << true;
-    QTest::newRow("late but in time") << Fault::Delay << kTimeoutMs / 2 << QByteArray() << false;
-    QTest::newRow("later than the timeout") << Fault::Delay << kTimeoutMs + 5 << QByteArray() << true;
+    QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true;
+    QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false;
+    QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
 }
@@ -186,7 +194,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QFETCH(int, delayMs);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fails);
-    EmulatedLink link(kTimeoutMs);
+    const int timeoutMs = fails ? kTimeoutMs : kInTimeTimeoutMs;
+    EmulatedLink link(timeoutMs);
     QVERIFY(link.open());
     link.emulator.setWord(0x4000, 0x1111);
     link.emulator.setWord(0x4002, 0x2222);
@@ -203,7 +212,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QCOMPARE(int(siu_ReadByteFailure), fails ? 1 : 0);
     // Bounded by the reply timeout and the resynchronisation that follows a
     // failure; a generous margin, only to catch a hang.
-    QVERIFY2(clock.elapsed() < 3 * kTimeoutMs + 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3 * timeoutMs + 5000, qPrintable(QString::number(clock.elapsed())));
+    // The late rest of a reply arrives after the driver gave up on it.
+    QVERIFY(releaseHeldReplies(link.emulator));
 
     // The following exchanges get their own replies.
     QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
@@ -226,7 +237,7 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
 {
     QFETCH(MvbEmulator::Fault, fault);
     QFETCH(QByteArray, bytes);
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link(fault == Fault::Nak ? kReplyTimeoutMs : kTimeoutMs);
     QVERIFY(link.open());
     const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
     for (int i = 0; i < 4; ++i)
@@ -265,9 +276,29 @@ void TestMvbLink::linkSettingsAreRaw8O1()
     QCOMPARE(int(tio.c_cc[VTIME]), 10);
 }
 
+void TestMvbLink::stoppedEmulatorsPathLeadsNowhere()
+{
+    // The system gives a freed terminal number to the next terminal opened
+    // (here a second emulator, elsewhere another test's): a driver that
+    // reopens the path it was given must not reach that one.
+    QString path;
+    {
+        EmulatedLink first(kTimeoutMs);
+        QVERIFY(first.open());
+        path = first.emulator.devicePath();
+        siu_Close();
+    }
+    EmulatedLink second(kTimeoutMs);
+    QVERIFY(second.emulator.start());
+    qputenv("DDU_MVB_TTY", path.toLocal8Bit());
+    QVERIFY(siu_Init() != 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(second.emulator.counters().bytesIn, quint64(0));
+}
+
 void TestMvbLink::terminalIsConfiguredRaw()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     // Put the terminal back to cooked mode, as another program might leave
     // it, and open the link again.
@@ -298,7 +329,7 @@ void TestMvbLink::terminalIsConfiguredRaw()
 
 void TestMvbLink::exchangesAndBytesAreCounted()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     siu_resetLinkStats();
     link.emulator.resetCounters();

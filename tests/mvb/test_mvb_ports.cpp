@@ -17,7 +17,11 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
-constexpr int kTimeoutMs = 100;
+// The reply timeout where a reply is meant to be missing: short, as each
+// missing reply costs it. Where every reply comes, the driver's own timeout:
+// a loaded machine may hold the emulator for hundreds of milliseconds.
+constexpr int kTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
@@ -40,6 +44,14 @@ QVector<quint16> ramp(int count, quint16 base)
     for (int i = 0; i < count; ++i)
         words.append(quint16(base + i));
     return words;
+}
+
+// A fault that leaves a reply missing or short costs a reply timeout: the
+// short one then. A refusal is answered at once.
+void shortTimeoutFor(const Rule &fault)
+{
+    if (fault.fault != Fault::Nak)
+        siu_setReplyTimeout(kTimeoutMs);
 }
 
 Rule rule(Fault fault, int address, int command, int skip = 0, QByteArray bytes = {})
@@ -92,6 +104,7 @@ private slots:
     void sourceReadEveryCycleStaysASource();
     void portSourceInterface();
     void configurationList();
+    void portSentBeforeItsConfigurationIsFreshOnceConfigured();
     void realTimeEmulatorCountsWithTheClock();
 
 private:
@@ -101,7 +114,7 @@ private:
 
 void TestMvbPorts::init()
 {
-    link = new EmulatedLink(kTimeoutMs);
+    link = new EmulatedLink(kReplyTimeoutMs);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
@@ -322,6 +335,7 @@ void TestMvbPorts::unusablePortIndexSkipsThePort()
 {
     QFETCH(Rule, fault);
     QFETCH(int, pitWord);
+    shortTimeoutFor(fault);
     if (pitWord >= 0)
         emulator->setWord(2 * 1030, quint16(pitWord));
     emulator->setTraceEnabled(true);
@@ -358,7 +372,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
     QTest::newRow("tack one byte") << rule(Fault::OneByte, 0xC024, R);
     QTest::newRow("tack split late") << [] {
         Rule r = rule(Fault::Split, 0xC024, MvbEmulator::ReadCommand);
-        r.delayMs = kTimeoutMs + 10;
+        r.delayMs = MvbEmulator::kHeld;
         return r;
     }();
     QTest::newRow("control batch garbage") << rule(Fault::Replace, 0xC020, R, 0, QByteArray::fromHex("15"));
@@ -370,6 +384,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
 void TestMvbPorts::linkFaultsMakeThePortStale()
 {
     QFETCH(Rule, fault);
+    shortTimeoutFor(fault);
     freshnessOf(1000, 4);
     emulator->publish(1000, ramp(16, 0x500));
 
@@ -379,6 +394,7 @@ void TestMvbPorts::linkFaultsMakeThePortStale()
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), -1);
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(buffer.untouchedFrom(), 0);
+    QVERIFY(releaseHeldReplies(*emulator)); // a late rest arrives now
 
     // The next read is whole and fresh.
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), 0);
@@ -499,6 +515,7 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources_data()
 void TestMvbPorts::linkFaultKeepsOwnPortsSources()
 {
     QFETCH(Rule, fault);
+    shortTimeoutFor(fault);
     UNSIGNED16 words[16] = {};
     UNSIGNED16 freshness = 0;
     const UNSIGNED16 own[] = {3510, 3520, 3010};
@@ -571,6 +588,7 @@ void TestMvbPorts::portSourceInterface()
     QCOMPARE(emulator->sourceWords(3520), QVector<quint16>(out, out + 16));
 
     // A link failure reads as stale and leaves the buffer alone.
+    siu_setReplyTimeout(kTimeoutMs);
     emulator->addFault(rule(Fault::Silence, -1, MvbEmulator::ReadCommand));
     words[0] = 0x5555;
     QVERIFY(isStale(ports.readSink(1500, 1, words)));
@@ -591,6 +609,26 @@ void TestMvbPorts::configurationList()
     QCOMPARE(lp_port_Index, UNSIGNED16(0)); // the list leaves the first-use counter alone
 }
 
+void TestMvbPorts::portSentBeforeItsConfigurationIsFreshOnceConfigured()
+{
+    // The vehicle sends the port before the display configures it, and the
+    // controller's clock ticks between the configuration's writes (as the
+    // steady clock may in real-time mode): the first read finds it fresh.
+    emulator->publish(1500, {7, 8});
+    const UNSIGNED16 pcs = lp_pcsAddress(4);
+    QCOMPARE(int(siu_WriteCommand(lp_pitAddress(1500), 4)), 0);
+    QCOMPARE(int(siu_WriteCommand(pcs, 0x1402)), 0);
+    emulator->advanceMs(1);
+    QCOMPARE(int(siu_WriteCommand(UNSIGNED16(pcs + 4), 0)), 0); // "never received"
+
+    Buffer buffer;
+    UNSIGNED16 freshness = kLpNoFreshness;
+    QCOMPARE(int(readProcessData(1500, 1, buffer.data(), &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(0));
+    QCOMPARE(buffer.words[0], UNSIGNED16(7));
+    QCOMPARE(buffer.words[1], UNSIGNED16(8));
+}
+
 void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
 {
     // The emulator program's mode: freshness follows the steady clock, and
@@ -599,7 +637,7 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     MvbEmulator::Options options;
     options.realTime = true;
     options.wireTime = true;
-    link = new EmulatedLink(kTimeoutMs, options);
+    link = new EmulatedLink(kReplyTimeoutMs, options);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
@@ -608,9 +646,10 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     QVERIFY(isFresh(freshnessOf(1500)));
     emulator->stopPort(1500);
     const quint64 stoppedAt = emulator->nowMs();
-    QTest::qWait(30);
-    const UNSIGNED16 freshness = freshnessOf(1500);
-    QVERIFY2(freshness >= 25 && freshness <= emulator->nowMs() - stoppedAt, qPrintable(QString::number(freshness)));
+    // The age counts up with the clock: never ahead of it.
+    UNSIGNED16 freshness = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((freshness = freshnessOf(1500)) >= 25, 10000);
+    QVERIFY2(freshness <= emulator->nowMs() - stoppedAt, qPrintable(QString::number(freshness)));
 
     QElapsedTimer clock;
     clock.start();

@@ -132,7 +132,7 @@ void TestDduDisplayPage::dduDisplayPage()
     qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
     const auto unsetTty = qScopeGuard([] { qunsetenv("DDU_MVB_TTY"); });
     MainWindow &w = f.open();
-    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 60000);
     w.maintenance();
     QCOMPARE(f.ui().Gmaint_ddudisp->geometry(), QRect(2, 52, 1020, 714));
     QCOMPARE(f.ui().Gmaint_menu->geometry(), QRect(795, 52, 227, 630));

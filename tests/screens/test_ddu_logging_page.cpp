@@ -15,6 +15,7 @@
 #include "screens/screen_list.h"
 #include "shell/keypad_flags.h"
 #include "shell/screen_registry.h"
+#include "support/animated_clicks.h"
 
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
@@ -347,7 +348,7 @@ void TestDduLoggingPage::codePrompts()
         QCOMPARE(ui.GConfigure->isVisible(), stage == 8);
         QVERIFY(!ui.G_ddusettings->isVisible());
         QVERIFY(!ui.Gfile_transfer->isVisible());
-        QTest::qWait(50);
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QCOMPARE(testsupport::RelocatedTree::size(DDS_File_Path(1)), qint64(3000));
         QCOMPARE(testsupport::RelocatedTree::size(DDS_File_Path(2)), qint64(2000));
         QCOMPARE(dds_info[1].load(), 5);
@@ -442,7 +443,7 @@ void TestDduLoggingPage::codePrompts()
     }
     // Nothing is deleted but by Clear DDS.
     if (stage != 8) {
-        QTest::qWait(50);
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QCOMPARE(testsupport::RelocatedTree::size(DDS_File_Path(1)), qint64(3000));
         QCOMPARE(dds_info[1].load(), 5);
     }
@@ -564,7 +565,7 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
         key(w, Key_Retrun_Pressed); // Return closes the pad
         QTRY_VERIFY(!ui.Gpassword->isVisible());
     }
-    QTest::qWait(150); // a key press clicks 100 ms later
+    QTRY_VERIFY(animatedclicks::allReleased(w)); // a key press clicks on its release
     for (size_t i = 0; i < hidden.size(); ++i)
         QVERIFY2(hidden[i]->isEmpty(), qPrintable(protectedButtons[int(i)]->objectName()));
 
@@ -591,7 +592,7 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
         key(w, Key_Down_Pressed);
         key(w, Key_Enter_Pressed);
     }
-    QTest::qWait(150);
+    QTRY_VERIFY(animatedclicks::allReleased(w));
     QVERIFY(configureClicks.isEmpty());
     QVERIFY(!ui.Gpassword->isVisible());
     for (QAbstractButton *b : page(w).keyControls())
@@ -619,7 +620,7 @@ void TestDduLoggingPage::touchesNeverPressHiddenConfigureButtons()
     QSignalSpy clicks(ui.clear_button, &QAbstractButton::clicked);
     screen_id = 16;
     w.Touch_Screen_Connect(clear.x(), clear.y());
-    QTest::qWait(150);
+    QTRY_VERIFY(animatedclicks::allReleased(w));
     QVERIFY(clicks.isEmpty());
     QVERIFY(!ui.Gpassword->isVisible());
 

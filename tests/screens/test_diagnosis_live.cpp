@@ -66,7 +66,7 @@ void TestDiagnosisLive::vehicleEventsReachTheDiagnosisList()
                                         "300 dds 32 5 came\n"))); // FLG2: converter 2 overcurrent
     vehicle.publish();
     f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 60000);
 
     // The event crosses the bus into the ring, once (the message stays on
     // the streams for many cycles).

@@ -192,7 +192,7 @@ void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
     // A bound, not a timing: the bring-up takes some 16 s under ThreadSanitizer.
-    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 60000);
     const auto sentByte = [&] {
         const QVector<quint16> words = emulator.sourceWords(3520);
         return words.isEmpty() ? -1 : int(words[0] & 0xFF);

@@ -59,10 +59,10 @@ void TestMvbPagesLive::pagesShowTheVehicle()
     vehicle.publish();
     MainWindow &w = f.open();
     // The bus thread brings the controller up after the window is open.
-    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(MVB_HW_Enable.load() == 0, 60000);
     QVERIFY(port_buffer_count.load() > 10); // the sample list, read at start-up
 
-    const auto runUntil = [&](auto done, int ms = 20000) {
+    const auto runUntil = [&](auto done, int ms = 60000) {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired()) {
             vehicle.step(100);

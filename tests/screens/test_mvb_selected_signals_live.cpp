@@ -26,7 +26,7 @@ void TestMvbSelectedSignalsLive::valuesFollowTheVehicle()
     QVERIFY(vehicle.load(QStringLiteral("0 speed 50 50 0\n0 breaker open\n0 battery 100\n")));
     vehicle.publish();
     v.f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 60000);
     QVERIFY(v.openBrowser());
 
     // Rows of the sample list: 10 ICP1_UBattery, 12 ICP1_Speed (ANALOG),

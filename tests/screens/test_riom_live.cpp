@@ -9,6 +9,7 @@
 #include "riom_fixture.h"
 
 #include "shell/keypad_delivery.h"
+#include "support/animated_clicks.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 
@@ -62,7 +63,7 @@ struct Live {
 
     // Runs the vehicle and the display's event loop, whose tick refreshes
     // the page, until `done`.
-    template <typename Done> bool runUntil(Done done, int ms = 20000)
+    template <typename Done> bool runUntil(Done done, int ms = 60000)
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired()) {
@@ -173,7 +174,7 @@ void TestRiomLive::keysOpenTheIoPageWhichTurnsToNoData()
     for (int digit : {5, 0, 6, 2}) {
         QVERIFY(live.keys(kDown, digit == 0 ? 10 : digit));
         QVERIFY(live.key(kEnter));
-        QTest::qWait(150); // the animated click
+        QTRY_VERIFY(animatedclicks::allReleased(*live.f.window));
     }
     QVERIFY(live.key(kUp));
     QVERIFY(live.key(kEnter));

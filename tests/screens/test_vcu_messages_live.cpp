@@ -11,6 +11,7 @@
 #include "screens/diagnosis/subsystem_page.h"
 
 #include "support/mvb_emulator.h"
+#include "support/bus_thread_waits.h"
 #include "support/scripted_vehicle.h"
 
 #include <QTableWidget>
@@ -52,7 +53,8 @@ void TestVcuMessagesLive::faultThenInformationFromTheVehicle()
 
     // One record, though the request stands on many ticks.
     vehicle.step(1000);
-    QTest::qWait(300);
+    QVERIFY(busthreadwaits::settle()); // the display has read the request again
+    f.tick(5);
     QVector<faulthistory::Record> records = faulthistory::recordsFor(QStringLiteral("1"), QStringLiteral("ALL"));
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].subsystem, QStringLiteral("SS01"));

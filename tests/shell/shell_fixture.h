@@ -16,6 +16,7 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
+#include "support/animated_clicks.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 #include "ui/form.h"
@@ -62,7 +63,7 @@ public:
     {
         window = std::make_unique<MainWindow>();
         window->show();
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (publishedImageCount() == 0 && !deadline.hasExpired())
             QTest::qWait(5);
         refreshGuiImage();
@@ -118,11 +119,12 @@ inline void clickNamed(MainWindow &w, const char *name)
 }
 
 // Runs a scripted vehicle in steps of 100 ms of its time beside the
-// display's event loop until `done` holds, 20 s at most; gives `done()`.
+// display's event loop until `done` holds, 60 s at most (a bring-up on a
+// loaded machine takes tens of seconds); gives `done()`.
 template <typename Vehicle, typename Done>
 bool runVehicleUntil(Vehicle &vehicle, Done done)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!done() && !deadline.hasExpired()) {
         vehicle.step(100);
         QTest::qWait(20);

@@ -31,6 +31,15 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
+// Where the `n`th '^'-separated field of a record line starts.
+qsizetype nthFieldStart(const QByteArray &line, int n)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < n; ++i)
+        at = line.indexOf('^', at) + 1;
+    return at;
+}
+
 } // namespace
 
 class TestAccessCodes : public QObject {
@@ -220,7 +229,13 @@ void TestAccessCodes::damagedFileFailsClosed()
     case 0: content.clear(); break;
     case 1: content.truncate(firstEnd / 2); break;
     case 2: content[4] = 'R'; break; // "$^fiRst^"
-    case 3: content[firstEnd - 5] = content[firstEnd - 5] == 'A' ? 'B' : 'A'; break;
+    case 3: {
+        // The key's first character: all six of its bits are key bits (the
+        // last one may carry only padding bits, which decoding ignores).
+        const qsizetype key = nthFieldStart(content, 5);
+        content[key] = content[key] == 'A' ? 'g' : 'A';
+        break;
+    }
     case 4: content.remove(0, firstEnd); break;
     case 5: content = "\n\n  \n"; break;
     }

@@ -35,7 +35,7 @@ void TestHomeLive::liveValuesThenStale()
                                         "0 speed 0 80 20000\n")));
     vehicle.publish();
     f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(MVB_HW_Enable.load(), 0, 60000);
 
     const auto runUntil = [&](auto done) { return runVehicleUntil(vehicle, done); };
     Ui_MainWindow &ui = f.ui();

@@ -322,7 +322,7 @@ void TestKeyNavigation::hiddenOrDisabledControlIsNeverPressed()
     nav.keys(keys);
     QCOMPARE(key_press_count, cursor);
     QVERIFY2(nav.pressed.isEmpty(), qPrintable(nav.pressed.join(' ')));
-    QTest::qWait(150);
+    QTRY_VERIFY(animatedclicks::allReleased(*nav.w));
     QCOMPARE(clicked.count(), 0);
 }
 

@@ -256,7 +256,9 @@ void TestKeypadLink::endlessFrameLogsAtMostOnceASecond()
         QVERIFY(controller.send(QByteArray(64, 'x')));
         QTest::qWait(2);
     }
-    QTest::qWait(50);
+    // Everything sent has been read.
+    QTRY_VERIFY_WITH_TIMEOUT(controller.pendingBytes() == 0 && link.port()->bytesAvailable() == 0, 20000);
+    QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
 
     const QStringList reports = keypadLog.filter(QStringLiteral("bytes dropped"));

@@ -312,8 +312,8 @@ void TestMessageBox::bezelKeys()
     if (kind == 3)
         QCOMPARE((lit == ui.ok ? ui.no : ui.ok)->styleSheet(), Key_submenu_Style);
     keys(w, keysToPress.mid(moves).constData());
-    // Enter presses with a 100 ms animation.
-    QTest::qWait(250);
+    // Enter presses with an animated click: its release clicks.
+    QTRY_VERIFY(animatedclicks::allReleased(w));
 
     if (answer.isEmpty()) {
         QVERIFY(ui.Gmessage->isVisible());

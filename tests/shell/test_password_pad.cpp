@@ -121,7 +121,7 @@ void TestPasswordPad::stageByCode()
         QVERIFY(DDU_Maintenance_Password_lock);
         QVERIFY(!ui.Gmessage->isVisible());
         QCOMPARE(deleteeventrecord, 0);
-        QTest::qWait(50);
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QVERIFY(f.sandboxed.records().isEmpty());
         QCOMPARE(dds_info[1].load(), 5);
         QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt")));
@@ -190,7 +190,7 @@ void TestPasswordPad::stageByCode()
     if (c.stage != 8 && c.stage != 6)
         QCOMPARE(dds_info[1].load(), 5);
     if (c.stage != 12) {
-        QTest::qWait(50);
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QVERIFY(QFile::exists(platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt")));
         QVERIFY(f.sandboxed.records().isEmpty());
     }
@@ -386,7 +386,7 @@ void TestPasswordPad::recalibrationRunsOnlyAfterCodeAndBothConfirmations()
     QCOMPARE(ui.err_txt->styleSheet(),
              QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);"));
     QCOMPARE(masterslave_flag, 2);
-    QTest::qWait(50);
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
     QVERIFY(f.sandboxed.records().isEmpty());
     QVERIFY(QFile::exists(platform::pointercalFile()));
 
@@ -400,7 +400,7 @@ void TestPasswordPad::recalibrationRunsOnlyAfterCodeAndBothConfirmations()
     };
     QCOMPARE(f.sandboxed.records(), expected);
     QVERIFY(!QFile::exists(platform::pointercalFile()));
-    QTest::qWait(50);
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
     QVERIFY(!ui.Gmessage->isVisible()); // no failure to report
 }
 
@@ -417,7 +417,7 @@ void TestPasswordPad::recalibrationEndsOnNo()
     // A later OK on another box starts nothing.
     w.error_show(QStringLiteral("File Saved"), 2);
     f.ui().ok->click();
-    QTest::qWait(50);
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
     QVERIFY(f.sandboxed.records().isEmpty());
 }
 
@@ -469,7 +469,7 @@ void TestPasswordPad::eventRecordDeletionRemovesOnlyTheParameterLogs()
     w.openPasswordPad(12, QStringLiteral("DELETE EVENT RECORD"));
     f.type(kFirst);
     f.padOk();
-    QTest::qWait(50);
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
     QVERIFY(f.sandboxed.records().isEmpty());
     f.type(kSecond);
     f.padOk();

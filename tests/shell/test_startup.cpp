@@ -6,6 +6,7 @@
 
 #include "shell_fixture.h"
 
+#include "bus/shared_state.h"
 #include "support/mvb_emulator.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 
 // Waits (processing events) until `done` holds or `ms` have passed.
 template <typename F>
-bool waitFor(F done, int ms = 10000)
+bool waitFor(F done, int ms = 60000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -25,6 +26,16 @@ bool waitFor(F done, int ms = 10000)
         QThread::msleep(10);
     }
     return true;
+}
+
+// Waits until the bus thread has run `passes` more passes of its loop.
+bool idlePasses(int passes)
+{
+    const int from = DDU_MVB_Thread_Life.load();
+    return waitFor([&] {
+        const int now = DDU_MVB_Thread_Life.load();
+        return now - from >= passes || now < from; // or the heartbeat wrapped round
+    });
 }
 
 } // namespace
@@ -74,9 +85,9 @@ void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
     QVERIFY(mvbThread->isRunning());
     QVERIFY(locodataupdatethread->isRunning());
 
-    // Without a cab the bus thread exchanges nothing, however long it runs,
-    // and the GUI shows no data.
-    QTest::qWait(400);
+    // Without a cab the bus thread exchanges nothing, however many passes
+    // it runs, and the GUI shows no data.
+    QVERIFY(idlePasses(20));
     f.tick(3);
     QCOMPARE(publishedImageCount(), quint64(1));
     QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
@@ -227,7 +238,7 @@ void TestStartup::failedActivationLeavesEveryScreenUsable()
     // The bus thread runs idle and publishes nothing after its no-data
     // image; a failed activation never restarts it either.
     QVERIFY(mvbThread->isRunning());
-    QTest::qWait(100);
+    QVERIFY(idlePasses(5));
     QCOMPARE(publishedImageCount(), quint64(1));
     stopThread(mvbThread, 3000);
     f.tick();

@@ -63,7 +63,7 @@ public:
         sent += bytes.size();
         const int end = int(sent % TouchPacketParser::kRingSize);
         const TouchPacketParser &parser = w->touch()->parser();
-        QDeadlineTimer deadline(3000);
+        QDeadlineTimer deadline(20000);
         while (parser.writePosition() != end || parser.readPosition() != end) {
             if (deadline.hasExpired())
                 return false;
@@ -74,7 +74,7 @@ public:
     // Waits for the lock-out to run out, then touches the centre of `rect`.
     bool touch(const TouchRect &rect)
     {
-        QDeadlineTimer deadline(3000);
+        QDeadlineTimer deadline(20000);
         while (w->touch()->parser().lockout() != 0) {
             if (deadline.hasExpired())
                 return false;
@@ -120,7 +120,7 @@ void TestTouchEndToEnd::maintenanceThroughThePad()
         QVERIFY(rig.touch(rowOf(touchmap::passwordPad(), key)));
         QTRY_VERIFY2(rig.rec->pressed.contains(QLatin1String(key)), key);
         rig.rec->pressed.clear();
-        QTest::qWait(120); // the animated click's release runs the slot
+        QTRY_VERIFY(animatedclicks::allReleased(*rig.w)); // the release runs the slot
     }
     QTRY_VERIFY(ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(screen_id, int(screen_no::DduDisplay));
@@ -166,7 +166,7 @@ void TestTouchEndToEnd::touchOnlyButtonsWhileShown()
     // The driver advice view's paging buttons answer only while it shows.
     const TouchRect down = rowOf(touchmap::driverAdvice(), "down_button");
     QVERIFY(rig.touch(down));
-    QTest::qWait(150);
+    QTRY_VERIFY(animatedclicks::allReleased(*rig.w));
     QVERIFY(!rig.rec->pressed.contains(QStringLiteral("down_button")));
     ui.Gfault->show();
     ui.Gfaultdriveradvice->show();

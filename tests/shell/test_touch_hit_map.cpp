@@ -12,6 +12,7 @@
 #include "input/touch_hit_map.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
+#include "support/animated_clicks.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
@@ -130,14 +131,14 @@ void TestTouchHitMap::messageBoxTakesEveryTouch()
     w.error_show(QStringLiteral("note"), message_kind::Information);
     QVERIFY(f.ui().Gmessage->isVisible());
     QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageOk()), 1);
-    QTest::qWait(150); // the first press's release
+    // A button still down from its animated click takes no second press.
+    QTRY_VERIFY(animatedclicks::allReleased(w));
     w.Touch_Screen_Connect(1800, 1500);
     QCOMPARE(rec.take(), QStringList{"ok"});
     w.Touch_Screen_Connect(400, 3800); // home: nothing while the box shows
     QVERIFY(rec.take().isEmpty());
-    QTest::qWait(150);
+    QTRY_VERIFY(animatedclicks::allReleased(w));
     w.error_show(QStringLiteral("sure?"), message_kind::Question);
-    QTest::qWait(150);
     QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageYesNo()), 2);
 }
 

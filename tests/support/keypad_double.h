@@ -41,6 +41,8 @@ public:
     // Reads what is there now, without waiting.
     void poll();
     QByteArray received() const { return received_; }
+    // Bytes sent that the display has not read yet.
+    int pendingBytes() const { return pty_.unreadBytes(); }
     void clearReceived() { received_.clear(); }
 
 private:

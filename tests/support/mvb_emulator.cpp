@@ -242,8 +242,10 @@ void MvbEmulator::answer(char kind, quint16 address, quint16 value, int frameByt
         value = readMemory(address);
         reply.append(char(value & 0xFF)).append(char(value >> 8));
     } else {
-        if (kind == 'W')
+        if (kind == 'W') {
             writeMemory(address, value);
+            deliverOnConfiguration(address);
+        }
         reply.append(kAck);
     }
     if (tracing_ && trace_.size() < 1000000)
@@ -278,6 +280,11 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
     if (reply.isEmpty())
         return;
     const auto now = Clock::now();
+    if (delayMs == kHeld) {
+        outputs_.push_back({Clock::time_point::max(), reply});
+        repliedThisBurst_ = true;
+        return;
+    }
     auto due = now + std::chrono::milliseconds(delayMs);
     if (options_.wireTime) {
         const auto wire = std::chrono::microseconds(qint64(wireTimeUs(quint64(frameBytes + reply.size()))));
@@ -369,6 +376,28 @@ void MvbEmulator::deliver(quint16 logAddr, VehiclePort &vehicle)
     word1 = quint16((word1 & ~kValidPageBit) | (target ? kValidPageBit : 0));
     cell(quint16(port.pcs + 4)) = 0xFFFF; // freshness 0
     vehicle.pending = false;
+}
+
+// The vehicle sends its ports all the time: a port the display configures
+// (its PIT entry, its control word or its freshness word) while the vehicle
+// sends it holds the data at once, whatever the display wrote there, as it
+// would after the next bus cycle, not only after a later clock tick.
+void MvbEmulator::deliverOnConfiguration(quint16 address)
+{
+    const bool pit = address < kPitEnd;
+    const bool pcs = address >= pcsAddress(0) && address < pcsAddress(kMaxPortIndex + 4)
+        && ((address - pcsAddress(0)) % 8 == 0 || (address - pcsAddress(0)) % 8 == 4);
+    if (!pit && !pcs)
+        return;
+    for (auto &entry : vehicle_) {
+        if (!entry.second.live)
+            continue;
+        const Port port = portOf(entry.first);
+        if (!port.valid)
+            continue;
+        if ((pit && entry.first == address >> 1) || (pcs && (address == port.pcs || address == port.pcs + 4)))
+            deliver(entry.first, entry.second);
+    }
 }
 
 void MvbEmulator::tick(quint64 milliseconds)
@@ -487,6 +516,32 @@ void MvbEmulator::clearFaults()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
+}
+
+int MvbEmulator::releaseHeldReplies()
+{
+    int released = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = Clock::now();
+        for (Output &out : outputs_) {
+            if (out.due > now) {
+                out.due = now;
+                released += int(out.bytes.size());
+            }
+        }
+    }
+    const quint64 one = 1;
+    if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {
+        // The thread also wakes on its own poll timeout.
+    }
+    return released;
+}
+
+bool MvbEmulator::repliesPending() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !outputs_.empty();
 }
 
 MvbEmulator::Counters MvbEmulator::counters() const

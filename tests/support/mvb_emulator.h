@@ -80,9 +80,12 @@ public:
         int command = AnyCommand;
         int skip = 0;            // matching commands let through first
         int times = 1;           // matching commands hit; -1 for ever
-        int delayMs = 0;
+        int delayMs = 0; // kHeld: until releaseHeldReplies()
         QByteArray bytes;
     };
+    // A reply (or its rest) held back until the test releases it: late
+    // beyond any timeout, however loaded the machine.
+    static constexpr int kHeld = -1;
 
     struct Counters {
         quint64 frames = 0;
@@ -140,6 +143,12 @@ public:
 
     void addFault(const FaultRule &rule);
     void clearFaults();
+    // Sends the held replies now; the number of bytes released.
+    int releaseHeldReplies();
+    // Whether replies wait to be sent (due later, or held).
+    bool repliesPending() const;
+    // Bytes sent that the driver has not read yet.
+    int unreadBytes() const { return pty_.unreadBytes(); }
 
     Counters counters() const;
     void resetCounters();
@@ -189,6 +198,7 @@ private:
     Port portOf(quint16 logAddr) const;
     bool active() const;
     void deliver(quint16 logAddr, VehiclePort &vehicle);
+    void deliverOnConfiguration(quint16 address);
     void tick(quint64 milliseconds);
     void syncRealTime();
 

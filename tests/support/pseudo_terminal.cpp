@@ -1,6 +1,9 @@
 #include "support/pseudo_terminal.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,18 +46,40 @@ bool PseudoTerminal::open(QString *error)
     const int flags = ::fcntl(master_, F_GETFL);
     if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail("fcntl");
-    slavePath_ = QString::fromLocal8Bit(name);
+    // The folder's unique name also makes the link's name unique, which
+    // serial-port lock files are named after.
+    linkDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ddu-pty-XXXXXX"));
+    if (!linkDir_->isValid()) {
+        errno = EIO;
+        return fail("temporary folder for the terminal's link");
+    }
+    const QString link = linkDir_->filePath(QFileInfo(linkDir_->path()).fileName());
+    if (::symlink(name, QFile::encodeName(link).constData()) != 0)
+        return fail("symlink");
+    slavePath_ = link;
     return true;
 }
 
 void PseudoTerminal::close()
 {
+    // The name goes first, so nothing can open the number once it is freed.
+    if (!slavePath_.isEmpty() && ::unlink(QFile::encodeName(slavePath_).constData()) != 0 && errno != ENOENT)
+        qWarning("pseudo-terminal: cannot remove %s: %s", qPrintable(slavePath_), std::strerror(errno));
+    linkDir_.reset();
     for (int *fd : {&slave_, &master_}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
     slavePath_.clear();
+}
+
+int PseudoTerminal::unreadBytes() const
+{
+    int count = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &count) != 0)
+        return 0;
+    return count;
 }
 
 bool PseudoTerminal::writeAll(const QByteArray &bytes, int timeoutMs, QString *error)

@@ -4,9 +4,18 @@
 // The slave end is also held open here and made raw at once, so nothing is
 // echoed or cooked before the program has configured it, and the terminal
 // survives the program closing and reopening it.
+//
+// slavePath() is a link of this double's own to the terminal, removed before
+// the terminal closes: the system hands a freed terminal number to the next
+// process that asks, so a program still retrying the old name would open
+// another test's terminal and read its bytes. The link's name dangles
+// instead.
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class PseudoTerminal {
 public:
@@ -26,10 +35,13 @@ public:
     // Writes all of `bytes` to the master end, waiting at most `timeoutMs`
     // for room. False with `error` set when not everything could be written.
     bool writeAll(const QByteArray &bytes, int timeoutMs, QString *error);
+    // Bytes written to the master end that the program has not read yet.
+    int unreadBytes() const;
 
 private:
     int master_ = -1;
     int slave_ = -1;
+    std::unique_ptr<QTemporaryDir> linkDir_;
     QString slavePath_;
 };
 
