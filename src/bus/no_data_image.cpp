@@ -36,4 +36,8 @@ void markNoData(ProcessImage &image)
     // The energy counters come from their own step, which does not run
     // without bus data.
     energy::markEnergyTextsStale(image);
+    // Neither display's version port has been read. (The software version
+    // page shows this unit's own version from its build.)
+    image.MVB_Soft_Ver_DDU1_String = QString::fromLatin1(kStaleText);
+    image.MVB_Soft_Ver_DDU2_String = QString::fromLatin1(kStaleText);
 }

@@ -120,7 +120,7 @@ bool ConditionPage::open()
         // the number it saved.
         DDU_Maintenance_Password_lock = false;
         window.Check_DDU_Lock_Status();
-        procmenu::showPage(window, ui, ui.Gcondition, ui.condition, true);
+        procmenu::showPage(window, ui, ui.Gcondition, ui.condition);
         QTableWidget *t = ui.t_condition;
         t->setRowCount(kRows);
         t->setColumnCount(4);
