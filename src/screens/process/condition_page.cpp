@@ -33,6 +33,7 @@ const char *const kPrompts[7] = {
     "Enter Bogie1 Motor3 Wheel Diameter", "Enter Bogie2 Motor1 Wheel Diameter", "Enter Bogie2 Motor2 Wheel Diameter",
     "Enter Bogie2 Motor3 Wheel Diameter"};
 constexpr int kDialogFirstRow = 5; // DialogBox_Select of row 0
+const char kInvalidDataText[] = "Invalid Data";
 
 const QString kEntryStyle = QStringLiteral("border:2px solid rgb(0, 0, 0);font: 22pt Ubuntu;color: rgb(0,0,0);");
 const QString kBadNumberStyle =
@@ -270,7 +271,7 @@ void ConditionPage::entered(const QString &value)
             editRow_ = -1;
         } else {
             ui.edit_text->setStyleSheet(row == kLocoRow ? kBadNumberStyle : kBadWheelStyle);
-            ui.edit_text->setText(QStringLiteral("Invalid Data"));
+            ui.edit_text->setText(QString::fromLatin1(kInvalidDataText));
         }
     }
     entry_.clear();
@@ -296,9 +297,31 @@ void ConditionPage::resetCounter(int row)
     });
 }
 
+// A wheel diameter is known once the vehicle reported it or it was saved
+// before (the kept diameters come from the Wheel_Dia file at start); 0 is
+// none.
+bool ConditionPage::wheelsComplete() const
+{
+    for (int w = 0; w < 6; ++w)
+        if (!pending_[size_t(kFirstWheelRow + w)] && keptWheel(w).load() == 0)
+            return false;
+    return true;
+}
+
 void ConditionPage::save()
 {
     platform::guarded([&] {
+        bool wheelEdited = false;
+        for (int w = 0; w < 6; ++w)
+            wheelEdited = wheelEdited || pending_[size_t(kFirstWheelRow + w)];
+        // The six diameters are saved together, and the save ends the
+        // vehicle's reports for the run: a diameter that was neither
+        // received nor entered would be stored as 0. Nothing is saved; the
+        // staged rows stay for the missing entries.
+        if (wheelEdited && !wheelsComplete()) {
+            window.error_show(QString::fromLatin1(kInvalidDataText), message_kind::Error);
+            return;
+        }
         const bool consumed = pending_[kConsumedRow];
         const bool regenerated = pending_[kRegeneratedRow];
         if (consumed || regenerated) {
@@ -313,13 +336,11 @@ void ConditionPage::save()
             file_thread::LocoNo_Write();
             setValue(kLocoRow, staged_[kLocoRow], false);
         }
-        bool wheelEdited = false;
         int mm[6];
         for (int w = 0; w < 6; ++w) {
             const int row = kFirstWheelRow + w;
             // An unedited row keeps the kept diameter, whatever its text shows.
             mm[w] = pending_[size_t(row)] ? staged_[size_t(row)].toInt(nullptr, 10) : keptWheel(w).load();
-            wheelEdited = wheelEdited || pending_[size_t(row)];
         }
         if (wheelEdited) {
             energy::saveEditedWheelDiameters(mm);

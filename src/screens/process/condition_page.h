@@ -46,6 +46,7 @@ private:
     QString liveText(int row) const;
     void setValue(int row, const QString &text, bool pendingLook);
     void clearPending();
+    bool wheelsComplete() const; // every wheel row entered or known
 
     std::array<bool, kRows> pending_{};
     std::array<QString, kRows> staged_; // the entries as typed
