@@ -41,6 +41,7 @@ public:
     bool pending(int row) const { return pending_[size_t(row)]; }
 
 private:
+    void registerTouchRows();
     void entered(const QString &value); // edit_function
     void read();                        // condition_read
     QString liveText(int row) const;
