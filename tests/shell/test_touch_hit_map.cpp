@@ -130,14 +130,13 @@ void TestTouchHitMap::messageBoxTakesEveryTouch()
     w.error_show(QStringLiteral("note"), message_kind::Information);
     QVERIFY(f.ui().Gmessage->isVisible());
     QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageOk()), 1);
-    QTest::qWait(150); // the first press's release
+    QTRY_VERIFY(!f.ui().ok->isDown()); // the first press's release
     w.Touch_Screen_Connect(1800, 1500);
     QCOMPARE(rec.take(), QStringList{"ok"});
     w.Touch_Screen_Connect(400, 3800); // home: nothing while the box shows
     QVERIFY(rec.take().isEmpty());
-    QTest::qWait(150);
+    QTRY_VERIFY(!f.ui().ok->isDown());
     w.error_show(QStringLiteral("sure?"), message_kind::Question);
-    QTest::qWait(150);
     QCOMPARE(pressEveryUsableRow(w, rec, touchmap::messageYesNo()), 2);
 }
 
