@@ -21,9 +21,11 @@
 #include "support/dds_record_maker.h"
 
 #include <QScrollBar>
+#include <QSet>
 #include <QTableWidget>
 
 #include <functional>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -194,6 +196,22 @@ void TestTouchPages::everyPageAnswersTouches()
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gdiag_details}; }},
         {15, "DDU logging", maintenancePage("ddulogging"),
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.Gmaint_ddulogin}; }},
+        {16, "DDU configure",
+         [](PopupFixture &, MainWindow &w) {
+             we_are_in_home = 0;
+             w.maintenance();
+             clickNamed(w, "ddulogging");
+             QVERIFY(w.registry().runPopupTarget(PopupTarget::DduConfigure));
+         },
+         [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.GConfigure}; }},
+        {19, "cab page", [](PopupFixture &, MainWindow &w) { clickNamed(w, "Select_Cab"); },
+         [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.GSelect_Cab}; }},
+        {20, "DDU settings",
+         [](PopupFixture &, MainWindow &w) {
+             clickNamed(w, "Close_cabselect");
+             QVERIFY(w.registry().runPopupTarget(PopupTarget::DduSettings));
+         },
+         [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.G_ddusettings}; }},
         {21, "DDU display", maintenancePage("ddudisplay"),
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.Gmaint_ddudisp}; }},
         {22, "event records", maintenancePage("exporteventrecord"),
@@ -202,7 +220,12 @@ void TestTouchPages::everyPageAnswersTouches()
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.GMVBTelegram}; }},
         {24, "freshness", maintenancePage("mvbfreshness"),
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.GMVBFreshness}; }},
-        {35, "RIOM 1A inputs and outputs", maintenancePage("vcu"),
+        {35, "RIOM 1A inputs and outputs",
+         [](PopupFixture &, MainWindow &w) {
+             we_are_in_home = 0;
+             w.maintenance();
+             clickNamed(w, "vcu");
+         },
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.riom1aio->parentWidget()}; }},
         {43, "subsystem grid",
          [](PopupFixture &, MainWindow &w) {
@@ -218,8 +241,27 @@ void TestTouchPages::everyPageAnswersTouches()
          },
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gsub_system}; }},
     };
+    std::vector<PageCase> all;
     for (const PageCase &page : pages) {
+        all.push_back(page);
+        if (page.screen != screen_no::Riom1AIo)
+            continue;
+        // The other seven RIOM pages, through their own menu entries.
+        for (const char *entry :
+             {"riom1ainfo", "riom1bio", "riom1binfo", "riom2aio", "riom2ainfo", "riom2bio", "riom2binfo"}) {
+            all.push_back({0, entry, [entry](PopupFixture &, MainWindow &w) { clickNamed(w, entry); },
+                           [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.riom1aio->parentWidget()}; }});
+        }
+    }
+    QSet<int> riomPages{screen_no::Riom1AIo};
+    for (PageCase &page : all) {
         page.open(f, w);
+        if (page.screen == 0) { // a RIOM page: its own number, each once
+            QVERIFY2(screen_id >= screen_no::Riom1AIo && screen_id <= screen_no::Riom2BVersion, page.name);
+            QVERIFY2(!riomPages.contains(screen_id), page.name);
+            riomPages << screen_id;
+            page.screen = screen_id;
+        }
         QVERIFY2(screen_id == page.screen, page.name);
         const int acted = touchEveryRow(w, rec, page.screen, page.boxes(f.ui()), page.name);
         QVERIFY2(acted > 0, page.name);
