@@ -11,16 +11,6 @@ namespace {
 constexpr quint16 kF1 = 1, kF2 = 2, kF4 = 4;
 constexpr int kMaxLifeSign = 255;
 
-QString versionText(unsigned major, unsigned minor)
-{
-    return QString::number(major) + QLatin1Char('.') + QString::number(minor);
-}
-
-QString ownVersionText()
-{
-    return versionText(static_cast<unsigned>(ddu_major_version), static_cast<unsigned>(ddu_minor_version));
-}
-
 } // namespace
 
 BusPass chooseBusPass(int simulation, int swEnable, int select, int hwEnable)

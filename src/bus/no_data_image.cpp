@@ -41,4 +41,8 @@ void markNoData(ProcessImage &image)
     // the port ages beside the image are those of ports never received.
     image.port_buffer.fill(0);
     Telegram_Details.markNeverReceived();
+    // Neither display's version port has been read. (The software version
+    // page shows this unit's own version from its build.)
+    image.MVB_Soft_Ver_DDU1_String = QString::fromLatin1(kStaleText);
+    image.MVB_Soft_Ver_DDU2_String = QString::fromLatin1(kStaleText);
 }

@@ -31,6 +31,11 @@ void postMotorCutOff(int byte)
 std::atomic<int> reverse_wheel{0};
 
 const int ddu_major_version = edition::kMajorVersion;
+
+QString ownVersionText()
+{
+    return QString::number(ddu_major_version) + QLatin1Char('.') + QString::number(ddu_minor_version);
+}
 const int ddu_minor_version = edition::kMinorVersion;
 
 std::atomic<int> File_Loco_No{0};

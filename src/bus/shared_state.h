@@ -55,6 +55,8 @@ extern std::atomic<int> reverse_wheel;
 // ---- This display's software version ----
 extern const int ddu_major_version;
 extern const int ddu_minor_version;
+// "major.minor", as the software version page shows it.
+QString ownVersionText();
 
 // ---- Kept condition values (GUI, bus thread and recorder) ----
 extern std::atomic<int> File_Loco_No;

@@ -82,6 +82,13 @@ TouchRows after(TouchRows menu, const TouchRows &own)
 
 } // namespace
 
+TouchRows gated(TouchRows rows, TouchGate gate)
+{
+    for (TouchRow &row : rows)
+        row.gate = gate;
+    return rows;
+}
+
 bool touchConditionHolds(TouchCondition condition, const TouchContext &context)
 {
     const bool mainPage = context.screenId < 14 || context.screenId == 43 || context.screenId == 44;
@@ -219,7 +226,7 @@ const TouchRows &keyboard()
         for (int column = 0; column < 2; ++column)
             for (int line = 0; line < 4; ++line)
                 r.push_back(key(symbols[column][line], line, 10 + column, line == 1 ? 712 : 0));
-        return r;
+        return gated(r, {"keypad_groupbox", true});
     }();
     return rows;
 }
@@ -395,7 +402,7 @@ void TouchHitMap::addBuiltInPages()
     own[31] = {press("rewrite_button_5", 522, 2148, 949, 1891), press("Search_button_5", 1220, 2149, 1646, 1891),
                press("Cancel_button_5", 1937, 2149, 2363, 1891)};
     // The keyboard follows the entry pages' own buttons; its keys are only
-    // pressed while it is on show.
+    // tested while it is on show.
     for (int page : {17, 18, 31})
         own[page].insert(own[page].end(), touchmap::keyboard().begin(), touchmap::keyboard().end());
     for (int page = 14; page <= 34; ++page)

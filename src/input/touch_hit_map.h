@@ -41,6 +41,16 @@ enum class TouchCondition {
     NoDiagnosisOverlay, // the diagnosis list's overlay is not up
 };
 
+// A group of rows that exists only while a box is on show (the keyboard,
+// an entry pop-up) or only while it is hidden (the page under that pop-up).
+// Outside that state its rectangles are not tested at all: a touch there is
+// no hit, so it neither presses anything nor drops bytes or starts the
+// lock-out.
+struct TouchGate {
+    const char *box = ""; // object name; "" tests the rows always
+    bool shown = true;    // true: only while `box` is visible; false: only while hidden
+};
+
 struct TouchRow {
     TouchRect rect;
     TouchAction action = TouchAction::Press;
@@ -49,8 +59,12 @@ struct TouchRow {
     const char *handler = ""; // TouchAction::Call
     int arg1 = 0;             // Call: first argument; Scroll: list kind
     int arg2 = 0;
+    TouchGate gate;
 };
 using TouchRows = std::vector<TouchRow>;
+
+// `rows` with every row behind `gate`.
+TouchRows gated(TouchRows rows, TouchGate gate);
 
 // What the conditions read, taken at the moment of the touch.
 struct TouchContext {
@@ -86,7 +100,8 @@ const TouchRows &shared();
 const TouchRows &driverAdvice();  // while the advice view is up
 const TouchRows &faultMessage();  // while the fault message is up
 const TouchRows &statusButtons();
-// The on-screen keyboard in its lower position.
+// The on-screen keyboard in its lower position, tested only while it is on
+// show.
 const TouchRows &keyboard();
 } // namespace touchmap
 

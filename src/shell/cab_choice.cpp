@@ -14,6 +14,7 @@
 #include "shell/screen_ids.h"
 #include "shell/shell_state.h"
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
 #include "ui/form.h"
@@ -73,6 +74,35 @@ bool writeSettingRecord(const QString &path, int value)
     }
     return true;
 }
+
+// A settings file as it stood before a save, to be put back when the save
+// fails half way.
+struct SavedSetting {
+    QString path;
+    platform::SmallFile state = platform::SmallFile::Missing;
+    QByteArray content;
+
+    static SavedSetting of(const QString &path)
+    {
+        SavedSetting s{path, platform::SmallFile::Missing, {}};
+        s.state = platform::readSmallFile(path, &s.content);
+        return s;
+    }
+
+    // False (logged) when the old state could not be put back (a file
+    // that could not be read before cannot be).
+    bool restore() const
+    {
+        bool restored = false;
+        if (state == platform::SmallFile::Read)
+            restored = platform::replaceFile(path, content);
+        else if (state == platform::SmallFile::Missing)
+            restored = !QFile::exists(path) || QFile::remove(path);
+        if (!restored)
+            qDebug() << "Unable to restore" << path;
+        return restored;
+    }
+};
 
 void setFirstColumn(QTableWidget *table, int row, const QString &text)
 {
@@ -307,7 +337,18 @@ bool MainWindow::saveReverseWheelSetting()
 void MainWindow::on_Save_clicked()
 {
     platform::guarded([&] {
-        const bool wheelSaved = saveReverseWheelSetting();
+        // A cab choice is saved with the reverse-wheel setting or not at
+        // all: a reverse-wheel record that cannot be written saves no cab
+        // and sets no role, and a cab record that cannot be written takes
+        // the reverse-wheel record back. (An invalid choice still saves the
+        // reverse-wheel setting, as before.)
+        const SavedSetting oldWheel = SavedSetting::of(reverseWheelFile());
+        const int oldReverse = reverse_wheel.load();
+        if (!saveReverseWheelSetting()) {
+            blurr_screen_required = 1;
+            error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+            return;
+        }
         if (cab_selected_maint < 1 || cab_selected_maint > 3) {
             blurr_screen_required = 1;
             error_show(QStringLiteral("Invalid Selection!!!"), message_kind::Error);
@@ -317,8 +358,9 @@ void MainWindow::on_Save_clicked()
             DDU_Select.store(3);
         else if (cab_selected_maint == 2)
             DDU_Select.store(4);
-        // Nothing is reported as saved unless both files were written.
-        if (!writeSettingRecord(cabFile(), cab_selected_maint) || !wheelSaved) {
+        if (!writeSettingRecord(cabFile(), cab_selected_maint)) {
+            if (oldWheel.restore())
+                reverse_wheel.store(oldReverse);
             blurr_screen_required = 1;
             error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
             return;

@@ -461,7 +461,8 @@ private:
     void serial_init();
     void touch_init();
     void registerTouchMap();
-    bool touchRowsAct(const TouchRows &rows, int x, int y);
+    bool touchRowsAct(const TouchRows &rows, int x, int y, bool *hit);
+    bool touchGateOpen(const TouchGate &gate) const;
     void buildTickRules();
     void restartEndedThreads();
     void refreshPageOnShow();

@@ -43,21 +43,14 @@ bool anyVisible(std::initializer_list<const QWidget *> widgets)
 void MainWindow::buildTickRules()
 {
     // The VCU page requests that open the shell's own pages. The pages of
-    // the screen families register theirs (ScreenRegistry::addVcuPageOpener);
-    // an opener of a process information page first sets we_are_in_home to
-    // 0, so that the page is refreshed and reported by its page rule.
+    // the screen families register theirs (ScreenRegistry::addVcuPageOpener:
+    // the process information pages, the fault lists of every subsystem);
+    // such an opener leaves the home area (we_are_in_home 0), so that the
+    // page is refreshed and reported by its page rule.
     ScreenRegistry &r = *registry_;
     r.addVcuPageOpener(vcu_page::Home, [this] { on_home_clicked(); });
     r.addVcuPageOpener(vcu_page::Diagnosis, [this] { on_diagnosis_clicked(); });
-    r.addVcuPageOpener(vcu_page::SubsystemsLoco1, [this] {
-        loco_subsys = 1;
-        on_t_subsystem_cellClicked(3, 4); // the "ALL" cell: every subsystem
-    });
     r.addVcuPageOpener(vcu_page::Loco1, [this] { on_l1_clicked(); });
-    r.addVcuPageOpener(vcu_page::SubsystemsLoco2, [this] {
-        loco_subsys = 2;
-        on_t_subsystem_cellClicked(3, 4);
-    });
     r.addVcuPageOpener(vcu_page::Loco2, [this] { on_l2_clicked(); });
 }
 
@@ -185,6 +178,17 @@ void MainWindow::refreshPageOnShow()
             replyScreen(vcu_page::Loco1);
         else if (loco_subsys == 2)
             replyScreen(vcu_page::Loco2);
+        return;
+    }
+
+    // The fault list of every subsystem is the page the vehicle asks for
+    // with 10 or 40; a single subsystem's list has no number of its own and
+    // keeps the last reply.
+    if (ui->t_browseloco->isVisible() && Subsystem_No == QLatin1String("ALL")) {
+        if (loco_subsys == 1)
+            replyScreen(vcu_page::SubsystemsLoco1);
+        else if (loco_subsys == 2)
+            replyScreen(vcu_page::SubsystemsLoco2);
     }
 }
 

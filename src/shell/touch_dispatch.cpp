@@ -85,15 +85,28 @@ bool MainWindow::Check_Click(const TouchRect &rect, int x, int y)
     return true;
 }
 
-// Tests `rows` in order. Every row whose rectangle holds the point is a hit;
-// the first hit whose condition holds and whose control is usable acts, and
-// ends the search. Returns whether a row acted.
-bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y)
+// Whether the rows behind `gate` are tested now.
+bool MainWindow::touchGateOpen(const TouchGate &gate) const
+{
+    if (!gate.box || !*gate.box)
+        return true;
+    const QWidget *box = findChild<QWidget *>(QLatin1String(gate.box));
+    return (box && box->isVisible()) == gate.shown;
+}
+
+// Tests `rows` in order, skipping rows whose gate is closed. Every row whose
+// rectangle holds the point is a hit (`hit` is set); the first hit whose
+// condition holds and whose control is usable acts, and ends the search.
+// Returns whether a row acted.
+bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
 {
     const TouchContext context{screen_id, blurr_screen_present, ui->Gdiag_blur->isVisible()};
     const TouchHitMap &map = registry_->touchMap();
     for (const TouchRow &row : rows) {
-        if (!Check_Click(row.rect, x, y) || !touchConditionHolds(row.condition, context))
+        if (!touchGateOpen(row.gate) || !Check_Click(row.rect, x, y))
+            continue;
+        *hit = true;
+        if (!touchConditionHolds(row.condition, context))
             continue;
         if (row.action == TouchAction::Absorb)
             return true;
@@ -144,12 +157,7 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
         if (!padOpen)
             qDebug("x- %d y-%d screenid-%d", x, y, screen_id);
         const TouchHitMap &map = registry_->touchMap();
-        auto run = [&](const TouchRows &rows) {
-            const bool acted = touchRowsAct(rows, x, y);
-            for (const TouchRow &row : rows)
-                hit = hit || row.rect.holds(x, y);
-            return acted;
-        };
+        auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };
         if (padOpen) {
             run(touchmap::passwordPad());
             return;

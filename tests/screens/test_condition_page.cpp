@@ -44,6 +44,7 @@ private slots:
     void validation();
     void entryPad();
     void saveWritesFilesAndKeepsUneditedRows();
+    void saveRefusesDiametersNeverReceived();
     void energyResetAndDiscard();
     void pendingChangesDoNotSurviveAVisit();
     void accessAndRoles();
@@ -145,6 +146,53 @@ void TestConditionPage::saveWritesFilesAndKeepsUneditedRows()
     clickNamed(w, "condition_savechg");
     QCOMPARE(fileBytes(WheelDia_Dir()), QByteArray("$^1000^950^1020^1030^1040^1092^@\n"));
     QVERIFY(!w.screens().process().condition().pending(6));
+}
+
+void TestConditionPage::saveRefusesDiametersNeverReceived()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    // Only bogie 1 motor 1 was ever received; the others are unknown.
+    std::atomic<int> *wheels[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                   &File_Motor21, &File_Motor22, &File_Motor23};
+    for (std::atomic<int> *wheel : wheels)
+        *wheel = 0;
+    File_Motor11 = 1000;
+    const QByteArray wheelsBefore = fileBytes(WheelDia_Dir());
+    const QByteArray locoBefore = fileBytes(Loco_No_Dir());
+    clickNamed(w, "condition");
+    clickNamed(w, "loco_edit");
+    typeEntry(w, "31005");
+    clickNamed(w, "b1m2_edit");
+    typeEntry(w, "0950");
+    clickNamed(w, "condition_savechg");
+    // Refused as a whole: no zero diameter stored, the vehicle's diameters
+    // still taken, nothing else saved, the entries still staged.
+    QVERIFY(ui.Gmessage->isVisible());
+    QCOMPARE(ui.err_txt->text(), QStringLiteral("Invalid Data"));
+    QCOMPARE(fileBytes(WheelDia_Dir()), wheelsBefore);
+    QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
+    QCOMPARE(Wheel_bool.load(), 0);
+    QCOMPARE(File_Motor12.load(), 0);
+    ConditionPage &page = w.screens().process().condition();
+    QVERIFY(page.pending(0));
+    QVERIFY(page.pending(2));
+    clickNamed(w, "ok");
+
+    // Once every unknown diameter is entered the save goes through.
+    const char *const edits[] = {"b1m3_edit", "b2m1_edit", "b2m2_edit", "b2m3_edit"};
+    for (const char *edit : edits) {
+        clickNamed(w, edit);
+        typeEntry(w, "1001");
+    }
+    clickNamed(w, "condition_savechg");
+    QVERIFY(!ui.Gmessage->isVisible());
+    QCOMPARE(fileBytes(WheelDia_Dir()), QByteArray("$^1000^950^1001^1001^1001^1001^@\n"));
+    QCOMPARE(fileBytes(Loco_No_Dir()), QByteArray("$^31005^@\n"));
+    QCOMPARE(Wheel_bool.load(), 1);
 }
 
 void TestConditionPage::energyResetAndDiscard()

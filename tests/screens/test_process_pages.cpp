@@ -9,6 +9,8 @@
 #include "screens/screen_list.h"
 #include "shell/screen_ids.h"
 #include "support/mvb_emulator.h"
+#include "bus/shared_state.h"
+#include "platform/edition.h"
 #include "support/scripted_vehicle.h"
 
 #include <QTableWidget>
@@ -36,6 +38,10 @@ private slots:
     void tickReportsPageOnShow();
     void keyRings();
     void vcuPageRequestsEndToEnd();
+    void menuAboveThePageFirstOpened_data();
+    void menuAboveThePageFirstOpened();
+    void ownSoftwareVersionWithoutBus_data();
+    void ownSoftwareVersionWithoutBus();
 };
 
 void TestProcessPages::openersLayOutAndLabel()
@@ -320,6 +326,68 @@ void TestProcessPages::vcuPageRequestsEndToEnd()
         QCOMPARE(ui.Gproinfo_menu->geometry(), QRect(795, 52, 227, 527));
     }
     emulator.stop();
+}
+
+void TestProcessPages::menuAboveThePageFirstOpened_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("energy") << 5 << "Genergy";
+    QTest::newRow("motor temperatures") << 31 << "Gmotor";
+    QTest::newRow("inching") << 34 << "Ginching";
+    QTest::newRow("simulation") << 9 << "Gsimulation";
+    QTest::newRow("software versions") << 32 << "Gsoftware";
+}
+
+void TestProcessPages::menuAboveThePageFirstOpened()
+{
+    QFETCH(int, request);
+    QFETCH(QString, box);
+    ShellFixture f(1);
+    f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    // The vehicle's request opens the first process page of the run.
+    ProcessImage &img = guiImage();
+    img.MVB_SET_SCREEN = 1;
+    img.MVB_FAULT_SCREEN = request;
+    f.tick();
+    QVERIFY(f.window->findChild<QWidget *>(box)->isVisible());
+    // What lies on top at each entry's place is that entry, not the page.
+    for (QAbstractButton *entry : {ui.node, ui.energy, ui.simulation, ui.motortemp, ui.software, ui.inching,
+                                   ui.setdatetime, ui.condition, ui.motorconv}) {
+        const QPoint centre = entry->mapTo(ui.centralWidget, entry->rect().center());
+        QWidget *top = ui.centralWidget->childAt(centre);
+        QVERIFY2(top == entry || entry->isAncestorOf(top),
+                 qPrintable(entry->objectName() + " lies under " + (top ? top->objectName() : QString("nothing"))));
+    }
+}
+
+void TestProcessPages::ownSoftwareVersionWithoutBus_data()
+{
+    QTest::addColumn<int>("cab");
+    QTest::addColumn<int>("ownRow");
+    QTest::newRow("cab 1, DDU1") << 1 << 8;
+    QTest::newRow("cab 2, DDU2") << 2 << 9;
+}
+
+void TestProcessPages::ownSoftwareVersionWithoutBus()
+{
+    QFETCH(int, cab);
+    QFETCH(int, ownRow);
+    ShellFixture f(cab); // no controller: the bus thread publishes the no-data image
+    MainWindow &w = f.open();
+    f.tick();
+    clickNamed(w, "process");
+    clickNamed(w, "software");
+    f.tick();
+    QTableWidget *t = f.ui().t_software1;
+    const int otherRow = ownRow == 8 ? 9 : 8;
+    QCOMPARE(cellText(t, ownRow, 1), ownVersionText());
+    QCOMPARE(cellText(t, otherRow, 1), QStringLiteral("????"));
+    QCOMPARE(cellText(t, ownRow, 1), QStringLiteral("0.%1").arg(edition::kMinorVersion));
+    for (int row = 0; row < 8; ++row)
+        QCOMPARE(cellText(t, row, 1), QStringLiteral("????"));
 }
 
 QTEST_MAIN(TestProcessPages)

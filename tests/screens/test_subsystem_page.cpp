@@ -109,6 +109,29 @@ private slots:
         QCOMPARE(f.ui.sub_locono->text(), QString("LOCO 2"));
     }
 
+    void gridWriterStaysInsideItsTable()
+    {
+        FormFixture f;
+        ProcessImage &img = guiImage();
+        img.MVB_LOCO1_SUB_System.fill(1);
+        loco_subsys = 1;
+        SubsystemPage page(f.ui);
+        // A grid never laid out has no cells: the writer makes no item for
+        // them (the table would not take one, and it would never be freed;
+        // the address sanitizer's leak check sees it).
+        QTableWidget *t = f.ui.t_subsystem;
+        QCOMPARE(t->rowCount(), 0);
+        page.refreshGrid(img);
+        QCOMPARE(t->rowCount(), 0);
+        // Only the cells the table has are written.
+        t->setRowCount(2);
+        t->setColumnCount(3);
+        page.refreshGrid(img);
+        QCOMPARE(cellAt(t, 1, 2).background, QString("#540404"));
+        QCOMPARE(t->rowCount(), 2);
+        QCOMPARE(t->columnCount(), 3);
+    }
+
     void faultListOfACell()
     {
         FormFixture f;
@@ -164,7 +187,7 @@ private slots:
         page.bottom();
         QCOMPARE(Table_updown_Fault, 2);
 
-        page.backToGrid();
+        page.backToGrid(guiImage());
         QVERIFY(f.ui.t_subsystem->isVisible());
         QVERIFY(!t->isVisible());
         QCOMPARE(screen_id, subsystems::kGridScreen);

@@ -43,6 +43,8 @@ private slots:
     void historyOnlyForAMatchedFaultOrIsolation();
     void classRules_data();
     void classRules();
+    void unknownNumberTextAgreesWithTitle_data();
+    void unknownNumberTextAgreesWithTitle();
     void classStaysWithTheMessage();
     void unreadableCatalogueShowsClassAndTimeOnly();
     void informationPopup();
@@ -147,6 +149,34 @@ void TestVcuPopups::classRules()
     if (number == 99)
         QVERIFY(f.ui.faultline2->text().startsWith("UPRIM: 25.0 KV    ICP1: "));
     f.shot(QStringLiteral("fault_popup_%1").arg(number));
+}
+
+void TestVcuPopups::unknownNumberTextAgreesWithTitle_data()
+{
+    QTest::addColumn<int>("number"); // none of them is in the catalogue
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12, below 100") << 12 << "Information Message" << "Unknown Information";
+    QTest::newRow("5555 isolation") << 5555 << "Isolation Message" << "Unknown Fault";
+    QTest::newRow("20555 fault") << 20555 << "Fault Message" << "Unknown Fault";
+}
+
+void TestVcuPopups::unknownNumberTextAgreesWithTitle()
+{
+    QFETCH(int, number);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    FormFixture f;
+    QVERIFY(faulthistory::reset());
+    ProcessImage &img = guiImage();
+    img.MVB_Fault_Loco_No_String = "30001";
+    VcuMessagePopups popups(f.ui);
+    popups.raiseFault(number, kTime, img);
+    QCOMPARE(f.ui.faulttext3->text(), title);
+    QCOMPARE(faultLines(f.ui), (QStringList{"Loco No:30001", text, QString("Screen Code:%1").arg(number), ""}));
+    QCOMPARE(screennumber_sub, 0);
+    QCOMPARE(historyCount(), 0);
+    f.shot(QStringLiteral("fault_popup_unknown_%1").arg(number));
 }
 
 void TestVcuPopups::classStaysWithTheMessage()

@@ -4,6 +4,10 @@
 
 #include "shell_fixture.h"
 
+#include "screens/diagnosis/fault_history.h"
+
+#include <QTableWidget>
+
 class TestRefreshTick : public QObject {
     Q_OBJECT
 
@@ -16,6 +20,9 @@ private slots:
     void vcuPageRequestsActOnce();
     void informationBitsHoldPageRequests();
     void clearRequests();
+    void everySubsystemFaultList_data();
+    void everySubsystemFaultList();
+    void informationPopupCanBeLeft();
     void maintenanceRelocksAfter2001Ticks();
     void restartsAnEndedParameterLog();
 };
@@ -224,6 +231,97 @@ void TestRefreshTick::clearRequests()
     QCOMPARE(fault_flag, 1);
     QVERIFY(f.ui().fault_button->isVisible());
     QVERIFY(!f.ui().info_button->isVisible());
+}
+
+void TestRefreshTick::everySubsystemFaultList_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::addColumn<int>("loco");
+    QTest::addColumn<bool>("fromDiagnosis"); // else from the home page
+    QTest::newRow("10 at home") << 10 << 1 << false;
+    QTest::newRow("40 at home") << 40 << 2 << false;
+    QTest::newRow("10 on the diagnosis page") << 10 << 1 << true;
+}
+
+void TestRefreshTick::everySubsystemFaultList()
+{
+    QFETCH(int, request);
+    QFETCH(int, loco);
+    QFETCH(bool, fromDiagnosis);
+    ShellFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    QVERIFY(faulthistory::append({QString::number(loco), "SS01", "05/03/2024 13:00:00", "F0101P2", "message"}));
+    if (fromDiagnosis)
+        clickNamed(w, "diagnosis");
+    ProcessImage &img = guiImage();
+    img.MVB_SET_SCREEN = 1;
+    img.MVB_FAULT_SCREEN = request;
+    f.tick();
+    QVERIFY(ui.t_browseloco->isVisible());
+    QCOMPARE(ui.t_browseloco->rowCount(), 1);
+    // The list is the page on show: the home area is left, and the list
+    // is reported under the number that asked for it.
+    QCOMPARE(we_are_in_home, 0);
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), request);
+
+    // Back shows the locomotive's grid, laid out and filled.
+    clickNamed(w, "subsys_back");
+    f.tick();
+    QTableWidget *grid = ui.t_subsystem;
+    QVERIFY(grid->isVisible());
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->columnCount(), 5);
+    QVERIFY(grid->item(0, 0) && grid->item(0, 0)->text().startsWith("SS01"));
+    QVERIFY(grid->width() > 0 && grid->height() > 0);
+    QCOMPARE(DDU_Current_Screen_NO.load(), request + 1); // 11 or 41
+}
+
+void TestRefreshTick::informationPopupCanBeLeft()
+{
+    ShellFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    ProcessImage &img = guiImage();
+    img.MVB_INFO2 = 1;
+    f.tick();
+    QVERIFY(ui.Ginfo->isVisible());
+    QCOMPARE(DDU_Current_Screen_NO.load(), 91);
+
+    // The driver leaves it while the bit stands: it stays away, its button
+    // stays, and the vehicle still sees the message.
+    clickNamed(w, "process");
+    f.tick(3);
+    QVERIFY(!ui.Ginfo->isVisible());
+    QVERIFY(ui.Gnode->isVisible());
+    QVERIFY(ui.info_button->isVisible());
+    QCOMPARE(DDU_Current_Screen_NO.load(), 91);
+    clickNamed(w, "info_button"); // brings it back
+    QVERIFY(ui.Ginfo->isVisible());
+    clickNamed(w, "home");
+    f.tick();
+    QVERIFY(!ui.Ginfo->isVisible());
+
+    // Another bit is a new request.
+    img.MVB_INFO1 = 1;
+    f.tick();
+    QVERIFY(ui.Ginfo->isVisible());
+    QCOMPARE(DDU_Current_Screen_NO.load(), 90);
+    clickNamed(w, "home");
+    f.tick(2);
+    QVERIFY(!ui.Ginfo->isVisible());
+
+    // A bit that falls and rises again is one too.
+    img.MVB_INFO1 = img.MVB_INFO2 = 0;
+    f.tick();
+    QVERIFY(!ui.Ginfo->isVisible());
+    img.MVB_INFO2 = 1;
+    f.tick();
+    QVERIFY(ui.Ginfo->isVisible());
+    QCOMPARE(DDU_Current_Screen_NO.load(), 91);
 }
 
 void TestRefreshTick::maintenanceRelocksAfter2001Ticks()

@@ -55,6 +55,8 @@ private slots:
     void reverseWheelRecords();
     void saveWithoutChoiceWritesOnlyTheWheelSetting();
     void failedCabWriteIsNotReportedAsSaved();
+    void cabAndWheelSettingsChangeTogether_data();
+    void cabAndWheelSettingsChangeTogether();
 };
 
 void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
@@ -343,6 +345,49 @@ void TestStartup::failedCabWriteIsNotReportedAsSaved()
     QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Not Saved"));
     // The role chosen stays for this run.
     QCOMPARE(DDU_Select.load(), 3);
+}
+
+void TestStartup::cabAndWheelSettingsChangeTogether_data()
+{
+    QTest::addColumn<QString>("blocked"); // the settings file that cannot be written
+    QTest::addColumn<QByteArray>("wheelBefore"); // empty: no reverse-wheel file
+    QTest::newRow("reverse-wheel file") << "Reversewheel_info" << QByteArray();
+    QTest::newRow("cab file, wheel file present") << "Cab_info" << QByteArray("$^0^@\n");
+    QTest::newRow("cab file, no wheel file") << "Cab_info" << QByteArray();
+}
+
+void TestStartup::cabAndWheelSettingsChangeTogether()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QByteArray, wheelBefore);
+    ShellFixture f(2);
+    QFile::remove(f.faultFile("Reversewheel_info"));
+    if (!wheelBefore.isEmpty())
+        f.writeFault("Reversewheel_info", wheelBefore);
+    MainWindow &w = f.open();
+    const QByteArray cabBefore = f.readFault("Cab_info");
+    // A folder stands where the blocked file's new copy must be renamed to.
+    QFile::remove(f.faultFile(blocked));
+    QVERIFY(QDir().mkpath(f.faultFile(blocked) + "/keep"));
+    const bool cabBlocked = blocked == QLatin1String("Cab_info");
+
+    w.on_Select_Cab_clicked();
+    clickNamed(w, "cab1");
+    f.ui().reversewheeldia_cbsave->setChecked(true);
+    clickNamed(w, "Save");
+
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("File Not Saved"));
+    QCOMPARE(cab_saved, 0);
+    // Neither file changed, and the reverse-wheel setting is the old one.
+    if (!cabBlocked)
+        QCOMPARE(f.readFault("Cab_info"), cabBefore);
+    QCOMPARE(QFile::exists(f.faultFile("Reversewheel_info")), cabBlocked ? !wheelBefore.isEmpty() : true);
+    if (cabBlocked)
+        QCOMPARE(f.readFault("Reversewheel_info"), wheelBefore);
+    QCOMPARE(reverse_wheel.load(), 0);
+    // A failed reverse-wheel save sets no cab; a failed cab record keeps
+    // the chosen role for this run.
+    QCOMPARE(DDU_Select.load(), cabBlocked ? 3 : 4);
 }
 
 QTEST_MAIN(TestStartup)

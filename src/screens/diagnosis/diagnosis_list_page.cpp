@@ -60,6 +60,11 @@ public:
     ~OwnMove() { updown_check = false; }
 };
 
+// The list's scroll track in the touch hit map: its kind, and the rows a
+// page of the track stands for.
+constexpr int kTouchScrollKind = 4;
+constexpr int kTouchRowsPerPage = 4;
+
 void paintRow(QTableWidget *t, int row, const QColor &colour)
 {
     for (int c = 0; c <= 5; ++c)
@@ -103,6 +108,11 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     feed_->start(kFeedIntervalMs);
 
     registerKeyRing();
+    // The touch scroll track moves the scroll bar a page; the bar's handler
+    // moves the cursor.
+    registry.touchMap().addScrollList(kTouchScrollKind, TouchScrollList{"t_diagnosis", [this] { return cursor(); },
+                                                                        [this] { return rowCount(); }, [](int) {},
+                                                                        kTouchRowsPerPage});
     registry.addPopupTarget(PopupTarget::DiagnosisStoreDeleted, [this] {
         storeDeleted();
         return true;

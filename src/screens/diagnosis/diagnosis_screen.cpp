@@ -7,6 +7,7 @@
 #include "screens/diagnosis/vcu_requests.h"
 #include "shell/globals.h"
 #include "shell/mainwindow.h"
+#include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 
@@ -61,9 +62,17 @@ void DiagnosisScreen::serveVcuRequests()
     const ProcessImage &img = guiImage();
     const vcurequests::Decision d =
         vcurequests::decide(vcurequests::ScreenCommands::from(img), MVB_FAULT_SCREEN_old);
+    if (d.action != vcurequests::Action::Information)
+        shownInformation_ = 0;
     switch (d.action) {
     case vcurequests::Action::Information:
-        vcuMessages_.raiseInformation(d.number, img);
+        // Shown once per request, so the driver can leave it (its button
+        // brings it back): only a bit that falls and rises again, or
+        // another bit, shows it anew. Page requests wait while it stands.
+        if (d.number != shownInformation_) {
+            shownInformation_ = d.number;
+            vcuMessages_.raiseInformation(d.number, img);
+        }
         return;
     case vcurequests::Action::Page:
         if (!registry.openVcuPage(d.number))
@@ -87,6 +96,8 @@ void DiagnosisScreen::registerSubsystemPage()
     // the grid's number after the row.
     registry.addPageRefresh(PageRule::SubsystemGrid,
                             {ui.t_subsystem, [this] { subsystems_.refreshGrid(guiImage()); }, -1, false});
+    registry.addVcuPageOpener(vcu_page::SubsystemsLoco1, [this] { openEveryFault(1); });
+    registry.addVcuPageOpener(vcu_page::SubsystemsLoco2, [this] { openEveryFault(2); });
     // Scrolling the list moves its highlight to the first row shown.
     QObject::connect(ui.t_browseloco->verticalScrollBar(), &QScrollBar::valueChanged, &window, [this](int value) {
         platform::guarded([&] { subsystems_.scrolledTo(value); });
@@ -94,5 +105,15 @@ void DiagnosisScreen::registerSubsystemPage()
 }
 
 void DiagnosisScreen::openSubsystemGrid() { subsystems_.openGrid(guiImage()); }
+
+void DiagnosisScreen::backToSubsystemGrid() { subsystems_.backToGrid(guiImage()); }
+
+void DiagnosisScreen::openEveryFault(int loco)
+{
+    loco_subsys = loco;
+    // Without records the message box says so over the page on show.
+    if (subsystems_.openFaultList(subsystems::kAllRow, subsystems::kAllColumn))
+        we_are_in_home = 0;
+}
 
 DiagnosisScreen::~DiagnosisScreen() = default;

@@ -26,11 +26,17 @@ public:
     DriverAdvicePage &driverAdvice() { return driverAdvice_; }
     SubsystemPage &subsystems() { return subsystems_; }
     // The tick's step for the vehicle's screen requests: an information
-    // message, a page, or a fault or isolation message, each once per new
-    // request number (information messages on every tick while they stand).
+    // message (once per rising bit, or when another bit takes over), a page,
+    // or a fault or isolation message (once per new request number).
     void serveVcuRequests();
     // The subsystem grid of the locomotive in loco_subsys (homesub_table).
     void openSubsystemGrid();
+    // subsys_back: from a fault list to the grid.
+    void backToSubsystemGrid();
+    // The vehicle's requests 10 and 40: the fault list of every subsystem
+    // of locomotive `loco`, as the grid's "ALL" cell opens it; the home area
+    // is left when it opens.
+    void openEveryFault(int loco);
 
     // ---- The diagnosis list, its details and the database page ----
     DiagnosisListPage &list() { return *list_; }
@@ -43,6 +49,9 @@ private:
     void registerSubsystemPage();
 
     VcuMessagePopups vcuMessages_;
+    // The information message raised for the bit that stands now; 0 while
+    // none stands.
+    int shownInformation_ = 0;
     DriverAdvicePage driverAdvice_;
     SubsystemPage subsystems_;
 

@@ -37,7 +37,7 @@ void MainWindow::on_subsys_up_clicked() { screens().diagnosis().subsystems().up(
 void MainWindow::on_subsys_down_clicked() { screens().diagnosis().subsystems().down(); }
 void MainWindow::on_subsys_top_clicked() { screens().diagnosis().subsystems().top(); }
 void MainWindow::on_subsys_bottom_clicked() { screens().diagnosis().subsystems().bottom(); }
-void MainWindow::on_subsys_back_clicked() { screens().diagnosis().subsystems().backToGrid(); }
+void MainWindow::on_subsys_back_clicked() { screens().diagnosis().backToSubsystemGrid(); }
 // Pressing and releasing the arrows has no effect of its own; the click moves.
 void MainWindow::on_subsys_up_pressed() {}
 void MainWindow::on_subsys_up_released() {}

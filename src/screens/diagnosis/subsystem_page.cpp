@@ -100,9 +100,12 @@ QTableWidgetItem *listCell(const QString &text, int column)
 }
 
 // Changes a cell's item only where it differs, so a tick without news costs
-// a few comparisons.
+// a few comparisons. A cell the table does not have gets no item: the table
+// would not take it, and it would never be freed.
 void setGridCell(QTableWidget *table, int row, int column, const QString &text, const StatusLook &look)
 {
+    if (row < 0 || row >= table->rowCount() || column < 0 || column >= table->columnCount())
+        return;
     QTableWidgetItem *item = table->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
@@ -333,13 +336,9 @@ void SubsystemPage::rowClicked(int row)
     highlight(Table_updown_Fault);
 }
 
-void SubsystemPage::backToGrid()
+void SubsystemPage::backToGrid(const ProcessImage &img)
 {
-    hooks_.hideAll();
-    ui_.t_browseloco->hide();
-    screen_id = kGridScreen;
-    ui_.Gsub_system->show();
-    ui_.Gsub_system->raise();
-    ui_.t_subsystem->show();
-    ui_.sub_locono->show();
+    // The list may have been opened without the grid (a vehicle request for
+    // every subsystem's faults): the grid is laid out and filled afresh.
+    openGrid(img);
 }

@@ -20,6 +20,9 @@ constexpr int kRows = 4;
 constexpr int kColumns = 5;
 constexpr int kGridScreen = 43;
 constexpr int kListScreen = 44;
+// The "ALL" cell: its fault list holds every subsystem's records.
+constexpr int kAllRow = 3;
+constexpr int kAllColumn = 4;
 
 // "SS01" .. "SS19" for the cells of subsystems 1 to 19, "ALL" for row 3,
 // column 4, empty outside the grid.
@@ -62,8 +65,9 @@ public:
     void bottom();
     void scrolledTo(int firstShownRow);
     void rowClicked(int row);
-    // on_subsys_back_clicked: back to the grid (the tick fills it again).
-    void backToGrid();
+    // on_subsys_back_clicked: back to the grid, laid out and filled as on
+    // its opening.
+    void backToGrid(const ProcessImage &img);
 
 private:
     void highlight(int row);

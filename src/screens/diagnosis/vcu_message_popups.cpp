@@ -132,7 +132,13 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
     if (!found.readable)
         return; // logged by the catalogue; the pop-up shows its class and time only
 
-    setFaultLines(found.lines);
+    std::array<QString, 4> lines = found.lines;
+    // A number the catalogue lacks, under the title "Information Message"
+    // (a number below 100 that is no page): the unknown-information text,
+    // so that the title and the text agree.
+    if (!found.matched && faultClass_ == MessageClass::Information)
+        lines[1] = QStringLiteral("Unknown Information");
+    setFaultLines(lines);
     if (found.matched) {
         QLabel *const advice[4] = {ui_.driveradviceline1, ui_.driveradviceline2, ui_.driveradviceline3,
                                    ui_.driveradviceline4};

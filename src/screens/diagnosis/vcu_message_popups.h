@@ -30,9 +30,9 @@ public:
     // vehicle and, when the catalogue holds the number and it is above 99,
     // adds the message to the fault history. `time` is "dd/MM/yyyy HH:mm:ss".
     void raiseFault(int number, const QString &time, const ProcessImage &img);
-    // An information request (90 to 95) from the tick, on every tick while
-    // its bit stands: raises the information flag, looks it up, shows the
-    // pop-up and reports the number.
+    // An information request (90 to 95) from the tick, once per new
+    // request: raises the information flag, looks it up, shows the pop-up
+    // and reports the number.
     void raiseInformation(int number, const ProcessImage &img);
 
     // The steps of the two above, for the slots that need one alone.

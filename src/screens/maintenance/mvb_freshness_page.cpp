@@ -21,6 +21,9 @@ namespace {
 constexpr int kColumns = 3;
 const int kColumnWidths[kColumns] = {154, 240, 240};
 const char *const kHeaders[kColumns] = {"Port", "Freshness(ms)", "Maximum \n Freshness(ms)"};
+// The list's scroll track in the touch hit map.
+constexpr int kTouchScrollKind = 1;
+constexpr int kTouchRowsPerPage = 15;
 
 } // namespace
 
@@ -39,6 +42,11 @@ void MvbFreshnessPage::registerWithShell()
                        {keyrow::MvbFreshnessPage, QStringLiteral("MVB freshness page"), ui_.GMVBFreshness,
                         ui_.mvbfreshness, FocusReset::MvbFreshnessPage, ui_.tmvbfreshness, [this] { refresh(); },
                         [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
+    // The touch scroll track moves the scroll bar a page; the bar's handler
+    // moves the cursor.
+    context_->registry.touchMap().addScrollList(
+        kTouchScrollKind, TouchScrollList{"tmvbfreshness", [this] { return cursor_; }, [this] { return rows_; },
+                                          [](int) {}, kTouchRowsPerPage});
 }
 
 void MvbFreshnessPage::resetLooks() { keys_.restore(); }

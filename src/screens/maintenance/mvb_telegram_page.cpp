@@ -27,6 +27,10 @@ namespace {
 enum ListColumn { PortColumn = 0, DirectionColumn = 1, FunCodeColumn = 2 };
 constexpr int kListColumns = 3;
 constexpr int kDetailPointSize = 20;
+// The list's scroll track in the touch hit map.
+constexpr int kTouchScrollKind = 2;
+constexpr int kTouchRowsPerPage = 13;
+
 const char *const kAccent = "#3e8c9e";
 const char *const kData = "#666666";
 
@@ -53,6 +57,11 @@ void MvbTelegramPage::registerWithShell()
                        {keyrow::MvbTelegramPage, QStringLiteral("MVB telegram page"), ui_.GMVBTelegram,
                         ui_.mvbtelegram, FocusReset::MvbTelegramPage, ui_.tmvbtelegram, [this] { refresh(); },
                         [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
+    // The touch scroll track moves the scroll bar a page; the bar's handler
+    // selects the row.
+    context_->registry.touchMap().addScrollList(
+        kTouchScrollKind, TouchScrollList{"tmvbtelegram", [this] { return std::max(0, selectedRow()); },
+                                          [this] { return rows_; }, [](int) {}, kTouchRowsPerPage});
 }
 
 void MvbTelegramPage::resetLooks()

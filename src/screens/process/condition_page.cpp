@@ -33,6 +33,7 @@ const char *const kPrompts[7] = {
     "Enter Bogie1 Motor3 Wheel Diameter", "Enter Bogie2 Motor1 Wheel Diameter", "Enter Bogie2 Motor2 Wheel Diameter",
     "Enter Bogie2 Motor3 Wheel Diameter"};
 constexpr int kDialogFirstRow = 5; // DialogBox_Select of row 0
+const char kInvalidDataText[] = "Invalid Data";
 
 const QString kEntryStyle = QStringLiteral("border:2px solid rgb(0, 0, 0);font: 22pt Ubuntu;color: rgb(0,0,0);");
 const QString kBadNumberStyle =
@@ -94,6 +95,45 @@ ConditionPage::ConditionPage(const ScreenContext &context)
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
     procmenu::registerKeyRing(window, registry, ui, std::move(ring));
+    registerTouchRows();
+}
+
+void ConditionPage::registerTouchRows()
+{
+    // After the process menu: while the entry pop-up is up, its close
+    // button and its pad; otherwise the page's buttons.
+    auto press = [](const char *control, int x1, int y1, int x2, int y2) {
+        return TouchRow{{x1, y1, x2, y2}, TouchAction::Press, control};
+    };
+    static const char kPad[] = "t_edit";
+    TouchRows entry{press("edit_close", 2560, 3063, 2696, 2882)};
+    static const int lines[2][2] = {{2463, 2055}, {2055, 1668}};
+    static const int columns[6][2] = {{371, 759}, {759, 1146}, {1146, 1534}, {1534, 1921}, {1921, 2308}, {2308, 2696}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            TouchRect rect{columns[column][0], lines[row][0], columns[column][1], lines[row][1]};
+            if (row == 1 && column == 4)
+                rect.x1 = 1922, rect.x2 = 2309;
+            if (row == 1 && column == 5)
+                rect.x1 = 2310, rect.y2 = 1669;
+            entry.push_back(TouchRow{rect, TouchAction::Call, kPad, TouchCondition::Always, kPad, row, column});
+        }
+    }
+    const TouchRows page{press("loco_edit", 2456, 3362, 2905, 3197),
+                         press("b1m1_edit", 2456, 3140, 2905, 2975),
+                         press("b1m2_edit", 2456, 2913, 2905, 2747),
+                         press("b1m3_edit", 2456, 2685, 2905, 2520),
+                         press("b2m1_edit", 2456, 2458, 2905, 2293),
+                         press("b2m2_edit", 2456, 2231, 2905, 2066),
+                         press("b2m3_edit", 2456, 2004, 2905, 1838),
+                         press("cons_reset", 2456, 1716, 2905, 1611),
+                         press("rege_reset", 2456, 1549, 2905, 1384),
+                         press("condition_savechg", 743, 1270, 1479, 1038),
+                         press("condition_dischg", 1596, 1270, 2332, 1038)};
+    TouchHitMap &touch = registry.touchMap();
+    touch.addPage(screen_no::ConditionData, gated(entry, {"Gcondition_edit", true}));
+    touch.addPage(screen_no::ConditionData, gated(page, {"Gcondition_edit", false}));
+    touch.addCall(kPad, [this](int row, int column) { padCell(row, column); });
 }
 
 void ConditionPage::clicked()
@@ -120,7 +160,7 @@ bool ConditionPage::open()
         // the number it saved.
         DDU_Maintenance_Password_lock = false;
         window.Check_DDU_Lock_Status();
-        procmenu::showPage(window, ui, ui.Gcondition, ui.condition, true);
+        procmenu::showPage(window, ui, ui.Gcondition, ui.condition);
         QTableWidget *t = ui.t_condition;
         t->setRowCount(kRows);
         t->setColumnCount(4);
@@ -270,7 +310,7 @@ void ConditionPage::entered(const QString &value)
             editRow_ = -1;
         } else {
             ui.edit_text->setStyleSheet(row == kLocoRow ? kBadNumberStyle : kBadWheelStyle);
-            ui.edit_text->setText(QStringLiteral("Invalid Data"));
+            ui.edit_text->setText(QString::fromLatin1(kInvalidDataText));
         }
     }
     entry_.clear();
@@ -296,9 +336,31 @@ void ConditionPage::resetCounter(int row)
     });
 }
 
+// A wheel diameter is known once the vehicle reported it or it was saved
+// before (the kept diameters come from the Wheel_Dia file at start); 0 is
+// none.
+bool ConditionPage::wheelsComplete() const
+{
+    for (int w = 0; w < 6; ++w)
+        if (!pending_[size_t(kFirstWheelRow + w)] && keptWheel(w).load() == 0)
+            return false;
+    return true;
+}
+
 void ConditionPage::save()
 {
     platform::guarded([&] {
+        bool wheelEdited = false;
+        for (int w = 0; w < 6; ++w)
+            wheelEdited = wheelEdited || pending_[size_t(kFirstWheelRow + w)];
+        // The six diameters are saved together, and the save ends the
+        // vehicle's reports for the run: a diameter that was neither
+        // received nor entered would be stored as 0. Nothing is saved; the
+        // staged rows stay for the missing entries.
+        if (wheelEdited && !wheelsComplete()) {
+            window.error_show(QString::fromLatin1(kInvalidDataText), message_kind::Error);
+            return;
+        }
         const bool consumed = pending_[kConsumedRow];
         const bool regenerated = pending_[kRegeneratedRow];
         if (consumed || regenerated) {
@@ -313,13 +375,11 @@ void ConditionPage::save()
             file_thread::LocoNo_Write();
             setValue(kLocoRow, staged_[kLocoRow], false);
         }
-        bool wheelEdited = false;
         int mm[6];
         for (int w = 0; w < 6; ++w) {
             const int row = kFirstWheelRow + w;
             // An unedited row keeps the kept diameter, whatever its text shows.
             mm[w] = pending_[size_t(row)] ? staged_[size_t(row)].toInt(nullptr, 10) : keptWheel(w).load();
-            wheelEdited = wheelEdited || pending_[size_t(row)];
         }
         if (wheelEdited) {
             energy::saveEditedWheelDiameters(mm);

@@ -41,11 +41,13 @@ public:
     bool pending(int row) const { return pending_[size_t(row)]; }
 
 private:
+    void registerTouchRows();
     void entered(const QString &value); // edit_function
     void read();                        // condition_read
     QString liveText(int row) const;
     void setValue(int row, const QString &text, bool pendingLook);
     void clearPending();
+    bool wheelsComplete() const; // every wheel row entered or known
 
     std::array<bool, kRows> pending_{};
     std::array<QString, kRows> staged_; // the entries as typed

@@ -97,7 +97,7 @@ void DateTimePage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::DateTime;
-        procmenu::showPage(window, ui, ui.Gdatetime, ui.setdatetime, true);
+        procmenu::showPage(window, ui, ui.Gdatetime, ui.setdatetime);
         ui.datetime_header->setGeometry(270, 25, 250, 46);
         ui.datetime_header->raise();
         const int role = DDU_Select.load();

@@ -11,6 +11,7 @@
 #include "shell/screen_registry.h"
 
 #include "bus/process_image.h"
+#include "bus/shared_state.h"
 #include "platform/guarded.h"
 #include "ui/form.h"
 
@@ -55,7 +56,6 @@ std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
     node.box = ui.Gnode;
     node.entry = ui.node;
     node.table = ui.t_node;
-    node.raiseMenu = true;
     node.cabLabels = true;
     node.placed = {{ui.node_label, QRect(), true}};
     node.tableRect = QRect(30, 90, 734, 385);
@@ -96,7 +96,6 @@ std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
     simulation.box = ui.Gsimulation;
     simulation.entry = ui.simulation;
     simulation.table = ui.t_simulation;
-    simulation.raiseMenu = true;
     simulation.cabLabels = true;
     simulation.placed = {{ui.simul_img, QRect(530, 128, 32, 26), false},
                          {ui.simul_header, QRect(95, 55, 600, 59), false}};
@@ -151,7 +150,6 @@ std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
     software.box = ui.Gsoftware;
     software.entry = ui.software;
     software.table = ui.t_software1;
-    software.raiseMenu = true;
     software.cabLabels = true;
     software.placed = {{ui.software_header, QRect(95, 13, 600, 44), false},
                        {ui.software_footer, QRect(95, 495, 600, 30), false}};
@@ -165,11 +163,16 @@ std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
     software.labels = {QStringLiteral("ICP1"), QStringLiteral("ICP2"), QString(), QString(), QString(),
                        QString(), QString(), QStringLiteral("Gateway"), QString(), QString()};
     software.values = [](const ProcessImage &i) {
+        // This unit's own row shows the version of its build, with or
+        // without bus data; the other display's row what its port says.
+        const int role = DDU_Select.load();
+        const QString ddu1 = isRoleDDU1(role) ? ownVersionText() : i.MVB_Soft_Ver_DDU1_String;
+        const QString ddu2 = isRoleDDU2(role) ? ownVersionText() : i.MVB_Soft_Ver_DDU2_String;
         return std::vector<QString>{i.MVB_Soft_Ver_ICP1_String,      i.MVB_Soft_Ver_ICP2_String,
                                     i.MVB_Soft_Ver_SLG1_VIU1_String, i.MVB_Soft_Ver_SLG2_VIU2_String,
                                     i.MVB_Soft_Ver_BUR1_ACI1_String, i.MVB_Soft_Ver_BUR2_ACI2_String,
                                     i.MVB_Soft_Ver_BUR3_ACI3_String, i.MVB_Soft_Ver_Gateway_String,
-                                    i.MVB_Soft_Ver_DDU1_String,      i.MVB_Soft_Ver_DDU2_String};
+                                    ddu1,                            ddu2};
     };
 
     InfoPageLayout &inching = pages[5];
@@ -233,7 +236,7 @@ void InfoPage::open()
         screen_id = layout_.screenNo;
         if (layout_.beforeHide)
             layout_.beforeHide();
-        procmenu::showPage(window, ui, layout_.box, layout_.entry, layout_.raiseMenu);
+        procmenu::showPage(window, ui, layout_.box, layout_.entry);
         if (layout_.screenNo == screen_no::Node)
             show::style(layout_.entry, Key_submenu_select_border_Style);
         for (const InfoPageLayout::Placed &p : layout_.placed) {

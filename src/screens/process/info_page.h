@@ -30,7 +30,6 @@ struct InfoPageLayout {
     QWidget *box = nullptr;
     QAbstractButton *entry = nullptr;
     QTableWidget *table = nullptr;
-    bool raiseMenu = false;
     bool cabLabels = false;      // cab_selected names some rows
     // Widgets placed (and shown when `show`) by the opener, relative to the box.
     struct Placed {

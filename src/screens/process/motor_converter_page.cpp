@@ -108,7 +108,7 @@ void MotorConverterPage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::MotorConverter;
-        procmenu::showPage(window, ui, ui.Gmotorconv, ui.motorconv, true);
+        procmenu::showPage(window, ui, ui.Gmotorconv, ui.motorconv);
         QTableWidget *t = ui.t_motorconv;
         t->setRowCount(7);
         t->setColumnCount(5);

@@ -37,7 +37,7 @@ void plainLooks(MainWindow &window, const Ui_MainWindow &ui)
     window.Check_DDU_Lock_Status();
 }
 
-void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own, bool raiseMenu)
+void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own)
 {
     plainLooks(window, ui);
     show::style(own, kEntrySelectedStyle);
@@ -48,8 +48,7 @@ void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstr
     // of the area to open, before the node page has ever placed the menu.
     layOut(ui);
     ui.Gproinfo_menu->show();
-    if (raiseMenu)
-        ui.Gproinfo_menu->raise();
+    ui.Gproinfo_menu->raise();
 }
 
 void layOut(const Ui_MainWindow &ui)

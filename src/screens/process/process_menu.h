@@ -30,9 +30,11 @@ std::vector<QAbstractButton *> entries(const Ui_MainWindow &ui);
 // (proinfo_change_buttoncolor).
 void plainLooks(MainWindow &window, const Ui_MainWindow &ui);
 
-// Every page hidden, then the menu laid out and shown beside `page` (raised
-// when `raiseMenu`); `own` gets the selected look.
-void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own, bool raiseMenu);
+// Every page hidden, then the menu laid out, shown and raised beside `page`;
+// `own` gets the selected look. The menu is raised for every page: the form
+// stacks some pages above it, and a page the vehicle asks for can be the
+// first of the area to open.
+void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own);
 
 // Lays the menu column and its entries out (showPage does it on every
 // opening).
