@@ -8,6 +8,7 @@
 
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
+#include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
 {
     useFormTextResolution();
     QApplication app(argc, argv);
+    useFormFonts();
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
 
     MainWindow window;
