@@ -2,7 +2,9 @@
 # Installs the Debian packages the build, the tests and the PC run need,
 # when any of them is missing. Safe to run again. (qt6-qpa-plugins holds the
 # vnc platform that serves the PC run to a viewer where there is no desktop;
-# libsodium-dev checks and makes the signatures of software updates.)
+# libsodium-dev checks and makes the signatures of software updates;
+# fonts-wine holds a Tahoma of the same widths as the board's, and
+# fonts-open-sans the stand-in for its "Ubuntu", so captions fit their boxes.)
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-qpa-plugins fonts-dejavu-core xvfb xauth
   libsodium-dev
+  fonts-wine fonts-open-sans
 )
 
 missing=()

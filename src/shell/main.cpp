@@ -10,6 +10,7 @@
 #include "platform/software_update.h"
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
+#include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 
 #include <QApplication>
@@ -87,6 +88,7 @@ int main(int argc, char *argv[])
     useFormTextResolution();
     QApplication app(argc, argv);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
+    useFormFonts();
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
     // Before anything else touches the program's folder: the remains of an
     // update cut short, and which program file is the one running.

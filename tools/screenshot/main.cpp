@@ -51,7 +51,9 @@
 #include "support/mvb_variable_list.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
+#include "caption_fit.h"
 #include "ui/form.h"
+#include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 
 #include "screens/diagnosis/diagnosis_database_page.h"
@@ -174,6 +176,7 @@ int main(int argc, char **argv)
 {
     useFormTextResolution();
     QApplication app(argc, argv);
+    useFormFonts();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Picture of the driver display"));
     parser.addHelpOption();
@@ -188,6 +191,8 @@ int main(int argc, char **argv)
     const QCommandLineOption clickOption(QStringLiteral("click"),
                                          QStringLiteral("Buttons to click after the box is shown."),
                                          QStringLiteral("names"));
+    const QCommandLineOption fitOption(QStringLiteral("fit"),
+                                       QStringLiteral("Print the captions on show that are wider than their room."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
     const QCommandLineOption actOption(QStringLiteral("act"),
                                        QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
@@ -199,7 +204,7 @@ int main(int argc, char **argv)
         QStringLiteral("variables"), QStringLiteral("Show the variable browser with so many sample variables."),
         QStringLiteral("count"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
-                       riomOption, variablesOption, outOption});
+                       riomOption, variablesOption, fitOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -376,6 +381,9 @@ int main(int argc, char **argv)
             }
             runFor(300);
         }
+        if (parser.isSet(fitOption))
+            for (const QString &clipped : clippedCaptions(window))
+                std::printf("clipped %s\n", qPrintable(clipped));
         if (!window.grab().save(parser.value(outOption), "PNG")) {
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;

@@ -215,9 +215,8 @@ bool SubsystemPage::openFaultList(int row, int column)
     ui_.Gsub_system->setGeometry(kPageRect);
 
     t->setGeometry(20, 60, 980, 448);
-    // Wide enough for a whole date and a fault code in the cell font; the
-    // four fill the space left of the scroll bar.
-    const int widths[kListColumns] = {190, 125, 115, 451};
+    // Column 0 wraps the time onto two lines: date, then time of day.
+    const int widths[kListColumns] = {121, 181, 101, 478};
     for (int c = 0; c < kListColumns; ++c)
         t->setColumnWidth(c, widths[c]);
     t->setFocusPolicy(Qt::NoFocus);
@@ -237,7 +236,8 @@ bool SubsystemPage::openFaultList(int row, int column)
     show::icon(ui_.subsys_up, pictures().icon(QStringLiteral("arrowup.png")), QSize(37, 37));
     show::icon(ui_.subsys_down, pictures().icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
     show::icon(ui_.subsys_bottom, pictures().icon(QStringLiteral("arrowbottom.png")), QSize(43, 40));
-    // Wide enough for the longest title, "MESSAGES - SS19", centred as before.
+    // Wider than the form's 270 px: "MESSAGES - SS19" in bold "Sans" 28 pt
+    // takes about 300 px; centred on the form's place.
     ui_.sub_message->setGeometry(200, 10, 620, 40);
     ui_.sub_message->setAlignment(Qt::AlignCenter);
     ui_.subsys_back->setGeometry(910, 10, 90, 40);
