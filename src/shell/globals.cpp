@@ -51,25 +51,9 @@ const QString Cab_button_blue = QStringLiteral(
 
 QString datetimestring;
 QString password_text;
-QString PasswordPad_Text;
-QString delete_eventrecorddetails;
 QString Keypad_Text;
 QString Subsystem_No;
 QString edit;
-QString edit_temp;
-QString lcd_string_day;
-QString lcd_string_month;
-QString lcd_string_hour;
-QString lcd_string_min;
-QString lcd_string_sec;
-QString valid_input_ec;
-QString valid_input_er;
-QString energy_one_ec;
-QString energy_one_er;
-QString energy_two_ec;
-QString energy_two_er;
-QString energy_three_ec;
-QString energy_three_er;
 QString time_sub;
 QString subsys_sub;
 QString code_sub;
@@ -111,7 +95,6 @@ int timer_increment = 0;
 bool DDU_Maintenance_Password_lock = true;
 int loco_subsys = 1;
 int key_pressure_max = 3;
-int Serial_Step = 11;
 int globle_faultlabel = 1;
 bool MVB_enum_EMD = true;
 
@@ -129,25 +112,9 @@ void resetShellGlobals()
 {
     datetimestring.clear();
     password_text.clear();
-    PasswordPad_Text.clear();
-    delete_eventrecorddetails.clear();
     Keypad_Text.clear();
     Subsystem_No.clear();
     edit.clear();
-    edit_temp.clear();
-    lcd_string_day.clear();
-    lcd_string_month.clear();
-    lcd_string_hour.clear();
-    lcd_string_min.clear();
-    lcd_string_sec.clear();
-    valid_input_ec.clear();
-    valid_input_er.clear();
-    energy_one_ec.clear();
-    energy_one_er.clear();
-    energy_two_ec.clear();
-    energy_two_er.clear();
-    energy_three_ec.clear();
-    energy_three_er.clear();
     time_sub.clear();
     subsys_sub.clear();
     code_sub.clear();
@@ -171,7 +138,6 @@ void resetShellGlobals()
     DDU_Maintenance_Password_lock = true;
     loco_subsys = 1;
     key_pressure_max = 3;
-    Serial_Step = 11;
     globle_faultlabel = 1;
     MVB_enum_EMD = true;
     confirm_flag = masterslave_flag = PasswordPad_Stage = Keypad_Stage = DialogBox_Select = 0;

@@ -48,25 +48,9 @@ extern const QString Cab_button_blue;
 // ---- Working texts (start empty) ----
 extern QString datetimestring;
 extern QString password_text;
-extern QString PasswordPad_Text;
-extern QString delete_eventrecorddetails;
 extern QString Keypad_Text;
 extern QString Subsystem_No;
 extern QString edit;
-extern QString edit_temp;
-extern QString lcd_string_day;
-extern QString lcd_string_month;
-extern QString lcd_string_hour;
-extern QString lcd_string_min;
-extern QString lcd_string_sec;
-extern QString valid_input_ec;
-extern QString valid_input_er;
-extern QString energy_one_ec;
-extern QString energy_one_er;
-extern QString energy_two_ec;
-extern QString energy_two_er;
-extern QString energy_three_ec;
-extern QString energy_three_er;
 extern QString time_sub;
 extern QString subsys_sub;
 extern QString code_sub;
@@ -112,7 +96,6 @@ extern int timer_increment;         // ticks counted towards the maintenance rel
 extern bool DDU_Maintenance_Password_lock; // true (locked) at start
 extern int loco_subsys;             // 1 at start
 extern int key_pressure_max;        // 3 at start: touch debounce reload
-extern int Serial_Step;             // 11 at start: keypad frame parser state
 extern int globle_faultlabel;       // 1 at start
 extern bool MVB_enum_EMD;           // true: line mode handed to the controller
 

@@ -78,7 +78,6 @@ void MainWindow::password_setup()
         // screen), neither the digits typed nor its stage stay behind.
         HideWatch::install(ui->Gpassword, [this] {
             password_text.clear();
-            PasswordPad_Text.clear();
             ui->pwd_text_maint->clear();
             PasswordPad_Stage = 0;
         });
@@ -100,7 +99,6 @@ void MainWindow::password(const QString &prompt)
         screen_id = screen_no::PasswordPad;
 
         password_text.clear();
-        PasswordPad_Text.clear();
         ui->pwd_text_maint->setText(password_text);
         ui->pwd_text_maint->setStyleSheet(Password_Text_Style);
         ui->pwd_text_maint->setGeometry(34, 110, 342, 50);

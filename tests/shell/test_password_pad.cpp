@@ -261,7 +261,6 @@ void TestPasswordPad::homeClosesThePadWithNothingLeft()
     ui.home->click();
     QVERIFY(!ui.Gpassword->isVisible());
     QVERIFY(password_text.isEmpty());
-    QVERIFY(PasswordPad_Text.isEmpty());
     QVERIFY(ui.pwd_text_maint->text().isEmpty());
     QCOMPARE(PasswordPad_Stage, 0);
 }

@@ -52,7 +52,6 @@ void TestShellGlobals::startValues()
     resetShellGlobals();
     QCOMPARE(loco_subsys, 1);
     QCOMPARE(key_pressure_max, 3);
-    QCOMPARE(Serial_Step, 11);
     QCOMPARE(we_are_in_home, 1);
     QCOMPARE(key_press_count, 1);
     QCOMPARE(DDU_Maintenance_Password_lock, true);
