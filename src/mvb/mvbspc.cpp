@@ -138,12 +138,30 @@ void resynchronise()
     ::tcflush(fd, TCIFLUSH);
 }
 
+// Set by a failed exchange: the rest of its reply may still come after the
+// resynchronisation's quiet time, so the next exchange drops what waits
+// before it writes. A healthy run never pays for that read.
+bool drainBeforeNextExchange = false;
+
 bool failExchange()
 {
     ++stats.failures;
     siu_ReadByteFailure = 1;
     resynchronise();
+    drainBeforeNextExchange = true;
     return false;
+}
+
+// Drops whatever waits on the line, without waiting for more.
+void dropWaitingBytes(int fd)
+{
+    UNSIGNED8 scratch[64];
+    for (int reads = 0; reads < 64; ++reads) {
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r <= 0)
+            return;
+        stats.bytesReceived += size_t(r);
+    }
 }
 
 // True when a read reply holds the refusal pattern 0x15 0x15 at a word.
@@ -196,13 +214,22 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
     return true;
 }
 
-// Starts a command exchange: counts it. Nothing is read first: a failed
-// exchange has already drained the line (resynchronise), and a stray byte
-// that comes later makes the next reply too long, which fails it too.
+// Starts a command exchange: counts it. Nothing is read first on a healthy
+// link; after a failed exchange the bytes of its late reply, which may come
+// after the resynchronisation, are dropped here so that they are never taken
+// for this exchange's reply. A stray byte at any other time makes the next
+// reply too long, which fails it.
 bool beginExchange()
 {
     ++stats.exchanges;
-    return si_fileHandler >= 0;
+    const int fd = si_fileHandler;
+    if (fd < 0)
+        return false;
+    if (drainBeforeNextExchange) {
+        drainBeforeNextExchange = false;
+        dropWaitingBytes(fd);
+    }
+    return true;
 }
 
 bool exchange(const UNSIGNED8 *frame, size_t frameBytes, UNSIGNED8 *reply, size_t replyBytes,
