@@ -5,6 +5,7 @@
 // later page uses; the home page's on-screen keys.
 
 #include "shell_fixture.h"
+#include "widget_snapshot.h"
 
 #include "shell/key_navigation.h"
 
@@ -35,13 +36,52 @@ const QHash<QString, const QString *> &styleNames()
 // The window and a record of every button pressed by a key.
 struct Nav {
     explicit Nav(int cab)
-        : f(cab)
+        : f(cab), cab(cab)
     {
         w = &f.open();
         for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
             QObject::connect(button, &QAbstractButton::pressed, button,
                              [this, button] { pressed << button->objectName(); });
         }
+        widgets.take(*w);
+        for (int *value : keyValues())
+            startValues << *value;
+        for (std::atomic<int> *value : keyEvents())
+            startEvents << value->load();
+    }
+
+    // What the navigation reads and writes besides the widgets.
+    static QList<int *> keyValues()
+    {
+        return {&screen_id, &old_screen_id, &key_press_count, &key_menu_no, &home_screen_key_select,
+                &we_are_in_home, &key_pressure_max, &Key_BRUP_Pressed, &Key_Auto_Pressed, &Key_BRDown_Pressed,
+                &Key_Home_Pressed, &Key_Retrun_Pressed, &Key_UP_Pressed, &Key_Down_Pressed, &Key_Enter_Pressed};
+    }
+    static QList<std::atomic<int> *> keyEvents()
+    {
+        return {&MVB_DDU_Simulation, &DDU_Select, &DDU_Key_Home, &DDU_Key_Enter,
+                &DDU_Key_UP, &DDU_Key_Down, &DDU_Key_Clear};
+    }
+
+    // Brings the window back to how it stood when opened, for the next row
+    // of a table: the last animated click released first (its slot would
+    // otherwise run in the next row), then the widgets' looks and the
+    // navigation's values.
+    bool backToStart()
+    {
+        if (!QTest::qWaitFor([this] { return animatedclicks::allReleased(*w); }, 30000))
+            return false;
+        widgets.restore();
+        const QList<int *> values = keyValues();
+        for (int i = 0; i < values.size(); ++i)
+            *values[i] = startValues[i];
+        const QList<std::atomic<int> *> events = keyEvents();
+        for (int i = 0; i < events.size(); ++i)
+            events[i]->store(startEvents[i]);
+        password_text.clear();
+        PasswordPad_Text.clear();
+        pressed.clear();
+        return true;
     }
 
     Ui_MainWindow &ui() { return *w->form(); }
@@ -129,8 +169,12 @@ struct Nav {
     }
 
     ShellFixture f;
+    const int cab;
     MainWindow *w = nullptr;
     QStringList pressed;
+    WidgetSnapshot widgets;
+    QList<int> startValues;
+    QList<int> startEvents;
 };
 
 struct NavCase {
@@ -193,12 +237,22 @@ const NavCase kCases[] = {
     {"ddu display: enter in the sub-menu", Screen::DduDisplay, "R D E", 5, 2, "", "mvbtelegram"},
 };
 
+struct TestPage;
+
 } // namespace
 
+// A table's rows share one window per cab role (a window takes long to
+// start); each row after the first brings it back to its start first.
 class TestKeyNavigation : public QObject {
     Q_OBJECT
 
+public:
+    ~TestKeyNavigation() override;
+
 private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase() { dropShared(); }
     void pages_data();
     void pages();
     void cabPopup_data();
@@ -211,6 +265,18 @@ private slots:
     void levelPageWithRoleRule();
     void levelPageEnterOnOwnEntryPressesNothing();
     void onScreenKeys();
+
+private:
+    // The shared window of the running table for `cab`, opened or brought
+    // back to its start.
+    Nav &reusedNav(int cab);
+    // The test page on the shared window, opened as a page opens.
+    TestPage &reusedPage(Nav &nav);
+    void dropShared();
+
+    std::unique_ptr<Nav> shared_;
+    std::unique_ptr<TestPage> page_;
+    QByteArray sharedFunction_;
 };
 
 void TestKeyNavigation::pages_data()
@@ -228,7 +294,7 @@ void TestKeyNavigation::pages()
     QFETCH(int, row);
     QFETCH(int, cab);
     const NavCase &c = kCases[row];
-    Nav nav(cab);
+    Nav &nav = reusedNav(cab);
     QCOMPARE(DDU_Select.load(), cab == 1 ? 3 : 4);
     nav.open(c.screen);
     nav.keys(QLatin1String(c.keys));
@@ -260,7 +326,7 @@ void TestKeyNavigation::cabPopup()
     QFETCH(int, cursor);
     QFETCH(QString, looks);
     QFETCH(QString, pressed);
-    Nav nav(0);
+    Nav &nav = reusedNav(0);
     QVERIFY(nav.ui().Gselectedcab_active->isVisible());
     nav.pressed.clear();
     nav.keys(keys);
@@ -310,7 +376,7 @@ void TestKeyNavigation::hiddenOrDisabledControlIsNeverPressed()
     QFETCH(bool, hide);
     QFETCH(QString, keys);
     QFETCH(int, cursor);
-    Nav nav(cab);
+    Nav &nav = reusedNav(cab);
     nav.open(Screen(screen));
     QAbstractButton *b = nav.button(control);
     QVERIFY(b);
@@ -429,6 +495,12 @@ struct TestPage {
         };
         page.onLevel = [this](int level) { levels << level; };
         nav.w->addKeyScreen(keynav::levelPageScreen(0, "test page", box, std::move(page)));
+        open(nav);
+    }
+
+    // Shows the page with the cursor at its start, as its opener does.
+    void open(Nav &nav)
+    {
         nav.w->grpbox_setvisible();
         we_are_in_home = 0;
         box->show();
@@ -436,6 +508,7 @@ struct TestPage {
             b->show();
         key_press_count = 0;
         key_menu_no = 3; // left over from another page
+        levels.clear();
         nav.w->Key_Pressed_Function();
         nav.pressed.clear();
     }
@@ -451,6 +524,47 @@ struct TestPage {
 };
 
 } // namespace
+
+TestKeyNavigation::~TestKeyNavigation() = default;
+
+void TestKeyNavigation::init()
+{
+    if (sharedFunction_ != QTest::currentTestFunction())
+        dropShared();
+}
+
+void TestKeyNavigation::cleanup()
+{
+    // A failed row may have left anything behind.
+    if (QTest::currentTestFailed())
+        dropShared();
+}
+
+void TestKeyNavigation::dropShared()
+{
+    page_.reset();
+    shared_.reset();
+    sharedFunction_.clear();
+}
+
+Nav &TestKeyNavigation::reusedNav(int cab)
+{
+    if (shared_ && shared_->cab == cab && shared_->backToStart())
+        return *shared_;
+    dropShared();
+    shared_ = std::make_unique<Nav>(cab);
+    sharedFunction_ = QTest::currentTestFunction();
+    return *shared_;
+}
+
+TestPage &TestKeyNavigation::reusedPage(Nav &nav)
+{
+    if (page_)
+        page_->open(nav);
+    else
+        page_ = std::make_unique<TestPage>(nav);
+    return *page_;
+}
 
 void TestKeyNavigation::levelPageWithRoleRule_data()
 {
@@ -483,8 +597,8 @@ void TestKeyNavigation::levelPageWithRoleRule()
     QFETCH(int, level);
     QFETCH(QString, looks);
     QFETCH(QString, pressed);
-    Nav nav(cab);
-    TestPage page(nav);
+    Nav &nav = reusedNav(cab);
+    TestPage &page = reusedPage(nav);
     nav.keys(keys);
     QCOMPARE(key_press_count, cursor);
     QCOMPARE(key_menu_no, level);

@@ -5,12 +5,15 @@
 // records them; and the log, which never shows what was typed.
 
 #include "popup_fixture.h"
+#include "widget_snapshot.h"
 
 #include "bus/shared_tables.h"
 #include "recorder/recorder_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
 
 namespace {
 
@@ -42,12 +45,57 @@ void makeFile(const QString &path, const QByteArray &content = "x")
     QCOMPARE(f.write(content), qint64(content.size()));
 }
 
+// One window for every wrong-code row: a wrong code changes nothing but
+// the pad, so each row after the first only needs the window as it stood
+// when opened: its widgets' looks, the entry line and the pad's values.
+struct SharedPad {
+    SharedPad()
+    {
+        w = &f.open();
+        widgets.take(*w);
+        entryText = f.ui().pwd_text_maint->text();
+        entryEcho = f.ui().pwd_text_maint->echoMode();
+        values = {screen_id, old_screen_id, key_pressure_max, PasswordPad_Stage, deleteeventrecord,
+                  we_are_in_home, key_press_count, key_menu_no};
+        flags = {password_style_changed, blurr_screen_present, DDU_Maintenance_Password_lock};
+    }
+
+    void backToStart()
+    {
+        widgets.restore();
+        f.ui().pwd_text_maint->setText(entryText);
+        f.ui().pwd_text_maint->setEchoMode(entryEcho);
+        int *const valueTargets[] = {&screen_id, &old_screen_id, &key_pressure_max, &PasswordPad_Stage,
+                                     &deleteeventrecord, &we_are_in_home, &key_press_count, &key_menu_no};
+        for (int i = 0; i < values.size(); ++i)
+            *valueTargets[i] = values[i];
+        bool *const flagTargets[] = {&password_style_changed, &blurr_screen_present, &DDU_Maintenance_Password_lock};
+        for (int i = 0; i < flags.size(); ++i)
+            *flagTargets[i] = flags[i];
+        password_text.clear();
+        PasswordPad_Text.clear();
+        access_codes::resetAccessState();
+        f.sandboxed.clearRecords();
+    }
+
+    PopupFixture f;
+    MainWindow *w = nullptr;
+    WidgetSnapshot widgets;
+    QString entryText;
+    QLineEdit::EchoMode entryEcho = QLineEdit::Normal;
+    QList<int> values;
+    QList<bool> flags;
+};
+
 } // namespace
 
 class TestPasswordPad : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase() { sharedPad_.reset(); }
     void stageByCode_data();
     void stageByCode();
     void nextDigitAfterAnErrorStartsANewEntry();
@@ -65,18 +113,48 @@ private slots:
     void failedEventRecordDeletionIsReported();
     void failedDiagnosticDeletionIsReported_data();
     void failedDiagnosticDeletionIsReported();
+
+private:
+    SharedPad &sharedPad();
+
+    std::unique_ptr<SharedPad> sharedPad_;
 };
+
+void TestPasswordPad::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "stageByCode") != 0)
+        sharedPad_.reset();
+}
+
+void TestPasswordPad::cleanup()
+{
+    // A failed row may have left anything behind.
+    if (QTest::currentTestFailed())
+        sharedPad_.reset();
+}
+
+SharedPad &TestPasswordPad::sharedPad()
+{
+    if (sharedPad_)
+        sharedPad_->backToStart();
+    else
+        sharedPad_ = std::make_unique<SharedPad>();
+    return *sharedPad_;
+}
 
 void TestPasswordPad::stageByCode_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("right");
+    // The right codes first, each on a window of its own; the wrong ones
+    // then share one.
+    for (int i = 0; i < int(std::size(kStages)); ++i)
+        QTest::addRow("stage %d right code", kStages[i].stage) << i << (kStages[i].stage <= 2 ? kFirst : kSecond) << true;
     for (int i = 0; i < int(std::size(kStages)); ++i) {
         const StageCase &c = kStages[i];
         const QString right = c.stage <= 2 ? kFirst : kSecond;
         const QString other = c.stage <= 2 ? kSecond : kFirst;
-        QTest::addRow("stage %d right code", c.stage) << i << right << true;
         QTest::addRow("stage %d other code", c.stage) << i << other << false;
         QTest::addRow("stage %d empty", c.stage) << i << QString() << false;
         QTest::addRow("stage %d one digit more", c.stage) << i << right + QLatin1Char('5') << false;
@@ -90,8 +168,9 @@ void TestPasswordPad::stageByCode()
     QFETCH(QString, entry);
     QFETCH(bool, right);
     const StageCase &c = kStages[index];
-    PopupFixture f;
-    MainWindow &w = f.open();
+    std::optional<PopupFixture> own;
+    PopupFixture &f = right ? own.emplace() : sharedPad().f;
+    MainWindow &w = right ? f.open() : *f.window;
     Ui_MainWindow &ui = f.ui();
     // A day the parameter logger keeps (it removes days older than three),
     // so only the pad's deletion can take it away.
