@@ -79,7 +79,6 @@ struct Nav {
         for (int i = 0; i < events.size(); ++i)
             events[i]->store(startEvents[i]);
         password_text.clear();
-        PasswordPad_Text.clear();
         pressed.clear();
         return true;
     }

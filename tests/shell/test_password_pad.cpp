@@ -73,7 +73,6 @@ struct SharedPad {
         for (int i = 0; i < flags.size(); ++i)
             *flagTargets[i] = flags[i];
         password_text.clear();
-        PasswordPad_Text.clear();
         access_codes::resetAccessState();
         f.sandboxed.clearRecords();
     }
