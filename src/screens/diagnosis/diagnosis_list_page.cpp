@@ -271,14 +271,7 @@ void DiagnosisListPage::loadEnded(int load)
         table()->setRowCount(0);
         Total_Table_Row_DDS = Table_updown_DDS = 0;
         highlightedRow_ = -1;
-        loading_ = false;
-        loadingLabel_->hide();
-        Diagnosis_Setup();
-        DDS_Check_Table();
-        table()->show();
-        ui.Gpassword_blur->hide();
-        blurr_screen_present = false;
-        isDDS_Loaded = false;
+        showLoadedList(false);
     });
 }
 
@@ -314,15 +307,20 @@ void DiagnosisListPage::DDS_Setup_Finished_Setup(int rows)
             diagnosis_screen_faultcount = 0;
             Put_DDS_SLNo();
         }
-        loading_ = false;
-        loadingLabel_->hide();
-        Diagnosis_Setup();
-        DDS_Check_Table();
-        table()->show();
-        ui.Gpassword_blur->hide();
-        blurr_screen_present = false;
-        isDDS_Loaded = true;
+        showLoadedList(true);
     });
+}
+
+void DiagnosisListPage::showLoadedList(bool loaded)
+{
+    loading_ = false;
+    loadingLabel_->hide();
+    Diagnosis_Setup();
+    DDS_Check_Table();
+    table()->show();
+    ui.Gpassword_blur->hide();
+    blurr_screen_present = false;
+    isDDS_Loaded = loaded;
 }
 
 void DiagnosisListPage::Put_DDS_SLNo()

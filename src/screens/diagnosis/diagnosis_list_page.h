@@ -68,6 +68,9 @@ public:
 private:
     void Diagnosis_Setup();
     void Put_DDS_SLNo();
+    // The page after a load ended: the list on show, the dimming gone;
+    // `loaded` tells whether the list is the whole store.
+    void showLoadedList(bool loaded);
     void DDS_Check_Table();
     void diag_Table_SlNo_Number(int row);
     void diag_Table_Reset_Colour(int row);
