@@ -4,25 +4,13 @@
 // and comes back. Until a cycle has been decoded the image is the no-data
 // image.
 
-#include "bus/controller_bringup.h"
-#include "bus/mvb_thread.h"
-#include "bus/no_data_image.h"
-#include "bus/shared_state.h"
-#include "mvb/mvb_fixture.h"
-#include "platform/command_runner.h"
-#include "platform/paths.h"
-#include "support/scripted_vehicle.h"
+#include "bus_link_fixture.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QElapsedTimer>
+
+using namespace buslink;
 
 namespace {
-
-// The default reply timeout: a loaded machine may hold the emulator for a while.
-constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
-const char kScenario[] = "0 loco 31005 31006\n0 catenary 25.0\n0 speed 40 40 0\n";
 
 constexpr int kRetryMs = 500;
 
@@ -33,120 +21,35 @@ int attemptsAllowedIn(const QElapsedTimer &since)
     return int(since.elapsed() / kRetryMs) + 1;
 }
 
-bool isNoDataImage(const ProcessImage &img)
-{
-    for (int entry : img.MVB_LOCO1_SUB_System) {
-        if (entry != kSubsystemNoData)
-            return false;
-    }
-    return img.MVB_Speed_String == QLatin1String(kStaleSpeedText)
-        && img.MVB_UPRIM_String == QLatin1String(kStaleText) && img.MVB_Panto == kNoMvbData
-        && img.MVB_Loco1_NO_String == QLatin1String(kStaleText);
-}
-
-bool isLive(const ProcessImage &img)
-{
-    return img.MVB_UPRIM_String == QLatin1String("25.0") && img.MVB_Loco1_NO_String == QLatin1String("31005");
-}
-
-int linesWith(const QStringList &lines, const QString &text)
-{
-    int n = 0;
-    for (const QString &line : lines)
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 class TestControllerBringUp : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
+    void initTestCase() { f.setUp(); }
+    void init() { f.resetState(); }
+    void cleanup() { f.stop(); }
+    void cleanupTestCase() { f.tearDown(); }
     void noDataImageIsTheAllStaleState();
     void lateControllerIsBroughtUp();
     void lostLinkIsQuietAndRecovers();
 
 private:
-    // Points the fixed device path at an emulator.
-    void connectPath(MvbEmulator &emulator);
-    void startThread();
-    // Steps the vehicle and waits until `done` or the bound.
+    void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
+    void startThread()
+    {
+        ControllerLink::Timing timing;
+        timing.retryMs = kRetryMs;
+        f.startThread(timing);
+    }
     template <typename Done>
-    bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000);
+    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000)
+    {
+        return Fixture::runUntil(vehicle, done, boundMs);
+    }
 
-    QTemporaryDir root_;
-    platform::RecordingRunner runner_;
-    QString devicePath_;
-    std::unique_ptr<Mvb_Thread> thread_;
+    Fixture f;
 };
-
-void TestControllerBringUp::initTestCase()
-{
-    QVERIFY(root_.isValid());
-    platform::setRootOverride(root_.path());
-    platform::setRunner(&runner_);
-    devicePath_ = root_.filePath(QStringLiteral("mvb-link"));
-    qputenv("DDU_MVB_TTY", devicePath_.toLocal8Bit());
-    siu_setReplyTimeout(kReplyTimeoutMs);
-}
-
-void TestControllerBringUp::init()
-{
-    resetSharedState();
-    resetProcessImage();
-    resetBusWorkingValues();
-    controller::resetBringUpRequest();
-    File_Loco_No.store(30001);
-}
-
-void TestControllerBringUp::cleanup()
-{
-    if (thread_) {
-        thread_->requestInterruption();
-        QVERIFY(thread_->wait(10000));
-        thread_.reset();
-    }
-    siu_Close();
-    QFile::remove(devicePath_);
-}
-
-void TestControllerBringUp::cleanupTestCase()
-{
-    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
-    platform::setRunner(nullptr);
-    platform::setRootOverride(QString());
-}
-
-void TestControllerBringUp::connectPath(MvbEmulator &emulator)
-{
-    QFile::remove(devicePath_);
-    QVERIFY(QFile::link(emulator.devicePath(), devicePath_));
-}
-
-void TestControllerBringUp::startThread()
-{
-    thread_ = std::make_unique<Mvb_Thread>();
-    thread_->useSteps({});
-    ControllerLink::Timing timing;
-    timing.retryMs = kRetryMs;
-    thread_->useLinkTiming(timing);
-    thread_->start();
-}
-
-template <typename Done>
-bool TestControllerBringUp::runUntil(ScriptedVehicle &vehicle, Done done, int boundMs)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done() && !deadline.hasExpired()) {
-        vehicle.step(100);
-        QThread::msleep(20);
-    }
-    return done();
-}
 
 void TestControllerBringUp::noDataImageIsTheAllStaleState()
 {

@@ -10,44 +10,13 @@
 //  - the demonstration mode with a controller that never answers: a set
 //    every second and no bus traffic.
 
-#include "bus/controller_bringup.h"
-#include "bus/mvb_thread.h"
-#include "bus/no_data_image.h"
-#include "bus/shared_state.h"
-#include "mvb/mvb_fixture.h"
-#include "platform/command_runner.h"
-#include "platform/paths.h"
-#include "support/scripted_vehicle.h"
+#include "bus_link_fixture.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+
+using namespace buslink;
 
 namespace {
-
-const char kScenario[] = "0 loco 31005 31006\n0 catenary 25.0\n0 speed 40 40 0\n";
-
-bool isNoDataImage(const ProcessImage &img)
-{
-    return img.MVB_Speed_String == QLatin1String(kStaleSpeedText)
-        && img.MVB_UPRIM_String == QLatin1String(kStaleText) && img.MVB_Panto == kNoMvbData
-        && img.MVB_Loco1_NO_String == QLatin1String(kStaleText);
-}
-
-bool isLive(const ProcessImage &img)
-{
-    return img.MVB_UPRIM_String == QLatin1String("25.0") && img.MVB_Loco1_NO_String == QLatin1String("31005");
-}
-
-int linesWith(const QStringList &lines, const QString &text)
-{
-    int n = 0;
-    for (const QString &line : lines)
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
 
 MvbEmulator::FaultRule silenceFrom(int skip)
 {
@@ -63,10 +32,10 @@ MvbEmulator::FaultRule silenceFrom(int skip)
 class TestLinkRecovery : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
+    void initTestCase() { f.setUp(); }
+    void init() { f.resetState(); }
+    void cleanup() { f.stop(); }
+    void cleanupTestCase() { f.tearDown(); }
     void silentControllerWithTheLinkOpenComesBack();
     void hangUpDuringABringUpIsRecovered();
     void stalledCyclesShowNoDataBeforeTheLoss();
@@ -74,79 +43,19 @@ private slots:
     void demonstrationStopsARunningBringUp();
 
 private:
-    void connectPath(MvbEmulator &emulator);
-    void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {});
-    // Steps the vehicle until `done` or the bound.
+    void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
+    void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {})
+    {
+        f.startThread(timing, std::move(steps));
+    }
     template <typename Done>
-    bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000);
+    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000)
+    {
+        return Fixture::runUntil(vehicle, done, boundMs);
+    }
 
-    QTemporaryDir root_;
-    platform::RecordingRunner runner_;
-    QString devicePath_;
-    std::unique_ptr<Mvb_Thread> thread_;
+    Fixture f;
 };
-
-void TestLinkRecovery::initTestCase()
-{
-    QVERIFY(root_.isValid());
-    platform::setRootOverride(root_.path());
-    platform::setRunner(&runner_);
-    devicePath_ = root_.filePath(QStringLiteral("mvb-link"));
-    qputenv("DDU_MVB_TTY", devicePath_.toLocal8Bit());
-}
-
-void TestLinkRecovery::init()
-{
-    resetSharedState();
-    resetProcessImage();
-    resetBusWorkingValues();
-    controller::resetBringUpRequest();
-    File_Loco_No.store(30001);
-    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
-}
-
-void TestLinkRecovery::cleanup()
-{
-    if (thread_) {
-        thread_->requestInterruption();
-        QVERIFY(thread_->wait(10000));
-        thread_.reset();
-    }
-    siu_Close();
-    QFile::remove(devicePath_);
-}
-
-void TestLinkRecovery::cleanupTestCase()
-{
-    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
-    platform::setRunner(nullptr);
-    platform::setRootOverride(QString());
-}
-
-void TestLinkRecovery::connectPath(MvbEmulator &emulator)
-{
-    QFile::remove(devicePath_);
-    QVERIFY(QFile::link(emulator.devicePath(), devicePath_));
-}
-
-void TestLinkRecovery::startThread(ControllerLink::Timing timing, BusCycleSteps steps)
-{
-    thread_ = std::make_unique<Mvb_Thread>();
-    thread_->useSteps(std::move(steps));
-    thread_->useLinkTiming(timing);
-    thread_->start();
-}
-
-template <typename Done>
-bool TestLinkRecovery::runUntil(ScriptedVehicle &vehicle, Done done, int boundMs)
-{
-    QDeadlineTimer deadline(boundMs);
-    while (!done() && !deadline.hasExpired()) {
-        vehicle.step(100);
-        QThread::msleep(20);
-    }
-    return done();
-}
 
 void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
 {
