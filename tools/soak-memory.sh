@@ -24,43 +24,14 @@ fi
 if [ -z "$dir" ]; then
   dir=$(tools/build.sh STANDARD | tail -n 1)
 fi
-program="$dir/src/ZELK_DDU"
-emulator="$dir/tools/mvb_emulator/ddu_mvb_emulator"
-for f in "$program" "$emulator" "$dir/tools/sample_tree/ddu_sample_tree"; do
-  [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab 1 >/dev/null 2>&1
-export DDU_ROOT="$work/tree"
-
-"$emulator" --print-path --random $seed >"$work/link" 2>"$work/emulator.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/link" ] && break; sleep 0.1; done
-[ -s "$work/link" ] || { echo "the emulator did not start" >&2; exit 1; }
-DDU_MVB_TTY=$(head -n 1 "$work/link"); export DDU_MVB_TTY
+. tools/display-against-emulator.sh
+start_display_against_emulator "$dir" --random $seed
 head -n 1 "$work/emulator.log" >&2 || true
-
-QT_QPA_PLATFORM=offscreen "$program" >"$work/display.log" 2>&1 &
-display=$!
-pids+=("$display")
 start=$(date +%s)
 : >"$work/samples"
 while :; do
   sleep "$sample"
-  if ! kill -0 "$display" 2>/dev/null; then
-    echo "the display ended early; its log:" >&2
-    tail -n 20 "$work/display.log" >&2
-    exit 1
-  fi
+  require_display_running
   t=$(( $(date +%s) - start ))
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$display/status")
   echo "$t $rss" | tee -a "$work/samples" | awk '{ printf "%5d s  VmRSS %.1f MB\n", $1, $2 / 1024 }'

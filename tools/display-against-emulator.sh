@@ -1,0 +1,44 @@
+# Sourced by the memory scripts: starts the controller emulator and the
+# display on the offscreen platform against it, in a sample tree of a
+# temporary folder that goes with everything started when the script exits.
+#
+#   start_display_against_emulator <build dir> <emulator arguments...>
+#
+# Sets `display` (the display's process id) and `work` (the folder, with
+# display.log and emulator.log).
+
+start_display_against_emulator() {
+  local dir="$1"; shift
+  local program="$dir/src/ZELK_DDU"
+  local emulator="$dir/tools/mvb_emulator/ddu_mvb_emulator"
+  local f
+  for f in "$program" "$emulator" "$dir/tools/sample_tree/ddu_sample_tree"; do
+    [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }
+  done
+
+  work=$(mktemp -d)
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+
+  "$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab 1 >/dev/null 2>&1
+  export DDU_ROOT="$work/tree"
+
+  "$emulator" --print-path "$@" >"$work/link" 2>"$work/emulator.log" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/link" ] && break; sleep 0.1; done
+  [ -s "$work/link" ] || { echo "the emulator did not start" >&2; exit 1; }
+  DDU_MVB_TTY=$(head -n 1 "$work/link"); export DDU_MVB_TTY
+
+  QT_QPA_PLATFORM=offscreen "$program" >"$work/display.log" 2>&1 &
+  display=$!
+  pids+=("$display")
+}
+
+# Fails the script when the display has ended, with the end of its log.
+require_display_running() {
+  if ! kill -0 "$display" 2>/dev/null; then
+    echo "the display ended early; its log:" >&2
+    tail -n 20 "$work/display.log" >&2
+    exit 1
+  fi
+}
