@@ -45,11 +45,16 @@ QByteArray markedProgram(const swupdate::Release &release)
         + "more code";
 }
 
-// The program as built (a stand-in of this machine when the build has none).
+// The program as built (a stand-in of this machine when the build has none,
+// or when its build is larger than any update the unit takes, as a
+// sanitizer build with its debug information is).
 QByteArray builtProgram()
 {
 #ifdef DDU_DISPLAY_PROGRAM
-    return stick::readFile(QStringLiteral(DDU_DISPLAY_PROGRAM));
+    const QString built = QStringLiteral(DDU_DISPLAY_PROGRAM);
+    if (QFileInfo(built).size() <= swupdate::programSizeLimit())
+        return stick::readFile(built);
+    return markedProgram(swupdate::thisRelease());
 #else
     return markedProgram(swupdate::thisRelease());
 #endif
