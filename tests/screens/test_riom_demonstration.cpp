@@ -5,7 +5,6 @@
 
 #include "riom_fixture.h"
 
-#include <QDeadlineTimer>
 #include <QSet>
 
 class TestRiomDemonstration : public QObject {
@@ -32,13 +31,12 @@ void TestRiomDemonstration::lifeSignsBlink()
         return all;
     };
     // Sets 1 and 3 move the life signs; a whole round of six sets is enough.
-    QDeadlineTimer deadline(15000);
-    while (!blinked() && !deadline.hasExpired())
-        QTest::qWait(20);
-    QVERIFY2(blinked(), qPrintable(QStringLiteral("A %1, B %2, own %3")
-                                       .arg(QStringList(left[0].values()).join(','),
-                                            QStringList(left[1].values()).join(','),
-                                            QStringList(left[2].values()).join(','))));
+    QTRY_VERIFY2_WITH_TIMEOUT(blinked(),
+                              qPrintable(QStringLiteral("A %1, B %2, own %3")
+                                             .arg(QStringList(left[0].values()).join(','),
+                                                  QStringList(left[1].values()).join(','),
+                                                  QStringList(left[2].values()).join(','))),
+                              15000);
     MVB_DDU_Simulation.store(0);
 }
 
