@@ -1,16 +1,17 @@
 #pragma once
-// What every screen family holds: the window, for the shell's common steps
-// (hiding the screen boxes, the message box, the key navigation pass, going
-// home), the form whose widgets its pages fill, and the registry it
-// registers its key rings, tick rows, VCU page openers, pop-up targets and
-// focus resets with. See docs/design.md, "Adding a screen".
+// What every screen family holds: the shell's services (hiding the screen
+// boxes, the message box, the key navigation pass, going home, the password
+// pad: shell/shell_services.h), the form whose widgets its pages fill, and
+// the registry it registers its key rings, tick rows, VCU page openers,
+// pop-up targets and focus resets with. See docs/design.md, "Adding a
+// screen".
 
-class MainWindow;
 class ScreenRegistry;
+class ShellServices;
 class Ui_MainWindow;
 
 struct ScreenContext {
-    MainWindow &window;
+    ShellServices &shell;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
 };
@@ -23,13 +24,16 @@ public:
 
 protected:
     explicit Screen(const ScreenContext &context)
-        : window(context.window)
+        : context(context)
+        , shell(context.shell)
         , ui(context.ui)
         , registry(context.registry)
     {
     }
 
-    MainWindow &window;
+    // The whole context, for the helpers and pages a family hands it on to.
+    const ScreenContext context;
+    ShellServices &shell;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
 };

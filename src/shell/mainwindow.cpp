@@ -3,6 +3,7 @@
 #include "screens/screen_list.h"
 #include "shell/hide_watch.h"
 #include "shell/screen_registry.h"
+#include "shell/shell_services.h"
 
 #include "ui/formimages.h"
 #include "ui/form.h"

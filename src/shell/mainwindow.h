@@ -35,6 +35,7 @@ class QSerialPort;
 class QTableWidgetItem;
 class ScreenList;
 class ScreenRegistry;
+class ShellServices;
 class Ui_MainWindow;
 struct KeyScreen;
 struct PageRefresh;
@@ -503,6 +504,8 @@ private:
     // What the screens registered (made first by startUp) and the screen
     // families (made once the shell's own parts are set up).
     std::unique_ptr<ScreenRegistry> registry_;
+    // What the screens may ask of this window (their only way to it).
+    std::unique_ptr<ShellServices> services_;
     std::unique_ptr<ScreenList> screens_;
     // The shell's own key screens join on the first navigation pass.
     bool keysBuilt_ = false;

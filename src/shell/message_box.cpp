@@ -29,21 +29,6 @@
 
 #include <exception>
 
-int error_show_yesno_enable = 0;
-int softwareupdated = 0;
-const char kNotSavedText[] = "File Not Saved";
-
-void resetPopupGlobals()
-{
-    error_show_yesno_enable = 0;
-    softwareupdated = 0;
-    password_style_changed = false;
-    deleteeventrecord = 0;
-    keyboard_isopen = 0;
-    keypad_position = false;
-    access_codes::resetAccessState();
-}
-
 namespace {
 
 const QString kCalibrationNoticeStyle =

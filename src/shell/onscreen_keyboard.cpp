@@ -19,9 +19,6 @@
 
 #include <exception>
 
-int keyboard_isopen = 0;
-bool keypad_position = false;
-
 namespace {
 
 using platform::guarded;

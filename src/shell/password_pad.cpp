@@ -43,10 +43,6 @@
 
 #include <exception>
 
-bool password_style_changed = false;
-int deleteeventrecord = 0;
-const char kPasswordPrompt[] = "Please enter security code and use OK button\nUse C button to clear or cancel";
-
 namespace {
 
 using platform::guarded;

@@ -12,6 +12,7 @@
 #include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
+#include "shell/window_services.h"
 
 #include "screens/screen_list.h"
 
@@ -29,21 +30,6 @@
 #include <QTimer>
 
 #include <exception>
-
-int MVB_FAULT_SCREEN_old = 0;
-int cab_in_file_temp = 0;
-int cab_selected_maint = 0;
-int cab_saved = 0;
-int blurr_screen_required = 0;
-
-void resetShellStateGlobals()
-{
-    MVB_FAULT_SCREEN_old = 0;
-    cab_in_file_temp = 0;
-    cab_selected_maint = 0;
-    cab_saved = 0;
-    blurr_screen_required = 0;
-}
 
 namespace {
 
@@ -88,7 +74,8 @@ void MainWindow::startUp()
     // openers, pop-up targets and focus resets.
     // The touch hit map's fixed tables come first; pages append their rows.
     registerTouchMap();
-    screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_});
+    services_ = std::make_unique<WindowServices>(*this);
+    screens_ = std::make_unique<ScreenList>(ScreenContext{*services_, *ui, *registry_});
 
     // GPIO line 111 becomes an output driven high.
     if (!platform::gpioExportOutput(kStartupGpioLine, 1))

@@ -2,7 +2,8 @@
 // The main window form on its own, built on a plain window in a sample file
 // tree, for testing one screen family's class without the whole shell: the
 // class gets the form and does to its widgets what the shell would have it
-// do. Every global the screens touch starts from its start value.
+// do, and `shell` notes what it asks of the shell. Every global the
+// screens touch starts from its start value.
 //
 // With DDU_SHOT_DIR set, shot() saves a picture of the window there.
 
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "sample_tree.h"
+#include "support/shell_services_double.h"
 #include "ui/form.h"
 
 #include <QDir>
@@ -66,4 +68,5 @@ public:
     bool ok = false;
     QMainWindow window;
     Ui_MainWindow ui;
+    RecordingShell shell;
 };

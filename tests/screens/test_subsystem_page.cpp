@@ -72,7 +72,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO1_SUB_System[4] = status; // SS05, row 0 column 4
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.shell);
         page.openGrid(img);
         const Cell cell = cellAt(f.ui.t_subsystem, 0, 4);
         QCOMPARE(cell.text, "SS05\nHotel Load\n" + line);
@@ -93,7 +93,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO2_SUB_System.fill(90);
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.shell);
         page.openGrid(img);
         img.MVB_LOCO1_SUB_System[9] = 1;
         page.refreshGrid(img);
@@ -115,7 +115,7 @@ private slots:
         ProcessImage &img = guiImage();
         img.MVB_LOCO1_SUB_System.fill(1);
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.shell);
         // A grid never laid out has no cells: the writer makes no item for
         // them (the table would not take one, and it would never be freed;
         // the address sanitizer's leak check sees it).
@@ -141,15 +141,12 @@ private slots:
                                           QString("F010%1P2").arg(i), QString("message %1").arg(i)}));
         QVERIFY(faulthistory::append({"2", "SS01", "t", "F9999P1", "other loco"}));
         loco_subsys = 1;
-        QStringList boxes;
-        int keysStarted = 0;
-        SubsystemPage page(f.ui, ScreenHooks{{}, [&](const QString &text, int) { boxes << text; },
-                                             [&] { ++keysStarted; }, {}});
+        SubsystemPage page(f.ui, f.shell);
         page.openGrid(guiImage());
 
         // A subsystem without records: the message box, the grid stays.
         QVERIFY(!page.openFaultList(0, 1));
-        QCOMPARE(boxes, QStringList{"No Details Found"});
+        QCOMPARE(f.shell.messages, QStringList{"No Details Found"});
         QVERIFY(f.ui.t_subsystem->isVisible());
         QCOMPARE(screen_id, subsystems::kGridScreen);
 
@@ -164,7 +161,7 @@ private slots:
         QCOMPARE(t->item(2, 1)->text(), QString("SS01"));
         QCOMPARE(t->item(2, 2)->text(), QString("F0102P2"));
         QCOMPARE(t->item(2, 3)->text(), QString("message 2"));
-        QCOMPARE(keysStarted, 1);
+        QCOMPARE(f.shell.count("startKeys"), 1);
         // The newest record is highlighted.
         QCOMPARE(Table_updown_Fault, 2);
         QCOMPARE(rowColour(t, 2), kHighlight);

@@ -62,11 +62,10 @@ void TestVcuPopups::faultPopupShowsTheCatalogueMessage()
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
     img.MVB_Loco2_NO_String = "30002";
-    int hidden = 0;
-    VcuMessagePopups popups(f.ui, ScreenHooks{[&] { ++hidden; }, {}, {}, {}});
+    VcuMessagePopups popups(f.ui, f.shell);
 
     popups.raiseFault(20101, kTime, img);
-    QCOMPARE(hidden, 1);
+    QCOMPARE(f.shell.count("grpbox_setvisible"), 1);
     QVERIFY(f.ui.Gfault->isVisible());
     QVERIFY(!f.ui.fault_button->isVisible());
     QCOMPARE(f.ui.Gfault->geometry(), QRect(2, 52, 1020, 527));
@@ -98,7 +97,7 @@ void TestVcuPopups::historyOnlyForAMatchedFaultOrIsolation()
     QVERIFY(faulthistory::reset());
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
 
     popups.raiseFault(1203, kTime, img); // isolation, known
     QCOMPARE(historyCount(), 1);
@@ -140,7 +139,7 @@ void TestVcuPopups::classRules()
     img.MVB_Fault_Loco_No_String = "30001";
     img.MVB_Loco_Simulation_Status = 1;
     img.MVB_UPRIM_String = "25.0";
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
     popups.raiseFault(number, kTime, img);
     QCOMPARE(f.ui.faulttext3->text(), title);
     QVERIFY(showsIcon(f.ui.fault_button, icon));
@@ -170,7 +169,7 @@ void TestVcuPopups::unknownNumberTextAgreesWithTitle()
     QVERIFY(faulthistory::reset());
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = "30001";
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
     popups.raiseFault(number, kTime, img);
     QCOMPARE(f.ui.faulttext3->text(), title);
     QCOMPARE(faultLines(f.ui), (QStringList{"Loco No:30001", text, QString("Screen Code:%1").arg(number), ""}));
@@ -183,7 +182,7 @@ void TestVcuPopups::classStaysWithTheMessage()
 {
     FormFixture f;
     ProcessImage &img = guiImage();
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
     img.MVB_FAULT_SCREEN = 20101;
     popups.raiseFault(20101, kTime, img);
     // The vehicle moves on to an isolation number; the driver re-opens the
@@ -204,7 +203,7 @@ void TestVcuPopups::unreadableCatalogueShowsClassAndTimeOnly()
     const QString catalogue = f.path("/home/qen/file/master/MessagesVCUB.xml");
     QVERIFY(QFile::remove(catalogue));
     QVERIFY(QDir().mkdir(catalogue)); // cannot be read as a file
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("unable to open xml file"));
     popups.raiseFault(20101, kTime, guiImage());
     QCOMPARE(faultLines(f.ui), (QStringList{"", "", "", ""}));
@@ -217,8 +216,7 @@ void TestVcuPopups::unreadableCatalogueShowsClassAndTimeOnly()
 void TestVcuPopups::informationPopup()
 {
     FormFixture f;
-    int hidden = 0;
-    VcuMessagePopups popups(f.ui, ScreenHooks{[&] { ++hidden; }, {}, {}, {}});
+    VcuMessagePopups popups(f.ui, f.shell);
     popups.raiseInformation(91, guiImage());
     QVERIFY(f.ui.Ginfo->isVisible());
     QVERIFY(!f.ui.info_button->isVisible());
@@ -227,7 +225,7 @@ void TestVcuPopups::informationPopup()
     QCOMPARE(f.ui.infoline2->text(), QString("Reduce speed to 60 km/h"));
     QCOMPARE(info_flag, 1);
     QCOMPARE(DDU_Current_Screen_NO.load(), 91);
-    QCOMPARE(hidden, 1);
+    QCOMPARE(f.shell.count("grpbox_setvisible"), 1);
     f.shot("info_popup");
 
     // Rebuilt on every tick while its bit stands; an unknown one says so.
@@ -237,7 +235,7 @@ void TestVcuPopups::informationPopup()
     QCOMPARE(f.ui.infoline1->text(), QString());
     QCOMPARE(f.ui.infoline2->text(), QString("Unknown Information"));
     QCOMPARE(f.ui.infoline3->text(), QString("Screen Code:91"));
-    QCOMPARE(hidden, 2);
+    QCOMPARE(f.shell.count("grpbox_setvisible"), 2);
 }
 
 void TestVcuPopups::advicePaging_data()
@@ -260,9 +258,9 @@ void TestVcuPopups::advicePaging()
     FormFixture f;
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = "30001";
-    VcuMessagePopups popups(f.ui);
+    VcuMessagePopups popups(f.ui, f.shell);
     popups.raiseFault(11003, kTime, img); // advice pages 1 and 2 only
-    DriverAdvicePage advice(f.ui);
+    DriverAdvicePage advice(f.ui, f.shell);
     for (const QChar key : keys) {
         switch (key.toLatin1()) {
         case 'o': advice.open(popups.faultClass()); break;

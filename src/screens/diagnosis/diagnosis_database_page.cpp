@@ -10,7 +10,7 @@
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 
@@ -109,7 +109,7 @@ void DiagnosisDatabasePage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::DiagnosisDatabase;
-        window.grpbox_setvisible();
+        shell.grpbox_setvisible();
         ui.Gdiag_db->show();
         ui.Gdiag_db->raise();
         ui.diag_progressbar->hide();
@@ -150,7 +150,7 @@ void DiagnosisDatabasePage::open()
 
         Key_Enter_Pressed = 0;
         key_press_count = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }
 
@@ -205,7 +205,7 @@ void DiagnosisDatabasePage::back()
         Key_Enter_Pressed = 0;
         key_press_count = 0;
         Key_Retrun_Pressed = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }
 
@@ -214,14 +214,14 @@ void DiagnosisDatabasePage::deleteAll()
     platform::guarded([&] {
         ui.diag_progressbar->hide();
         if (exporting_) {
-            window.error_show(QStringLiteral("Export In Progress"), message_kind::Information);
+            shell.error_show(QStringLiteral("Export In Progress"), message_kind::Information);
             return;
         }
         if (dds_info[DdsInfo::TotalDDS].load() < 1 && dds_info[DdsInfo::NewDDS].load() < 1) {
-            window.error_show(QStringLiteral("No DDS Messages To Delete!!!"), message_kind::Information);
+            shell.error_show(QStringLiteral("No DDS Messages To Delete!!!"), message_kind::Information);
         } else {
             confirm_flag = 2;
-            window.error_show(QStringLiteral("Do you really want to delete the \n file?"), message_kind::Question);
+            shell.error_show(QStringLiteral("Do you really want to delete the \n file?"), message_kind::Question);
         }
         status_diagdb = kReady;
     });
@@ -237,19 +237,19 @@ void DiagnosisDatabasePage::save(bool all)
             return; // one export at a time; the running one reports itself
         ui.diag_progressbar->hide();
         if (!platform::pendrive::Check_pendrive()) {
-            window.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Information);
+            shell.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Information);
             return;
         }
         if (all && dds_info[DdsInfo::TotalDDS].load() < 1) {
-            window.error_show(QStringLiteral("No DDS Found!!"), message_kind::Information);
+            shell.error_show(QStringLiteral("No DDS Found!!"), message_kind::Information);
             return;
         }
         if (!all && dds_info[DdsInfo::NewDDS].load() < 1) {
-            window.error_show(QStringLiteral("No New DDS Found!!"), message_kind::Information);
+            shell.error_show(QStringLiteral("No New DDS Found!!"), message_kind::Information);
             return;
         }
         if (filename_diag.isEmpty()) {
-            window.error_show(QStringLiteral("No Cab Selected: Export Not Possible"), message_kind::Error);
+            shell.error_show(QStringLiteral("No Cab Selected: Export Not Possible"), message_kind::Error);
             return;
         }
 
@@ -268,15 +268,15 @@ void DiagnosisDatabasePage::save(bool all)
         header.now = platform::now();
         const QString fileName = filename_diag;
         const ddsexport::Mode mode = all ? ddsexport::Mode::All : ddsexport::Mode::New;
-        QPointer<MainWindow> context(&window);
+        QPointer<QObject> lifetime(&shell.lifetime());
         // The progress goes to the GUI thread at most once per percent.
-        const auto post = [context](std::function<void()> step) {
-            if (context)
-                QMetaObject::invokeMethod(context.data(), std::move(step), Qt::QueuedConnection);
+        const auto post = [lifetime](std::function<void()> step) {
+            if (lifetime)
+                QMetaObject::invokeMethod(lifetime.data(), std::move(step), Qt::QueuedConnection);
         };
         auto busy = std::make_shared<bool>(false);
         maintenance_commands::runInBackground(
-            &window,
+            &shell.lifetime(),
             [=] {
                 int lastShown = -1;
                 const ddsexport::Outcome outcome = ddsexport::run(
@@ -307,14 +307,14 @@ void DiagnosisDatabasePage::save(bool all)
                     // Another operation has the stick: nothing was exported.
                     status_diagdb = kReady;
                     update_diagdb_table();
-                    window.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                    shell.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
                     return;
                 }
                 status_diagdb = outcome.ok ? kFinished : kFailed;
                 update_diagdb_table();
                 if (!outcome.ok) {
                     qWarning().noquote() << "Diagnosis export failed:" << outcome.failedStep;
-                    window.error_show(QStringLiteral("Export Failed: ") + outcome.failedStep, message_kind::Error);
+                    shell.error_show(QStringLiteral("Export Failed: ") + outcome.failedStep, message_kind::Error);
                 }
             });
     });

@@ -7,7 +7,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 
@@ -74,7 +74,7 @@ void DiagnosisDetailsPage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::DiagnosisDetails;
-        window.grpbox_setvisible();
+        shell.grpbox_setvisible();
         ui.Gdiag_details->show();
         ui.Gdiag_details->setGeometry(2, 52, 1020, 527);
         ui.diagdetails_header->setGeometry(370, 5, 300, 40);
@@ -118,7 +118,7 @@ void DiagnosisDetailsPage::open()
         selectedTab_ = 1;
         Key_Enter_Pressed = 0;
         key_press_count = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }
 
@@ -146,6 +146,6 @@ void DiagnosisDetailsPage::back()
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
         key_press_count = 1;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }

@@ -6,7 +6,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "shell/thread_objects.h"
@@ -86,22 +86,22 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
         [this](const DiagnosisRowBlock &block) { DDS_Rows_Display(block); },
         [this](int rows) { DDS_Setup_Finished_Setup(rows); });
     // Only the reports of the load the page asked for count.
-    QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &window, [this](const DiagnosisRowBlock &block) {
+    QObject::connect(loader, &Load_Thread::DDS_Rows_Ready, &shell.lifetime(), [this](const DiagnosisRowBlock &block) {
         if (block.load == awaitedLoad_ && awaitedLoad_ != 0)
             blocks_->arrived(block);
     });
-    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &window, [this](int rows, int load) {
+    QObject::connect(loader, &Load_Thread::DDS_Setup_Finished, &shell.lifetime(), [this](int rows, int load) {
         if (load != awaitedLoad_ || awaitedLoad_ == 0)
             return;
         completionArrived_ = true;
         blocks_->finished(rows);
     });
-    QObject::connect(loader, &Load_Thread::Load_Ended, &window, [this](int load, int) { loadEnded(load); });
-    QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &window,
+    QObject::connect(loader, &Load_Thread::Load_Ended, &shell.lifetime(), [this](int load, int) { loadEnded(load); });
+    QObject::connect(table()->verticalScrollBar(), &QScrollBar::valueChanged, &shell.lifetime(),
                      [this](int value) { scrolled(value); });
 
-    feed_ = new QTimer(&window);
-    QObject::connect(feed_, &QTimer::timeout, &window, [this] {
+    feed_ = new QTimer(&shell.lifetime());
+    QObject::connect(feed_, &QTimer::timeout, &shell.lifetime(), [this] {
         if (isDDS_Loaded)
             Insert_DDS_Table(true);
     });
@@ -155,7 +155,7 @@ void DiagnosisListPage::registerKeyRing()
     page.restoreLooks = [this, rest] {
         for (const Rest &r : *rest)
             r.widget->setStyleSheet(r.style);
-        window.homemenu_default();
+        shell.homemenu_default();
         ui.diagnosis->setStyleSheet(key_menu_select_Style);
     };
     KeyScreen screen = keynav::levelPageScreen(keyrow::DiagnosisPages, QStringLiteral("diagnosis list page"),
@@ -220,8 +220,8 @@ void DiagnosisListPage::open()
         screen_id = screen_no::DiagnosisList;
         diagnosis_screen_faultcount = 0;
         we_are_in_home = 0;
-        window.grpbox_setvisible();
-        window.homemenu_default();
+        shell.grpbox_setvisible();
+        shell.homemenu_default();
         ui.diagnosis->setStyleSheet(key_menu_select_Style);
         Diagnosis_Setup();
         ui.Gdiagnostics->show();
@@ -337,11 +337,11 @@ void DiagnosisListPage::DDS_Check_Table()
         ui.Gdiag_blur->show();
         ui.Gdiag_blur->raise();
         blurrdia_screen_present = true;
-        window.error_show(QStringLiteral("No DDS Found"), message_kind::Error);
+        shell.error_show(QStringLiteral("No DDS Found"), message_kind::Error);
         Key_Enter_Pressed = 0;
         key_press_count = 8;
         key_menu_no = 2;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
         isDDS_Loaded = false;
         return;
     }
@@ -357,7 +357,7 @@ void DiagnosisListPage::DDS_Check_Table()
     }
     Key_Enter_Pressed = 0;
     key_press_count = 0;
-    window.Key_Pressed_Function();
+    shell.Key_Pressed_Function();
 }
 
 void DiagnosisListPage::diag_Table_SlNo_Number(int row)

@@ -6,7 +6,7 @@
 #include "screens/diagnosis/fault_history.h"
 #include "screens/diagnosis/vcu_requests.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "shell/shell_state.h"
@@ -21,30 +21,15 @@
 
 DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
     : Screen(context)
-    , vcuMessages_(context.ui, shellHooks())
-    , driverAdvice_(context.ui, shellHooks())
-    , subsystems_(context.ui, shellHooks())
+    , vcuMessages_(context.ui, context.shell)
+    , driverAdvice_(context.ui, context.shell)
+    , subsystems_(context.ui, context.shell)
     , list_(std::make_unique<DiagnosisListPage>(context))
     , details_(std::make_unique<DiagnosisDetailsPage>(context, *list_))
     , database_(std::make_unique<DiagnosisDatabasePage>(context, *list_))
 {
     registerVcuMessages();
     registerSubsystemPage();
-}
-
-ScreenHooks DiagnosisScreen::shellHooks()
-{
-    ScreenHooks hooks;
-    hooks.hideAllPages = [this] { window.grpbox_setvisible(); };
-    hooks.messageBox = [this](const QString &text, int kind) { window.error_show(text, kind); };
-    hooks.startKeyHighlight = [this] {
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
-        window.Key_Pressed_Function();
-    };
-    hooks.resetHomeMenu = [this] { window.homemenu_default(); };
-    return hooks;
 }
 
 // ---- VCU messages ----
@@ -99,7 +84,7 @@ void DiagnosisScreen::registerSubsystemPage()
     registry.addVcuPageOpener(vcu_page::SubsystemsLoco1, [this] { openEveryFault(1); });
     registry.addVcuPageOpener(vcu_page::SubsystemsLoco2, [this] { openEveryFault(2); });
     // Scrolling the list moves its highlight to the first row shown.
-    QObject::connect(ui.t_browseloco->verticalScrollBar(), &QScrollBar::valueChanged, &window, [this](int value) {
+    QObject::connect(ui.t_browseloco->verticalScrollBar(), &QScrollBar::valueChanged, &shell.lifetime(), [this](int value) {
         platform::guarded([&] { subsystems_.scrolledTo(value); });
     });
 }

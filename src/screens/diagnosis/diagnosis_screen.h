@@ -44,7 +44,6 @@ public:
     DiagnosisDatabasePage &database() { return *database_; }
 
 private:
-    ScreenHooks shellHooks();
     void registerVcuMessages();
     void registerSubsystemPage();
 

@@ -34,13 +34,13 @@ QString adviceIcon(vcumessages::MessageClass c)
 
 } // namespace
 
-DriverAdvicePage::DriverAdvicePage(Ui_MainWindow &ui, ScreenHooks hooks) : ui_(ui), hooks_(std::move(hooks)) {}
+DriverAdvicePage::DriverAdvicePage(Ui_MainWindow &ui, ShellServices &shell) : ui_(ui), shell_(shell) {}
 
 int DriverAdvicePage::page() const { return globle_faultlabel; }
 
 void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
 {
-    hooks_.hideAll();
+    shell_.grpbox_setvisible();
     ui_.fault_button->hide();
     ui_.Gfaultdriveradvice->show();
     ui_.Gfaultdriveradvice->raise();

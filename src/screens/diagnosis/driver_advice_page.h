@@ -5,7 +5,7 @@
 // (1 to 4); every opening starts on page 1; Back returns to the fault
 // pop-up as it was.
 
-#include "screens/diagnosis/screen_hooks.h"
+#include "shell/shell_services.h"
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
 class Ui_MainWindow;
@@ -15,7 +15,7 @@ public:
     static constexpr int kFirstPage = 1;
     static constexpr int kLastPage = 4;
 
-    explicit DriverAdvicePage(Ui_MainWindow &ui, ScreenHooks hooks = {});
+    explicit DriverAdvicePage(Ui_MainWindow &ui, ShellServices &shell);
 
     // on_driveradvice_clicked: `messageClass` is the class of the message on
     // the fault pop-up (VcuMessagePopups::faultClass()).
@@ -30,5 +30,5 @@ private:
     void showPage(int page);
 
     Ui_MainWindow &ui_;
-    ScreenHooks hooks_;
+    ShellServices &shell_;
 };

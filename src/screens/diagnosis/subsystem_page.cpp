@@ -125,12 +125,12 @@ void setGridCell(QTableWidget *table, int row, int column, const QString &text, 
 
 } // namespace
 
-SubsystemPage::SubsystemPage(Ui_MainWindow &ui, ScreenHooks hooks) : ui_(ui), hooks_(std::move(hooks)) {}
+SubsystemPage::SubsystemPage(Ui_MainWindow &ui, ShellServices &shell) : ui_(ui), shell_(shell) {}
 
 void SubsystemPage::openGrid(const ProcessImage &img)
 {
-    hooks_.resetMenu();
-    hooks_.hideAll();
+    shell_.homemenu_default();
+    shell_.grpbox_setvisible();
     ui_.t_browseloco->hide();
     ui_.Gsub_system->show();
     ui_.Gsub_system->raise();
@@ -189,7 +189,7 @@ bool SubsystemPage::openFaultList(int row, int column)
         faulthistory::recordsFor(QString::number(loco_subsys), Subsystem_No);
     if (records.isEmpty()) {
         screen_id = kGridScreen;
-        hooks_.message(QStringLiteral("No Details Found"), 1);
+        shell_.error_show(QStringLiteral("No Details Found"), 1);
         return false;
     }
     t->setRowCount(int(records.size()));
@@ -204,7 +204,7 @@ bool SubsystemPage::openFaultList(int row, int column)
     Total_Table_Row_Fault = int(records.size());
     screen_id = kListScreen;
 
-    hooks_.hideAll();
+    shell_.grpbox_setvisible();
     ui_.t_subsystem->hide();
     ui_.sub_locono->hide();
     for (QWidget *w : std::initializer_list<QWidget *>{ui_.Gsub_system, ui_.t_browseloco, ui_.sub_message,
@@ -255,7 +255,7 @@ bool SubsystemPage::openFaultList(int row, int column)
     t->scrollToBottom();
     highlight(Table_updown_Fault);
     updown_check = false;
-    hooks_.startKeys();
+    shell_.startKeys();
     return true;
 }
 

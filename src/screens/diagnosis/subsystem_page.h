@@ -5,7 +5,7 @@
 // of this locomotive and subsystem, newest highlighted, moved with four
 // buttons, the scroll bar or a touch on a row.
 
-#include "screens/diagnosis/screen_hooks.h"
+#include "shell/shell_services.h"
 
 #include <QString>
 
@@ -47,7 +47,7 @@ QString cellText(int n, const StatusLook &look);
 
 class SubsystemPage {
 public:
-    explicit SubsystemPage(Ui_MainWindow &ui, ScreenHooks hooks = {});
+    explicit SubsystemPage(Ui_MainWindow &ui, ShellServices &shell);
 
     // on_homesub_table_cellClicked: the grid view of locomotive loco_subsys.
     void openGrid(const ProcessImage &img);
@@ -74,5 +74,5 @@ private:
     void resetRowColours();
 
     Ui_MainWindow &ui_;
-    ScreenHooks hooks_;
+    ShellServices &shell_;
 };

@@ -74,8 +74,8 @@ constexpr int kSimulationSummary = 99;
 
 } // namespace
 
-VcuMessagePopups::VcuMessagePopups(Ui_MainWindow &ui, ScreenHooks hooks, QString cataloguePath)
-    : ui_(ui), hooks_(std::move(hooks)), catalogue_(std::move(cataloguePath))
+VcuMessagePopups::VcuMessagePopups(Ui_MainWindow &ui, ShellServices &shell, QString cataloguePath)
+    : ui_(ui), shell_(shell), catalogue_(std::move(cataloguePath))
 {
 }
 
@@ -162,7 +162,7 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
 
 void VcuMessagePopups::showFaultPopup()
 {
-    hooks_.hideAll();
+    shell_.grpbox_setvisible();
     ui_.fault_button->hide();
     ui_.Gfault->show();
     ui_.Gfault->setGeometry(kPopupRect);
@@ -206,7 +206,7 @@ void VcuMessagePopups::lookupInformation(int number, const ProcessImage &img)
 
 void VcuMessagePopups::showInformationPopup()
 {
-    hooks_.hideAll();
+    shell_.grpbox_setvisible();
     ui_.info_button->hide();
     ui_.Ginfo->show();
     ui_.Ginfo->setGeometry(kPopupRect);

@@ -7,7 +7,7 @@
 // that was looked up, so re-opening the pop-up later shows the same class
 // whatever the vehicle requests by then.
 
-#include "screens/diagnosis/screen_hooks.h"
+#include "shell/shell_services.h"
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
 #include <QString>
@@ -22,7 +22,7 @@ struct ProcessImage;
 
 class VcuMessagePopups {
 public:
-    explicit VcuMessagePopups(Ui_MainWindow &ui, ScreenHooks hooks = {},
+    explicit VcuMessagePopups(Ui_MainWindow &ui, ShellServices &shell,
                               QString cataloguePath = vcumessages::cataloguePath());
 
     // A fault or isolation request from the tick: raises the fault flag,
@@ -58,7 +58,7 @@ private:
     void setFaultLines(const std::array<QString, 4> &lines);
 
     Ui_MainWindow &ui_;
-    ScreenHooks hooks_;
+    ShellServices &shell_;
     vcumessages::CatalogueFile catalogue_;
     vcumessages::MessageClass faultClass_ = vcumessages::MessageClass::Information;
     bool lastLogged_ = false;

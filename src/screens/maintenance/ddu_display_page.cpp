@@ -7,7 +7,7 @@
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -127,14 +127,15 @@ void DduDisplayPage::ensureWidgets()
     }
     // The buttons reach their handlers whether the form provides them or
     // this page built them (their slot names are not bound by name).
-    const auto bind = [this](const char *name, void (MainWindow::*slot)()) {
+    // Bound once, here: the page is built once per window.
+    const auto bind = [this](const char *name, void (DduDisplayPage::*handler)()) {
         if (auto *button = widget<QPushButton>(name))
-            QObject::connect(button, &QPushButton::clicked, &window, slot, Qt::UniqueConnection);
+            QObject::connect(button, &QPushButton::clicked, &shell.lifetime(), [this, handler] { (this->*handler)(); });
     };
-    bind("restart_button", &MainWindow::on_restart_button_clicked);
-    bind("exit_app", &MainWindow::on_exit_app_clicked);
-    bind("on_button", &MainWindow::on_on_button_clicked);
-    bind("off_button", &MainWindow::on_off_button_clicked);
+    bind("restart_button", &DduDisplayPage::restartBoard);
+    bind("exit_app", &DduDisplayPage::exitProgram);
+    bind("on_button", &DduDisplayPage::demonstrationOn);
+    bind("off_button", &DduDisplayPage::demonstrationOff);
 }
 
 void DduDisplayPage::registerKeyRing()
@@ -144,7 +145,7 @@ void DduDisplayPage::registerKeyRing()
         return;
     // Level 1 the page's four buttons, level 2 the maintenance menu from
     // its own entry, level 3 the menu row.
-    registerMaintenancePageKeys({window, ui, registry}, keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
+    registerMaintenancePageKeys(context, keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
                                 ui.Gmaint_ddudisp,
                                 {{restart, &Key_submenu_select_border_Style},
                                  {widget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
@@ -164,12 +165,12 @@ void DduDisplayPage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::DduDisplay;
-        window.maint_change_buttoncolor();
+        shell.maint_change_buttoncolor();
         const QString selected =
             QStringLiteral("font: 75 20pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
         ui.ddudisplay->setStyleSheet(selected);
         ui.system->setStyleSheet(selected);
-        window.grpbox_setvisible();
+        shell.grpbox_setvisible();
         ui.Gmaint_menu->show();
         ui.Gmaint_menu->raise();
         ui.Gmaint_footer->show();
@@ -251,7 +252,7 @@ void DduDisplayPage::demonstrationOn()
             show::picture(circle, pictures().picture(QStringLiteral("green.png")));
             circle->setGeometry(115, 262, 32, 25);
         }
-        window.goHome();
+        shell.goHome();
     });
 }
 
@@ -279,13 +280,13 @@ void DduDisplayPage::restartBoard()
 {
     // The reboot runs on a worker thread, so the GUI never waits for it; a
     // failure is shown, not only logged, since the user expects a restart.
-    MainWindow *w = &window;
-    maintenance_commands::runInBackground(w, maintenance_commands::restartBoard,
-                                          [w](const maintenance_commands::Outcome &outcome) {
+    ShellServices *s = &shell;
+    maintenance_commands::runInBackground(&shell.lifetime(), maintenance_commands::restartBoard,
+                                          [s](const maintenance_commands::Outcome &outcome) {
                                               if (outcome.ok)
                                                   return;
                                               qDebug() << "Restart from the DDU display page failed";
-                                              w->error_show(QStringLiteral("System restart failed"),
+                                              s->error_show(QStringLiteral("System restart failed"),
                                                             message_kind::Error);
                                           });
 }

@@ -6,7 +6,7 @@
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -125,7 +125,7 @@ void DduLoggingPage::registerWithShell()
                                    serveFileTransfer();
                                else
                                    keynav::serveLevelPage(maintenancePageLevels(
-                                       {window, ui, registry}, keySpots(), ui.ddulogging, [this] { resetLooks(); }));
+                                       context, keySpots(), ui.ddulogging, [this] { resetLooks(); }));
                            }});
     registry.addPageRefresh(PageRule::MaintenancePages, {ui.Gmaint_ddulogin, [this] { refreshLifeSign(); }});
     registry.addFocusReset(FocusReset::DduLoggingPage, [this] { resetLooks(); });
@@ -192,7 +192,7 @@ void DduLoggingPage::resetLooks()
 
 void DduLoggingPage::open()
 {
-    openMaintenancePage({window, ui, registry}, screen_no::DduLogging, ui.ddulogging, [this] {
+    openMaintenancePage(context, screen_no::DduLogging, ui.ddulogging, [this] {
         for (QWidget *box : {static_cast<QWidget *>(ui.Gmaint_ddulogin), static_cast<QWidget *>(ui.Gmaint_menu),
                              static_cast<QWidget *>(ui.Gmaint_footer)})
             box->show();

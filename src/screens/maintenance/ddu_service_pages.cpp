@@ -3,7 +3,7 @@
 #include "screens/maintenance/ddu_service_pages.h"
 
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -68,22 +68,22 @@ DduServicePages::DduServicePages(const ScreenContext &context)
 
 void DduServicePages::askConfigure()
 {
-    platform::guarded([&] { window.openPasswordPad(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE")); });
+    platform::guarded([&] { shell.openPasswordPad(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE")); });
 }
 
 void DduServicePages::askSettings()
 {
-    platform::guarded([&] { window.openPasswordPad(pad_stage::DduSettings, QStringLiteral("DDU SETTINGS")); });
+    platform::guarded([&] { shell.openPasswordPad(pad_stage::DduSettings, QStringLiteral("DDU SETTINGS")); });
 }
 
 void DduServicePages::askFileTransfer()
 {
-    platform::guarded([&] { window.openPasswordPad(pad_stage::FileTransfer, QStringLiteral("FILE TRANSFER")); });
+    platform::guarded([&] { shell.openPasswordPad(pad_stage::FileTransfer, QStringLiteral("FILE TRANSFER")); });
 }
 
 void DduServicePages::askClearDds()
 {
-    platform::guarded([&] { window.openPasswordPad(pad_stage::ClearDds, QStringLiteral("CLEAR DDS")); });
+    platform::guarded([&] { shell.openPasswordPad(pad_stage::ClearDds, QStringLiteral("CLEAR DDS")); });
 }
 
 void DduServicePages::openConfigure()
@@ -132,7 +132,7 @@ void DduServicePages::closePage(QWidget *page)
         // The key cursor goes back to the logging page's first code button.
         key_press_count = 0;
         Key_Enter_Pressed = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }
 

@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/maintenance_commands.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -127,7 +127,7 @@ EventRecordPage::EventRecordPage(const ScreenContext &context) : Screen(context)
 
 void EventRecordPage::open()
 {
-    openMaintenancePage({window, ui, registry}, screen_no::EventRecord, ui.exporteventrecord, [this] {
+    openMaintenancePage(context, screen_no::EventRecord, ui.exporteventrecord, [this] {
         for (QWidget *box : {static_cast<QWidget *>(ui.GExporteventrecord), static_cast<QWidget *>(ui.Gmaint_menu),
                              static_cast<QWidget *>(ui.Gmaint_footer)}) {
             box->show();
@@ -207,7 +207,7 @@ void EventRecordPage::exportRecords()
         ui.b_deleteeventrecord->setStyleSheet(Event_Button_Style);
         locodetails_progress = 0;
         if (!platform::pendrive::Check_pendrive()) {
-            window.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Error);
+            shell.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Error);
             p_locodetails_progressstatus->setValue(0);
             ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
             return;
@@ -224,11 +224,11 @@ void EventRecordPage::exportRecords()
         auto result = std::make_shared<eventrecord::ExportResult>();
         // Each copied log moves the bar: a queued call to the GUI thread,
         // dropped when the window is gone.
-        QPointer<MainWindow> context(&window);
-        const auto progress = [this, context](int copied, int total) {
-            if (context)
+        QPointer<QObject> lifetime(&shell.lifetime());
+        const auto progress = [this, lifetime](int copied, int total) {
+            if (lifetime)
                 QMetaObject::invokeMethod(
-                    context.data(),
+                    lifetime.data(),
                     [this, copied, total] {
                         if (exporting())
                             showProgress(copied, total);
@@ -236,7 +236,7 @@ void EventRecordPage::exportRecords()
                     Qt::QueuedConnection);
         };
         maintenance_commands::runInBackground(
-            &window,
+            &shell.lifetime(),
             [result, folder, logs, progress] {
                 *result = eventrecord::exportLogs(folder, logs, progress);
                 maintenance_commands::Outcome outcome;
@@ -254,7 +254,7 @@ void EventRecordPage::exportRecords()
                         Loco_Details = previousFolder;
                         locodetails_status = previousStatus;
                         p_locodetails_progressstatus->setValue(0);
-                        window.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                        shell.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
                     } else if (result->ok) {
                         qDebug() << "Event records exported:" << result->copied;
                         locodetails_status = QStringLiteral("Finished");
@@ -263,7 +263,7 @@ void EventRecordPage::exportRecords()
                         qWarning().noquote() << "Event record export failed:" << result->failedStep;
                         locodetails_status = QStringLiteral("Failed");
                         p_locodetails_progressstatus->setValue(0);
-                        window.error_show(QStringLiteral("Export Failed: ") + result->failedStep,
+                        shell.error_show(QStringLiteral("Export Failed: ") + result->failedStep,
                                           message_kind::Error);
                     }
                     showStatus();
@@ -278,6 +278,6 @@ void EventRecordPage::requestDeletion()
     platform::guarded([&] {
         ui.b_deleteeventrecord->setStyleSheet(Event_Button_Pressed_Style);
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
-        window.openPasswordPad(pad_stage::DeleteEventRecord, QStringLiteral("DELETE EVENT RECORD"));
+        shell.openPasswordPad(pad_stage::DeleteEventRecord, QStringLiteral("DELETE EVENT RECORD"));
     });
 }

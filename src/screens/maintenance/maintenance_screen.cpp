@@ -6,7 +6,7 @@
 #include "screens/maintenance/maintenance_screen.h"
 
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 
 #include "shell/screen_registry.h"
@@ -59,7 +59,7 @@ KeyLevelPage maintenancePageLevels(const ScreenContext &context, std::vector<Key
                                    std::function<void()> resetLooks)
 {
     Ui_MainWindow &ui = context.ui;
-    MainWindow &window = context.window;
+    ShellServices &shell = context.shell;
     ScreenRegistry &registry = context.registry;
     KeyLevelPage page;
     page.levels = {
@@ -68,10 +68,10 @@ KeyLevelPage maintenancePageLevels(const ScreenContext &context, std::vector<Key
                             Key_submenu_border_Style),
         keynav::menuRowSpots(ui, ui.maintenance),
     };
-    page.restoreLooks = [&ui, &window, &registry, entry, resetLooks = std::move(resetLooks)] {
+    page.restoreLooks = [&ui, &shell, &registry, entry, resetLooks = std::move(resetLooks)] {
         registry.resetFocus(FocusReset::MaintenanceMenu);
         resetLooks();
-        window.homemenu_default();
+        shell.homemenu_default();
         show::style(ui.maintenance, key_menu_select_Style);
         show::style(entry, Key_submenu_select_Style);
         show::style(ui.system, Key_submenu_select_Style);
@@ -84,26 +84,26 @@ void openMaintenancePage(const ScreenContext &context, int screenNo, QAbstractBu
 {
     platform::guarded([&] {
         screen_id = screenNo;
-        context.window.maint_change_buttoncolor();
+        context.shell.maint_change_buttoncolor();
         entry->setStyleSheet(kMenuSelectedStyle);
         context.ui.system->setStyleSheet(kMenuSelectedStyle);
-        context.window.grpbox_setvisible();
+        context.shell.grpbox_setvisible();
         fill();
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
         key_press_count = 0;
-        context.window.Key_Pressed_Function();
+        context.shell.Key_Pressed_Function();
     });
 }
 
 void MaintenanceScreen::openArea()
 {
     platform::guarded([&] {
-        window.maint_change_buttoncolor();
-        window.Check_DDU_Lock_Status();
+        shell.maint_change_buttoncolor();
+        shell.Check_DDU_Lock_Status();
         ui.ddudisplay->setStyleSheet(kMenuSelectedStyle);
         ui.system->setStyleSheet(kMenuSelectedStyle);
-        window.grpbox_setvisible();
+        shell.grpbox_setvisible();
 
         for (QWidget *box : {static_cast<QWidget *>(ui.Gmaint_ddudisp), static_cast<QWidget *>(ui.Gmaint_menu),
                              static_cast<QWidget *>(ui.Gmaint_footer)}) {
@@ -141,6 +141,6 @@ void MaintenanceScreen::openArea()
         key_press_count = 0;
         Key_Retrun_Pressed = 0;
         // The key navigation paints the first highlight.
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }

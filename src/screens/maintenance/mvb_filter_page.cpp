@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -68,7 +68,7 @@ void openInPlaceOfMenu(Ui_MainWindow &ui, QWidget *popup, const QRect &place)
 } // namespace
 
 MvbFilterPage::MvbFilterPage(const ScreenContext &context)
-    : window_(context.window)
+    : shell_(context.shell)
     , ui_(context.ui)
     , registry_(context.registry)
 {
@@ -217,7 +217,7 @@ void MvbFilterPage::openProcessor()
         screen_id = screen_no::ProcessorFilter;
         Key_Retrun_Pressed = 0;
         key_press_count = 0;
-        window_.Key_Pressed_Function();
+        shell_.Key_Pressed_Function();
     });
 }
 
@@ -239,7 +239,7 @@ void MvbFilterPage::processorOk()
     guarded([&] {
         const ProcessorTicks ticks = processorTicksShown();
         if (!mvbfilter::anyTicked(ticks)) {
-            window_.error_show(QLatin1String(kNoProcessorText), message_kind::Information);
+            shell_.error_show(QLatin1String(kNoProcessorText), message_kind::Information);
             return;
         }
         QStringList names;
@@ -253,7 +253,7 @@ void MvbFilterPage::processorOk()
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
         key_press_count = 0;
-        window_.Key_Pressed_Function();
+        shell_.Key_Pressed_Function();
         acceptedTicks_ = ticks;
     });
 }
@@ -269,7 +269,7 @@ void MvbFilterPage::processorCancel()
         screen_id = screen_no::FilterMenu;
         Key_Retrun_Pressed = 0;
         key_press_count = 0;
-        window_.Key_Pressed_Function();
+        shell_.Key_Pressed_Function();
     });
 }
 
@@ -337,7 +337,7 @@ void MvbFilterPage::openTelegram()
             b->raise();
 
         screen_id = screen_no::TelegramFilter;
-        window_.Key_Pressed_Function();
+        shell_.Key_Pressed_Function();
     });
 }
 
@@ -529,7 +529,7 @@ void MvbFilterPage::openSearch()
         show::geometry(ui_.Cancel_button_5, QRect(410, 200, 110, 50));
         // The label keeps the text of the last search.
         Keypad_Stage = keypad_stage::SignalSearch;
-        window_.keypad_open(false);
+        shell_.keypad_open(false);
         screen_id = screen_no::SignalSearch;
     });
 }
@@ -538,7 +538,7 @@ void MvbFilterPage::searchRewrite()
 {
     guarded([&] {
         // Typing goes on from the current text.
-        window_.keypad_open(false);
+        shell_.keypad_open(false);
         Keypad_Text = ui_.signal_textlabel_5->text();
         ui_.keypad_textlabel->setText(Keypad_Text);
         blurr_screen_present = true;
@@ -562,7 +562,7 @@ void MvbFilterPage::search()
         if (text.isEmpty()) {
             // The panel stays open beneath the message for a new text.
             blurr_screen_required = 1;
-            window_.error_show(QLatin1String(kInvalidSearchText), message_kind::Error);
+            shell_.error_show(QLatin1String(kInvalidSearchText), message_kind::Error);
             return;
         }
         applyToBrowser(mvbfilter::byName(browserVariables(), text));

@@ -92,7 +92,7 @@ private:
 
     void hideKeyboard();
 
-    MainWindow &window_;
+    ShellServices &shell_;
     Ui_MainWindow &ui_;
     ScreenRegistry &registry_;
     std::function<void(int)> browserCursor_;

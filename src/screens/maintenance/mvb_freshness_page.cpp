@@ -4,7 +4,7 @@
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"

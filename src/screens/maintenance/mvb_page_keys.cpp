@@ -2,7 +2,7 @@
 
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 
 #include "platform/guarded.h"
@@ -27,7 +27,7 @@ void MvbPageKeys::registerPage(const ScreenContext &context, const QList<QAbstra
                                 page.resetLooks);
     context.registry.addFocusReset(page.reset, page.resetLooks);
     context.registry.addPageRefresh(PageRule::MaintenancePages, {page.box, page.refresh});
-    QObject::connect(page.list->verticalScrollBar(), &QScrollBar::valueChanged, &context.window,
+    QObject::connect(page.list->verticalScrollBar(), &QScrollBar::valueChanged, &context.shell.lifetime(),
                      [scrolled = page.scrolled](int value) { platform::guarded([&] { scrolled(value); }); });
 }
 

@@ -6,7 +6,7 @@
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -83,7 +83,7 @@ void MvbTelegramPage::chooseView(View view)
     if (!context_ || !ui_.GMVBTelegram->isVisible())
         return;
     Key_Enter_Pressed = 0;
-    context_->window.Key_Pressed_Function();
+    context_->shell.Key_Pressed_Function();
 }
 
 QList<QAbstractButton *> MvbTelegramPage::keyRing() const

@@ -4,7 +4,7 @@
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/table_cell_writer.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -77,13 +77,13 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
     blocks_ = std::make_unique<RowBlockQueue<VariableRowBlock>>(
         [this](const VariableRowBlock &block) { variableRows(block); }, [this](int count) { loadFinished(count); });
     Load_Thread *loader = loadThread.get();
-    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &window,
+    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &shell.lifetime(),
                      [this](int count, int stage, int load) { variableSetup(count, stage, load); });
-    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &window, [this](const VariableRowBlock &block) {
+    QObject::connect(loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &shell.lifetime(), [this](const VariableRowBlock &block) {
         if (loading_ && block.load == awaitedLoad_)
             blocks_->arrived(block);
     });
-    QObject::connect(loader, &Load_Thread::Load_Ended, &window, [this](int load, int) { loadEnded(load); });
+    QObject::connect(loader, &Load_Thread::Load_Ended, &shell.lifetime(), [this](int load, int) { loadEnded(load); });
 
     keys_.registerPage(context, keyRing(),
                        {keyrow::MvbVariablesPage, QStringLiteral("MVB variables page"), ui.Gmaint_mvbvariables,
@@ -153,7 +153,7 @@ void MvbVariableBrowser::showCount() { ui.mvbvar_selvar->setText(QString::number
 
 void MvbVariableBrowser::openFromMenu()
 {
-    openMaintenancePage({window, ui, registry}, screen_no::MvbVariables, ui.mvbvariables, [this] {
+    openMaintenancePage(context, screen_no::MvbVariables, ui.mvbvariables, [this] {
         // Showing and laying out the table moves its scroll bar: not a
         // maintainer's move, so the cursor stays.
         ProgramMove move;

@@ -3,7 +3,7 @@
 #include "screens/table_cell_writer.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -139,7 +139,7 @@ void MvbVariableDisplay::back()
         ui.Gmaint_mvbvarsel->hide();
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
         screen_id = screen_no::MvbVariables;
     });
 }

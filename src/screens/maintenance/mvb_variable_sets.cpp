@@ -5,7 +5,7 @@
 #include "screens/maintenance/mvb_variable_set_file.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -70,7 +70,7 @@ void MvbVariableSets::keyPass()
     Key_Enter_Pressed = 0;
     key_press_count = 0;
     Key_Retrun_Pressed = 0;
-    window.Key_Pressed_Function();
+    shell.Key_Pressed_Function();
 }
 
 void MvbVariableSets::open(Mode mode, const QString &title)
@@ -119,19 +119,19 @@ void MvbVariableSets::save_micview()
 {
     screen_id = screen_no::MvbVariables;
     if (browser_.checkedCount() < 1) {
-        window.error_show(QStringLiteral("No Signals Selected"), message_kind::Error);
+        shell.error_show(QStringLiteral("No Signals Selected"), message_kind::Error);
     } else {
         // Only looked at: opening it here would create a missing file.
         const QFileInfo file(signalset::setFilePath(loadsave_filename));
         if (!file.exists() || file.size() <= 0) {
             const bool written = file_write();
             if (!written)
-                window.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+                shell.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
             else if (loadsave_filename != kTempSet)
-                window.error_show(QStringLiteral("File Saved"), message_kind::Information);
+                shell.error_show(QStringLiteral("File Saved"), message_kind::Information);
         } else {
             confirm_flag = 1;
-            window.error_show(QStringLiteral("Do you really want to replace the \n existing signals?"),
+            shell.error_show(QStringLiteral("Do you really want to replace the \n existing signals?"),
                               message_kind::Question);
         }
     }
@@ -158,7 +158,7 @@ void MvbVariableSets::load_micview()
     case signalset::ReadSet::Empty:
     case signalset::ReadSet::Damaged: // logged by the reader
         screen_id = screen_no::MvbVariables;
-        window.error_show(QStringLiteral("No signals found in selected file"), message_kind::Error);
+        shell.error_show(QStringLiteral("No signals found in selected file"), message_kind::Error);
         break;
     case signalset::ReadSet::Unreadable:
         // Logged by the reader; the pop-up, when open, stays open.
@@ -186,7 +186,7 @@ void MvbVariableSets::displayTicked()
 {
     platform::guarded([&] {
         if (browser_.checkedCount() < 1) {
-            window.error_show(QStringLiteral("No Signals Selected"), message_kind::Error);
+            shell.error_show(QStringLiteral("No Signals Selected"), message_kind::Error);
         } else {
             // The ticks go through the set "temp", written without a
             // question, and are read back from it.
@@ -195,10 +195,10 @@ void MvbVariableSets::displayTicked()
             if (file_write())
                 load_micview();
             else
-                window.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+                shell.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
         }
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }

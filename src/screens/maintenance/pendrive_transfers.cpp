@@ -4,7 +4,7 @@
 
 #include "shell/globals.h"
 #include "shell/maintenance_commands.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 
 #include "bus/process_image.h"
@@ -321,7 +321,7 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
             status->setText(pendrivetransfer::kCopying);
         auto report = std::make_shared<pendrivetransfer::Report>();
         maintenance_commands::runInBackground(
-            &window,
+            &shell.lifetime(),
             [report, work = std::move(work)] {
                 *report = work();
                 maintenance_commands::Outcome outcome;
@@ -335,7 +335,7 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
                     if (status)
                         status->setText(report->text);
                     else
-                        window.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error);
+                        shell.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error);
                 });
             });
     });

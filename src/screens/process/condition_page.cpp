@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -94,7 +94,7 @@ ConditionPage::ConditionPage(const ScreenContext &context)
                      ui.b2m3_edit, ui.cons_reset, ui.rege_reset, ui.condition_savechg, ui.condition_dischg};
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(window, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
     registerTouchRows();
 }
 
@@ -141,15 +141,15 @@ void ConditionPage::clicked()
     platform::guarded([&] {
         screen_id = screen_no::ConditionData;
         key_press_count = 0;
-        window.password_Reset();
-        procmenu::plainLooks(window, ui);
+        shell.password_Reset();
+        procmenu::plainLooks(shell, ui);
         show::style(ui.condition, procmenu::kEntrySelectedStyle);
         if (!DDU_Maintenance_Password_lock) {
             open();
             return;
         }
         DialogBox_Select = 2;
-        window.openPasswordPad(pad_stage::ConditionData, QStringLiteral("CONDITION DATA"));
+        shell.openPasswordPad(pad_stage::ConditionData, QStringLiteral("CONDITION DATA"));
     });
 }
 
@@ -159,8 +159,8 @@ bool ConditionPage::open()
         // screen_id stays: the opener set it, or the password pad gave back
         // the number it saved.
         DDU_Maintenance_Password_lock = false;
-        window.Check_DDU_Lock_Status();
-        procmenu::showPage(window, ui, ui.Gcondition, ui.condition);
+        shell.Check_DDU_Lock_Status();
+        procmenu::showPage(shell, ui, ui.Gcondition, ui.condition);
         QTableWidget *t = ui.t_condition;
         t->setRowCount(kRows);
         t->setColumnCount(4);
@@ -195,7 +195,7 @@ bool ConditionPage::open()
         ui.condition_savechg->setGeometry(190, 470, 190, 45);
         ui.condition_dischg->setGeometry(410, 470, 190, 45);
         key_press_count = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
         return true;
     });
 }
@@ -358,7 +358,7 @@ void ConditionPage::save()
         // received nor entered would be stored as 0. Nothing is saved; the
         // staged rows stay for the missing entries.
         if (wheelEdited && !wheelsComplete()) {
-            window.error_show(QString::fromLatin1(kInvalidDataText), message_kind::Error);
+            shell.error_show(QString::fromLatin1(kInvalidDataText), message_kind::Error);
             return;
         }
         const bool consumed = pending_[kConsumedRow];

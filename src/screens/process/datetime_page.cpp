@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -84,7 +84,7 @@ DateTimePage::DateTimePage(const ScreenContext &context)
                      ui.set_datetime};
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(window, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
 }
 
 QLCDNumber *DateTimePage::field(int f) const
@@ -97,7 +97,7 @@ void DateTimePage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::DateTime;
-        procmenu::showPage(window, ui, ui.Gdatetime, ui.setdatetime);
+        procmenu::showPage(shell, ui, ui.Gdatetime, ui.setdatetime);
         ui.datetime_header->setGeometry(270, 25, 250, 46);
         ui.datetime_header->raise();
         const int role = DDU_Select.load();
@@ -144,7 +144,7 @@ void DateTimePage::open()
         Key_Enter_Pressed = 0;
         key_press_count = 0;
         Key_Retrun_Pressed = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
     });
 }
 
@@ -206,17 +206,17 @@ void DateTimePage::set()
                                               ui.lcd_year->intValue(), ui.lcd_hour->intValue(),
                                               ui.lcd_min->intValue(), ui.lcd_sec->intValue());
         if (argument.isEmpty()) {
-            window.error_show(QStringLiteral("Invalid Date"), message_kind::Error);
+            shell.error_show(QStringLiteral("Invalid Date"), message_kind::Error);
             return;
         }
         switch (clocksetting::setClocks(argument)) {
         case clocksetting::Outcome::Set:
             return;
         case clocksetting::Outcome::DateFailed:
-            window.error_show(QStringLiteral("Date and time could not be set"), message_kind::Error);
+            shell.error_show(QStringLiteral("Date and time could not be set"), message_kind::Error);
             return;
         default:
-            window.error_show(QStringLiteral("Hardware clock could not be set"), message_kind::Error);
+            shell.error_show(QStringLiteral("Hardware clock could not be set"), message_kind::Error);
             return;
         }
     });

@@ -4,7 +4,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -141,14 +141,14 @@ void EnergyEntry::showPopup(const Popup &p)
     p.accept->setGeometry(432, 190, 132, 50);
     p.line->setGeometry(32, 100, 534, 45);
     Keypad_Stage = p.keypadStage;
-    window.keypad_open(false);
+    shell.keypad_open(false);
 }
 
 void EnergyEntry::repaintKeys()
 {
     key_press_count = 0;
-    window.Rest_Key_Pressed();
-    window.Key_Pressed_Function();
+    shell.Rest_Key_Pressed();
+    shell.Key_Pressed_Function();
 }
 
 bool EnergyEntry::accepted(Kind kind)
@@ -159,7 +159,7 @@ bool EnergyEntry::accepted(Kind kind)
         return true;
     // The message box leaves the overlay up: the pop-up stays.
     blurr_screen_required = 1;
-    window.error_show(refusal(kind, verdict), message_kind::Error);
+    shell.error_show(refusal(kind, verdict), message_kind::Error);
     p.line->clear();
     return false;
 }
@@ -195,13 +195,13 @@ void EnergyEntry::save()
         if (!energy::enterEnergyCounters(counterOf(consumedText), counterOf(regeneratedText))) {
             // The pop-up stays with its entry, so that SAVE can be tried again.
             blurr_screen_required = 1;
-            window.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+            shell.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
             return;
         }
         hideAll();
         blurr_screen_required = 0;
         screen_id = screen_no::DduConfigure;
-        window.error_show(QString::fromLatin1(kSavedText), message_kind::Information);
+        shell.error_show(QString::fromLatin1(kSavedText), message_kind::Information);
     });
 }
 
@@ -209,7 +209,7 @@ void EnergyEntry::retype(Kind kind)
 {
     platform::guarded([&] {
         Keypad_Stage = popups_[kind].keypadStage;
-        window.keypad_open(false);
+        shell.keypad_open(false);
     });
 }
 

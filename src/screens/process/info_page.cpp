@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -227,7 +227,7 @@ InfoPage::InfoPage(const ScreenContext &context, InfoPageLayout layout)
         ring.ownReset = [r] { r->resetFocus(FocusReset::InchingArrows); };
         ring.onLevel = [](int level) { home_screen_key_select = level == 1 ? 1 : 0; };
     }
-    procmenu::registerKeyRing(window, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
 }
 
 void InfoPage::open()
@@ -236,7 +236,7 @@ void InfoPage::open()
         screen_id = layout_.screenNo;
         if (layout_.beforeHide)
             layout_.beforeHide();
-        procmenu::showPage(window, ui, layout_.box, layout_.entry);
+        procmenu::showPage(shell, ui, layout_.box, layout_.entry);
         if (layout_.screenNo == screen_no::Node)
             show::style(layout_.entry, Key_submenu_select_border_Style);
         for (const InfoPageLayout::Placed &p : layout_.placed) {
@@ -259,7 +259,7 @@ void InfoPage::open()
             t->setRowHeight(r, r == layout_.rows - 1 ? layout_.lastRowHeight : layout_.rowHeight);
         procmenu::setUpTable(t);
         if (layout_.cabLabels)
-            window.cab_selected();
+            shell.cab_selected();
         for (int r = 0; r < layout_.rows; ++r) {
             const QString &label = layout_.labels[size_t(r)];
             if (!label.isEmpty())
@@ -273,7 +273,7 @@ void InfoPage::open()
             item->setTextAlignment(Qt::AlignCenter);
         }
         key_press_count = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
         refresh();
     });
 }

@@ -5,7 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -89,7 +89,7 @@ MotorConverterPage::MotorConverterPage(const ScreenContext &context)
     ring.controls.push_back(ui.resetlocked);
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(window, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
 }
 
 QAbstractButton *MotorConverterPage::enableButton(int n) const
@@ -108,7 +108,7 @@ void MotorConverterPage::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::MotorConverter;
-        procmenu::showPage(window, ui, ui.Gmotorconv, ui.motorconv);
+        procmenu::showPage(shell, ui, ui.Gmotorconv, ui.motorconv);
         QTableWidget *t = ui.t_motorconv;
         t->setRowCount(7);
         t->setColumnCount(5);
@@ -159,7 +159,7 @@ void MotorConverterPage::open()
         ui.applychng->setGeometry(235, 440, 170, 70);
         ui.discardchng->setGeometry(420, 440, 170, 70);
         ui.resetlocked->setGeometry(605, 440, 170, 70);
-        window.Check_DDU_Lock_Status();
+        shell.Check_DDU_Lock_Status();
         show::picture(ui.loco_img, pictures().picture(QStringLiteral("motorconv_loco.png")));
         procmenu::setUpTable(t);
 
@@ -177,7 +177,7 @@ void MotorConverterPage::open()
         Key_Enter_Pressed = 0;
         Key_Retrun_Pressed = 0;
         key_press_count = 0;
-        window.Key_Pressed_Function();
+        shell.Key_Pressed_Function();
         refresh();
     });
 }
@@ -232,7 +232,7 @@ void MotorConverterPage::apply()
 {
     platform::guarded([&] {
         if (std::all_of(picks_.begin(), picks_.end(), [](int p) { return p == kNoPick; })) {
-            window.error_show(QStringLiteral("Select Any Motor"), message_kind::Error);
+            shell.error_show(QStringLiteral("Select Any Motor"), message_kind::Error);
             return;
         }
         // Byte and pending flag in one store: a bus cycle sees both or neither.
@@ -260,7 +260,7 @@ void MotorConverterPage::resetLocked()
             return;
         }
         DialogBox_Select = 4;
-        window.openPasswordPad(pad_stage::ResetLockedMotor, QStringLiteral("Reset Motor Convertor"));
+        shell.openPasswordPad(pad_stage::ResetLockedMotor, QStringLiteral("Reset Motor Convertor"));
     });
 }
 

@@ -5,7 +5,7 @@
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_registry.h"
 
@@ -30,18 +30,18 @@ std::vector<QAbstractButton *> entries(const Ui_MainWindow &ui)
             ui.inching, ui.setdatetime, ui.condition,  ui.motorconv};
 }
 
-void plainLooks(MainWindow &window, const Ui_MainWindow &ui)
+void plainLooks(ShellServices &shell, const Ui_MainWindow &ui)
 {
     for (QAbstractButton *entry : entries(ui))
         show::style(entry, kEntryPlainStyle);
-    window.Check_DDU_Lock_Status();
+    shell.Check_DDU_Lock_Status();
 }
 
-void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own)
+void showPage(ShellServices &shell, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own)
 {
-    plainLooks(window, ui);
+    plainLooks(shell, ui);
     show::style(own, kEntrySelectedStyle);
-    window.grpbox_setvisible();
+    shell.grpbox_setvisible();
     page->show();
     page->setGeometry(2, 52, 1020, 527);
     // Placed on every opening: a page the vehicle asks for can be the first
@@ -61,7 +61,7 @@ void layOut(const Ui_MainWindow &ui)
     }
 }
 
-void registerKeyRing(MainWindow &window, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring)
+void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring)
 {
     KeyLevelPage page;
     if (!ring.controls.empty()) {
@@ -79,7 +79,7 @@ void registerKeyRing(MainWindow &window, ScreenRegistry &registry, const Ui_Main
     page.roleRule = ring.roleRule;
     QAbstractButton *own = ring.own;
     std::function<void()> ownReset = ring.ownReset;
-    MainWindow *w = &window;
+    ShellServices *w = &shell;
     const Ui_MainWindow *form = &ui;
     page.restoreLooks = [w, form, own, ownReset] {
         w->homemenu_default();

@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
 class QAbstractButton;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 class ScreenRegistry;
+class ShellServices;
 class Ui_MainWindow;
 struct KeySpot;
 
@@ -28,13 +28,13 @@ std::vector<QAbstractButton *> entries(const Ui_MainWindow &ui);
 
 // All nine entries back to their plain look, and the lock marks repainted
 // (proinfo_change_buttoncolor).
-void plainLooks(MainWindow &window, const Ui_MainWindow &ui);
+void plainLooks(ShellServices &shell, const Ui_MainWindow &ui);
 
 // Every page hidden, then the menu laid out, shown and raised beside `page`;
 // `own` gets the selected look. The menu is raised for every page: the form
 // stacks some pages above it, and a page the vehicle asks for can be the
 // first of the area to open.
-void showPage(MainWindow &window, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own);
+void showPage(ShellServices &shell, const Ui_MainWindow &ui, QWidget *page, QAbstractButton *own);
 
 // Lays the menu column and its entries out (showPage does it on every
 // opening).
@@ -56,7 +56,7 @@ struct KeyRing {
     std::function<void()> ownReset;
     std::function<void(int level)> onLevel;
 };
-void registerKeyRing(MainWindow &window, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring);
+void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring);
 
 // The common table set-up: no focus, the grid style, expanding, no headers,
 // no selection, no scroll bars.

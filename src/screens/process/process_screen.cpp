@@ -1,7 +1,7 @@
 #include "screens/process/process_screen.h"
 
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 
@@ -27,7 +27,7 @@ void ProcessScreen::openArea()
     platform::guarded([&] {
         screen_id = screen_no::Node;
         we_are_in_home = 0;
-        window.homemenu_default();
+        shell.homemenu_default();
         show::style(ui.process, key_menu_select_Style);
         node().open();
     });

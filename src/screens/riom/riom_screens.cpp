@@ -2,7 +2,7 @@
 
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
-#include "shell/mainwindow.h"
+#include "shell/shell_services.h"
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -259,7 +259,7 @@ void RiomScreens::registerWithShell()
         page.levels = {keyRing(), keynav::menuRowSpots(ui, ui.maintenance)};
         page.restoreLooks = [this] {
             restoreKeyLooks();
-            window.homemenu_default();
+            shell.homemenu_default();
             show::style(ui.maintenance, key_menu_select_Style);
         };
         keynav::serveLevelPage(page);
@@ -289,7 +289,7 @@ void RiomScreens::open(int select)
     platform::guarded([&] {
         const RiomPageEntry &entry = riomPageTable()[select - 1];
         screen_id = entry.screenId;
-        window.grpbox_setvisible();
+        shell.grpbox_setvisible();
         riom_io_select.store(select);
         if (riom::isIoPage(select)) {
             layoutIoPage();
@@ -316,13 +316,13 @@ void RiomScreens::resetKeysAndPaint()
     Key_Enter_Pressed = 0;
     key_press_count = 0;
     Key_Retrun_Pressed = 0;
-    window.Key_Pressed_Function();
+    shell.Key_Pressed_Function();
 }
 
 void RiomScreens::layoutIoPage()
 {
     platform::guarded([&] {
-        window.maint_change_buttoncolor();
+        shell.maint_change_buttoncolor();
         ui.vcu->setStyleSheet(kSelectedVcuStyle);
         ui.riom51_txt->hide();
         ui.riom52_txt->hide();
@@ -445,7 +445,7 @@ void RiomScreens::setupVersionTable()
 void RiomScreens::layoutVersionPage()
 {
     platform::guarded([&] {
-        window.maint_change_buttoncolor();
+        shell.maint_change_buttoncolor();
         ui.vcu->setStyleSheet(kSelectedVcuStyle);
         for (QWidget *w : {static_cast<QWidget *>(ui.Gmaint_riom_info), static_cast<QWidget *>(ui.Gmaint_vcumenu),
                            static_cast<QWidget *>(ui.Gmaint_menu), static_cast<QWidget *>(ui.Gmaint_footer)})

@@ -1,0 +1,27 @@
+#include "shell/window_services.h"
+
+#include "shell/globals.h"
+#include "shell/mainwindow.h"
+
+void WindowServices::grpbox_setvisible() { window_.grpbox_setvisible(); }
+void WindowServices::error_show(const QString &text, int kind) { window_.error_show(text, kind); }
+void WindowServices::Key_Pressed_Function() { window_.Key_Pressed_Function(); }
+
+void WindowServices::startKeys()
+{
+    Key_Enter_Pressed = 0;
+    key_press_count = 0;
+    Key_Retrun_Pressed = 0;
+    window_.Key_Pressed_Function();
+}
+
+void WindowServices::Rest_Key_Pressed() { window_.Rest_Key_Pressed(); }
+void WindowServices::homemenu_default() { window_.homemenu_default(); }
+void WindowServices::maint_change_buttoncolor() { window_.maint_change_buttoncolor(); }
+void WindowServices::Check_DDU_Lock_Status() { window_.Check_DDU_Lock_Status(); }
+void WindowServices::cab_selected() { window_.cab_selected(); }
+void WindowServices::goHome() { window_.goHome(); }
+void WindowServices::password_Reset() { window_.password_Reset(); }
+void WindowServices::openPasswordPad(int stage, const QString &title) { window_.openPasswordPad(stage, title); }
+void WindowServices::keypad_open(bool top) { window_.keypad_open(top); }
+QObject &WindowServices::lifetime() { return window_; }
