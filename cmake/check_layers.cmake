@@ -3,12 +3,16 @@
 # The layers from the bottom up; a file in one layer may include files of its
 # own layer and of the layers below it, never of one above. Includes of other
 # folders (Qt, generated forms, ...) are not ours and not checked.
-# Fails, naming every offending file and include, when a layer reaches up.
+# Fails, naming every offending file and include, when a layer reaches up
+# or a screen other than a slot forwarder includes the window.
 set(DDU_LAYERS platform mvb bus recorder ui input shell screens)
 # The one include that runs up on purpose: the shell constructs the screen
 # families through their list (the composition root); nothing else of the
 # screens is visible to it.
 set(DDU_SHELL_ROOT "screens/screen_list.h")
+# The screens reach the window only through ShellServices: of their files,
+# only the slot forwarders (members of MainWindow, *_slots.cpp) include it.
+set(DDU_WINDOW_HEADER "shell/mainwindow.h")
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
@@ -36,6 +40,8 @@ foreach(layer IN LISTS DDU_LAYERS)
       endif()
       if(target_level GREATER level)
         list(APPEND violations "${file} includes ${included} (${layer} lies below ${target_layer})")
+      elseif(layer STREQUAL "screens" AND included STREQUAL DDU_WINDOW_HEADER AND NOT file MATCHES "_slots\\.cpp$")
+        list(APPEND violations "${file} includes ${included} (a screen reaches the shell through ShellServices)")
       endif()
     endforeach()
   endforeach()

@@ -1,11 +1,13 @@
 # Helpers shared by the source, test and tool folders.
 
-# ddu_library(<name> DIRS <folders under src> [LIBS <libraries>])
+# ddu_library(<name> DIRS <folders under src> [LIBS <libraries>]
+#             [ONLY <regex>] [EXCEPT <regex>])
 # Builds a static library from every .cpp/.h/.ui in the folders (main.cpp
-# excluded). A folder with no sources yet gives an interface library, so that
-# targets which link it still configure.
+# excluded); ONLY keeps the files whose path matches, EXCEPT drops them (one
+# folder can so be shared by two libraries). A folder with no sources yet
+# gives an interface library, so that targets which link it still configure.
 function(ddu_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ONLY;EXCEPT" "DIRS;LIBS" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS
@@ -14,6 +16,12 @@ function(ddu_library name)
       ${CMAKE_SOURCE_DIR}/src/${dir}/*.ui
       ${CMAKE_SOURCE_DIR}/src/${dir}/*.qrc)
     list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+    if(ARG_ONLY)
+      list(FILTER found INCLUDE REGEX "${ARG_ONLY}")
+    endif()
+    if(ARG_EXCEPT)
+      list(FILTER found EXCLUDE REGEX "${ARG_EXCEPT}")
+    endif()
     list(APPEND sources ${found})
   endforeach()
   set(has_cpp FALSE)

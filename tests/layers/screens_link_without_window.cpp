@@ -1,0 +1,2 @@
+// Built only to be linked: see tests/layers/CMakeLists.txt.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// The slot forwarders are members of the window: they may include it.
+#include "shell/mainwindow.h"
