@@ -7,7 +7,6 @@
 #include "riom_fixture.h"
 
 #include "shell/row_window.h"
-#include "shell/widget_snapshot.h"
 #include "support/memory_port_source.h"
 
 #include <QDir>
@@ -44,28 +43,6 @@ QLabel *stsLamp(RiomFixture &fx, int card)
     return fx.window->findChild<QLabel *>(card == 1 ? QStringLiteral("riom02_status")
                                                     : QString::asprintf("riomi%d02_status", card));
 }
-
-// A RIOM display kept across the rows of a table, with the process image
-// and the widgets' looks it had when new.
-struct KeptRiomDisplay {
-    KeptRiomDisplay()
-    {
-        widgets.take(*fx.window);
-        image = guiImage();
-    }
-
-    // Back to the new display's image, looks and maintenance area.
-    void restore()
-    {
-        guiImage() = image;
-        widgets.restore();
-        we_are_in_home = 0;
-    }
-
-    RiomFixture fx;
-    WidgetSnapshot widgets;
-    ProcessImage image;
-};
 
 // Every card communicating, so the channel rules show unmasked.
 void allCardsTalk(riom::SetView<ProcessImage> s)
