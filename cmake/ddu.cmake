@@ -42,31 +42,52 @@ function(ddu_library name)
   endif()
 endfunction()
 
-# ddu_test(<name> SOURCES <files> [LIBS <libraries>])
+# ddu_test(<name> SOURCES <files> [LIBS <libraries>] [TIMEOUT <seconds>]
+#          [PARTS <function>...])
 # A QtTest executable registered with ctest; every test runs on the offscreen
 # platform so widgets work without a display.
+#
+# PARTS splits a long program into one ctest entry per test function,
+# <name>.<function>, each its own process in its own root, so ctest runs them
+# side by side. They must name every test function of the program: the entry
+# <name>.parts fails when the program has a function no part runs.
 function(ddu_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PARTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  if(DDU_SANITIZERS MATCHES "thread")
-    # Judged by its reports, not only its exit status: see cmake/tsan-test.sh.
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/tsan-test.sh $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(NOT ARG_PARTS)
+    ddu_add_test_entry(${name} ${name} ${ARG_TIMEOUT})
+    return()
+  endif()
+  foreach(function IN LISTS ARG_PARTS)
+    ddu_add_test_entry(${name}.${function} ${name} ${ARG_TIMEOUT} ${function})
+  endforeach()
+  string(REPLACE ";" "," parts "${ARG_PARTS}") # one argument
+  add_test(NAME ${name}.parts
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DPARTS=${parts}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_test_parts.cmake)
+  set_tests_properties(${name}.parts PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# One ctest entry <entry> running the test program <program> with the
+# arguments that follow the timeout.
+function(ddu_add_test_entry entry program timeout)
   if(DDU_SANITIZERS MATCHES "thread")
+    # Judged by its reports, not only its exit status: see cmake/tsan-test.sh.
+    add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/cmake/tsan-test.sh $<TARGET_FILE:${program}> ${ARGN})
     # Every access checked: the widget tests run several times slower.
-    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+    math(EXPR timeout "${timeout} * 3")
+  else()
+    add_test(NAME ${entry} COMMAND ${program} ${ARGN})
   endif()
   # Every test runs relocated into a folder of its own, so a test that forgets
   # to set its own root still never touches the machine's /home/qen, /sys or
   # /dev, and its external commands are only recorded.
-  set(test_root ${CMAKE_BINARY_DIR}/test-roots/${name})
+  set(test_root ${CMAKE_BINARY_DIR}/test-roots/${entry})
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
   if(DDU_SANITIZERS MATCHES "thread")
@@ -74,7 +95,7 @@ function(ddu_test name)
     # restored and cmake/tsan-test.sh can tell whose accesses they are.
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:history_size=7")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
 # ddu_benchmark(<name> SOURCES <files> [LIBS <libraries>])

@@ -4,6 +4,7 @@
 // by the colours of the sample tree's placeholder pictures.
 
 #include "shell/shell_fixture.h"
+#include "shell/widget_snapshot.h"
 
 #include "bus/riom_decoding.h"
 #include "bus/shared_state.h"
@@ -35,6 +36,31 @@ public:
     }
 
     RiomScreens *riom = nullptr;
+};
+
+// A RIOM display kept across the rows of a table, with the process image
+// and the widgets' looks it had when new.
+struct KeptRiomDisplay {
+    KeptRiomDisplay()
+    {
+        widgets.take(*fx.window);
+        image = guiImage();
+    }
+
+    // Back to the new display's image, looks and maintenance area, the
+    // last animated click released first (its slot would run in the next
+    // row). Opening a page sets the key state afresh.
+    void restore()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return animatedclicks::allReleased(*fx.window); }, 30000));
+        guiImage() = image;
+        widgets.restore();
+        we_are_in_home = 0;
+    }
+
+    RiomFixture fx;
+    WidgetSnapshot widgets;
+    ProcessImage image;
 };
 
 // The picture a lamp shows, by the colour of the sample tree's placeholder:

@@ -6,6 +6,7 @@
 // nor touches reach the configure page's buttons while it is hidden.
 
 #include "shell/popup_fixture.h"
+#include "shell/row_window.h"
 
 #include "bus/shared_state.h"
 #include "recorder/file_thread.h"
@@ -111,7 +112,12 @@ private:
         file_thread::DDS_INFO_Write();
     }
 
+    // One display for the rows of ipAddressChoice.
+    RowWindow<PopupFixture> ipRows_;
+
 private slots:
+    void init() { ipRows_.leaveOtherFunctions(); }
+    void cleanupTestCase() { ipRows_.release(); }
     void ipAddressChoice_data();
     void ipAddressChoice();
     void statusTexts();
@@ -152,9 +158,18 @@ void TestDduLoggingPage::ipAddressChoice()
     QFETCH(QString, expected);
     QCOMPARE(ddulogging::ipAddressText(interfaces.list), expected);
 
-    // The page shows what its interface source gives.
-    PopupFixture f;
-    openLogging(f, interfaces.list);
+    // The page shows what its interface source gives. One display serves
+    // every row: a later row empties the table and opens the page again
+    // through its menu entry, which reads the source afresh.
+    PopupFixture &f = ipRows_.row([] { return std::make_unique<PopupFixture>(); }, [](PopupFixture &) {});
+    if (!f.window) {
+        openLogging(f, interfaces.list);
+    } else {
+        page(*f.window).setInterfaceSource([list = interfaces.list] { return list; });
+        f.ui().t_ipadr_5->clearContents();
+        f.button("ddulogging")->click();
+        QVERIFY(f.ui().Gmaint_ddulogin->isVisible());
+    }
     QCOMPARE(cellText(f.ui().t_ipadr_5, 0, 0), QStringLiteral("IP Address"));
     QCOMPARE(cellText(f.ui().t_ipadr_5, 0, 1), expected);
 }

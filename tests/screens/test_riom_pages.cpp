@@ -6,6 +6,8 @@
 
 #include "riom_fixture.h"
 
+#include "shell/row_window.h"
+
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -23,9 +25,38 @@ QMap<QString, QRect> layoutOf(QWidget *page)
 
 } // namespace
 
+// A RIOM display for the rows of a table, with a record of every button
+// that a key pressed.
+struct RiomRows : KeptRiomDisplay {
+    RiomRows()
+    {
+        for (QAbstractButton *b : fx.window->findChildren<QAbstractButton *>())
+            QObject::connect(b, &QAbstractButton::pressed, b, [this, b] { pressed << b->objectName(); });
+    }
+
+    void restore()
+    {
+        KeptRiomDisplay::restore();
+        pressed.clear();
+    }
+
+    QStringList pressed;
+};
+
 class TestRiomPages : public QObject {
     Q_OBJECT
+
+    // One display for all rows of a table test.
+    RiomRows &rowDisplay()
+    {
+        return kept_.row([] { return std::make_unique<RiomRows>(); }, [](RiomRows &d) { d.restore(); });
+    }
+
+    RowWindow<RiomRows> kept_;
+
 private slots:
+    void init() { kept_.leaveOtherFunctions(); }
+    void cleanupTestCase() { kept_.release(); }
     void openers_data();
     void openers();
     void vcuEntryOpensRiom1AIo();
@@ -69,7 +100,7 @@ void TestRiomPages::openers()
     QFETCH(int, screen);
     QFETCH(QString, header);
     QFETCH(QStringList, titles);
-    RiomFixture fx;
+    RiomFixture &fx = rowDisplay().fx;
     // Another page first: the opener hides it.
     fx.ui().Gmaint_ddudisp->show();
     fx.riom->open(select);
@@ -179,7 +210,7 @@ void TestRiomPages::versionGridCellMapping()
 {
     QFETCH(int, select);
     QFETCH(int, set);
-    RiomFixture fx;
+    RiomFixture &fx = rowDisplay().fx;
     for (int n = 1; n <= 4; ++n)
         for (int i = 0; i < 32; ++i)
             fx.set(n).versions[i] = QStringLiteral("s%1 e%2 k%3").arg(n).arg(i % 8).arg(i / 8);
@@ -282,10 +313,9 @@ void TestRiomPages::keysOnThePages()
     QFETCH(int, level);
     QFETCH(QString, looks);
     QFETCH(QString, pressed);
-    RiomFixture fx;
-    QStringList pressedNames;
-    for (QAbstractButton *b : fx.window->findChildren<QAbstractButton *>())
-        QObject::connect(b, &QAbstractButton::pressed, b, [&pressedNames, b] { pressedNames << b->objectName(); });
+    RiomRows &display = rowDisplay();
+    RiomFixture &fx = display.fx;
+    const QStringList &pressedNames = display.pressed;
     fx.riom->open(select);
     for (const QString &pass : keys.split(' ', Qt::SkipEmptyParts)) {
         for (QChar k : pass) {

@@ -6,6 +6,7 @@
 
 #include "riom_fixture.h"
 
+#include "shell/row_window.h"
 #include "support/memory_port_source.h"
 
 #include <QDir>
@@ -54,7 +55,20 @@ void allCardsTalk(riom::SetView<ProcessImage> s)
 
 class TestRiomRefresh : public QObject {
     Q_OBJECT
+
+    // One display for all rows of a table test.
+    KeptRiomDisplay &keptDisplay()
+    {
+        return kept_.row([] { return std::make_unique<KeptRiomDisplay>(); },
+                         [](KeptRiomDisplay &d) { d.restore(); });
+    }
+    RiomFixture &rowDisplay() { return keptDisplay().fx; }
+
+    RowWindow<KeptRiomDisplay> kept_;
+
 private slots:
+    void init() { kept_.leaveOtherFunctions(); }
+    void cleanupTestCase() { kept_.release(); }
     void lampPictures_data();
     void lampPictures();
     void otherSelectorChangesNothing_data();
@@ -85,8 +99,10 @@ void TestRiomRefresh::lampPictures()
     QFETCH(int, value);
     QFETCH(QString, channel);
     QFETCH(QString, card);
+    KeptRiomDisplay &display = keptDisplay();
+    RiomFixture &fx = display.fx;
     for (int select = 1; select <= 4; ++select) {
-        RiomFixture fx;
+        display.restore(); // each page as on a new display
         auto s = fx.set(select);
         allCardsTalk(s);
         s.channels.fill(value);
@@ -129,7 +145,7 @@ void TestRiomRefresh::otherSelectorChangesNothing_data()
 void TestRiomRefresh::otherSelectorChangesNothing()
 {
     QFETCH(int, select);
-    RiomFixture fx;
+    RiomFixture &fx = rowDisplay();
     fx.riom->open(1);
     const QStringList before = pageState(fx);
     for (int n = 1; n <= 4; ++n) {
@@ -169,7 +185,7 @@ void TestRiomRefresh::commOverridePerCard()
     QFETCH(int, comm);
     QFETCH(QString, commLamp);
     QFETCH(bool, greyed);
-    RiomFixture fx;
+    RiomFixture &fx = rowDisplay();
     auto s = fx.set(3);
     allCardsTalk(s);
     s.channels.fill(1);
@@ -218,7 +234,7 @@ void TestRiomRefresh::analogTextsAndUnits()
     QFETCH(QString, label);
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    RiomFixture fx;
+    RiomFixture &fx = rowDisplay();
     auto s = fx.set(2);
     s.lamps[riom::commLamp(5)] = 1;
     s.analog.fill(QStringLiteral("1.5"));

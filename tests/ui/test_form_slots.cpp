@@ -1,6 +1,7 @@
 // MainWindow's slots named on_<object>_<signal> are bound to the form's
 // widgets by name when the form is built.
 #include "shell/mainwindow.h"
+#include "shell/row_window.h"
 #include "ui/form.h"
 
 #include <QMetaMethod>
@@ -27,7 +28,14 @@ bool isBound(QObject *sender, const QByteArray &signal, QObject *receiver, const
 class FormSlotsTest : public QObject {
     Q_OBJECT
 
+    // One window for all rows of a table: the rows only look at its
+    // connections (isBound leaves each as it found it).
+    RowWindow<MainWindow> rows_;
+
 private slots:
+    void init() { rows_.leaveOtherFunctions(); }
+    void cleanupTestCase() { rows_.release(); }
+
     // Every on_ slot of the window that names a widget of the form and one
     // of its signals is bound to it. (A few slots begin with "on_" but name
     // no widget; those are bound to nothing, by design.)
@@ -79,7 +87,7 @@ private slots:
     {
         QFETCH(QString, object);
         QFETCH(QByteArray, signal);
-        MainWindow window;
+        MainWindow &window = rows_.row([] { return std::make_unique<MainWindow>(); }, [](MainWindow &) {});
         QObject *sender = window.findChild<QObject *>(object);
         QVERIFY(sender);
         const QByteArray slot = "on_" + object.toLatin1() + '_' + signal;

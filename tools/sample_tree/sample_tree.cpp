@@ -1,10 +1,13 @@
 #include "sample_tree.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,9 +68,11 @@ bool writeFile(const QString &path, const QByteArray &content, QString *error)
 
 QString dataFolder() { return QStringLiteral(DDU_SAMPLE_DATA_DIR); }
 
-bool drawPlaceholder(const QString &fileName, int width, int height, QString *error)
+namespace {
+
+// The placeholder for `name` at the given size, encoded as PNG.
+QByteArray placeholderPng(const QString &name, int width, int height)
 {
-    const QString name = QFileInfo(fileName).fileName();
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -94,12 +99,38 @@ bool drawPlaceholder(const QString &fileName, int width, int height, QString *er
         p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QFileInfo(name).baseName().left(8));
     }
     p.end();
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()) || !image.save(fileName, "PNG")) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+// The images of imageNames(), drawn and encoded once per process: a test
+// program builds a fresh tree for every test, and drawing them each time
+// cost more than the rest of the tree.
+QByteArray listedImage(const ImageSpec &entry)
+{
+    static QMutex lock;
+    static QHash<QString, QByteArray> encoded;
+    const QMutexLocker locked(&lock);
+    QByteArray &png = encoded[QLatin1String(entry.name)];
+    if (png.isEmpty())
+        png = placeholderPng(QLatin1String(entry.name), entry.width, entry.height);
+    return png;
+}
+
+} // namespace
+
+bool drawPlaceholder(const QString &fileName, int width, int height, QString *error)
+{
+    const QByteArray png = placeholderPng(QFileInfo(fileName).fileName(), width, height);
+    if (png.isEmpty()) {
         if (error)
-            *error = "cannot write image " + fileName;
+            *error = "cannot draw image " + fileName;
         return false;
     }
-    return true;
+    return writeFile(fileName, png, error);
 }
 
 bool makeSampleTree(const QString &root, QString *error, int cab)
@@ -114,9 +145,16 @@ bool makeSampleTree(const QString &root, QString *error, int cab)
             return false;
         }
     }
-    for (const ImageSpec &entry : imageNames())
-        if (!drawPlaceholder(root + "/home/qen/img/" + entry.name, entry.width, entry.height, error))
+    for (const ImageSpec &entry : imageNames()) {
+        const QByteArray png = listedImage(entry);
+        if (png.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("cannot draw image ") + entry.name;
             return false;
+        }
+        if (!writeFile(root + "/home/qen/img/" + entry.name, png, error))
+            return false;
+    }
     const QDir data(dataFolder());
     QDirIterator it(data.path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
