@@ -1,9 +1,12 @@
 #pragma once
 // What every screen family holds: the window, for the shell's common steps
 // (hiding the screen boxes, the message box, the key navigation pass, going
-// home), the form whose widgets its pages fill, and the registry it
-// registers its key rings, tick rows, VCU page openers, pop-up targets and
-// focus resets with. See docs/design.md, "Adding a screen".
+// home), the form whose widgets its pages fill, the registry it registers
+// its key rings, tick rows, VCU page openers, pop-up targets and focus
+// resets with, and the navigation whose cursor and waiting keys its key
+// rings serve. See docs/design.md, "Adding a screen".
+
+#include "shell/navigation.h"
 
 class MainWindow;
 class ScreenRegistry;
@@ -13,6 +16,7 @@ struct ScreenContext {
     MainWindow &window;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
+    Navigation &navigation;
 };
 
 class Screen {
@@ -26,10 +30,12 @@ protected:
         : window(context.window)
         , ui(context.ui)
         , registry(context.registry)
+        , navigation(context.navigation)
     {
     }
 
     MainWindow &window;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
+    Navigation &navigation;
 };

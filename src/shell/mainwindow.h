@@ -21,6 +21,7 @@
 // (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
 #include "input/touch_hit_map.h"
+#include "shell/navigation.h"
 
 #include <QMainWindow>
 
@@ -52,6 +53,8 @@ public:
     // What the screen families registered, and the families themselves.
     ScreenRegistry &registry() const { return *registry_; }
     ScreenList &screens() const { return *screens_; }
+    // The key cursor and the keys waiting for the next navigation pass.
+    Navigation &navigation() { return navigation_; }
 
     // ---- Shell: start-up, cab role, home page, maintenance area ----
     // (startup.cpp, cab_choice.cpp, home_page.cpp, system_controls.cpp)
@@ -500,6 +503,9 @@ private:
     KeypadLink *keypadLink = nullptr;
     // The touch link of the variant edition (opened by touch_init).
     TouchLink *touchLink = nullptr;
+    // The key cursor and waiting keys; before the screens, which keep a
+    // reference to it.
+    Navigation navigation_;
     // What the screens registered (made first by startUp) and the screen
     // families (made once the shell's own parts are set up).
     std::unique_ptr<ScreenRegistry> registry_;

@@ -88,7 +88,7 @@ void MainWindow::startUp()
     // openers, pop-up targets and focus resets.
     // The touch hit map's fixed tables come first; pages append their rows.
     registerTouchMap();
-    screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_});
+    screens_ = std::make_unique<ScreenList>(ScreenContext{*this, *ui, *registry_, navigation_});
 
     // GPIO line 111 becomes an output driven high.
     if (!platform::gpioExportOutput(kStartupGpioLine, 1))
