@@ -84,17 +84,17 @@ public:
 
     // ---- Keypad link and key navigation (keypad_window.cpp,
     //      key_navigation.cpp, focus_resets.cpp) ----
-    // One navigation pass: acts on the key flags for the first screen on
-    // show and clears them. Openers call it with no key flag set to paint
+    // One navigation pass: acts on the waiting keys for the first screen on
+    // show and clears them. Openers call it with no key waiting to paint
     // their first highlight.
     void Key_Pressed_Function();
     // Adds a screen's key ring to the pass (registry().addKeyScreen).
     void addKeyScreen(KeyScreen screen);
     // Parses the keypad bytes received since the last call (refresh tick).
     void serial_check();
-    // Interprets the code of the frame that has just closed.
-    void serial_Find_Data();
-    void Rest_Key_Pressed();
+    // Interprets the code of a frame that has just closed: a key is posted
+    // to the navigation, a cab answer closes the cab pop-up.
+    void serial_Find_Data(const char *code, int length);
     KeypadLink *keypad() const { return keypadLink; }
     // Resting looks of the controls the key cursor reaches.
     void cab_selected_color_reset();

@@ -7,6 +7,7 @@
 // With DDU_SHOT_DIR set, shot() saves a picture of the window there.
 
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/pictures.h"
 
 #include "bus/process_image.h"
@@ -66,4 +67,6 @@ public:
     bool ok = false;
     QMainWindow window;
     Ui_MainWindow ui;
+    // The key cursor a screen family would get from the shell.
+    Navigation navigation;
 };

@@ -72,7 +72,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO1_SUB_System[4] = status; // SS05, row 0 column 4
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.navigation);
         page.openGrid(img);
         const Cell cell = cellAt(f.ui.t_subsystem, 0, 4);
         QCOMPARE(cell.text, "SS05\nHotel Load\n" + line);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(cellAt(f.ui.t_subsystem, 3, 4).text, QString("ALL"));
         QCOMPARE(f.ui.sub_locono->text(), QString("LOCO 1"));
         QCOMPARE(screen_id, subsystems::kGridScreen);
-        QCOMPARE(we_are_in_home, 0);
+        QCOMPARE(f.navigation.we_are_in_home, 0);
         if (status == 2)
             f.shot("subsystem_grid");
     }
@@ -93,7 +93,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO2_SUB_System.fill(90);
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.navigation);
         page.openGrid(img);
         img.MVB_LOCO1_SUB_System[9] = 1;
         page.refreshGrid(img);
@@ -115,7 +115,7 @@ private slots:
         ProcessImage &img = guiImage();
         img.MVB_LOCO1_SUB_System.fill(1);
         loco_subsys = 1;
-        SubsystemPage page(f.ui);
+        SubsystemPage page(f.ui, f.navigation);
         // A grid never laid out has no cells: the writer makes no item for
         // them (the table would not take one, and it would never be freed;
         // the address sanitizer's leak check sees it).
@@ -143,7 +143,7 @@ private slots:
         loco_subsys = 1;
         QStringList boxes;
         int keysStarted = 0;
-        SubsystemPage page(f.ui, ScreenHooks{{}, [&](const QString &text, int) { boxes << text; },
+        SubsystemPage page(f.ui, f.navigation, ScreenHooks{{}, [&](const QString &text, int) { boxes << text; },
                                              [&] { ++keysStarted; }, {}});
         page.openGrid(guiImage());
 

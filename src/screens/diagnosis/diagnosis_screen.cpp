@@ -23,7 +23,7 @@ DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
     : Screen(context)
     , vcuMessages_(context.ui, shellHooks())
     , driverAdvice_(context.ui, shellHooks())
-    , subsystems_(context.ui, shellHooks())
+    , subsystems_(context.ui, context.navigation, shellHooks())
     , list_(std::make_unique<DiagnosisListPage>(context))
     , details_(std::make_unique<DiagnosisDetailsPage>(context, *list_))
     , database_(std::make_unique<DiagnosisDatabasePage>(context, *list_))
@@ -38,9 +38,9 @@ ScreenHooks DiagnosisScreen::shellHooks()
     hooks.hideAllPages = [this] { window.grpbox_setvisible(); };
     hooks.messageBox = [this](const QString &text, int kind) { window.error_show(text, kind); };
     hooks.startKeyHighlight = [this] {
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
+        navigation.drop(KeypadKey::Return);
         window.Key_Pressed_Function();
     };
     hooks.resetHomeMenu = [this] { window.homemenu_default(); };
@@ -113,7 +113,7 @@ void DiagnosisScreen::openEveryFault(int loco)
     loco_subsys = loco;
     // Without records the message box says so over the page on show.
     if (subsystems_.openFaultList(subsystems::kAllRow, subsystems::kAllColumn))
-        we_are_in_home = 0;
+        navigation.we_are_in_home = 0;
 }
 
 DiagnosisScreen::~DiagnosisScreen() = default;

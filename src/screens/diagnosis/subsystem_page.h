@@ -11,6 +11,7 @@
 
 #include <array>
 
+class Navigation;
 class Ui_MainWindow;
 struct ProcessImage;
 
@@ -47,7 +48,8 @@ QString cellText(int n, const StatusLook &look);
 
 class SubsystemPage {
 public:
-    explicit SubsystemPage(Ui_MainWindow &ui, ScreenHooks hooks = {});
+    // The grid leaves the home area of `navigation` when it is filled.
+    SubsystemPage(Ui_MainWindow &ui, Navigation &navigation, ScreenHooks hooks = {});
 
     // on_homesub_table_cellClicked: the grid view of locomotive loco_subsys.
     void openGrid(const ProcessImage &img);
@@ -74,5 +76,6 @@ private:
     void resetRowColours();
 
     Ui_MainWindow &ui_;
+    Navigation &navigation_;
     ScreenHooks hooks_;
 };

@@ -144,8 +144,8 @@ void DduDisplayPage::registerKeyRing()
         return;
     // Level 1 the page's four buttons, level 2 the maintenance menu from
     // its own entry, level 3 the menu row.
-    registerMaintenancePageKeys({window, ui, registry}, keyrow::DduDisplayPage, QStringLiteral("DDU display page"),
-                                ui.Gmaint_ddudisp,
+    registerMaintenancePageKeys({window, ui, registry, navigation}, keyrow::DduDisplayPage,
+                                QStringLiteral("DDU display page"), ui.Gmaint_ddudisp,
                                 {{restart, &Key_submenu_select_border_Style},
                                  {widget<QAbstractButton>("exit_app"), &Key_submenu_select_border_Style},
                                  {widget<QAbstractButton>("on_button"), &Key_submenu_select_border_Style},

@@ -127,7 +127,7 @@ EventRecordPage::EventRecordPage(const ScreenContext &context) : Screen(context)
 
 void EventRecordPage::open()
 {
-    openMaintenancePage({window, ui, registry}, screen_no::EventRecord, ui.exporteventrecord, [this] {
+    openMaintenancePage({window, ui, registry, navigation}, screen_no::EventRecord, ui.exporteventrecord, [this] {
         for (QWidget *box : {static_cast<QWidget *>(ui.GExporteventrecord), static_cast<QWidget *>(ui.Gmaint_menu),
                              static_cast<QWidget *>(ui.Gmaint_footer)}) {
             box->show();

@@ -153,7 +153,7 @@ void MvbVariableBrowser::showCount() { ui.mvbvar_selvar->setText(QString::number
 
 void MvbVariableBrowser::openFromMenu()
 {
-    openMaintenancePage({window, ui, registry}, screen_no::MvbVariables, ui.mvbvariables, [this] {
+    openMaintenancePage({window, ui, registry, navigation}, screen_no::MvbVariables, ui.mvbvariables, [this] {
         // Showing and laying out the table moves its scroll bar: not a
         // maintainer's move, so the cursor stays.
         ProgramMove move;
