@@ -5,8 +5,8 @@
 //
 // Everything runs in the GUI thread: the port's ready-read signal arrives
 // through the event loop and only moves bytes into the ring; the refresh
-// tick parses the ring (MainWindow::serial_check) and turns each frame's
-// code into a key flag or the cab answer.
+// tick parses the ring (MainWindow::serial_check), which hands each frame's
+// code on: a key to the window's navigation, or the cab answer.
 
 #include "input/keypad_parser.h"
 #include "platform/rate_limited_log.h"

@@ -1,10 +1,12 @@
 #pragma once
 // What every screen family holds: the shell's services (hiding the screen
 // boxes, the message box, the key navigation pass, going home, the password
-// pad: shell/shell_services.h), the form whose widgets its pages fill, and
-// the registry it registers its key rings, tick rows, VCU page openers,
-// pop-up targets and focus resets with. See docs/design.md, "Adding a
-// screen".
+// pad: shell/shell_services.h), the form whose widgets its pages fill, the
+// registry it registers its key rings, tick rows, VCU page openers, pop-up
+// targets and focus resets with, and the navigation whose cursor and
+// waiting keys its key rings serve. See docs/design.md, "Adding a screen".
+
+#include "shell/navigation.h"
 
 class ScreenRegistry;
 class ShellServices;
@@ -14,6 +16,7 @@ struct ScreenContext {
     ShellServices &shell;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
+    Navigation &navigation;
 };
 
 class Screen {
@@ -28,6 +31,7 @@ protected:
         , shell(context.shell)
         , ui(context.ui)
         , registry(context.registry)
+        , navigation(context.navigation)
     {
     }
 
@@ -36,4 +40,5 @@ protected:
     ShellServices &shell;
     Ui_MainWindow &ui;
     ScreenRegistry &registry;
+    Navigation &navigation;
 };

@@ -166,9 +166,9 @@ void MainWindow::selectedcab_active()
         ui->Cab2A->setGeometry(280, 70, 160, 60);
         ui->Cab1B->setGeometry(60, 160, 160, 60);
         ui->Cab2B->setGeometry(280, 160, 160, 60);
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation_.drop(KeypadKey::Enter);
+        navigation_.drop(KeypadKey::Return);
+        navigation_.key_press_count = 0;
         // The key navigation paints the first highlight.
         Key_Pressed_Function();
         screen_id = screen_no::CabPopup;
@@ -218,7 +218,7 @@ void MainWindow::cab_selected()
             setFirstColumn(software, 6, endB ? QStringLiteral("ACI3") : QStringLiteral("BUR3"));
         }
         markOwnDisplay(select);
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
     });
 }
 
@@ -246,7 +246,7 @@ void MainWindow::markOwnDisplay(int select)
 void MainWindow::on_Select_Cab_clicked()
 {
     platform::guarded([&] {
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         blurr_screen_present = true;
         screen_id = screen_no::CabPage;
         ui->Gpassword_blur_2->setGeometry(0, 0, 1024, 768);

@@ -71,22 +71,6 @@ int screen_id = 0;
 int old_screen_id = 0;
 bool blurr_screen_present = false;
 
-int Key_BRUP_Pressed = 0;
-int Key_Auto_Pressed = 0;
-int Key_BRDown_Pressed = 0;
-int Key_Home_Pressed = 0;
-int Key_Retrun_Pressed = 0;
-int Key_UP_Pressed = 0;
-int Key_Down_Pressed = 0;
-int Key_Enter_Pressed = 0;
-
-int key_press_count = 1;
-int key_min = 0;
-int key_max = 0;
-int key_menu_no = 0;
-int home_screen_key_select = 0;
-int we_are_in_home = 1;
-
 int cab_selected_LPC = 0;
 int fault_flag = 0;
 int info_flag = 0;
@@ -129,11 +113,6 @@ void resetShellGlobals()
     timer1 = nullptr;
     screen_id = old_screen_id = 0;
     blurr_screen_present = false;
-    Key_BRUP_Pressed = Key_Auto_Pressed = Key_BRDown_Pressed = Key_Home_Pressed = 0;
-    Key_Retrun_Pressed = Key_UP_Pressed = Key_Down_Pressed = Key_Enter_Pressed = 0;
-    key_press_count = 1;
-    key_min = key_max = key_menu_no = home_screen_key_select = 0;
-    we_are_in_home = 1;
     cab_selected_LPC = fault_flag = info_flag = screennumber_sub = timer_increment = 0;
     DDU_Maintenance_Password_lock = true;
     loco_subsys = 1;

@@ -70,23 +70,8 @@ extern int screen_id;               // number of the page on show
 extern int old_screen_id;           // page to go back to when the password pad closes
 extern bool blurr_screen_present;   // a dimmed modal pop-up covers the page
 
-// Key flags: 1 while a keypad press waits for the key navigation.
-extern int Key_BRUP_Pressed;
-extern int Key_Auto_Pressed;
-extern int Key_BRDown_Pressed;
-extern int Key_Home_Pressed;
-extern int Key_Retrun_Pressed;
-extern int Key_UP_Pressed;
-extern int Key_Down_Pressed;
-extern int Key_Enter_Pressed;
-
-// Key cursor state.
-extern int key_press_count;         // 1 at start
-extern int key_min;
-extern int key_max;
-extern int key_menu_no;
-extern int home_screen_key_select;
-extern int we_are_in_home;          // 1 at start
+// The waiting keys and the key cursor are the window's Navigation
+// (shell/navigation.h).
 
 extern int cab_selected_LPC;        // cab answer of the keypad controller
 extern int fault_flag;              // a VCU fault pop-up is active

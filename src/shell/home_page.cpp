@@ -153,9 +153,9 @@ void MainWindow::homemenu_default()
 void MainWindow::home_default()
 {
     platform::guarded([&] {
-        key_press_count = 0;
-        we_are_in_home = 1;
-        Key_Enter_Pressed = 0;
+        navigation_.key_press_count = 0;
+        navigation_.we_are_in_home = 1;
+        navigation_.drop(KeypadKey::Enter);
         ui->home->setStyleSheet(key_menu_border_select_Style);
     });
 }

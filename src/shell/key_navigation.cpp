@@ -48,7 +48,7 @@ void MainWindow::Key_Pressed_Function()
             keysBuilt_ = true;
             buildKeyScreens();
         }
-        if (Key_Home_Pressed == 1) {
+        if (navigation_.Key_Home_Pressed()) {
             on_home_clicked();
         } else {
             // Copied: a control pressed at once may open another screen.
@@ -62,20 +62,8 @@ void MainWindow::Key_Pressed_Function()
             }
         }
     });
-    // The key flags never outlive a pass.
-    Rest_Key_Pressed();
-}
-
-void MainWindow::Rest_Key_Pressed()
-{
-    Key_BRUP_Pressed = 0;
-    Key_Auto_Pressed = 0;
-    Key_BRDown_Pressed = 0;
-    Key_Home_Pressed = 0;
-    Key_Retrun_Pressed = 0;
-    Key_UP_Pressed = 0;
-    Key_Down_Pressed = 0;
-    Key_Enter_Pressed = 0;
+    // The waiting keys never outlive a pass.
+    navigation_.Rest_Key_Pressed();
 }
 
 void MainWindow::buildKeyScreens()
@@ -93,15 +81,16 @@ void MainWindow::buildKeyScreens()
     // Row 6: the start-up cab pop-up.
     addKeyScreen({keyrow::CabPopup, QStringLiteral("cab pop-up"),
                   [this] { return visible(ui->Gselectedcab_active); }, [this] {
-                      key_min = 0;
-                      key_max = 3;
-                      key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+                      Navigation &nav = navigation_;
+                      nav.key_min = 0;
+                      nav.key_max = 3;
+                      nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
                       cab_selected_color_reset();
                       QAbstractButton *const cabs[] = {ui->Cab1A, ui->Cab2A, ui->Cab1B, ui->Cab2B};
-                      if (key_press_count >= 0 && key_press_count <= 3) {
-                          keynav::highlight({cabs[key_press_count], &Key_menu_border_Style});
-                          if (Key_Enter_Pressed == 1)
-                              keynav::press(cabs[key_press_count]);
+                      if (nav.key_press_count >= 0 && nav.key_press_count <= 3) {
+                          keynav::highlight({cabs[nav.key_press_count], &Key_menu_border_Style});
+                          if (nav.Key_Enter_Pressed())
+                              keynav::press(cabs[nav.key_press_count]);
                       }
                   }});
 
@@ -119,17 +108,17 @@ void MainWindow::buildKeyScreens()
         page.restoreLooks = [this] {
             Subsystem_Button_Color_Reset();
             homemenu_default();
-            if (key_press_count >= 0 && key_press_count <= 4)
+            if (navigation_.key_press_count >= 0 && navigation_.key_press_count <= 4)
                 show::style(ui->home, key_menu_select_Style);
         };
-        KeyScreen screen = keynav::levelPageScreen(keyrow::SubsystemFaultList, QStringLiteral("subsystem fault list"),
+        KeyScreen screen = keynav::levelPageScreen(navigation_, keyrow::SubsystemFaultList, QStringLiteral("subsystem fault list"),
                                                    ui->Gsub_system, std::move(page));
         screen.shown = [this] { return visible(ui->Gsub_system) && visible(ui->t_browseloco); };
         addKeyScreen(std::move(screen));
     }
 
     // Row 8: the home menu row.
-    addKeyScreen({keyrow::HomeMenuRow, QStringLiteral("home menu row"), [] { return we_are_in_home == 1; },
+    addKeyScreen({keyrow::HomeMenuRow, QStringLiteral("home menu row"), [this] { return navigation_.we_are_in_home == 1; },
                   [this] { serveHomeMenuRow(); }});
 
     // Rows from 9 on are the screen families' pages: each registers its
@@ -141,7 +130,7 @@ void MainWindow::buildKeyScreens()
 
 void MainWindow::serveFaultPopup()
 {
-    if (Key_Enter_Pressed == 1) {
+    if (navigation_.Key_Enter_Pressed()) {
         DDU_Key_Enter.store(1);
         if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) {
@@ -150,17 +139,18 @@ void MainWindow::serveFaultPopup()
                 image.MVB_FAULT_SCREEN = kDemoFaultMessage;
             });
         }
-    } else if (Key_UP_Pressed == 1) {
+    } else if (navigation_.Key_UP_Pressed()) {
         on_uparr_clicked();
-    } else if (Key_Down_Pressed == 1) {
+    } else if (navigation_.Key_Down_Pressed()) {
         on_downarr_clicked();
-    } else if (Key_Retrun_Pressed == 1) {
+    } else if (navigation_.Key_Retrun_Pressed()) {
         on_home_clicked();
     }
 }
 
 void MainWindow::servePasswordPad()
 {
+    Navigation &nav = navigation_;
     QAbstractButton *const keys[] = {nullptr,     ui->b_key1, ui->b_key2, ui->b_key3, ui->b_key4,
                                      ui->b_key5,  ui->b_key6, ui->b_key7, ui->b_key8, ui->b_key9,
                                      ui->b_key0,  ui->b_keyC, ui->b_keyOK};
@@ -171,25 +161,25 @@ void MainWindow::servePasswordPad()
         }
     };
     // 1. Return closes the pad.
-    if (Key_Retrun_Pressed == 1)
+    if (nav.Key_Retrun_Pressed())
         keynav::click(ui->pwd_close_button);
     // 2. Bounds and move; 0 is the pad's resting cursor and names no key.
-    key_min = 1;
-    key_max = 12;
-    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+    nav.key_min = 1;
+    nav.key_max = 12;
+    nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
     // 3. Paint.
     keysToRest();
-    const int at = key_press_count;
+    const int at = nav.key_press_count;
     if (at < 1 || at > 12)
         return;
     show::style(keys[at], Password_Button_Style_Border);
     // 4. Enter: a digit goes back to the resting cursor; C and OK keep it
     // and are drawn plain before they act.
-    if (Key_Enter_Pressed != 1)
+    if (!nav.Key_Enter_Pressed())
         return;
     if (at <= 10) {
         if (keynav::press(keys[at]))
-            key_press_count = 0;
+            nav.key_press_count = 0;
     } else {
         keysToRest();
         keynav::press(keys[at]);
@@ -198,10 +188,11 @@ void MainWindow::servePasswordPad()
 
 void MainWindow::serveHomeMenuRow()
 {
+    Navigation &nav = navigation_;
     QAbstractButton *const entries[] = {ui->home, ui->process, ui->diagnosis, ui->maintenance};
-    key_press_count = keynav::moveCursor(key_press_count, 0, 3);
+    nav.key_press_count = nav.moveCursor(nav.key_press_count, 0, 3);
     homemenu_default();
-    const int at = key_press_count;
+    const int at = nav.key_press_count;
     if (at < 0 || at > 3)
         return;
     if (at == 0) {
@@ -210,7 +201,7 @@ void MainWindow::serveHomeMenuRow()
         show::style(entries[at], Key_menu_border_Style);
         show::style(ui->home, key_menu_select_Style);
     }
-    if (Key_Enter_Pressed == 1)
+    if (nav.Key_Enter_Pressed())
         keynav::press(entries[at]);
 }
 
@@ -264,8 +255,8 @@ void MainWindow::on_uparr_clicked()
         DDU_Key_UP.store(1);
         if (visible(ui->Ginching)) {
             // The inching page's arrows also move its highlight.
-            key_press_count = 0;
-            Key_Enter_Pressed = 0;
+            navigation_.key_press_count = 0;
+            navigation_.drop(KeypadKey::Enter);
             Key_Pressed_Function();
         } else if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) { image.MVB_INFO_CLEAR = 1; });
@@ -278,8 +269,8 @@ void MainWindow::on_downarr_clicked()
     platform::guarded([&] {
         DDU_Key_Down.store(1);
         if (visible(ui->Ginching)) {
-            key_press_count = 1;
-            Key_Enter_Pressed = 0;
+            navigation_.key_press_count = 1;
+            navigation_.drop(KeypadKey::Enter);
             Key_Pressed_Function();
         } else if (MVB_DDU_Simulation.load() == 1) {
             postImageEdit([](ProcessImage &image) { image.MVB_INFO1 = 1; });
@@ -292,10 +283,10 @@ void MainWindow::on_close_clicked()
     platform::guarded([&] {
         screen_id = screen_no::MaintenanceClosed;
         grpbox_setvisible();
-        Key_Enter_Pressed = 0;
-        we_are_in_home = 1;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
+        navigation_.drop(KeypadKey::Enter);
+        navigation_.we_are_in_home = 1;
+        navigation_.key_press_count = 0;
+        navigation_.drop(KeypadKey::Return);
         Key_Pressed_Function();
     });
 }

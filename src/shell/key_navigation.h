@@ -9,9 +9,10 @@
 //
 //   - a page with levels (its own controls, the sub-menu of its area, the
 //     menu row) describes them as a KeyLevelPage and registers
-//     levelPageScreen(row, name, box, page);
+//     levelPageScreen(navigation, row, name, box, page);
 //   - a pop-up with rules of its own registers a KeyScreen whose `serve`
-//     uses the helpers below (moveCursor, highlight, press).
+//     moves the cursor of its Navigation (Navigation::moveCursor) and uses
+//     the helpers below (highlight, press).
 //
 // A key press acts only on a control that is visible and enabled: a ring
 // position whose control is hidden or disabled is highlighted but never
@@ -23,6 +24,7 @@
 #include <initializer_list>
 #include <vector>
 
+class Navigation;
 class QAbstractButton;
 class QWidget;
 class Ui_MainWindow;
@@ -55,19 +57,14 @@ struct KeyLevelPage {
     // starts on the first entry of level 2.
     bool roleRule = false;
     // Restores the normal looks of the page and draws its selection marks;
-    // runs before the highlight, with key_menu_no and key_press_count set.
+    // runs before the highlight, with the navigation's key_menu_no and
+    // key_press_count set.
     std::function<void()> restoreLooks;
     // Told the level in force at the end of every pass (optional).
     std::function<void(int level)> onLevel;
 };
 
 namespace keynav {
-
-// The cursor after one pass's move within [min, max]: Down wins over Up and
-// wraps past max to min, Up wraps below min to max; a cursor outside the
-// bounds comes back in at min (Down) or max (Up). Without Up or Down the
-// cursor stays.
-int moveCursor(int cursor, int min, int max);
 
 // Gives the spot's control its highlight look, when it names one.
 void highlight(const KeySpot &spot);
@@ -81,11 +78,12 @@ bool press(QAbstractButton *button);
 // Clicks the button at once; the same guard.
 bool click(QAbstractButton *button);
 
-// One pass of a page with levels, on the cursor globals.
-void serveLevelPage(const KeyLevelPage &page);
+// One pass of a page with levels, on the cursor and keys of `nav`.
+void serveLevelPage(Navigation &nav, const KeyLevelPage &page);
 
-// A registration for a page with levels, shown while `box` is visible.
-KeyScreen levelPageScreen(int row, const QString &name, QWidget *box, KeyLevelPage page);
+// A registration for a page with levels, shown while `box` is visible and
+// served on `nav`.
+KeyScreen levelPageScreen(Navigation &nav, int row, const QString &name, QWidget *box, KeyLevelPage page);
 
 // The spots of a menu in cursor order starting at `own` and wrapping to the
 // entry before it; `own` and the entries in `selected` get

@@ -5,6 +5,7 @@
 // (key_navigation.cpp).
 
 #include "shell/key_navigation.h"
+#include "shell/navigation.h"
 #include "platform/guarded.h"
 
 #include "shell/globals.h"
@@ -45,21 +46,6 @@ void restyle(std::initializer_list<QWidget *> controls, const QString &style)
                 show::style(control, style);
         }
     });
-}
-
-int moveCursor(int cursor, int min, int max)
-{
-    if (Key_Down_Pressed == 1) {
-        if (cursor < min || cursor >= max)
-            return min;
-        return cursor + 1;
-    }
-    if (Key_UP_Pressed == 1) {
-        if (cursor <= min || cursor > max)
-            return max;
-        return cursor - 1;
-    }
-    return cursor;
 }
 
 void highlight(const KeySpot &spot)
@@ -132,62 +118,62 @@ int levelOf(const KeyLevelPage &page, int position)
 
 } // namespace
 
-void serveLevelPage(const KeyLevelPage &page)
+void serveLevelPage(Navigation &nav, const KeyLevelPage &page)
 {
     const int levels = int(page.levels.size());
     if (levels < 2)
         return;
     // A level left over from another page is not this page's: take the one
     // the cursor is in.
-    if (key_menu_no < 1 || key_menu_no > levels)
-        key_menu_no = levelOf(page, key_press_count);
+    if (nav.key_menu_no < 1 || nav.key_menu_no > levels)
+        nav.key_menu_no = levelOf(page, nav.key_press_count);
 
     // 1. Return climbs towards the menu row.
-    if (Key_Retrun_Pressed == 1) {
+    if (nav.Key_Retrun_Pressed()) {
         if (levels == 2) {
-            key_menu_no = 2;
-            key_press_count = levelBounds(page, 2).first;
-        } else if (key_menu_no < levels) {
-            ++key_menu_no;
-            key_press_count = levelBounds(page, key_menu_no).first;
+            nav.key_menu_no = 2;
+            nav.key_press_count = levelBounds(page, 2).first;
+        } else if (nav.key_menu_no < levels) {
+            ++nav.key_menu_no;
+            nav.key_press_count = levelBounds(page, nav.key_menu_no).first;
         }
-    } else if (key_press_count == 0) {
+    } else if (nav.key_press_count == 0) {
         // 2. The opener's cursor 0 is the page's first level.
-        key_menu_no = 1;
+        nav.key_menu_no = 1;
     }
     // Level 1 of a role-rule page is the DDU1 display's only.
-    if (page.roleRule && key_menu_no == 1 && !isRoleDDU1(DDU_Select.load())) {
-        key_menu_no = 2;
-        key_press_count = levelBounds(page, 2).first;
+    if (page.roleRule && nav.key_menu_no == 1 && !isRoleDDU1(DDU_Select.load())) {
+        nav.key_menu_no = 2;
+        nav.key_press_count = levelBounds(page, 2).first;
     }
 
     // 3. and 4. Bounds of the level and the move.
-    const Bounds bounds = levelBounds(page, key_menu_no);
-    key_min = bounds.first;
-    key_max = bounds.last;
-    key_press_count = moveCursor(key_press_count, key_min, key_max);
+    const Bounds bounds = levelBounds(page, nav.key_menu_no);
+    nav.key_min = bounds.first;
+    nav.key_max = bounds.last;
+    nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
 
     // 5. Paint.
     if (page.restoreLooks)
         page.restoreLooks();
-    const KeySpot *spot = spotAt(page, key_press_count);
+    const KeySpot *spot = spotAt(page, nav.key_press_count);
     if (spot)
         highlight(*spot);
     if (page.onLevel)
-        page.onLevel(key_menu_no);
+        page.onLevel(nav.key_menu_no);
 
     // 6. Enter.
-    if (Key_Enter_Pressed == 1 && spot && spot->press)
+    if (nav.Key_Enter_Pressed() && spot && spot->press)
         press(spot->button);
 }
 
-KeyScreen levelPageScreen(int row, const QString &name, QWidget *box, KeyLevelPage page)
+KeyScreen levelPageScreen(Navigation &nav, int row, const QString &name, QWidget *box, KeyLevelPage page)
 {
     KeyScreen screen;
     screen.row = row;
     screen.name = name;
     screen.shown = [box] { return visible(box); };
-    screen.serve = [page = std::move(page)] { serveLevelPage(page); };
+    screen.serve = [&nav, page = std::move(page)] { serveLevelPage(nav, page); };
     return screen;
 }
 

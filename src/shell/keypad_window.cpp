@@ -1,10 +1,9 @@
 // The window's side of the keypad link: opening the port, moving received
-// bytes into the ring, and turning each frame's code into a key flag or the
-// cab answer on the refresh tick.
+// bytes into the ring, and on the refresh tick handing each frame's code
+// on: a key to the navigation, the cab answer to the cab pop-up.
 
 #include "shell/globals.h"
 #include "platform/guarded.h"
-#include "shell/keypad_flags.h"
 #include "shell/mainwindow.h"
 
 #include "input/keypad_link.h"
@@ -41,23 +40,19 @@ void MainWindow::serial_check()
 {
     platform::guarded([&] {
         if (keypadLink)
-            keypadLink->parser().parse([this](const char *, int) { serial_Find_Data(); });
+            keypadLink->parser().parse([this](const char *code, int length) { serial_Find_Data(code, length); });
     });
 }
 
-void MainWindow::serial_Find_Data()
+void MainWindow::serial_Find_Data(const char *frameCode, int length)
 {
     platform::guarded([&] {
         if (!keypadLink)
             return;
-        const KeypadFrameParser &parser = keypadLink->parser();
-        if (parser.step() != KeypadFrameParser::CodeTaken)
-            return; // no frame has closed: nothing to interpret
         // Keys always count (they work the cab pop-up too). The keypad's cab
         // answer counts until it has been taken or a saved cab was read, also
         // after a cab was chosen on the pop-up; the tick completes it.
-        const KeypadCode code =
-            interpretKeypadCode(parser.code(), parser.codeLength(), keypadLink->cabSettled());
+        const KeypadCode code = interpretKeypadCode(frameCode, length, keypadLink->cabSettled());
         switch (code.kind) {
         case KeypadCode::Cab:
             keypadLink->settleCab();
@@ -70,7 +65,8 @@ void MainWindow::serial_Find_Data()
             }
             break;
         case KeypadCode::Key:
-            keyFlag(code.key) = 1;
+            // Waits for the tick's navigation pass.
+            navigation_.post(code.key);
             break;
         case KeypadCode::Ignored:
             break;

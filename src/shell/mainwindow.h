@@ -21,6 +21,7 @@
 // (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
 #include "input/touch_hit_map.h"
+#include "shell/navigation.h"
 
 #include <QMainWindow>
 
@@ -53,6 +54,8 @@ public:
     // What the screen families registered, and the families themselves.
     ScreenRegistry &registry() const { return *registry_; }
     ScreenList &screens() const { return *screens_; }
+    // The key cursor and the keys waiting for the next navigation pass.
+    Navigation &navigation() { return navigation_; }
 
     // ---- Shell: start-up, cab role, home page, maintenance area ----
     // (startup.cpp, cab_choice.cpp, home_page.cpp, system_controls.cpp)
@@ -82,17 +85,17 @@ public:
 
     // ---- Keypad link and key navigation (keypad_window.cpp,
     //      key_navigation.cpp, focus_resets.cpp) ----
-    // One navigation pass: acts on the key flags for the first screen on
-    // show and clears them. Openers call it with no key flag set to paint
+    // One navigation pass: acts on the waiting keys for the first screen on
+    // show and clears them. Openers call it with no key waiting to paint
     // their first highlight.
     void Key_Pressed_Function();
     // Adds a screen's key ring to the pass (registry().addKeyScreen).
     void addKeyScreen(KeyScreen screen);
     // Parses the keypad bytes received since the last call (refresh tick).
     void serial_check();
-    // Interprets the code of the frame that has just closed.
-    void serial_Find_Data();
-    void Rest_Key_Pressed();
+    // Interprets the code of a frame that has just closed: a key is posted
+    // to the navigation, a cab answer closes the cab pop-up.
+    void serial_Find_Data(const char *code, int length);
     KeypadLink *keypad() const { return keypadLink; }
     // Resting looks of the controls the key cursor reaches.
     void cab_selected_color_reset();
@@ -501,6 +504,9 @@ private:
     KeypadLink *keypadLink = nullptr;
     // The touch link of the variant edition (opened by touch_init).
     TouchLink *touchLink = nullptr;
+    // The key cursor and waiting keys; before the screens, which keep a
+    // reference to it.
+    Navigation navigation_;
     // What the screens registered (made first by startUp) and the screen
     // families (made once the shell's own parts are set up).
     std::unique_ptr<ScreenRegistry> registry_;

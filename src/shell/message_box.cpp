@@ -109,8 +109,8 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             break;
         }
 
-        Key_Enter_Pressed = 0;
-        key_press_count = 1;
+        navigation_.drop(KeypadKey::Enter);
+        navigation_.key_press_count = 1;
         Key_Pressed_Function();
     });
 }
@@ -151,13 +151,13 @@ void MainWindow::on_ok_clicked()
         // The key focus of the page under the box.
         auto *diagnosis = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_diagnosis"));
         if (diagnosis && diagnosis->rowCount() >= 1) {
-            Key_Enter_Pressed = 0;
-            key_press_count = 8;
-            key_menu_no = 2;
+            navigation_.drop(KeypadKey::Enter);
+            navigation_.key_press_count = 8;
+            navigation_.key_menu_no = 2;
         } else {
-            Key_Enter_Pressed = 0;
-            key_press_count = 0;
-            Key_Retrun_Pressed = 0;
+            navigation_.drop(KeypadKey::Enter);
+            navigation_.key_press_count = 0;
+            navigation_.drop(KeypadKey::Return);
         }
         Key_Pressed_Function();
 
@@ -203,11 +203,11 @@ void MainWindow::on_no_clicked()
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         ui->Gmessage->hide();
-        Key_Enter_Pressed = 0;
+        navigation_.drop(KeypadKey::Enter);
         error_show_yesno_enable = 0;
         confirm_flag = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation_.drop(KeypadKey::Return);
+        navigation_.key_press_count = 0;
         Key_Pressed_Function();
         masterslave_flag = 0;
     });
@@ -223,26 +223,27 @@ void MainWindow::addMessageBoxKeys()
     // the one under it, Return answers NO.
     addKeyScreen({keyrow::MessageBox, QStringLiteral("message box"), [this] { return visible(ui->Gmessage); },
                   [this] {
+                      Navigation &nav = navigation_;
                       if (error_show_yesno_enable == 0) {
                           show::style(ui->ok, Key_submenu_border_Bright_Style);
-                          if (Key_Retrun_Pressed == 1 || Key_Enter_Pressed == 1)
+                          if (nav.Key_Retrun_Pressed() || nav.Key_Enter_Pressed())
                               on_ok_clicked();
                           return;
                       }
-                      if (Key_Retrun_Pressed == 1) {
+                      if (nav.Key_Retrun_Pressed()) {
                           on_no_clicked();
                           return;
                       }
-                      key_min = 0;
-                      key_max = 1;
-                      key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
-                      if (key_press_count != 0 && key_press_count != 1)
+                      nav.key_min = 0;
+                      nav.key_max = 1;
+                      nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
+                      if (nav.key_press_count != 0 && nav.key_press_count != 1)
                           return;
-                      QAbstractButton *at = key_press_count == 0 ? ui->ok : ui->no;
-                      QAbstractButton *other = key_press_count == 0 ? ui->no : ui->ok;
+                      QAbstractButton *at = nav.key_press_count == 0 ? ui->ok : ui->no;
+                      QAbstractButton *other = nav.key_press_count == 0 ? ui->no : ui->ok;
                       show::style(at, Key_submenu_border_Bright_Style);
                       show::style(other, Key_submenu_Style);
-                      if (Key_Enter_Pressed == 1)
+                      if (nav.Key_Enter_Pressed())
                           keynav::press(at);
                   }});
 }

@@ -118,7 +118,7 @@ void MainWindow::password(const QString &prompt)
 
 void MainWindow::openPasswordPad(int stage, const QString &title)
 {
-    key_press_count = 0;
+    navigation_.key_press_count = 0;
     password_Reset();
     PasswordPad_Stage = stage;
     ui->pwd_header->setText(title);
@@ -152,7 +152,7 @@ void MainWindow::padDigit(int digit)
             password_style_changed = false;
         }
         password_write(QString::number(digit));
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
     });
 }
 
@@ -228,7 +228,7 @@ void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
         const bool actionFirst =
             stage == pad_stage::DduConfigure || stage == pad_stage::DduSettings || stage == pad_stage::Calibrate;
         const auto finishClosing = [this] {
-            key_press_count = 0;
+            navigation_.key_press_count = 0;
             PasswordPad_Stage = 0;
             Key_Pressed_Function();
         };
@@ -252,12 +252,12 @@ void MainWindow::runAccessStage(int stage)
         access_codes::unlockMaintenance(access_codes::Code::First);
         Check_DDU_Lock_Status();
         maintenance();
-        we_are_in_home = 0;
+        navigation_.we_are_in_home = 0;
         homemenu_default();
         ui->maintenance->setStyleSheet(key_menu_select_Style);
-        key_press_count = 0;
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
+        navigation_.key_press_count = 0;
+        navigation_.drop(KeypadKey::Enter);
+        navigation_.drop(KeypadKey::Return);
         break;
     case pad_stage::DduConfigure:
         registry_->runPopupTarget(PopupTarget::DduConfigure);
@@ -293,7 +293,7 @@ void MainWindow::runAccessStage(int stage)
     case pad_stage::Calibrate:
         masterslave_flag = 1;
         error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         Key_Pressed_Function();
         break;
     case pad_stage::DeleteEventRecord:
@@ -350,7 +350,7 @@ void MainWindow::openFileTransfer()
             w->setGeometry(child.place);
     }
     // The key cursor starts on the pop-up's first button.
-    key_press_count = 0;
+    navigation_.key_press_count = 0;
     Key_Pressed_Function();
 }
 
@@ -361,7 +361,7 @@ void MainWindow::on_close_button_clicked()
         ui->Gpassword_blur_2->hide();
         blurr_screen_present = false;
         // The key cursor goes back to the page below.
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         Key_Pressed_Function();
     });
 }
@@ -369,14 +369,14 @@ void MainWindow::on_close_button_clicked()
 void MainWindow::on_pwd_close_button_clicked()
 {
     guarded([this] {
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         password_Reset();
         key_pressure_max = 3;
         screen_id = old_screen_id;
         ui->Gpassword->hide();
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         // Nothing typed stays behind a closed pad.
         password_text.clear();
         ui->pwd_text_maint->clear();
@@ -387,15 +387,15 @@ void MainWindow::on_pwd_close_button_clicked()
 void MainWindow::on_maintenance_clicked()
 {
     guarded([this] {
-        key_press_count = 0;
+        navigation_.key_press_count = 0;
         if (!access_codes::stageOpenWithoutPad(pad_stage::Maintenance)) {
             openPasswordPad(pad_stage::Maintenance, QStringLiteral("MAINTENANCE"));
             return;
         }
-        we_are_in_home = 0;
-        Key_Enter_Pressed = 0;
+        navigation_.we_are_in_home = 0;
+        navigation_.drop(KeypadKey::Enter);
         timer_increment = 0;
-        Key_Retrun_Pressed = 0;
+        navigation_.drop(KeypadKey::Return);
         homemenu_default();
         ui->maintenance->setStyleSheet(key_menu_select_Style);
         Key_Pressed_Function();

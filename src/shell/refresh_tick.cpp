@@ -75,10 +75,9 @@ void MainWindow::guiupdate_fun()
             ui->datetime->setText(datetimestring);
         });
 
-        // A waiting key goes to the key navigation; brightness-up alone
-        // waits for the next one.
-        if (Key_Auto_Pressed == 1 || Key_BRDown_Pressed == 1 || Key_Down_Pressed == 1 || Key_Enter_Pressed == 1
-            || Key_Home_Pressed == 1 || Key_Retrun_Pressed == 1 || Key_UP_Pressed == 1)
+        // The keys posted since the last tick go to one navigation pass;
+        // brightness-up alone waits for the next one.
+        if (navigation_.keyWaiting())
             Key_Pressed_Function();
 
         refreshPageOnShow();
@@ -91,7 +90,7 @@ void MainWindow::guiupdate_fun()
 
         // The inching arrows get their resting style once the inching page
         // is gone.
-        if (home_screen_key_select == 1 && !ui->Ginching->isVisible())
+        if (navigation_.home_screen_key_select == 1 && !ui->Ginching->isVisible())
             Inching_Button_Color_Reset();
     });
 }
@@ -139,7 +138,7 @@ void MainWindow::refreshPageOnShow()
 {
     // Home: completes a cab answer, otherwise reports the home page. No
     // other rule is tried while the home area is active.
-    if (we_are_in_home == 1) {
+    if (navigation_.we_are_in_home == 1) {
         if (cab_selected_LPC > 4) {
             replyScreen(vcu_page::Home);
         } else if (cab_selected_LPC >= 1) {

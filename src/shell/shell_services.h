@@ -25,8 +25,6 @@ public:
     // The key cursor at the start of the screen on show (no key pending),
     // then a navigation pass.
     virtual void startKeys() = 0;
-    // Forgets the key flags of the pass under way.
-    virtual void Rest_Key_Pressed() = 0;
 
     // Resting looks of the home menu row and of the maintenance menu.
     virtual void homemenu_default() = 0;

@@ -75,7 +75,7 @@ void MainWindow::startUp()
     // The touch hit map's fixed tables come first; pages append their rows.
     registerTouchMap();
     services_ = std::make_unique<WindowServices>(*this);
-    screens_ = std::make_unique<ScreenList>(ScreenContext{*services_, *ui, *registry_});
+    screens_ = std::make_unique<ScreenList>(ScreenContext{*services_, *ui, *registry_, navigation_});
 
     // GPIO line 111 becomes an output driven high.
     if (!platform::gpioExportOutput(kStartupGpioLine, 1))

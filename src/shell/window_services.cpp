@@ -9,13 +9,13 @@ void WindowServices::Key_Pressed_Function() { window_.Key_Pressed_Function(); }
 
 void WindowServices::startKeys()
 {
-    Key_Enter_Pressed = 0;
-    key_press_count = 0;
-    Key_Retrun_Pressed = 0;
+    Navigation &navigation = window_.navigation();
+    navigation.drop(KeypadKey::Enter);
+    navigation.key_press_count = 0;
+    navigation.drop(KeypadKey::Return);
     window_.Key_Pressed_Function();
 }
 
-void WindowServices::Rest_Key_Pressed() { window_.Rest_Key_Pressed(); }
 void WindowServices::homemenu_default() { window_.homemenu_default(); }
 void WindowServices::maint_change_buttoncolor() { window_.maint_change_buttoncolor(); }
 void WindowServices::Check_DDU_Lock_Status() { window_.Check_DDU_Lock_Status(); }

@@ -13,7 +13,6 @@ public:
     void error_show(const QString &text, int kind) override;
     void Key_Pressed_Function() override;
     void startKeys() override;
-    void Rest_Key_Pressed() override;
     void homemenu_default() override;
     void maint_change_buttoncolor() override;
     void Check_DDU_Lock_Status() override;

@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         MainWindow window;
         window.show();
         RiomScreens &riom = window.screens().riom().pages();
-        we_are_in_home = 0; // the maintenance area, where the tick refreshes the page
+        window.navigation().we_are_in_home = 0; // the maintenance area, where the tick refreshes the page
         QCoreApplication::processEvents();
         struct Run {
             const char *name;

@@ -8,6 +8,7 @@
 // With DDU_SHOT_DIR set, shot() saves a picture of the window there.
 
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/pictures.h"
 
 #include "bus/process_image.h"
@@ -69,4 +70,6 @@ public:
     QMainWindow window;
     Ui_MainWindow ui;
     RecordingShell shell;
+    // The key cursor a screen family would get from the shell.
+    Navigation navigation;
 };

@@ -24,7 +24,7 @@ struct VariablesFixture {
     {
         if (!f.window)
             f.open();
-        we_are_in_home = 0;
+        f.window->navigation().we_are_in_home = 0;
         clickNamed(*f.window, "mvbvariables");
         QDeadlineTimer deadline(10000);
         while (Total_Table_Row_Variables.load() == 0 || !ui().t_mvbvar->isVisible()) {

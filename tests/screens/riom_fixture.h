@@ -21,10 +21,11 @@ public:
     RiomFixture()
     {
         riom = &open().screens().riom().pages();
-        we_are_in_home = 0;
+        window->navigation().we_are_in_home = 0;
     }
 
     riom::SetView<ProcessImage> set(int n) { return riom::setOf(guiImage(), n); }
+    Navigation &nav() { return window->navigation(); }
     QLabel *label(const char *name) { return window->findChild<QLabel *>(QLatin1String(name)); }
     QWidget *widget(const char *name) { return window->findChild<QWidget *>(QLatin1String(name)); }
 
@@ -55,7 +56,7 @@ struct KeptRiomDisplay {
         QVERIFY(QTest::qWaitFor([this] { return animatedclicks::allReleased(*fx.window); }, 30000));
         guiImage() = image;
         widgets.restore();
-        we_are_in_home = 0;
+        fx.nav().we_are_in_home = 0;
     }
 
     RiomFixture fx;

@@ -14,7 +14,6 @@
 #include "screens/maintenance/ddu_logging_page.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/screen_list.h"
-#include "shell/keypad_flags.h"
 #include "shell/screen_registry.h"
 #include "support/animated_clicks.h"
 
@@ -54,9 +53,9 @@ QString cellText(QTableWidget *t, int row, int column)
 }
 
 // One bezel key through the navigation pass.
-void key(MainWindow &w, int &flag)
+void key(MainWindow &w, KeypadKey pressed)
 {
-    flag = 1;
+    w.navigation().post(pressed);
     w.Key_Pressed_Function();
 }
 
@@ -276,7 +275,7 @@ void TestDduLoggingPage::openingLaysOutThePage()
         }
     }
     // The cursor starts on the first code button.
-    QCOMPARE(key_press_count, 0);
+    QCOMPARE(f.window->navigation().key_press_count, 0);
     QVERIFY(ui.dduconfigure_button->styleSheet().contains(kFramed));
     f.shot(QStringLiteral("ddu_logging_page"));
 }
@@ -407,7 +406,7 @@ void TestDduLoggingPage::codePrompts()
             }
         }
         // The key cursor starts on the page's first button.
-        QCOMPARE(key_press_count, 0);
+        QCOMPARE(f.window->navigation().key_press_count, 0);
         QVERIFY(ui.Energy->styleSheet().contains(kFramed));
         f.shot(QStringLiteral("ddu_configure_page"));
         break;
@@ -434,13 +433,13 @@ void TestDduLoggingPage::codePrompts()
         QVERIFY(ui.topendrive->styleSheet().contains(kFramed));
         f.shot(QStringLiteral("ddu_file_transfer_popup"));
         // Up and Down stay on the pop-up; nothing under the blur is framed.
-        key(*f.window, Key_UP_Pressed);
-        key(*f.window, Key_UP_Pressed);
+        key(*f.window, KeypadKey::Up);
+        key(*f.window, KeypadKey::Up);
         QVERIFY(ui.frompendrive->styleSheet().contains(kFramed));
         QVERIFY(!ui.topendrive->styleSheet().contains(kFramed));
         QVERIFY(!ui.ddulogging->styleSheet().contains(QLatin1String("border")));
         // Return closes it as its X does, and leaves the logging page as it was.
-        key(*f.window, Key_Retrun_Pressed);
+        key(*f.window, KeypadKey::Return);
         QVERIFY(!ui.Gfile_transfer->isVisible());
         QVERIFY(!ui.Gpassword_blur_2->isVisible());
         QVERIFY(!blurr_screen_present);
@@ -510,7 +509,7 @@ void TestDduLoggingPage::closeReturnsToTheLoggingPage()
         QVERIFY(ui.t_ipadr_5->isVisible());
         QVERIFY(ui.dduconfigure_button->isVisible());
         // The key cursor is back on the first code button.
-        QCOMPARE(key_press_count, 0);
+        QCOMPARE(f.window->navigation().key_press_count, 0);
         QVERIFY(ui.dduconfigure_button->styleSheet().contains(kFramed));
     }
 }
@@ -565,19 +564,19 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
     QCOMPARE(page(w).keyControls(),
              (std::vector<QAbstractButton *>{ui.dduconfigure_button, ui.ddusettings_button}));
     for (int step = 0; step < 5; ++step) {
-        key(w, Key_Down_Pressed);
-        QCOMPARE(key_press_count, (step + 1) % 2);
+        key(w, KeypadKey::Down);
+        QCOMPARE(f.window->navigation().key_press_count, (step + 1) % 2);
         for (QAbstractButton *b : protectedButtons)
             QVERIFY2(!b->styleSheet().contains(kFramed), qPrintable(b->objectName()));
     }
     // Enter on each position of the ring: the pad opens for that button's
     // stage, never for a hidden one.
     for (int at : {0, 1}) {
-        key_press_count = at;
-        key(w, Key_Enter_Pressed);
+        f.window->navigation().key_press_count = at;
+        key(w, KeypadKey::Enter);
         QTRY_VERIFY(ui.Gpassword->isVisible());
         QCOMPARE(PasswordPad_Stage, at == 0 ? 3 : 4);
-        key(w, Key_Retrun_Pressed); // Return closes the pad
+        key(w, KeypadKey::Return); // Return closes the pad
         QTRY_VERIFY(!ui.Gpassword->isVisible());
     }
     QTRY_VERIFY(animatedclicks::allReleased(w)); // a key press clicks on its release
@@ -589,10 +588,10 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
     enterCode(f, ui.dduconfigure_button, kSecond);
     QCOMPARE(page(w).keyControls().size(), size_t(6));
     QCOMPARE(page(w).keyControls()[2], ui.clear_button);
-    key(w, Key_Down_Pressed);
-    key(w, Key_Down_Pressed);
-    QCOMPARE(key_press_count, 2);
-    key(w, Key_Enter_Pressed);
+    key(w, KeypadKey::Down);
+    key(w, KeypadKey::Down);
+    QCOMPARE(f.window->navigation().key_press_count, 2);
+    key(w, KeypadKey::Enter);
     QTRY_VERIFY(ui.Gpassword->isVisible());
     QCOMPARE(PasswordPad_Stage, 8);
     ui.pwd_close_button->click();
@@ -604,8 +603,8 @@ void TestDduLoggingPage::keysReachOnlyControlsOnShow()
     QVERIFY(ui.GSelect_Cab->isVisible());
     QVERIFY(ui.GConfigure->isVisible());
     for (int step = 0; step < 6; ++step) {
-        key(w, Key_Down_Pressed);
-        key(w, Key_Enter_Pressed);
+        key(w, KeypadKey::Down);
+        key(w, KeypadKey::Enter);
     }
     QTRY_VERIFY(animatedclicks::allReleased(w));
     QVERIFY(configureClicks.isEmpty());

@@ -274,19 +274,19 @@ void TestDiagnosisListPage::detailsShowTheCursorRow()
         QCOMPARE(details.selectedTab(), tab.selected);
     }
     // Keys: Down on Back wraps to the symptom tab, Up wraps back, Return goes back.
-    key_press_count = 3;
-    Key_Down_Pressed = 1;
+    w.navigation().key_press_count = 3;
+    w.navigation().post(KeypadKey::Down);
     w.Key_Pressed_Function();
-    QCOMPARE(key_press_count, 0);
-    Key_Down_Pressed = 0;
-    Key_UP_Pressed = 1;
+    QCOMPARE(w.navigation().key_press_count, 0);
+    w.navigation().drop(KeypadKey::Down);
+    w.navigation().post(KeypadKey::Up);
     w.Key_Pressed_Function();
-    QCOMPARE(key_press_count, 3);
-    Key_UP_Pressed = 0;
-    Key_Retrun_Pressed = 1;
+    QCOMPARE(w.navigation().key_press_count, 3);
+    w.navigation().drop(KeypadKey::Up);
+    w.navigation().post(KeypadKey::Return);
     w.Key_Pressed_Function();
     QVERIFY(f.ui().Gdiagnostics->isVisible());
-    QCOMPARE(key_press_count, 1);
+    QCOMPARE(w.navigation().key_press_count, 1);
     clickNamed(w, "diag_details");
     clickNamed(w, "diag_detailsback");
     QVERIFY(f.ui().Gdiagnostics->isVisible());
@@ -397,7 +397,7 @@ void TestDiagnosisListPage::openedDuringAVariableLoad()
                 release.acquire();
         },
         Qt::DirectConnection);
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     QTRY_VERIFY(held.load());
     DiagnosisListPage &list = w.screens().diagnosis().list();
@@ -409,7 +409,7 @@ void TestDiagnosisListPage::openedDuringAVariableLoad()
     QObject::disconnect(hold);
     QTRY_VERIFY_WITH_TIMEOUT(Total_Table_Row_Variables.load() > 0, 20000);
     QVERIFY(!f.ui().t_mvbvar->isVisible()); // its page is not on show
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     QTRY_VERIFY(f.ui().t_mvbvar->isVisible());
     QCOMPARE(f.ui().t_mvbvar->rowCount(), Total_Table_Row_Variables.load());

@@ -80,10 +80,10 @@ void enterBoth(MainWindow &w, const QString &consumed, const QString &regenerate
     clickNamed(w, "save_button_er");
 }
 
-// One navigation pass with `flag` set.
-void keyPass(MainWindow &w, int &flag)
+// One navigation pass with `pressed` waiting.
+void keyPass(MainWindow &w, KeypadKey pressed)
 {
-    flag = 1;
+    w.navigation().post(pressed);
     w.Key_Pressed_Function();
 }
 
@@ -323,68 +323,68 @@ void TestEnergyEntry::keyNavigation()
     MainWindow &w = e.w;
     Ui_MainWindow &ui = e.ui;
     clickNamed(w, "Energy");
-    QCOMPARE(key_press_count, 0);
+    QCOMPARE(w.navigation().key_press_count, 0);
 
     // With the keyboard open the ring is the four buttons and eleven keys.
-    keyPass(w, Key_Down_Pressed);
+    keyPass(w, KeypadKey::Down);
     QVERIFY(lit(ui.retype_button_ec, Key_submenu_border_Style));
-    keyPass(w, Key_UP_Pressed);
-    QCOMPARE(key_press_count, 15);
+    keyPass(w, KeypadKey::Up);
+    QCOMPARE(w.navigation().key_press_count, 15);
     QVERIFY(lit(ui.keybutton_submit, Keypad_Button_Border_Style));
     QVERIFY(lit(ui.retype_button_ec, Key_submenu_Style));
-    keyPass(w, Key_Down_Pressed);
-    QCOMPARE(key_press_count, 1);
+    keyPass(w, KeypadKey::Down);
+    QCOMPARE(w.navigation().key_press_count, 1);
     for (int i = 0; i < 4; ++i)
-        keyPass(w, Key_Down_Pressed);
+        keyPass(w, KeypadKey::Down);
     QVERIFY(lit(ui.keybutton_1, Keypad_Button_Border_Style));
     // Enter types the key at the cursor; the cursor stays.
     for (int i = 0; i < 9; ++i) {
-        keyPass(w, Key_Enter_Pressed);
+        keyPass(w, KeypadKey::Enter);
         QTRY_COMPARE(Keypad_Text.size(), i + 1);
     }
-    keyPass(w, Key_Down_Pressed); // keybutton_2
+    keyPass(w, KeypadKey::Down); // keybutton_2
     QVERIFY(lit(ui.keybutton_2, Keypad_Button_Border_Style));
     QVERIFY(lit(ui.keybutton_1, Keypad_Button_Style));
     for (int i = 0; i < 9; ++i)
-        keyPass(w, Key_Down_Pressed); // on to keybutton_submit
-    QCOMPARE(key_press_count, 15);
-    keyPass(w, Key_Enter_Pressed);
+        keyPass(w, KeypadKey::Down); // on to keybutton_submit
+    QCOMPARE(w.navigation().key_press_count, 15);
+    keyPass(w, KeypadKey::Enter);
     QTRY_COMPARE(ui.line_edit_text_ec->text(), QStringLiteral("111111111"));
     QCOMPARE(keyboard_isopen, 0);
 
     // With the keyboard closed the ring is the pop-up's four buttons.
-    keyPass(w, Key_Down_Pressed);
-    QCOMPARE(key_press_count, 1);
-    keyPass(w, Key_UP_Pressed);
-    QCOMPARE(key_press_count, 4);
+    keyPass(w, KeypadKey::Down);
+    QCOMPARE(w.navigation().key_press_count, 1);
+    keyPass(w, KeypadKey::Up);
+    QCOMPARE(w.navigation().key_press_count, 4);
     QVERIFY(lit(ui.close_button_ec, Key_submenu_border_Style));
-    keyPass(w, Key_UP_Pressed); // NEXT
-    keyPass(w, Key_Enter_Pressed);
+    keyPass(w, KeypadKey::Up); // NEXT
+    keyPass(w, KeypadKey::Enter);
     QTRY_VERIFY(ui.GEnergy_regenerated->isVisible());
-    QCOMPARE(key_press_count, 0);
+    QCOMPARE(w.navigation().key_press_count, 0);
 
     // Row 5 serves the second pop-up the same way.
-    keyPass(w, Key_Down_Pressed);
+    keyPass(w, KeypadKey::Down);
     QVERIFY(lit(ui.retype_button_er, Key_submenu_border_Style));
-    keyPass(w, Key_UP_Pressed);
+    keyPass(w, KeypadKey::Up);
     QVERIFY(lit(ui.keybutton_submit, Keypad_Button_Border_Style));
     // Return presses X: nothing stored, back on the configure page.
-    keyPass(w, Key_Retrun_Pressed);
+    keyPass(w, KeypadKey::Return);
     QTRY_VERIFY(!ui.GEnergy_regenerated->isVisible());
     QCOMPARE(screen_id, int(screen_no::DduConfigure));
     QCOMPARE(energy::keptEnergy().File_Energy_Consumbed, 0);
 
     // A refusal's message box takes the keys first; its OK gives them back.
     clickNamed(w, "Energy");
-    keyPass(w, Key_Down_Pressed);
-    keyPass(w, Key_Down_Pressed);
-    keyPass(w, Key_Down_Pressed); // NEXT on an empty line
-    keyPass(w, Key_Enter_Pressed);
+    keyPass(w, KeypadKey::Down);
+    keyPass(w, KeypadKey::Down);
+    keyPass(w, KeypadKey::Down); // NEXT on an empty line
+    keyPass(w, KeypadKey::Enter);
     QTRY_VERIFY(ui.Gmessage->isVisible());
-    keyPass(w, Key_Enter_Pressed);
+    keyPass(w, KeypadKey::Enter);
     QTRY_VERIFY(!ui.Gmessage->isVisible());
     QVERIFY(ui.GEnergy_consumed->isVisible());
-    keyPass(w, Key_Down_Pressed);
+    keyPass(w, KeypadKey::Down);
     QVERIFY(ui.GEnergy_consumed->isVisible());
 }
 

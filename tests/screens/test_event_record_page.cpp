@@ -61,7 +61,7 @@ void writeLogs()
 // code), then the menu entry.
 EventRecordPage &openPage(MainWindow &w)
 {
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     w.maintenance();
     clickNamed(w, "exporteventrecord");
     return w.screens().maintenance().eventRecord();

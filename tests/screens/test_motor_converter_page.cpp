@@ -199,7 +199,7 @@ void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
     };
     QVERIFY(runVehicleUntil(vehicle, [&] { return guiImage().MVB_Loco1_Cab_Active == 1 && sentByte() == 0; }));
 
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     clickNamed(w, "motorconv");
     QVERIFY(ui.applychng->isVisible());
     clickNamed(w, "disable1");

@@ -95,7 +95,7 @@ struct FilterFixture {
         window = &shell.open();
         useTelegramList(kPorts);
         fillBrowser(ui(), kRows);
-        we_are_in_home = 0;
+        window->navigation().we_are_in_home = 0;
         showBrowserPage(ui());
         screen_id = screen_no::MvbVariables;
     }
@@ -255,26 +255,26 @@ void TestMvbFilterPage::processorKeys()
     QVERIFY(framed(ui.filter_ok));
     QVERIFY(!framed(ui.filter_cancel));
     // Down moves to Cancel, Down again wraps to OK, Up wraps to Cancel.
-    Key_Down_Pressed = 1;
+    w.navigation().post(KeypadKey::Down);
     w.Key_Pressed_Function();
     QVERIFY(framed(ui.filter_cancel) && !framed(ui.filter_ok));
-    Key_Down_Pressed = 1;
+    w.navigation().post(KeypadKey::Down);
     w.Key_Pressed_Function();
     QVERIFY(framed(ui.filter_ok));
-    Key_UP_Pressed = 1;
+    w.navigation().post(KeypadKey::Up);
     w.Key_Pressed_Function();
     QVERIFY(framed(ui.filter_cancel));
     // Enter presses OK (ALL ticked): every row, the page beneath.
-    Key_UP_Pressed = 1;
+    w.navigation().post(KeypadKey::Up);
     w.Key_Pressed_Function();
-    Key_Enter_Pressed = 1;
+    w.navigation().post(KeypadKey::Enter);
     w.Key_Pressed_Function();
     QTRY_VERIFY(!ui.Gmvbvar_filter->isVisible());
     QCOMPARE(screen_id, int(screen_no::MvbVariables));
 
     // Return cancels at once, back to the menu.
     f.openFilter("proc_filter");
-    Key_Retrun_Pressed = 1;
+    w.navigation().post(KeypadKey::Return);
     w.Key_Pressed_Function();
     QVERIFY(!ui.Gmvbvar_filter->isVisible());
     QVERIFY(ui.Gfilter_selection->isVisible());

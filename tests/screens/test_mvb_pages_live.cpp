@@ -73,7 +73,7 @@ void TestMvbPagesLive::pagesShowTheVehicle()
     Ui_MainWindow &ui = f.ui();
 
     // ---- Freshness: the menu entry opens it; the tick keeps the ages live.
-    we_are_in_home = 0; // as the maintenance access does
+    w.navigation().we_are_in_home = 0; // as the maintenance access does
     clickNamed(w, "mvbfreshness");
     QCOMPARE(screen_id, int(screen_no::MvbFreshness));
     QVERIFY(ui.GMVBFreshness->isVisible() && ui.Gmaint_menu->isVisible() && ui.Gmaint_footer->isVisible());
@@ -166,32 +166,31 @@ void TestMvbPagesLive::keysReachThePageButtons()
     ShellFixture f(1);
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    const auto pass = [&](int *flag) {
-        if (flag)
-            *flag = 1;
+    const auto pass = [&](KeypadKey pressed) {
+        w.navigation().post(pressed);
         w.Key_Pressed_Function();
     };
 
     // As the maintenance access does once the code is accepted.
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     // The opener frames the first button of the freshness ring.
     clickNamed(w, "mvbfreshness");
     QVERIFY(framed(ui.bmvbfreh_top));
-    pass(&Key_Down_Pressed);
+    pass(KeypadKey::Down);
     QVERIFY(framed(ui.bmvbfreh_up) && !framed(ui.bmvbfreh_top));
     // Four downs reach Reset Max, a fifth wraps to the first button.
     for (int i = 0; i < 3; ++i)
-        pass(&Key_Down_Pressed);
+        pass(KeypadKey::Down);
     QVERIFY(framed(ui.bmvbfreh_reset));
-    pass(&Key_Down_Pressed);
+    pass(KeypadKey::Down);
     QVERIFY(framed(ui.bmvbfreh_top));
     // Enter on Down moves the cursor row (the press clicks 100 ms later).
-    pass(&Key_Down_Pressed);
-    pass(&Key_Down_Pressed);
-    pass(&Key_Enter_Pressed);
+    pass(KeypadKey::Down);
+    pass(KeypadKey::Down);
+    pass(KeypadKey::Enter);
     QTRY_COMPARE(w.screens().maintenance().freshness().cursor(), 1);
     // Return climbs to the maintenance menu, on the page's own entry.
-    pass(&Key_Retrun_Pressed);
+    pass(KeypadKey::Return);
     QVERIFY(!framed(ui.bmvbfreh_down));
     QCOMPARE(ui.mvbfreshness->styleSheet(), Key_submenu_select_border_Style);
 
@@ -200,9 +199,9 @@ void TestMvbPagesLive::keysReachThePageButtons()
     clickNamed(w, "mvbtelegram");
     QVERIFY(framed(ui.bmvbtele_top));
     for (int i = 0; i < 6; ++i)
-        pass(&Key_Down_Pressed);
+        pass(KeypadKey::Down);
     QVERIFY(framed(ui.bmvbtele_word));
-    pass(&Key_Enter_Pressed);
+    pass(KeypadKey::Enter);
     QTRY_COMPARE(w.screens().maintenance().telegram().view(), telegramtext::View::Word);
     QVERIFY(framed(ui.bmvbtele_word));
     QVERIFY(ui.bmvbtele_word->styleSheet().contains(QLatin1String("241, 241, 195")));

@@ -289,7 +289,7 @@ void TestMvbSignalSets::displayButtonUsesTheTempSet()
     QCOMPARE(Micview_Data_Count.load(), 1);
 
     // Enter on the display closes it.
-    Key_Enter_Pressed = 1;
+    v.f.window->navigation().post(KeypadKey::Enter);
     v.f.window->Key_Pressed_Function();
     QVERIFY(!v.ui().Gmaint_mvbvarsel->isVisible());
     QCOMPARE(screen_id, int(screen_no::MvbVariables));

@@ -56,7 +56,7 @@ void TestMvbVariableBrowser::firstVisitLoadsTheList()
 {
     VariablesFixture v;
     MainWindow &w = v.f.open();
-    we_are_in_home = 0;
+    v.f.window->navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     // The overlay and "Loading..." until the loader's last report.
     QCOMPARE(screen_id, int(screen_no::MvbVariables));
@@ -253,7 +253,7 @@ void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit()
     MainWindow &w = v.f.open();
     QList<int> ended; // the steps of the loads that ended, counted on this thread
     QObject::connect(loadThread.get(), &Load_Thread::Load_Ended, &w, [&ended](int, int step) { ended << step; });
-    we_are_in_home = 0;
+    v.f.window->navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
 
     // The page says so, over no table and no dimming.
@@ -278,7 +278,7 @@ void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit()
 
     // The list arrives; the next visit loads it.
     QVERIFY(testsupport::RelocatedTree::write(path, sample));
-    we_are_in_home = 0;
+    v.f.window->navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     QTRY_VERIFY_WITH_TIMEOUT(v.table()->isVisible(), 10000);
     QCOMPARE(v.table()->rowCount(), 27);
@@ -291,10 +291,10 @@ void TestMvbVariableBrowser::keysReachTheButtons()
     QVERIFY(v.openBrowser());
     // The first position is the top arrow; Down moves to Up, Enter presses.
     v.browser().setCursor(6);
-    Key_Down_Pressed = 1;
+    v.f.window->navigation().post(KeypadKey::Down);
     v.f.window->Key_Pressed_Function();
-    QCOMPARE(key_press_count, 1);
-    Key_Enter_Pressed = 1;
+    QCOMPARE(v.f.window->navigation().key_press_count, 1);
+    v.f.window->navigation().post(KeypadKey::Enter);
     v.f.window->Key_Pressed_Function();
     QTRY_COMPARE(v.browser().cursor(), 5);
 }

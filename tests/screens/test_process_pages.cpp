@@ -61,7 +61,7 @@ void TestProcessPages::openersLayOutAndLabel()
     };
     clickNamed(w, "process");
     QCOMPARE(screen_id, 2);
-    QCOMPARE(we_are_in_home, 0);
+    QCOMPARE(w.navigation().we_are_in_home, 0);
     QVERIFY(ui.Gnode->isVisible());
     QCOMPARE(ui.Gproinfo_menu->geometry(), QRect(795, 52, 227, 527));
     QCOMPARE(ui.motorconv->geometry(), QRect(5, 469, 217, 53));
@@ -261,26 +261,26 @@ void TestProcessPages::keyRings()
     clickNamed(w, "process");
     // Node page, two levels: the own entry first; Enter there presses nothing.
     QCOMPARE(ui.node->styleSheet(), Key_submenu_select_border_Style);
-    Key_Down_Pressed = 1;
+    w.navigation().post(KeypadKey::Down);
     w.Key_Pressed_Function();
     QCOMPARE(ui.energy->styleSheet(), Key_submenu_border_Style);
     QCOMPARE(ui.node->styleSheet(), Key_submenu_select_Style);
     QCOMPARE(ui.process->styleSheet(), key_menu_select_Style);
-    Key_Retrun_Pressed = 1;
+    w.navigation().post(KeypadKey::Return);
     w.Key_Pressed_Function();
     QCOMPARE(ui.home->styleSheet(), Key_menu_border_Style);
-    Key_UP_Pressed = 1;
+    w.navigation().post(KeypadKey::Up);
     w.Key_Pressed_Function(); // wraps from home to maintenance
     QCOMPARE(ui.maintenance->styleSheet(), Key_menu_border_Style);
 
     // Inching page: the cursor starts on the on-screen UP key.
     clickNamed(w, "inching");
     QCOMPARE(ui.uparr->styleSheet(), Key_submenu_border_Style);
-    QCOMPARE(home_screen_key_select, 1);
-    Key_Retrun_Pressed = 1;
+    QCOMPARE(w.navigation().home_screen_key_select, 1);
+    w.navigation().post(KeypadKey::Return);
     w.Key_Pressed_Function();
     QCOMPARE(ui.inching->styleSheet(), Key_submenu_select_border_Style);
-    QCOMPARE(home_screen_key_select, 0);
+    QCOMPARE(w.navigation().home_screen_key_select, 0);
 }
 
 void TestProcessPages::vcuPageRequestsEndToEnd()

@@ -57,7 +57,7 @@ struct Live {
     // The maintenance area open, as its access leaves it.
     void enterMaintenance()
     {
-        we_are_in_home = 0;
+        f.window->navigation().we_are_in_home = 0;
         f.window->maintenance();
     }
 

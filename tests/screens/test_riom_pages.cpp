@@ -109,9 +109,9 @@ void TestRiomPages::openers()
     QCOMPARE(riom_io_select.load(), select);
     // The key cursor is painted on the page's own button, at position 0 of
     // its first level.
-    QCOMPARE(Key_Enter_Pressed, 0);
-    QCOMPARE(key_press_count, 0);
-    QCOMPARE(key_menu_no, 1);
+    QCOMPARE(fx.nav().Key_Enter_Pressed(), false);
+    QCOMPARE(fx.nav().key_press_count, 0);
+    QCOMPARE(fx.nav().key_menu_no, 1);
     QCOMPARE(fx.window->findChild<QAbstractButton *>(button)->styleSheet(), Key_submenu_select_border_Style);
     QVERIFY(!fx.ui().Gmaint_ddudisp->isVisible());
     for (QWidget *w : {fx.widget("Gmaint_vcumenu"), fx.widget("Gmaint_menu"), fx.widget("Gmaint_footer")})
@@ -185,14 +185,14 @@ void TestRiomPages::ioHeadKeptOutsideIoSelector()
     RiomFixture fx;
     fx.riom->open(4);
     riom_io_select.store(5);
-    key_press_count = 6;
-    Key_Enter_Pressed = 1;
+    fx.nav().key_press_count = 6;
+    fx.nav().post(KeypadKey::Enter);
     fx.riom->layoutIoPage();
     QCOMPARE(fx.ui().riomio_header->text(), QStringLiteral("VCU RIOM 2B I/O"));
     QCOMPARE(fx.ui().ol5_header->text(), QStringLiteral("34-2A24"));
     // The rest still runs: key state reset, the page laid out.
-    QCOMPARE(key_press_count, 0);
-    QCOMPARE(Key_Enter_Pressed, 0);
+    QCOMPARE(fx.nav().key_press_count, 0);
+    QCOMPARE(fx.nav().Key_Enter_Pressed(), false);
     QCOMPARE(fx.ui().riomi60_txt->geometry(), QRect(52, 250, 140, 30));
 }
 
@@ -319,13 +319,15 @@ void TestRiomPages::keysOnThePages()
     fx.riom->open(select);
     for (const QString &pass : keys.split(' ', Qt::SkipEmptyParts)) {
         for (QChar k : pass) {
-            (k == 'U' ? Key_UP_Pressed : k == 'D' ? Key_Down_Pressed : k == 'E' ? Key_Enter_Pressed
-                                                                                : Key_Retrun_Pressed) = 1;
+            fx.nav().post(k == 'U'   ? KeypadKey::Up
+                          : k == 'D' ? KeypadKey::Down
+                          : k == 'E' ? KeypadKey::Enter
+                                     : KeypadKey::Return);
         }
         fx.window->Key_Pressed_Function();
     }
-    QCOMPARE(key_press_count, cursor);
-    QCOMPARE(key_menu_no, level);
+    QCOMPARE(fx.nav().key_press_count, cursor);
+    QCOMPARE(fx.nav().key_menu_no, level);
     const QHash<QString, const QString *> styles = {
         {"sub", &Key_submenu_Style},  {"subb", &Key_submenu_border_Style},     {"sel", &Key_submenu_select_Style},
         {"selb", &Key_submenu_select_border_Style}, {"menu", &Key_menu_Style}, {"menub", &Key_menu_border_Style},

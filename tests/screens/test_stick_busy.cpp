@@ -144,7 +144,7 @@ void TestStickBusy::everyOperationSaysBusyAtItsPlace()
         clickNamed(w, "b_keyOK");
         QVERIFY(f.ui().Gfile_transfer->isVisible());
     } else if (button == "b_exporteventrecord") {
-        we_are_in_home = 0;
+        w.navigation().we_are_in_home = 0;
         w.maintenance();
         clickNamed(w, "exporteventrecord");
     } else if (button == "diag_dbsaveall") {

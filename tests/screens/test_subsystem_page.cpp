@@ -72,7 +72,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO1_SUB_System[4] = status; // SS05, row 0 column 4
         loco_subsys = 1;
-        SubsystemPage page(f.ui, f.shell);
+        SubsystemPage page(f.ui, f.shell, f.navigation);
         page.openGrid(img);
         const Cell cell = cellAt(f.ui.t_subsystem, 0, 4);
         QCOMPARE(cell.text, "SS05\nHotel Load\n" + line);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(cellAt(f.ui.t_subsystem, 3, 4).text, QString("ALL"));
         QCOMPARE(f.ui.sub_locono->text(), QString("LOCO 1"));
         QCOMPARE(screen_id, subsystems::kGridScreen);
-        QCOMPARE(we_are_in_home, 0);
+        QCOMPARE(f.navigation.we_are_in_home, 0);
         if (status == 2)
             f.shot("subsystem_grid");
     }
@@ -93,7 +93,7 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(0);
         img.MVB_LOCO2_SUB_System.fill(90);
         loco_subsys = 1;
-        SubsystemPage page(f.ui, f.shell);
+        SubsystemPage page(f.ui, f.shell, f.navigation);
         page.openGrid(img);
         img.MVB_LOCO1_SUB_System[9] = 1;
         page.refreshGrid(img);
@@ -115,7 +115,7 @@ private slots:
         ProcessImage &img = guiImage();
         img.MVB_LOCO1_SUB_System.fill(1);
         loco_subsys = 1;
-        SubsystemPage page(f.ui, f.shell);
+        SubsystemPage page(f.ui, f.shell, f.navigation);
         // A grid never laid out has no cells: the writer makes no item for
         // them (the table would not take one, and it would never be freed;
         // the address sanitizer's leak check sees it).
@@ -141,7 +141,7 @@ private slots:
                                           QString("F010%1P2").arg(i), QString("message %1").arg(i)}));
         QVERIFY(faulthistory::append({"2", "SS01", "t", "F9999P1", "other loco"}));
         loco_subsys = 1;
-        SubsystemPage page(f.ui, f.shell);
+        SubsystemPage page(f.ui, f.shell, f.navigation);
         page.openGrid(guiImage());
 
         // A subsystem without records: the message box, the grid stays.

@@ -50,12 +50,16 @@ struct Nav {
             startEvents << value->load();
     }
 
-    // What the navigation reads and writes besides the widgets.
-    static QList<int *> keyValues()
+    // The window's key cursor and waiting keys.
+    Navigation &state() { return w->navigation(); }
+
+    // What the navigation reads and writes besides the widgets and the
+    // waiting keys (none wait at the start).
+    QList<int *> keyValues()
     {
-        return {&screen_id, &old_screen_id, &key_press_count, &key_menu_no, &home_screen_key_select,
-                &we_are_in_home, &key_pressure_max, &Key_BRUP_Pressed, &Key_Auto_Pressed, &Key_BRDown_Pressed,
-                &Key_Home_Pressed, &Key_Retrun_Pressed, &Key_UP_Pressed, &Key_Down_Pressed, &Key_Enter_Pressed};
+        Navigation &n = state();
+        return {&screen_id,         &old_screen_id,   &n.key_press_count, &n.key_menu_no,
+                &n.home_screen_key_select, &n.we_are_in_home, &key_pressure_max};
     }
     static QList<std::atomic<int> *> keyEvents()
     {
@@ -75,6 +79,7 @@ struct Nav {
         const QList<int *> values = keyValues();
         for (int i = 0; i < values.size(); ++i)
             *values[i] = startValues[i];
+        state().Rest_Key_Pressed();
         const QList<std::atomic<int> *> events = keyEvents();
         for (int i = 0; i < events.size(); ++i)
             events[i]->store(startEvents[i]);
@@ -104,27 +109,27 @@ struct Nav {
             break; // shown at start-up without a saved cab
         case Screen::PasswordPad:
             w->grpbox_setvisible();
-            we_are_in_home = 0;
+            state().we_are_in_home = 0;
             ui().Gpassword_blur->show();
             ui().Gpassword->show();
             ui().Gpassword->raise();
-            key_press_count = 0;
+            state().key_press_count = 0;
             w->Key_Pressed_Function();
             break;
         case Screen::SubsystemList:
             w->grpbox_setvisible();
-            we_are_in_home = 0;
+            state().we_are_in_home = 0;
             ui().Gsub_system->show();
             ui().t_browseloco->show();
             for (QWidget *b : {ui().subsys_back, ui().subsys_top, ui().subsys_up, ui().subsys_down,
                                ui().subsys_bottom})
                 b->show();
-            key_press_count = 0;
+            state().key_press_count = 0;
             w->Key_Pressed_Function();
             break;
         case Screen::DduDisplay:
             // As the maintenance access does once the code is accepted.
-            we_are_in_home = 0;
+            state().we_are_in_home = 0;
             w->maintenance();
             break;
         }
@@ -138,13 +143,13 @@ struct Nav {
         for (const QString &pass : sequence.split(' ', Qt::SkipEmptyParts)) {
             for (QChar k : pass) {
                 switch (k.toLatin1()) {
-                case 'U': Key_UP_Pressed = 1; break;
-                case 'D': Key_Down_Pressed = 1; break;
-                case 'E': Key_Enter_Pressed = 1; break;
-                case 'R': Key_Retrun_Pressed = 1; break;
-                case 'H': Key_Home_Pressed = 1; break;
-                case 'A': Key_Auto_Pressed = 1; break;
-                case 'B': Key_BRDown_Pressed = 1; break;
+                case 'U': state().post(KeypadKey::Up); break;
+                case 'D': state().post(KeypadKey::Down); break;
+                case 'E': state().post(KeypadKey::Enter); break;
+                case 'R': state().post(KeypadKey::Return); break;
+                case 'H': state().post(KeypadKey::Home); break;
+                case 'A': state().post(KeypadKey::Auto); break;
+                case 'B': state().post(KeypadKey::BrightnessDown); break;
                 default: QFAIL("unknown key");
                 }
             }
@@ -297,13 +302,16 @@ void TestKeyNavigation::pages()
     QCOMPARE(DDU_Select.load(), cab == 1 ? 3 : 4);
     nav.open(c.screen);
     nav.keys(QLatin1String(c.keys));
-    QCOMPARE(key_press_count, c.cursor);
+    QCOMPARE(nav.state().key_press_count, c.cursor);
     if (c.level >= 0)
-        QCOMPARE(key_menu_no, c.level);
+        QCOMPARE(nav.state().key_menu_no, c.level);
     nav.checkLooks(QLatin1String(c.looks));
     QCOMPARE(nav.pressed.join(' '), QLatin1String(c.pressed));
-    // The flags never outlive a pass.
-    QCOMPARE(Key_UP_Pressed + Key_Down_Pressed + Key_Enter_Pressed + Key_Retrun_Pressed + Key_Auto_Pressed, 0);
+    // The keys never outlive a pass.
+    const Navigation &n = nav.state();
+    QCOMPARE(int(n.Key_UP_Pressed()) + int(n.Key_Down_Pressed()) + int(n.Key_Enter_Pressed())
+                 + int(n.Key_Retrun_Pressed()) + int(n.Key_Auto_Pressed()),
+             0);
 }
 
 void TestKeyNavigation::cabPopup_data()
@@ -329,7 +337,7 @@ void TestKeyNavigation::cabPopup()
     QVERIFY(nav.ui().Gselectedcab_active->isVisible());
     nav.pressed.clear();
     nav.keys(keys);
-    QCOMPARE(key_press_count, cursor);
+    QCOMPARE(nav.state().key_press_count, cursor);
     nav.checkLooks(looks);
     QCOMPARE(nav.pressed.join(' '), pressed);
     if (!pressed.isEmpty()) {
@@ -385,7 +393,7 @@ void TestKeyNavigation::hiddenOrDisabledControlIsNeverPressed()
     else
         b->setEnabled(false);
     nav.keys(keys);
-    QCOMPARE(key_press_count, cursor);
+    QCOMPARE(nav.state().key_press_count, cursor);
     QVERIFY2(nav.pressed.isEmpty(), qPrintable(nav.pressed.join(' ')));
     QTRY_VERIFY(animatedclicks::allReleased(*nav.w));
     QCOMPARE(clicked.count(), 0);
@@ -401,8 +409,8 @@ void TestKeyNavigation::homeKeyFromAnyScreen()
         nav.keys("H");
         QCOMPARE(DDU_Key_Home.load(), 1);
         QCOMPARE(screen_id, 1);
-        QCOMPARE(we_are_in_home, 1);
-        QCOMPARE(key_press_count, 0);
+        QCOMPARE(nav.state().we_are_in_home, 1);
+        QCOMPARE(nav.state().key_press_count, 0);
         for (QWidget *box : {static_cast<QWidget *>(nav.ui().Gpassword), static_cast<QWidget *>(nav.ui().Gsub_system),
                              static_cast<QWidget *>(nav.ui().Gmaint_ddudisp), static_cast<QWidget *>(nav.ui().Gmaint_menu)})
             QVERIFY(!box->isVisible());
@@ -430,19 +438,19 @@ void TestKeyNavigation::faultPopupKeysGoToTheVehicle()
         for (const auto &row : table) {
             Nav nav(2);
             nav.w->grpbox_setvisible();
-            we_are_in_home = 0;
+            nav.state().we_are_in_home = 0;
             nav.ui().Gfault->show();
             MVB_DDU_Simulation.store(demo ? 1 : 0);
             for (auto *e : {&DDU_Key_Enter, &DDU_Key_UP, &DDU_Key_Down, &DDU_Key_Home})
                 e->store(0);
-            key_press_count = 7;
+            nav.state().key_press_count = 7;
             nav.keys(QLatin1String(row.keys));
             QCOMPARE(row.event->load(), 1);
             int events = DDU_Key_Enter.load() + DDU_Key_UP.load() + DDU_Key_Down.load() + DDU_Key_Home.load();
             QCOMPARE(events, 1);
             QVERIFY(nav.pressed.isEmpty());
             QCOMPARE(nav.ui().Gfault->isVisible(), !row.goesHome);
-            QCOMPARE(key_press_count, row.goesHome ? 0 : 7);
+            QCOMPARE(nav.state().key_press_count, row.goesHome ? 0 : 7);
             const ProcessImage &image = guiImage();
             if (demo && row.event == &DDU_Key_Enter) {
                 QCOMPARE(image.MVB_SET_SCREEN, 1);
@@ -493,7 +501,7 @@ struct TestPage {
             nav_restore(ui);
         };
         page.onLevel = [this](int level) { levels << level; };
-        nav.w->addKeyScreen(keynav::levelPageScreen(0, "test page", box, std::move(page)));
+        nav.w->addKeyScreen(keynav::levelPageScreen(nav.state(), 0, "test page", box, std::move(page)));
         open(nav);
     }
 
@@ -501,12 +509,12 @@ struct TestPage {
     void open(Nav &nav)
     {
         nav.w->grpbox_setvisible();
-        we_are_in_home = 0;
+        nav.state().we_are_in_home = 0;
         box->show();
         for (QPushButton *b : std::as_const(buttons))
             b->show();
-        key_press_count = 0;
-        key_menu_no = 3; // left over from another page
+        nav.state().key_press_count = 0;
+        nav.state().key_menu_no = 3; // left over from another page
         levels.clear();
         nav.w->Key_Pressed_Function();
         nav.pressed.clear();
@@ -599,8 +607,8 @@ void TestKeyNavigation::levelPageWithRoleRule()
     Nav &nav = reusedNav(cab);
     TestPage &page = reusedPage(nav);
     nav.keys(keys);
-    QCOMPARE(key_press_count, cursor);
-    QCOMPARE(key_menu_no, level);
+    QCOMPARE(nav.state().key_press_count, cursor);
+    QCOMPARE(nav.state().key_menu_no, level);
     QCOMPARE(page.levels.last(), level);
     nav.checkLooks(looks);
     QCOMPARE(nav.pressed.join(' '), pressed);
@@ -611,18 +619,18 @@ void TestKeyNavigation::levelPageEnterOnOwnEntryPressesNothing()
     Nav nav(1);
     TestPage page(nav);
     nav.keys("R E");
-    QCOMPARE(key_press_count, 2);
-    QCOMPARE(key_menu_no, 2);
+    QCOMPARE(nav.state().key_press_count, 2);
+    QCOMPARE(nav.state().key_menu_no, 2);
     QVERIFY(nav.pressed.isEmpty());
     // A hidden own control of level 1 is highlighted but not pressed.
     nav.keys("H");
-    we_are_in_home = 0;
+    nav.state().we_are_in_home = 0;
     page.box->show();
-    key_press_count = 0;
+    nav.state().key_press_count = 0;
     nav.w->Key_Pressed_Function();
     page.buttons[1]->hide();
     nav.keys("D E");
-    QCOMPARE(key_press_count, 1);
+    QCOMPARE(nav.state().key_press_count, 1);
     QVERIFY(nav.pressed.isEmpty());
 }
 
@@ -664,10 +672,10 @@ void TestKeyNavigation::onScreenKeys()
 
     // On the inching page the arrows move its highlight.
     ui.Ginching->show();
-    we_are_in_home = 1;
-    key_press_count = 2;
+    nav.state().we_are_in_home = 1;
+    nav.state().key_press_count = 2;
     ui.downarr->click();
-    QCOMPARE(key_press_count, 1); // served by the home row while no inching ring is registered
+    QCOMPARE(nav.state().key_press_count, 1); // served by the home row while no inching ring is registered
     nav.checkLooks("process=menu_border");
     ui.Ginching->hide();
 
@@ -686,16 +694,16 @@ void TestKeyNavigation::onScreenKeys()
     }
 
     // close leaves the maintenance area for the home row.
-    we_are_in_home = 0;
+    nav.state().we_are_in_home = 0;
     nav.w->maintenance();
     ui.close->click();
     QCOMPARE(screen_id, 34);
-    QCOMPARE(we_are_in_home, 1);
+    QCOMPARE(nav.state().we_are_in_home, 1);
     QVERIFY(!ui.Gmaint_menu->isVisible());
     nav.checkLooks("home=menu_border_select");
 
     // The inching arrows get their resting look once that page is gone.
-    home_screen_key_select = 1;
+    nav.state().home_screen_key_select = 1;
     ui.uparr->setStyleSheet(Key_submenu_border_Style);
     nav.f.tick();
     QCOMPARE(ui.uparr->styleSheet(), Key_submenu_Style);

@@ -23,6 +23,7 @@ public:
     ~KeypadRig() { qunsetenv("DDU_KEYPAD_TTY"); }
 
     Ui_MainWindow &ui() { return *w->form(); }
+    Navigation &nav() { return w->navigation(); }
 
     // Sends `bytes` and waits until the refresh tick has parsed them all.
     bool deliver(const QByteArray &bytes) { return deliverKeys(controller, *w, sent, bytes); }
@@ -59,10 +60,10 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
     // Keys work the pop-up while the cab is still asked for; the cursor
     // moves over the four cab buttons and nothing is chosen without Enter.
     QVERIFY(rig.key("07"));
-    QTRY_COMPARE(key_press_count, 1);
+    QTRY_COMPARE(rig.nav().key_press_count, 1);
     QCOMPARE(ui.Cab2A->styleSheet(), Key_menu_border_Style);
     QVERIFY(rig.key("06"));
-    QTRY_COMPARE(key_press_count, 0);
+    QTRY_COMPARE(rig.nav().key_press_count, 0);
     QVERIFY(ui.Gselectedcab_active->isVisible());
     QCOMPARE(DDU_Key_Home.load(), 0);
     QCOMPARE(DDU_Select.load(), 0);
@@ -80,15 +81,15 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
 
     // The home menu row.
     QVERIFY(rig.key("07"));
-    QCOMPARE(key_press_count, 1);
+    QCOMPARE(rig.nav().key_press_count, 1);
     QCOMPARE(ui.process->styleSheet(), Key_menu_border_Style);
     QCOMPARE(ui.home->styleSheet(), key_menu_select_Style);
     // Up and Down within one tick: Down acts.
     QVERIFY(rig.deliver(KeypadDouble::frame("07") + KeypadDouble::frame("06")));
-    QCOMPARE(key_press_count, 2);
+    QCOMPARE(rig.nav().key_press_count, 2);
     QCOMPARE(ui.diagnosis->styleSheet(), Key_menu_border_Style);
     QVERIFY(rig.key("05"));
-    QCOMPARE(key_press_count, 2);
+    QCOMPARE(rig.nav().key_press_count, 2);
     rig.pressed.clear();
     QVERIFY(rig.key("08"));
     QCOMPARE(rig.pressed, QStringList{"diagnosis"});
@@ -99,13 +100,13 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
     ui.Gpassword_blur->hide();
     blurr_screen_present = false;
     rig.w->goHome();
-    key_press_count = 2;
+    rig.nav().key_press_count = 2;
     // Brightness up alone waits for the next key.
     QVERIFY(rig.key("01"));
-    QCOMPARE(Key_BRUP_Pressed, 1);
+    QCOMPARE(rig.nav().Key_BRUP_Pressed(), true);
     QVERIFY(rig.key("06"));
-    QCOMPARE(Key_BRUP_Pressed, 0);
-    QCOMPARE(key_press_count, 1);
+    QCOMPARE(rig.nav().Key_BRUP_Pressed(), false);
+    QCOMPARE(rig.nav().key_press_count, 1);
 
     // A VCU fault pop-up takes the keys and sends them to the vehicle.
     ui.Gfault->show();
@@ -122,16 +123,16 @@ void TestKeypadEndToEnd::cabAnswerThenHomeRowPopupAndPage()
 
     // The DDU display page: the cursor climbs to the maintenance menu and
     // back down to the demonstration switch, whose own slot runs.
-    we_are_in_home = 0;
+    rig.nav().we_are_in_home = 0;
     rig.w->maintenance();
     QCOMPARE(ui.ddudisplay->styleSheet(), Key_submenu_select_Style);
     QVERIFY(rig.key("05"));
-    QCOMPARE(key_menu_no, 2);
+    QCOMPARE(rig.nav().key_menu_no, 2);
     QCOMPARE(ui.ddudisplay->styleSheet(), Key_submenu_select_border_Style);
     QVERIFY(rig.key("04"));
     QVERIFY(!ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(screen_id, 1);
-    we_are_in_home = 0;
+    rig.nav().we_are_in_home = 0;
     rig.w->maintenance();
     QVERIFY(rig.key("07"));
     QVERIFY(rig.key("07"));
@@ -167,7 +168,7 @@ void TestKeypadEndToEnd::cabAnswerSetsTheRole()
     QCOMPARE(rig.ui().nodeslg1->text(), node);
     // Keys count from now on, in either role.
     QVERIFY(rig.key("06"));
-    QCOMPARE(key_press_count, 3);
+    QCOMPARE(rig.nav().key_press_count, 3);
 }
 
 void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
@@ -181,7 +182,7 @@ void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
         QCOMPARE(role, button[3] == '1' ? 3 : 4);
 
         QVERIFY(rig.key("07"));
-        QCOMPARE(key_press_count, 1);
+        QCOMPARE(rig.nav().key_press_count, 1);
         QCOMPARE(rig.ui().process->styleSheet(), Key_menu_border_Style);
         // The controller's answer, later, is still taken and completed.
         const QByteArray answer = role == 3 ? "2B" : "1A";
@@ -197,7 +198,7 @@ void TestKeypadEndToEnd::keysWorkAfterTheCabIsChosenOnThePopup()
         rig.f.tick();
         QCOMPARE(DDU_Select.load(), role == 3 ? 4 : 3);
         QVERIFY(rig.key("04"));
-        QCOMPARE(key_press_count, 0);
+        QCOMPARE(rig.nav().key_press_count, 0);
     }
 }
 
@@ -209,7 +210,7 @@ void TestKeypadEndToEnd::popupWorkedWithKeys()
     // Down twice: "CAB 1B"; Enter chooses it.
     QVERIFY(rig.key("07"));
     QVERIFY(rig.key("07"));
-    QTRY_COMPARE(key_press_count, 2);
+    QTRY_COMPARE(rig.nav().key_press_count, 2);
     QVERIFY(rig.key("08"));
     QTRY_COMPARE(DDU_Select.load(), 3);
     QCOMPARE(rig.pressed, QStringList{"Cab1B"});

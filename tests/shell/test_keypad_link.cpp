@@ -6,7 +6,7 @@
 
 #include "input/keypad_link.h"
 #include "shell/globals.h"
-#include "shell/keypad_flags.h"
+#include "shell/navigation.h"
 #include "support/keypad_double.h"
 
 #include <QElapsedTimer>
@@ -104,15 +104,20 @@ void TestKeypadLink::keyFlagsOfEveryKey()
 {
     const struct {
         KeypadKey key;
-        int *flag;
+        bool (Navigation::*flag)() const;
     } table[] = {
-        {KeypadKey::BrightnessUp, &Key_BRUP_Pressed}, {KeypadKey::Auto, &Key_Auto_Pressed},
-        {KeypadKey::BrightnessDown, &Key_BRDown_Pressed}, {KeypadKey::Home, &Key_Home_Pressed},
-        {KeypadKey::Return, &Key_Retrun_Pressed},   {KeypadKey::Up, &Key_UP_Pressed},
-        {KeypadKey::Down, &Key_Down_Pressed},       {KeypadKey::Enter, &Key_Enter_Pressed},
+        {KeypadKey::BrightnessUp, &Navigation::Key_BRUP_Pressed}, {KeypadKey::Auto, &Navigation::Key_Auto_Pressed},
+        {KeypadKey::BrightnessDown, &Navigation::Key_BRDown_Pressed}, {KeypadKey::Home, &Navigation::Key_Home_Pressed},
+        {KeypadKey::Return, &Navigation::Key_Retrun_Pressed},   {KeypadKey::Up, &Navigation::Key_UP_Pressed},
+        {KeypadKey::Down, &Navigation::Key_Down_Pressed},       {KeypadKey::Enter, &Navigation::Key_Enter_Pressed},
     };
-    for (const auto &row : table)
-        QCOMPARE(&keyFlag(row.key), row.flag);
+    // Each key raises its own flag and no other.
+    for (const auto &posted : table) {
+        Navigation nav;
+        nav.post(posted.key);
+        for (const auto &row : table)
+            QCOMPARE((nav.*row.flag)(), row.key == posted.key);
+    }
 }
 
 void TestKeypadLink::ringWrapsAndFrameSpansTheWrap()

@@ -16,16 +16,16 @@ void keys(MainWindow &w, const char *sequence)
     for (const char *k = sequence; *k; ++k) {
         switch (*k) {
         case 'U':
-            Key_UP_Pressed = 1;
+            w.navigation().post(KeypadKey::Up);
             break;
         case 'D':
-            Key_Down_Pressed = 1;
+            w.navigation().post(KeypadKey::Down);
             break;
         case 'E':
-            Key_Enter_Pressed = 1;
+            w.navigation().post(KeypadKey::Enter);
             break;
         case 'R':
-            Key_Retrun_Pressed = 1;
+            w.navigation().post(KeypadKey::Return);
             break;
         }
         w.Key_Pressed_Function();
@@ -161,7 +161,7 @@ void TestMessageBox::noCancelsThePendingAction()
     ui.no->click();
     QCOMPARE(confirm_flag, 0);
     QCOMPARE(masterslave_flag, 0);
-    QCOMPARE(key_press_count, 0);
+    QCOMPARE(w.navigation().key_press_count, 0);
 
     // YES on a later question runs only that question's action (none).
     w.error_show(QStringLiteral("Another question"), 3);

@@ -55,8 +55,9 @@ struct SharedPad {
         widgets.take(*w);
         entryText = f.ui().pwd_text_maint->text();
         entryEcho = f.ui().pwd_text_maint->echoMode();
+        Navigation &nav = w->navigation();
         values = {screen_id, old_screen_id, key_pressure_max, PasswordPad_Stage, deleteeventrecord,
-                  we_are_in_home, key_press_count, key_menu_no};
+                  nav.we_are_in_home, nav.key_press_count, nav.key_menu_no};
         flags = {password_style_changed, blurr_screen_present, DDU_Maintenance_Password_lock};
     }
 
@@ -65,8 +66,9 @@ struct SharedPad {
         widgets.restore();
         f.ui().pwd_text_maint->setText(entryText);
         f.ui().pwd_text_maint->setEchoMode(entryEcho);
-        int *const valueTargets[] = {&screen_id, &old_screen_id, &key_pressure_max, &PasswordPad_Stage,
-                                     &deleteeventrecord, &we_are_in_home, &key_press_count, &key_menu_no};
+        Navigation &nav = w->navigation();
+        int *const valueTargets[] = {&screen_id,         &old_screen_id,   &key_pressure_max,    &PasswordPad_Stage,
+                                     &deleteeventrecord, &nav.we_are_in_home, &nav.key_press_count, &nav.key_menu_no};
         for (int i = 0; i < values.size(); ++i)
             *valueTargets[i] = values[i];
         bool *const flagTargets[] = {&password_style_changed, &blurr_screen_present, &DDU_Maintenance_Password_lock};
@@ -222,7 +224,7 @@ void TestPasswordPad::stageByCode()
     switch (c.stage) {
     case 2:
         QVERIFY(ui.Gmaint_ddudisp->isVisible());
-        QCOMPARE(we_are_in_home, 0);
+        QCOMPARE(w.navigation().we_are_in_home, 0);
         QCOMPARE(ui.maintenance->styleSheet(), key_menu_select_Style);
         break;
     case 6:
@@ -364,7 +366,7 @@ void TestPasswordPad::maintenanceMenuSkipsThePadOnlyWhileUnlocked()
     QVERIFY(!ui.Gpassword->isVisible());
     QVERIFY(ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(timer_increment, 0);
-    QCOMPARE(we_are_in_home, 0);
+    QCOMPARE(f.window->navigation().we_are_in_home, 0);
 
     // Relocked by the refresh tick: the pad is back.
     ui.home->click();

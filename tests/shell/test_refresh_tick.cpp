@@ -99,7 +99,7 @@ void TestRefreshTick::homeReplyAndPopupGuard()
 
     // A maintenance page reports 9999.
     f.window->maintenance();
-    we_are_in_home = 0;
+    f.window->navigation().we_are_in_home = 0;
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
 
@@ -121,7 +121,7 @@ void TestRefreshTick::homeReplyAfterACabChosenOnThePopup()
     QCOMPARE(DDU_Select.load(), 4);
     // Away on a maintenance page, then home again: the vehicle is told.
     f.window->maintenance();
-    we_are_in_home = 0;
+    f.window->navigation().we_are_in_home = 0;
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
     f.window->grpbox_setvisible();
@@ -206,7 +206,7 @@ void TestRefreshTick::clearRequests()
     f.ui().fault_button->show();
     f.ui().info_button->show();
     f.ui().Gfault->show();
-    we_are_in_home = 0;
+    f.window->navigation().we_are_in_home = 0;
     img.MVB_CLEAR_SCREEN = 1;
     f.tick();
     QCOMPARE(MVB_FAULT_SCREEN_old, 0);
@@ -216,7 +216,7 @@ void TestRefreshTick::clearRequests()
     QVERIFY(!f.ui().Gfault->isVisible());
     QVERIFY(!f.ui().info_button->isVisible());
     // The fault pop-up was on show: back to the home state.
-    QCOMPARE(we_are_in_home, 1);
+    QCOMPARE(f.window->navigation().we_are_in_home, 1);
     QCOMPARE(f.ui().home->styleSheet(), key_menu_border_select_Style);
 
     // An information clear leaves a fault message alone.
@@ -263,7 +263,7 @@ void TestRefreshTick::everySubsystemFaultList()
     QCOMPARE(ui.t_browseloco->rowCount(), 1);
     // The list is the page on show: the home area is left, and the list
     // is reported under the number that asked for it.
-    QCOMPARE(we_are_in_home, 0);
+    QCOMPARE(f.window->navigation().we_are_in_home, 0);
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), request);
 

@@ -71,7 +71,7 @@ void TestScreenRegistry::registeredPageJoinsTheTick()
     r.addPageRefresh(PageRule::MaintenancePages, {f.ui().GMVBFreshness, [&] { ++hiddenRuns; }, 7, false});
     r.addPageRefresh(PageRule::MaintenancePages, {f.ui().Gmaint_ddudisp, [&] { ++shownRuns; }, 8, false});
     w.maintenance();
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     f.tick();
     QCOMPARE(shownRuns, 1);
     QCOMPARE(hiddenRuns, 0);

@@ -3,6 +3,7 @@
 // start values the navigation relies on, and the paths seen through the shell.
 
 #include "shell/globals.h"
+#include "shell/navigation.h"
 
 #include "platform/paths.h"
 
@@ -52,24 +53,26 @@ void TestShellGlobals::startValues()
     resetShellGlobals();
     QCOMPARE(loco_subsys, 1);
     QCOMPARE(key_pressure_max, 3);
-    QCOMPARE(we_are_in_home, 1);
-    QCOMPARE(key_press_count, 1);
     QCOMPARE(DDU_Maintenance_Password_lock, true);
     QCOMPARE(globle_faultlabel, 1);
     QCOMPARE(MVB_enum_EMD, true);
     QCOMPARE(screen_id, 0);
-    QCOMPARE(Key_Enter_Pressed, 0);
     QVERIFY(timer1 == nullptr);
     QVERIFY(Keypad_Text.isEmpty());
     QVERIFY(MVB_Loco1_NO_String_old.isEmpty());
 
+    // The key navigation starts in the home area, cursor 1, no key waiting.
+    const Navigation nav;
+    QCOMPARE(nav.we_are_in_home, 1);
+    QCOMPARE(nav.key_press_count, 1);
+    QCOMPARE(nav.Key_Enter_Pressed(), false);
+    QCOMPARE(nav.keyWaiting(), false);
+
     screen_id = 46;
-    key_press_count = 4;
     Keypad_Text = "123";
     DDU_Maintenance_Password_lock = false;
     resetShellGlobals();
     QCOMPARE(screen_id, 0);
-    QCOMPARE(key_press_count, 1);
     QVERIFY(Keypad_Text.isEmpty());
     QCOMPARE(DDU_Maintenance_Password_lock, true);
 }

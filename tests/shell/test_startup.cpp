@@ -223,7 +223,7 @@ void TestStartup::failedActivationLeavesEveryScreenUsable()
     QVERIFY(f.ui().Gmaint_menu->isVisible());
     QVERIFY(f.ui().Gmaint_footer->isVisible());
     QCOMPARE(screen_id, 21);
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     f.tick(3);
     QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
     QCOMPARE(f.ui().maint_date->text(), QStringLiteral("05-Mar-2024"));

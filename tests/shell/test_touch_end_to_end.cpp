@@ -177,7 +177,7 @@ void TestTouchEndToEnd::touchOnlyButtonsWhileShown()
     ui.Gfaultdriveradvice->hide();
     ui.Gfault->hide();
     // The event record export's menu entry on a maintenance page.
-    we_are_in_home = 0;
+    rig.w->navigation().we_are_in_home = 0;
     rig.w->maintenance();
     rig.rec->pressed.clear();
     QVERIFY(rig.touch(rowOf(rig.w->registry().touchMap().page(screen_no::DduDisplay), "exporteventrecord")));
@@ -262,7 +262,7 @@ void TestTouchEndToEnd::eventRecordPageByTouch()
     TouchRig rig;
     Ui_MainWindow &ui = rig.f.ui();
     QVERIFY(stick(false));
-    we_are_in_home = 0;
+    rig.w->navigation().we_are_in_home = 0;
     rig.w->maintenance();
     QVERIFY(rig.touch(rowOf(rig.w->registry().touchMap().page(screen_no::DduDisplay), "exporteventrecord")));
     QTRY_VERIFY(ui.GExporteventrecord->isVisible());

@@ -147,7 +147,7 @@ void TestTouchHitMap::maintenanceMenuAndDduDisplayPage()
     PopupFixture f;
     MainWindow &w = f.open();
     PressRecorder rec(w);
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     w.maintenance();
     QCOMPARE(screen_id, int(screen_no::DduDisplay));
     const TouchRows &page = w.registry().touchMap().page(screen_no::DduDisplay);

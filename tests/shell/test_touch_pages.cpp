@@ -157,7 +157,7 @@ void TestTouchPages::everyPageAnswersTouches()
     };
     auto maintenancePage = [](const char *entry) {
         return [entry](PopupFixture &, MainWindow &w) {
-            we_are_in_home = 0;
+            w.navigation().we_are_in_home = 0;
             w.maintenance();
             clickNamed(w, entry);
         };
@@ -198,7 +198,7 @@ void TestTouchPages::everyPageAnswersTouches()
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.Gmaint_ddulogin}; }},
         {16, "DDU configure",
          [](PopupFixture &, MainWindow &w) {
-             we_are_in_home = 0;
+             w.navigation().we_are_in_home = 0;
              w.maintenance();
              clickNamed(w, "ddulogging");
              QVERIFY(w.registry().runPopupTarget(PopupTarget::DduConfigure));
@@ -222,7 +222,7 @@ void TestTouchPages::everyPageAnswersTouches()
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.GMVBFreshness}; }},
         {35, "RIOM 1A inputs and outputs",
          [](PopupFixture &, MainWindow &w) {
-             we_are_in_home = 0;
+             w.navigation().we_are_in_home = 0;
              w.maintenance();
              clickNamed(w, "vcu");
          },
@@ -370,7 +370,7 @@ void TestTouchPages::scrollTracks()
     // pages long. A touch in the track's second page-length moves a page
     // down from the first page, and a page up from the second (it lies on
     // the thumb then).
-    we_are_in_home = 0;
+    w.navigation().we_are_in_home = 0;
     w.maintenance();
     const std::pair<const char *, int> lists[] = {{"mvbtelegram", 23}, {"mvbfreshness", 24}, {"diagnosis", 11}};
     for (const auto &[entry, page] : lists) {

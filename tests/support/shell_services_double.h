@@ -23,7 +23,6 @@ public:
     }
     void Key_Pressed_Function() override { calls << QStringLiteral("Key_Pressed_Function"); }
     void startKeys() override { calls << QStringLiteral("startKeys"); }
-    void Rest_Key_Pressed() override { calls << QStringLiteral("Rest_Key_Pressed"); }
     void homemenu_default() override { calls << QStringLiteral("homemenu_default"); }
     void maint_change_buttoncolor() override { calls << QStringLiteral("maint_change_buttoncolor"); }
     void Check_DDU_Lock_Status() override { calls << QStringLiteral("Check_DDU_Lock_Status"); }

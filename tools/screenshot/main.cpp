@@ -262,7 +262,7 @@ int main(int argc, char **argv)
         // telegrams; the tick refreshes it. The maintenance menu's VCU entry
         // lays out the VCU menu, then the module's button opens the page.
         if (riomSelect != riom::kNoPage) {
-            we_are_in_home = 0;
+            window.navigation().we_are_in_home = 0;
             window.maintenance();
             window.form()->vcu->click();
             window.findChild<QAbstractButton *>(QLatin1String(riomPageTable()[riomSelect - 1].button))->click();
@@ -336,14 +336,14 @@ int main(int argc, char **argv)
                 }
             } else if (name == QLatin1String("Gmaint_ddudisp") || !menuEntry.isEmpty()) {
                 // As the menu row's Maintenance entry does it.
-                we_are_in_home = 0;
+                window.navigation().we_are_in_home = 0;
                 window.maintenance();
                 if (!menuEntry.isEmpty() && !act(window, QStringLiteral("click:") + menuEntry)) {
                     std::fprintf(stderr, "ddu_screenshot: no button %s\n", qPrintable(menuEntry));
                     result = 1;
                 }
             } else if (entry) {
-                we_are_in_home = 0;
+                window.navigation().we_are_in_home = 0;
                 DDU_Maintenance_Password_lock = false; // the condition page without its code
                 if (auto *button = window.form()->centralWidget->findChild<QAbstractButton *>(QLatin1String(entry)))
                     button->click();
@@ -360,7 +360,7 @@ int main(int argc, char **argv)
         }
         if (variables > 0) {
             // As the maintainer opens it: the page loads the list.
-            we_are_in_home = 0;
+            window.navigation().we_are_in_home = 0;
             window.maintenance();
             act(window, QStringLiteral("click:mvbvariables"));
         }

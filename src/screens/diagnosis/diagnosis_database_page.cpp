@@ -97,7 +97,7 @@ void DiagnosisDatabasePage::registerKeyRing()
                                  {ui.diag_dbdelete, &Key_submenu_select_border_Style},
                                  {ui.diag_dbback, &Key_submenu_select_border_Style}};
     registry.addKeyScreen(diagnosisRingScreen(
-        keyrow::DiagnosisPages + 1, QStringLiteral("diagnosis database page"),
+        navigation, keyrow::DiagnosisPages + 1, QStringLiteral("diagnosis database page"),
         [this] { return ui.Gdiag_db->isVisible() && !ui.Gdiag_details->isVisible(); }, ring, ui.diag_dbback,
         [ring] {
             for (const KeySpot &spot : ring)
@@ -148,8 +148,8 @@ void DiagnosisDatabasePage::open()
         ui.diag_dbdelete->setIcon(QIcon(platform::imgDir() + QStringLiteral("lock.png")));
         ui.diag_dbdelete->setIconSize(QSize(16, 20));
 
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
         shell.Key_Pressed_Function();
     });
 }
@@ -202,9 +202,9 @@ void DiagnosisDatabasePage::back()
         list_.open();
         if (ui.Gdiag_blur->isVisible())
             return;
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
+        navigation.drop(KeypadKey::Return);
         shell.Key_Pressed_Function();
     });
 }

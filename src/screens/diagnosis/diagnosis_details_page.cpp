@@ -50,7 +50,7 @@ DiagnosisDetailsPage::DiagnosisDetailsPage(const ScreenContext &context, Diagnos
 void DiagnosisDetailsPage::registerKeyRing()
 {
     registry.addKeyScreen(diagnosisRingScreen(
-        keyrow::DiagnosisPages + 2, QStringLiteral("diagnosis details page"),
+        navigation, keyrow::DiagnosisPages + 2, QStringLiteral("diagnosis details page"),
         [this] { return ui.Gdiag_details->isVisible(); },
         {{ui.diag_detailsymp, &Key_menutab_select_border_Style},
          {ui.diag_detailcause, &Key_menutab_select_border_Style},
@@ -116,8 +116,8 @@ void DiagnosisDetailsPage::open()
         ui.diag_detailmess->setText(list_.cursorCell(columnOfTab(1)));
 
         selectedTab_ = 1;
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
         shell.Key_Pressed_Function();
     });
 }
@@ -143,9 +143,9 @@ void DiagnosisDetailsPage::back()
         ui.Gdiagnostics->show();
         screen_id = screen_no::DiagnosisList;
         selectedTab_ = 0;
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 1;
+        navigation.drop(KeypadKey::Enter);
+        navigation.drop(KeypadKey::Return);
+        navigation.key_press_count = 1;
         shell.Key_Pressed_Function();
     });
 }

@@ -2,28 +2,29 @@
 
 #include "screens/diagnosis/diagnosis_key_ring.h"
 
-#include "shell/globals.h"
+#include "shell/navigation.h"
 
-KeyScreen diagnosisRingScreen(int row, const QString &name, std::function<bool()> shown, std::vector<KeySpot> ring,
-                              QAbstractButton *back, std::function<void()> paint)
+KeyScreen diagnosisRingScreen(Navigation &navigation, int row, const QString &name, std::function<bool()> shown,
+                              std::vector<KeySpot> ring, QAbstractButton *back, std::function<void()> paint)
 {
     KeyScreen screen;
     screen.row = row;
     screen.name = name;
     screen.shown = std::move(shown);
-    screen.serve = [ring = std::move(ring), back, paint = std::move(paint)] {
-        if (Key_Retrun_Pressed == 1) {
+    screen.serve = [&navigation, ring = std::move(ring), back, paint = std::move(paint)] {
+        if (navigation.Key_Retrun_Pressed()) {
             keynav::click(back);
             return;
         }
-        key_min = 0;
-        key_max = int(ring.size()) - 1;
-        key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+        navigation.key_min = 0;
+        navigation.key_max = int(ring.size()) - 1;
+        navigation.key_press_count =
+            navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
         if (paint)
             paint();
-        const KeySpot &spot = ring[size_t(key_press_count)];
+        const KeySpot &spot = ring[size_t(navigation.key_press_count)];
         keynav::highlight(spot);
-        if (Key_Enter_Pressed == 1)
+        if (navigation.Key_Enter_Pressed())
             keynav::press(spot.button);
     };
     return screen;

@@ -12,6 +12,6 @@
 
 class QAbstractButton;
 
-// `paint` restores the ring's resting looks before the highlight.
-KeyScreen diagnosisRingScreen(int row, const QString &name, std::function<bool()> shown, std::vector<KeySpot> ring,
-                              QAbstractButton *back, std::function<void()> paint);
+// Served on `navigation`; `paint` restores the ring's resting looks before the highlight.
+KeyScreen diagnosisRingScreen(Navigation &navigation, int row, const QString &name, std::function<bool()> shown,
+                              std::vector<KeySpot> ring, QAbstractButton *back, std::function<void()> paint);

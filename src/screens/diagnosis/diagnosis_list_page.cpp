@@ -158,8 +158,8 @@ void DiagnosisListPage::registerKeyRing()
         shell.homemenu_default();
         ui.diagnosis->setStyleSheet(key_menu_select_Style);
     };
-    KeyScreen screen = keynav::levelPageScreen(keyrow::DiagnosisPages, QStringLiteral("diagnosis list page"),
-                                               ui.Gdiagnostics, std::move(page));
+    KeyScreen screen = keynav::levelPageScreen(navigation, keyrow::DiagnosisPages,
+                                               QStringLiteral("diagnosis list page"), ui.Gdiagnostics, std::move(page));
     // After a deletion the database page stands in front of the list: its
     // keys are the database page's.
     screen.shown = [this] { return ui.Gdiagnostics->isVisible() && !ui.Gdiag_db->isVisible(); };
@@ -219,7 +219,7 @@ void DiagnosisListPage::open()
     platform::guarded([&] {
         screen_id = screen_no::DiagnosisList;
         diagnosis_screen_faultcount = 0;
-        we_are_in_home = 0;
+        navigation.we_are_in_home = 0;
         shell.grpbox_setvisible();
         shell.homemenu_default();
         ui.diagnosis->setStyleSheet(key_menu_select_Style);
@@ -338,9 +338,9 @@ void DiagnosisListPage::DDS_Check_Table()
         ui.Gdiag_blur->raise();
         blurrdia_screen_present = true;
         shell.error_show(QStringLiteral("No DDS Found"), message_kind::Error);
-        Key_Enter_Pressed = 0;
-        key_press_count = 8;
-        key_menu_no = 2;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 8;
+        navigation.key_menu_no = 2;
         shell.Key_Pressed_Function();
         isDDS_Loaded = false;
         return;
@@ -355,8 +355,8 @@ void DiagnosisListPage::DDS_Check_Table()
         table()->scrollToBottom();
         place(Table_updown_DDS);
     }
-    Key_Enter_Pressed = 0;
-    key_press_count = 0;
+    navigation.drop(KeypadKey::Enter);
+    navigation.key_press_count = 0;
     shell.Key_Pressed_Function();
 }
 

@@ -23,7 +23,7 @@ DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
     : Screen(context)
     , vcuMessages_(context.ui, context.shell)
     , driverAdvice_(context.ui, context.shell)
-    , subsystems_(context.ui, context.shell)
+    , subsystems_(context.ui, context.shell, context.navigation)
     , list_(std::make_unique<DiagnosisListPage>(context))
     , details_(std::make_unique<DiagnosisDetailsPage>(context, *list_))
     , database_(std::make_unique<DiagnosisDatabasePage>(context, *list_))
@@ -98,7 +98,7 @@ void DiagnosisScreen::openEveryFault(int loco)
     loco_subsys = loco;
     // Without records the message box says so over the page on show.
     if (subsystems_.openFaultList(subsystems::kAllRow, subsystems::kAllColumn))
-        we_are_in_home = 0;
+        navigation.we_are_in_home = 0;
 }
 
 DiagnosisScreen::~DiagnosisScreen() = default;

@@ -3,6 +3,7 @@
 #include "screens/diagnosis/fault_history.h"
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/pictures.h"
 
 #include "bus/process_image.h"
@@ -125,7 +126,12 @@ void setGridCell(QTableWidget *table, int row, int column, const QString &text, 
 
 } // namespace
 
-SubsystemPage::SubsystemPage(Ui_MainWindow &ui, ShellServices &shell) : ui_(ui), shell_(shell) {}
+SubsystemPage::SubsystemPage(Ui_MainWindow &ui, ShellServices &shell, Navigation &navigation)
+    : ui_(ui)
+    , shell_(shell)
+    , navigation_(navigation)
+{
+}
 
 void SubsystemPage::openGrid(const ProcessImage &img)
 {
@@ -172,7 +178,7 @@ void SubsystemPage::refreshGrid(const ProcessImage &img)
         if (ui_.sub_locono->text() != title)
             ui_.sub_locono->setText(title);
     }
-    we_are_in_home = 0;
+    navigation_.we_are_in_home = 0;
 }
 
 bool SubsystemPage::openFaultList(int row, int column)

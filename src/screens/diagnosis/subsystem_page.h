@@ -5,12 +5,14 @@
 // of this locomotive and subsystem, newest highlighted, moved with four
 // buttons, the scroll bar or a touch on a row.
 
+#include "shell/navigation.h"
 #include "shell/shell_services.h"
 
 #include <QString>
 
 #include <array>
 
+class Navigation;
 class Ui_MainWindow;
 struct ProcessImage;
 
@@ -47,7 +49,8 @@ QString cellText(int n, const StatusLook &look);
 
 class SubsystemPage {
 public:
-    explicit SubsystemPage(Ui_MainWindow &ui, ShellServices &shell);
+    // The grid leaves the home area of `navigation` when it is filled.
+    SubsystemPage(Ui_MainWindow &ui, ShellServices &shell, Navigation &navigation);
 
     // on_homesub_table_cellClicked: the grid view of locomotive loco_subsys.
     void openGrid(const ProcessImage &img);
@@ -75,4 +78,5 @@ private:
 
     Ui_MainWindow &ui_;
     ShellServices &shell_;
+    Navigation &navigation_;
 };

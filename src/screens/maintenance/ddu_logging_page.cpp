@@ -124,7 +124,7 @@ void DduLoggingPage::registerWithShell()
                                if (ui.Gfile_transfer->isVisible())
                                    serveFileTransfer();
                                else
-                                   keynav::serveLevelPage(maintenancePageLevels(
+                                   keynav::serveLevelPage(navigation, maintenancePageLevels(
                                        context, keySpots(), ui.ddulogging, [this] { resetLooks(); }));
                            }});
     registry.addPageRefresh(PageRule::MaintenancePages, {ui.Gmaint_ddulogin, [this] { refreshLifeSign(); }});
@@ -156,21 +156,22 @@ void DduLoggingPage::serveFileTransfer()
     // A pop-up over the dimmed page: its three buttons only, and Return
     // closes it as its X does (the flag is spent first: closing repaints
     // the page below with a pass of its own).
-    if (Key_Retrun_Pressed == 1) {
-        Key_Retrun_Pressed = 0;
+    if (navigation.Key_Retrun_Pressed()) {
+        navigation.drop(KeypadKey::Return);
         keynav::click(ui.close_button);
         return;
     }
     const std::vector<KeySpot> spots = keySpots();
-    key_min = 0;
-    key_max = int(spots.size()) - 1;
-    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
-    if (key_press_count < key_min || key_press_count > key_max)
-        key_press_count = key_min;
+    navigation.key_min = 0;
+    navigation.key_max = int(spots.size()) - 1;
+    navigation.key_press_count =
+        navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
+    if (navigation.key_press_count < navigation.key_min || navigation.key_press_count > navigation.key_max)
+        navigation.key_press_count = navigation.key_min;
     resetLooks();
-    const KeySpot &spot = spots[size_t(key_press_count)];
+    const KeySpot &spot = spots[size_t(navigation.key_press_count)];
     keynav::highlight(spot);
-    if (Key_Enter_Pressed == 1)
+    if (navigation.Key_Enter_Pressed())
         keynav::press(spot.button);
 }
 

@@ -130,8 +130,8 @@ void DduServicePages::closePage(QWidget *page)
         blurr_screen_present = false;
         page->hide();
         // The key cursor goes back to the logging page's first code button.
-        key_press_count = 0;
-        Key_Enter_Pressed = 0;
+        navigation.key_press_count = 0;
+        navigation.drop(KeypadKey::Enter);
         shell.Key_Pressed_Function();
     });
 }

@@ -51,8 +51,9 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
 void registerMaintenancePageKeys(const ScreenContext &context, int row, const QString &name, QWidget *box,
                                  std::vector<KeySpot> own, QAbstractButton *entry, std::function<void()> resetLooks)
 {
-    context.registry.addKeyScreen(keynav::levelPageScreen(
-        row, name, box, maintenancePageLevels(context, std::move(own), entry, std::move(resetLooks))));
+    context.registry.addKeyScreen(
+        keynav::levelPageScreen(context.navigation, row, name, box,
+                                maintenancePageLevels(context, std::move(own), entry, std::move(resetLooks))));
 }
 
 KeyLevelPage maintenancePageLevels(const ScreenContext &context, std::vector<KeySpot> own, QAbstractButton *entry,
@@ -89,9 +90,9 @@ void openMaintenancePage(const ScreenContext &context, int screenNo, QAbstractBu
         context.ui.system->setStyleSheet(kMenuSelectedStyle);
         context.shell.grpbox_setvisible();
         fill();
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        context.navigation.drop(KeypadKey::Enter);
+        context.navigation.drop(KeypadKey::Return);
+        context.navigation.key_press_count = 0;
         context.shell.Key_Pressed_Function();
     });
 }
@@ -137,9 +138,9 @@ void MaintenanceScreen::openArea()
 
         dduDisplay_.open();
 
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
+        navigation.drop(KeypadKey::Return);
         // The key navigation paints the first highlight.
         shell.Key_Pressed_Function();
     });

@@ -71,6 +71,7 @@ MvbFilterPage::MvbFilterPage(const ScreenContext &context)
     : shell_(context.shell)
     , ui_(context.ui)
     , registry_(context.registry)
+    , navigation_(context.navigation)
 {
     registerWithShell();
 }
@@ -213,10 +214,10 @@ void MvbFilterPage::openProcessor()
                 boxes[i]->setChecked(acceptedTicks_[i]);
         }
 
-        Key_Enter_Pressed = 0;
+        navigation_.drop(KeypadKey::Enter);
         screen_id = screen_no::ProcessorFilter;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation_.drop(KeypadKey::Return);
+        navigation_.key_press_count = 0;
         shell_.Key_Pressed_Function();
     });
 }
@@ -250,9 +251,9 @@ void MvbFilterPage::processorOk()
         ui_.Gmvbvar_filter->hide();
         screen_id = screen_no::MvbVariables;
         moveBrowserCursorToFirstShown();
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation_.drop(KeypadKey::Enter);
+        navigation_.drop(KeypadKey::Return);
+        navigation_.key_press_count = 0;
         shell_.Key_Pressed_Function();
         acceptedTicks_ = ticks;
     });
@@ -265,10 +266,10 @@ void MvbFilterPage::processorCancel()
         // those of the last accepted OK.
         ui_.Gmvbvar_filter->hide();
         ui_.Gfilter_selection->show();
-        Key_Enter_Pressed = 0;
+        navigation_.drop(KeypadKey::Enter);
         screen_id = screen_no::FilterMenu;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation_.drop(KeypadKey::Return);
+        navigation_.key_press_count = 0;
         shell_.Key_Pressed_Function();
     });
 }
@@ -281,18 +282,19 @@ void MvbFilterPage::resetProcessorLooks()
 // OK and Cancel, wrapping; Return cancels at once.
 void MvbFilterPage::serveProcessorKeys()
 {
-    if (Key_Retrun_Pressed == 1) {
+    if (navigation_.Key_Retrun_Pressed()) {
         processorCancel();
         return;
     }
-    key_min = 0;
-    key_max = 1;
-    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+    navigation_.key_min = 0;
+    navigation_.key_max = 1;
+    navigation_.key_press_count =
+        navigation_.moveCursor(navigation_.key_press_count, navigation_.key_min, navigation_.key_max);
     registry_.resetFocus(FocusReset::MvbProcessorFilter);
     QAbstractButton *const ring[] = {ui_.filter_ok, ui_.filter_cancel};
-    QAbstractButton *const at = ring[key_press_count == 1 ? 1 : 0];
+    QAbstractButton *const at = ring[navigation_.key_press_count == 1 ? 1 : 0];
     keynav::highlight({at, &Key_submenu_border_Style});
-    if (Key_Enter_Pressed == 1)
+    if (navigation_.Key_Enter_Pressed())
         keynav::press(at);
 }
 

@@ -95,6 +95,7 @@ private:
     ShellServices &shell_;
     Ui_MainWindow &ui_;
     ScreenRegistry &registry_;
+    Navigation &navigation_;
     std::function<void(int)> browserCursor_;
 
     // Processor filter: the ticks of the last accepted OK, and whether the

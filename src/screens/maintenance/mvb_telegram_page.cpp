@@ -82,7 +82,7 @@ void MvbTelegramPage::chooseView(View view)
     setView(view);
     if (!context_ || !ui_.GMVBTelegram->isVisible())
         return;
-    Key_Enter_Pressed = 0;
+    context_->navigation.drop(KeypadKey::Enter);
     context_->shell.Key_Pressed_Function();
 }
 

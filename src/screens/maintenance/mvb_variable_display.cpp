@@ -39,7 +39,7 @@ void MvbVariableDisplay::serveKeys()
     show::style(ui.mvbvariables, Key_submenu_select_Style);
     show::style(ui.system, Key_submenu_select_Style);
     show::style(ui.back, Key_submenu_border_Style);
-    if (Key_Enter_Pressed == 1 || Key_Retrun_Pressed == 1)
+    if (navigation.Key_Enter_Pressed() || navigation.Key_Retrun_Pressed())
         back();
 }
 
@@ -137,8 +137,8 @@ void MvbVariableDisplay::back()
 {
     platform::guarded([&] {
         ui.Gmaint_mvbvarsel->hide();
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.drop(KeypadKey::Return);
         shell.Key_Pressed_Function();
         screen_id = screen_no::MvbVariables;
     });

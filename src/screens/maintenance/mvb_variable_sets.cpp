@@ -49,27 +49,27 @@ QAbstractButton *MvbVariableSets::slotButton(int position) const
 
 void MvbVariableSets::serveKeys()
 {
-    if (Key_Retrun_Pressed == 1) {
+    if (navigation.Key_Retrun_Pressed()) {
         cancel();
         return;
     }
-    key_press_count = keynav::moveCursor(key_press_count, 0, kPositions - 1);
+    navigation.key_press_count = navigation.moveCursor(navigation.key_press_count, 0, kPositions - 1);
     // The browser's buttons under the pop-up lose their key frame too.
     registry.resetFocus(FocusReset::MvbVariablesPage);
     registry.resetFocus(FocusReset::MvbVariableSets);
-    QAbstractButton *at = slotButton(key_press_count);
+    QAbstractButton *at = slotButton(navigation.key_press_count);
     if (!at)
         return;
     keynav::highlight({at, &Key_submenu_border_Style});
-    if (Key_Enter_Pressed == 1)
+    if (navigation.Key_Enter_Pressed())
         keynav::press(at);
 }
 
 void MvbVariableSets::keyPass()
 {
-    Key_Enter_Pressed = 0;
-    key_press_count = 0;
-    Key_Retrun_Pressed = 0;
+    navigation.drop(KeypadKey::Enter);
+    navigation.key_press_count = 0;
+    navigation.drop(KeypadKey::Return);
     shell.Key_Pressed_Function();
 }
 
@@ -197,8 +197,8 @@ void MvbVariableSets::displayTicked()
             else
                 shell.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
         }
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.drop(KeypadKey::Return);
         shell.Key_Pressed_Function();
     });
 }

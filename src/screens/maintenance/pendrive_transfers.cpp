@@ -284,7 +284,7 @@ PendriveTransfers::PendriveTransfers(const ScreenContext &context) : Screen(cont
 
 void PendriveTransfers::ddsTransfer()
 {
-    key_press_count = 0;
+    navigation.key_press_count = 0;
     const int role = DDU_Select.load();
     const QString loco = guiImage().MVB_Loco1_NO_String;
     start("DDS Transfer", ui.ddsstatus_label, [role, loco] { return pendrivetransfer::ddsTransfer(role, loco); });

@@ -94,7 +94,7 @@ ConditionPage::ConditionPage(const ScreenContext &context)
                      ui.b2m3_edit, ui.cons_reset, ui.rege_reset, ui.condition_savechg, ui.condition_dischg};
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, navigation, ui, std::move(ring));
     registerTouchRows();
 }
 
@@ -140,7 +140,7 @@ void ConditionPage::clicked()
 {
     platform::guarded([&] {
         screen_id = screen_no::ConditionData;
-        key_press_count = 0;
+        navigation.key_press_count = 0;
         shell.password_Reset();
         procmenu::plainLooks(shell, ui);
         show::style(ui.condition, procmenu::kEntrySelectedStyle);
@@ -194,7 +194,7 @@ bool ConditionPage::open()
         read();
         ui.condition_savechg->setGeometry(190, 470, 190, 45);
         ui.condition_dischg->setGeometry(410, 470, 190, 45);
-        key_press_count = 0;
+        navigation.key_press_count = 0;
         shell.Key_Pressed_Function();
         return true;
     });

@@ -84,7 +84,7 @@ DateTimePage::DateTimePage(const ScreenContext &context)
                      ui.set_datetime};
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, navigation, ui, std::move(ring));
 }
 
 QLCDNumber *DateTimePage::field(int f) const
@@ -141,9 +141,9 @@ void DateTimePage::open()
         selected_ = Day;
         paintSelection();
         load();
-        Key_Enter_Pressed = 0;
-        key_press_count = 0;
-        Key_Retrun_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.key_press_count = 0;
+        navigation.drop(KeypadKey::Return);
         shell.Key_Pressed_Function();
     });
 }

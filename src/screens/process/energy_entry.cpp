@@ -99,7 +99,7 @@ void EnergyEntry::open()
 {
     platform::guarded([&] {
         screen_id = screen_no::EnergyConsumedEntry;
-        key_press_count = 0;
+        navigation.key_press_count = 0;
         for (const Popup &p : popups_)
             p.line->clear();
         Keypad_Text.clear();
@@ -115,7 +115,7 @@ void EnergyEntry::open()
 void EnergyEntry::showConsumed()
 {
     platform::guarded([&] {
-        Key_Enter_Pressed = 0;
+        navigation.drop(KeypadKey::Enter);
         showPopup(popups_[Consumed]);
         repaintKeys();
     });
@@ -146,8 +146,8 @@ void EnergyEntry::showPopup(const Popup &p)
 
 void EnergyEntry::repaintKeys()
 {
-    key_press_count = 0;
-    shell.Rest_Key_Pressed();
+    navigation.key_press_count = 0;
+    navigation.Rest_Key_Pressed();
     shell.Key_Pressed_Function();
 }
 
@@ -167,7 +167,7 @@ bool EnergyEntry::accepted(Kind kind)
 void EnergyEntry::next()
 {
     platform::guarded([&] {
-        key_press_count = 0;
+        navigation.key_press_count = 0;
         if (!accepted(Consumed)) {
             screen_id = screen_no::EnergyConsumedEntry;
             return;
@@ -260,24 +260,26 @@ void EnergyEntry::serveKeys(Kind kind)
 {
     const Popup &p = popups_[kind];
     // 1. Return leaves the entry.
-    if (Key_Retrun_Pressed == 1)
+    if (navigation.Key_Retrun_Pressed())
         keynav::press(p.close);
     // 2. Bounds: the keyboard's keys join the ring while it is open.
-    key_min = kFirstSpot;
-    key_max = keyboard_isopen == 1 ? kLastKeyboardSpot : kLastPopupSpot;
-    key_press_count = keynav::moveCursor(key_press_count, key_min, key_max);
+    navigation.key_min = kFirstSpot;
+    navigation.key_max = keyboard_isopen == 1 ? kLastKeyboardSpot : kLastPopupSpot;
+    navigation.key_press_count =
+        navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
     // 3. Paint; position 0 names no control.
     registry.resetFocus(FocusReset::EnergyEntry);
     const auto keys = keyboardKeys(ui);
     KeySpot spot;
-    if (key_press_count >= kFirstSpot && key_press_count <= kLastPopupSpot) {
+    if (navigation.key_press_count >= kFirstSpot && navigation.key_press_count <= kLastPopupSpot) {
         QAbstractButton *const own[] = {p.retype, p.clear, p.accept, p.close};
-        spot = {own[key_press_count - kFirstSpot], &Key_submenu_border_Style, true};
-    } else if (keyboard_isopen == 1 && key_press_count > kLastPopupSpot && key_press_count <= kLastKeyboardSpot) {
-        spot = {keys[size_t(key_press_count - kLastPopupSpot - 1)], &Keypad_Button_Border_Style, true};
+        spot = {own[navigation.key_press_count - kFirstSpot], &Key_submenu_border_Style, true};
+    } else if (keyboard_isopen == 1 && navigation.key_press_count > kLastPopupSpot
+               && navigation.key_press_count <= kLastKeyboardSpot) {
+        spot = {keys[size_t(navigation.key_press_count - kLastPopupSpot - 1)], &Keypad_Button_Border_Style, true};
     }
     keynav::highlight(spot);
     // 4. Enter presses the control at the cursor.
-    if (Key_Enter_Pressed == 1 && spot.button)
+    if (navigation.Key_Enter_Pressed() && spot.button)
         keynav::press(spot.button);
 }

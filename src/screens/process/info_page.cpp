@@ -210,7 +210,7 @@ InfoPage::InfoPage(const ScreenContext &context, InfoPageLayout layout)
 {
     registry.addPageRefresh(PageRule::ProcessPages, {layout_.box, [this] { refresh(); }, layout_.vcuPage, false});
     registry.addVcuPageOpener(layout_.vcuPage, [this] {
-        we_are_in_home = 0;
+        navigation.we_are_in_home = 0;
         layout_.entry->click();
     });
     procmenu::KeyRing ring;
@@ -225,9 +225,9 @@ InfoPage::InfoPage(const ScreenContext &context, InfoPageLayout layout)
         ring.ownEntryPressed = true;
         ScreenRegistry *r = &registry;
         ring.ownReset = [r] { r->resetFocus(FocusReset::InchingArrows); };
-        ring.onLevel = [](int level) { home_screen_key_select = level == 1 ? 1 : 0; };
+        ring.onLevel = [this](int level) { navigation.home_screen_key_select = level == 1 ? 1 : 0; };
     }
-    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, navigation, ui, std::move(ring));
 }
 
 void InfoPage::open()
@@ -272,7 +272,7 @@ void InfoPage::open()
             item->setBackground(QBrush(QColor(QStringLiteral("#000000"))));
             item->setTextAlignment(Qt::AlignCenter);
         }
-        key_press_count = 0;
+        navigation.key_press_count = 0;
         shell.Key_Pressed_Function();
         refresh();
     });

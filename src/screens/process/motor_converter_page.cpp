@@ -89,7 +89,7 @@ MotorConverterPage::MotorConverterPage(const ScreenContext &context)
     ring.controls.push_back(ui.resetlocked);
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
-    procmenu::registerKeyRing(shell, registry, ui, std::move(ring));
+    procmenu::registerKeyRing(shell, registry, navigation, ui, std::move(ring));
 }
 
 QAbstractButton *MotorConverterPage::enableButton(int n) const
@@ -174,9 +174,9 @@ void MotorConverterPage::open()
             disableButton(n)->setGeometry(603, 116 + 51 * (n - 1), 164, 40);
         }
         resetButtons();
-        Key_Enter_Pressed = 0;
-        Key_Retrun_Pressed = 0;
-        key_press_count = 0;
+        navigation.drop(KeypadKey::Enter);
+        navigation.drop(KeypadKey::Return);
+        navigation.key_press_count = 0;
         shell.Key_Pressed_Function();
         refresh();
     });

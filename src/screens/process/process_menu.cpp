@@ -61,7 +61,8 @@ void layOut(const Ui_MainWindow &ui)
     }
 }
 
-void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring)
+void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, Navigation &navigation, const Ui_MainWindow &ui,
+                     KeyRing ring)
 {
     KeyLevelPage page;
     if (!ring.controls.empty()) {
@@ -90,7 +91,7 @@ void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, const Ui_Ma
         show::style(own, Key_submenu_select_Style);
     };
     page.onLevel = ring.onLevel;
-    registry.addKeyScreen(keynav::levelPageScreen(ring.row, ring.name, ring.page, std::move(page)));
+    registry.addKeyScreen(keynav::levelPageScreen(navigation, ring.row, ring.name, ring.page, std::move(page)));
 }
 
 void setUpTable(QTableWidget *t)

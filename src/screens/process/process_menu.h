@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class Navigation;
 class QAbstractButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -56,7 +57,8 @@ struct KeyRing {
     std::function<void()> ownReset;
     std::function<void(int level)> onLevel;
 };
-void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, const Ui_MainWindow &ui, KeyRing ring);
+void registerKeyRing(ShellServices &shell, ScreenRegistry &registry, Navigation &navigation, const Ui_MainWindow &ui,
+                     KeyRing ring);
 
 // The common table set-up: no focus, the grid style, expanding, no headers,
 // no selection, no scroll bars.

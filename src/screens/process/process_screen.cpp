@@ -26,7 +26,7 @@ void ProcessScreen::openArea()
 {
     platform::guarded([&] {
         screen_id = screen_no::Node;
-        we_are_in_home = 0;
+        navigation.we_are_in_home = 0;
         shell.homemenu_default();
         show::style(ui.process, key_menu_select_Style);
         node().open();

@@ -262,7 +262,7 @@ void RiomScreens::registerWithShell()
             shell.homemenu_default();
             show::style(ui.maintenance, key_menu_select_Style);
         };
-        keynav::serveLevelPage(page);
+        keynav::serveLevelPage(navigation, page);
     };
     // The I/O page takes the keys only with an I/O page selected, the
     // version page only with a version page selected.
@@ -313,9 +313,9 @@ void RiomScreens::place(const std::vector<RiomPlace> &places)
 
 void RiomScreens::resetKeysAndPaint()
 {
-    Key_Enter_Pressed = 0;
-    key_press_count = 0;
-    Key_Retrun_Pressed = 0;
+    navigation.drop(KeypadKey::Enter);
+    navigation.key_press_count = 0;
+    navigation.drop(KeypadKey::Return);
     shell.Key_Pressed_Function();
 }
 
