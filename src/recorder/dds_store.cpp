@@ -431,9 +431,10 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
             DDS_Table_Update row;
             row.state = 2;
             row.row.timeOff = ddsrecord::decode(timeOff);
-            row.row.processorName = going.processor;
-            row.row.disturbance = going.disturbance;
-            row.row.fault = ddsrecord::padFault(going.fault);
+            // The texts as the record holds them, as the list shows them.
+            row.row.processorName = ddsrecord::decode(parts.at(6));
+            row.row.disturbance = ddsrecord::decode(parts.at(4));
+            row.row.fault = ddsrecord::padFault(ddsrecord::decode(parts.at(5)));
             pushRow(row);
             return;
         }

@@ -184,6 +184,9 @@ private slots:
         QTest::addColumn<QString>("message"); // its R_TEXT
         QTest::addColumn<QString>("fault");
         QTest::newRow("plain") << "Main control 1" << "Lifesign missing" << "5";
+        QTest::newRow("separator and line breaks") << "Main^control\n1" << "Life^sign\nmissing" << "5";
+        QTest::newRow("beyond Latin-1") << QString::fromUtf8("Steuerger\u00e4t \u03a91") << QString::fromUtf8("Fehler \u2013 \U0001F525")
+                                        << "5";
         QTest::newRow("long fault number") << "Main control 1" << "Lifesign missing" << "123456";
         QTest::newRow("unknown fault") << "" << "" << "6";
     }
