@@ -69,6 +69,7 @@ private slots:
     void rowsQueuedBeforeTheLoadShowOnce();
     void liveRowsAndTheirLabels();
     void goneFaultGetsItsTimeOff();
+    void goneFaultFindsItsOwnNumber();
     void moversStopAtTheEnds();
     void emptyStoreShowsNoDdsFound();
     void detailsShowTheCursorRow();
@@ -201,6 +202,31 @@ void TestDiagnosisListPage::goneFaultGetsItsTimeOff()
     QCOMPARE(cell(f, 148, 2), QStringLiteral("06/03/2019 10:00:00"));
     QCOMPARE(cell(f, 20, 2), QStringLiteral("---"));
     QCOMPARE(list.rowCount(), 150);
+}
+
+void TestDiagnosisListPage::goneFaultFindsItsOwnNumber()
+{
+    // Newer rows of the same processor and disturbance count whose number
+    // or message holds the going fault's number are not its row.
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 3);
+    const auto live = [](const QString &fault, const QString &message) {
+        DDS_Table_Update row = liveRow(1);
+        row.row.fault = fault;
+        row.row.faultText = fault + QStringLiteral(": ") + message;
+        return row;
+    };
+    QVERIFY(dds_table_update.push(live(QStringLiteral("0005"), QStringLiteral("Its own"))));
+    QVERIFY(dds_table_update.push(live(QStringLiteral("10005"), QStringLiteral("Longer number"))));
+    QVERIFY(dds_table_update.push(live(QStringLiteral("0007"), QStringLiteral("Follows fault 0005"))));
+    DDS_Table_Update gone = goneRow(1);
+    gone.row.fault = QStringLiteral("0005");
+    QVERIFY(dds_table_update.push(gone));
+    list.Insert_DDS_Table(false);
+    QCOMPARE(list.rowCount(), 6);
+    QCOMPARE(cell(f, 3, 2), QStringLiteral("06/03/2019 10:00:00"));
+    QCOMPARE(cell(f, 4, 2), QStringLiteral("---"));
+    QCOMPARE(cell(f, 5, 2), QStringLiteral("---"));
 }
 
 void TestDiagnosisListPage::moversStopAtTheEnds()

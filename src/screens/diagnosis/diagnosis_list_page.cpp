@@ -538,13 +538,13 @@ void DiagnosisListPage::appendLiveRow(const DiagnosisRow &row)
 void DiagnosisListPage::patchTimeOff(const DiagnosisRow &gone)
 {
     QTableWidget *t = table();
-    // The newest of the last rows with the going fault's processor and
-    // disturbance count whose fault text holds its number.
+    // The newest of the last rows with the going fault's number, processor
+    // and disturbance count.
     const int last = qMin(Total_Table_Row_DDS, int(rows_.size())) - 1;
     for (int r = last; r >= 0 && r > last - kOffSearchRows; --r) {
         DiagnosisRow &shown = rows_[r];
         if (shown.processorName != gone.processorName || shown.disturbance != gone.disturbance
-            || !shown.faultText.contains(gone.fault))
+            || shown.fault != gone.fault)
             continue;
         shown.timeOff = gone.timeOff;
         XML_Insert_Data(ui, r, diagcolumn::TimeOff, diagcolumn::TimeOff, celltable::Diagnosis, gone.timeOff);
