@@ -49,11 +49,29 @@ inline int file_counter_check() { return File_Details.tail(); }
 
 // ---- Diagnosis row ring ----
 
-// One row for the diagnosis list: 12 column texts and a state (1 new fault,
-// 2 fault gone, 0 a constructed row).
+// One DDS record as the diagnosis list shows it: the texts as the record
+// stores them (made safe and cut), by name. Which list column shows which
+// text is the diagnosis list page's business alone.
+struct DiagnosisRow {
+    QString timeOn;
+    QString timeOff;       // "---" while the fault is on
+    QString proc;          // the catalogue's processor code
+    QString sub;
+    QString faultText;     // the fault number, padded, ": " and the fault message
+    QString signalName;
+    QString symptom;
+    QString cause;
+    QString advice;
+    QString processorName;
+    QString disturbance;   // the disturbance count
+    QString fault;         // the fault number padded with "0" to 4 characters
+};
+
+// One entry of the diagnosis row ring: state 1 a record was appended (the
+// whole row), 2 a fault went (timeOff as patched, and the processorName,
+// disturbance and fault that found its record), 0 a constructed entry.
 struct DDS_Table_Update {
-    static constexpr int kColumns = 12;
-    std::array<QString, kColumns> column;
+    DiagnosisRow row;
     int state = 0;
 };
 

@@ -33,9 +33,10 @@ constexpr int kTimeOffWidth = 19;
 constexpr int kTicksOffOffset = 22; // byte of field 2 in a record
 constexpr int kTicksOffWidth = 5;
 
-// The record being assembled or read: 30 texts in the declared order (the
-// order the diagnosis screens and the export rely on). memberForField()
-// maps a record field (1 to 30) to its member.
+// One record as a value: 30 texts in the declared order (the order the
+// diagnosis screens and the export rely on). The recorder makes one per
+// event (recorder/record_from_event.h); readers parse stored ones.
+// memberForField() maps a record field (1 to 30) to its member.
 struct DDS_All_Variable {
     QString DateTimeOn;         // 0  field 3
     QString DateTimeOff;        // 1  field 1
@@ -77,6 +78,17 @@ struct DDS_All_Variable {
 
     static int memberForField(int number);
     void clear() { *this = DDS_All_Variable(); }
+};
+
+// A fault that went: the newest record of the current file whose fault
+// number, processor text and disturbance count are these (as stored) takes
+// the off time and off ticks.
+struct DdsGoingFault {
+    QString fault;
+    QString processor;
+    QString disturbance;
+    QString timeOff;
+    QString ticksOff;
 };
 
 namespace ddsrecord {

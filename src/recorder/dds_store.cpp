@@ -320,11 +320,12 @@ void file_thread::DDS_INFO_Check()
             buffer += file.readLine();
             if (buffer.size() < Max_DDS_Char - 10)
                 continue;
-            const QStringList parts = ddsrecord::split(buffer);
+            DDS_All_Variable last;
+            const bool whole = ddsrecord::parse(buffer, &last);
             buffer.clear();
-            if (ddsrecord::isRecord(parts)) {
+            if (whole) {
                 bool ok = false;
-                const int ref = parts.at(20).toInt(&ok);
+                const int ref = last.RefNumber.toInt(&ok);
                 if (ok)
                     dds_info[DdsInfo::RefNumber] = ref;
                 return;
@@ -358,18 +359,18 @@ file_thread::WriteGroup::~WriteGroup()
     });
 }
 
-void file_thread::DDS_Data_Write()
+void file_thread::DDS_Data_Write(const DDS_All_Variable &record)
 {
-    guarded("Exception", [] {
+    guarded("Exception", [&record] {
         QMutexLocker lock(&storeMutex());
         QFile file(currentPath());
         if (!file.open(QIODevice::ReadWrite)) {
             qDebug() << "Unable to open DDS Fault file";
             return;
         }
-        const QByteArray record = ddsrecord::build(dds_all_variable);
+        const QByteArray bytes = ddsrecord::build(record);
         qint64 size = 0;
-        if (!appendSynced(file, record, &size, group.depth == 0))
+        if (!appendSynced(file, bytes, &size, group.depth == 0))
             return;
         if (group.depth > 0)
             group.unsynced.insert(file.fileName());
@@ -377,25 +378,15 @@ void file_thread::DDS_Data_Write()
         checkFileDirLocked(size);
 
         // The row shows the record as stored (texts made safe and cut).
-        const QStringList p = ddsrecord::split(record);
+        DDS_All_Variable stored;
         DDS_Table_Update row;
         row.state = 1;
-        row.column[0] = p.at(3);
-        row.column[1] = QStringLiteral("---");
-        row.column[2] = p.at(7);
-        row.column[3] = p.at(6);
-        row.column[4] = p.at(8);
-        row.column[5] = ddsrecord::padFault(p.at(5)) + QStringLiteral(": ") + p.at(12);
-        row.column[6] = p.at(11);
-        row.column[7] = p.at(16);
-        row.column[8] = p.at(17);
-        row.column[9] = p.at(18);
-        row.column[10] = p.at(4);
+        row.row = ddsstore::rowOf(ddsrecord::parse(bytes, &stored) ? stored : record);
         pushRow(row);
     });
 }
 
-void file_thread::DDS_Data_Update(const QString &fault, const QString &processor, const QString &disturbance)
+void file_thread::DDS_Data_Update(const DdsGoingFault &going)
 {
     platform::guarded("Exception DDS_Data_Update", [&] {
         QMutexLocker lock(&storeMutex());
@@ -405,9 +396,9 @@ void file_thread::DDS_Data_Update(const QString &fault, const QString &processor
             return;
         }
         const QByteArray data = file.readAll();
-        const QByteArray wantFault = ddsrecord::encode(asStored(fault));
-        const QByteArray wantProcessor = ddsrecord::encode(asStored(processor));
-        const QByteArray wantDisturbance = ddsrecord::encode(asStored(disturbance));
+        const QByteArray wantFault = ddsrecord::encode(asStored(going.fault));
+        const QByteArray wantProcessor = ddsrecord::encode(asStored(going.processor));
+        const QByteArray wantDisturbance = ddsrecord::encode(asStored(going.disturbance));
         const qint64 n = data.size() / Max_DDS_Char;
         for (qint64 i = n - 1; i >= 0; --i) {
             const qint64 start = i * Max_DDS_Char;
@@ -422,8 +413,8 @@ void file_thread::DDS_Data_Update(const QString &fault, const QString &processor
 
             // Both placeholders are written at their full width, so a second
             // patch of the same record leaves no digits of the first behind.
-            const QByteArray timeOff = ddsrecord::timeOffBytes(dds_all_variable.DateTimeOff);
-            const QByteArray ticksOff = ddsrecord::ticksOffBytes(dds_all_variable.TicksOff);
+            const QByteArray timeOff = ddsrecord::timeOffBytes(going.timeOff);
+            const QByteArray ticksOff = ddsrecord::ticksOffBytes(going.ticksOff);
             if (!file.seek(start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
                 || !file.seek(start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
                 qWarning().noquote() << "Cannot patch record" << i << "of" << file.fileName() << file.errorString();
@@ -439,10 +430,11 @@ void file_thread::DDS_Data_Update(const QString &fault, const QString &processor
 
             DDS_Table_Update row;
             row.state = 2;
-            row.column[1] = ddsrecord::decode(timeOff);
-            row.column[3] = processor;
-            row.column[10] = disturbance;
-            row.column[11] = ddsrecord::padFault(fault);
+            row.row.timeOff = ddsrecord::decode(timeOff);
+            // The texts as the record holds them, as the list shows them.
+            row.row.processorName = ddsrecord::decode(parts.at(6));
+            row.row.disturbance = ddsrecord::decode(parts.at(4));
+            row.row.fault = ddsrecord::padFault(ddsrecord::decode(parts.at(5)));
             pushRow(row);
             return;
         }
@@ -605,6 +597,31 @@ FileCopies fileBytes()
         }
     });
     return copies;
+}
+
+DiagnosisRow rowOf(const DDS_All_Variable &r)
+{
+    DiagnosisRow row;
+    row.timeOn = r.DateTimeOn;
+    // The off time's placeholder, blank while the fault is on.
+    row.timeOff = r.DateTimeOff.contains(QString(kTimeOffWidth, QLatin1Char(' '))) ? QStringLiteral("---")
+                                                                                 : r.DateTimeOff;
+    row.proc = r.PROC;
+    row.sub = r.SUB;
+    row.fault = ddsrecord::padFault(r.FaultNumber);
+    row.faultText = row.fault + QStringLiteral(": ") + r.FaultMessage;
+    row.signalName = r.SIGNALNAME;
+    row.symptom = r.SYMPTOME;
+    row.cause = r.URSACHEN;
+    row.advice = r.BEMERKUNG;
+    row.processorName = r.ProcessorName;
+    row.disturbance = r.DisturbanceCounter;
+    return row;
+}
+
+void readAllRows(const std::function<bool(const DiagnosisRow &)> &take, int *skipped, int *ringHead)
+{
+    readAll([&take](const DDS_All_Variable &r) { return take(rowOf(r)); }, skipped, ringHead);
 }
 
 QVector<DDS_All_Variable> readAll(int *skipped, int *ringHead)

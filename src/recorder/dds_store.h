@@ -1,11 +1,13 @@
 #pragma once
-// Reading the DDS store for the diagnosis screens, the export and the loader.
-// The store's operations themselves are the static methods of file_thread.
+// Reading the DDS store for the diagnosis screens, the export and the loader:
+// records as values, and rows as the diagnosis list shows them. The store's
+// writing operations are the static methods of file_thread.
 //
 // A read takes the store's lock only while it copies the file's bytes, so it
 // never sees a rotation or a deletion half done; the records are then parsed
 // outside the lock.
 
+#include "bus/shared_tables.h"
 #include "recorder/dds_record.h"
 
 #include <QVector>
@@ -29,6 +31,14 @@ QVector<DDS_All_Variable> readAll(int *skipped = nullptr, int *ringHead = nullpt
 // returns false to stop. The ring head is set before the first record.
 void readAll(const std::function<bool(const DDS_All_Variable &)> &take, int *skipped = nullptr,
              int *ringHead = nullptr);
+
+// A stored record as the diagnosis list shows it (the one mapping of
+// record fields to the list's texts, for the loaded rows and the ring's).
+DiagnosisRow rowOf(const DDS_All_Variable &stored);
+
+// readAll, each record handed on as its diagnosis row.
+void readAllRows(const std::function<bool(const DiagnosisRow &)> &take, int *skipped = nullptr,
+                 int *ringHead = nullptr);
 
 // Both files in list order with the counters (TotalDDS, NewDDS) taken under
 // the same lock: what an export writes and what it then marks as exported

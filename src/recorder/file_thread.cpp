@@ -1,5 +1,5 @@
-// The recorder thread: its loop, the drain of the diagnostic event ring and
-// the catalogue lookup that gives each record its fault texts.
+// The recorder thread: its loop and the drain of the diagnostic event ring
+// into records (what a record holds: recorder/record_from_event.h).
 
 #include "recorder/file_thread.h"
 #include "platform/guarded.h"
@@ -22,101 +22,21 @@ using namespace recorderio;
 namespace {
 
 constexpr int kFirstFaultAfterStart = 91;   // the fault that brings the power-off record
-constexpr int kPowerOffFault = 117;         // the record that carries the last power-off time
 constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop request
 
-void lookup(const QString &path, const QString &fault, const QString &processor)
-{
-    DDS_All_Variable &v = dds_all_variable;
-    v.PROC.clear();
-    for (int m = 5; m <= 15; ++m)
-        v.member(m).clear();
-    v.MVBDev.clear();
-    // The record keeps the event's fault number whether or not the catalogue
-    // knows the fault, so a going event can still find it.
-    v.FaultNumber = fault;
-
-    FaultCatalogueEntry e;
-    switch (faultcatalogue::lookup(path, processor, fault, &e)) {
-    case faultcatalogue::Result::Unreadable:
-        qDebug() << "unable to open xml file";
-        return;
-    case faultcatalogue::Result::NotFound:
-        return;
-    case faultcatalogue::Result::Found:
-        break;
-    }
-    v.PROC = e.PROC;
-    v.MVBDev = e.PROC;
-    v.ProcessorName = e.ProcessorName;
-    v.SUB = e.SUB;
-    v.PR = e.PR;
-    v.ZI = e.ZI;
-    v.SIGNALNAME = e.SIGNALNAME;
-    v.FaultMessage = e.R_TEXT;
-    v.SCHUTZMASS = e.SCHUTZMASS;
-    v.ENTPANNUNG = e.ENTPANNUNG;
-    v.FK = e.FK;
-    v.SYMPTOME = e.SYMPTOME;
-    v.URSACHEN = e.URSACHEN;
-    v.BEMERKUNG = e.BEMERKUNG;
-}
-
-// The event members every record takes from its event.
-void fillFromEvent(const DDS_File_Entry &e)
-{
-    DDS_All_Variable &v = dds_all_variable;
-    v.DateTimeOff = QString(kTimeOffWidth, QLatin1Char(' '));
-    v.ProcessorName = e.MVBDev;
-    v.DisturbanceCounter = e.DisturbanceCounter;
-    v.EnvData = e.EnvData;
-    v.SeqNumber = e.SeqNumber;
-    v.MVBDevID = e.MVBDevID;
-    v.TicksOn = e.TicksOn;
-    v.TicksOff = QString(kTicksOffWidth, QLatin1Char(' '));
-    v.LimitValue = e.LimitValue;
-    v.Active = QStringLiteral("1");
-    v.EnvNumWords = e.EnvNumWords;
-    v.EnvDataOldest = QStringLiteral("0");
-    v.EnvNumBlocks = e.EnvNumBlocks;
-    v.EnvDataTrigger = QStringLiteral("0");
-}
-
-// Counts, looks up and writes the record that DDS_Variable_Update prepared.
-void recordPrepared(bool catalogueA)
-{
-    if (catalogueA)
-        file_thread::Read_DDS_From_A(dds_all_variable.FaultNumber, dds_all_variable.ProcessorName);
-    else
-        file_thread::Read_DDS_From_B(dds_all_variable.FaultNumber, dds_all_variable.ProcessorName);
-    dds_all_variable.RefNumber = QString::number(dds_info[DdsInfo::RefNumber].load());
-    file_thread::DDS_INFO_Write();
-    file_thread::DDS_Data_Write();
-}
-
-// The processor text that the coming record of a fault stored: the
-// catalogue's processor name when the catalogue knows the fault (looked up
-// as the coming event was), else the event's own processor code.
-QString storedProcessorName(const QString &fault, const QString &processor)
-{
-    const int role = DDU_Select.load();
-    QString path;
-    if (role == 1 || role == 2)
-        path = DDS_Catalogue_A_Dir();
-    else if (role == 3 || role == 4)
-        path = DDS_Catalogue_B_Dir();
-    else
-        return processor;
-    FaultCatalogueEntry e;
-    if (faultcatalogue::lookup(path, processor, fault, &e) != faultcatalogue::Result::Found)
-        return processor;
-    return e.ProcessorName;
-}
-
-void countRecord()
+// Counts the record in the bookkeeping, makes it and writes it, the
+// bookkeeping first: after a power cut it never counts fewer records than
+// the files hold.
+void record(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue)
 {
     for (auto &counter : dds_info)
         ++counter;
+    faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
+    const DDS_All_Variable r = ddsrecord::recordOf(e, catalogue, dds_info[DdsInfo::RefNumber].load(), &answer);
+    if (answer == faultcatalogue::Result::Unreadable)
+        qDebug() << "unable to open xml file";
+    file_thread::DDS_INFO_Write();
+    file_thread::DDS_Data_Write(r);
 }
 
 } // namespace
@@ -196,71 +116,47 @@ int file_thread::drainEvents(DdsEventRing &ring)
 int file_thread::handleEvent(const DDS_File_Entry &e)
 {
     if (e.State == 1) {
-        const int role = DDU_Select.load();
-        bool catalogueA;
-        if (role == 1 || role == 2)
-            catalogueA = true;
-        else if (role == 3 || role == 4)
-            catalogueA = false;
-        else
+        const ddsrecord::CatalogueLookup catalogue = catalogueOfRole(DDU_Select.load());
+        if (!catalogue)
             return 0; // no cab chosen: the event is dropped
 
         if (e.DateTimeOn == Compare_Time_on && e.MVBDev == Compare_Processor_Name && e.FaultNumber == Compare_Fault_Num)
             return 0; // the same fault again right after itself
 
         int written = 0;
-        countRecord();
-        if (DDS_Variable_Update(e)) {
-            recordPrepared(catalogueA); // the fault 117 record
+        // The first fault 91 of the run brings the record of the previous
+        // run's power-off time first.
+        if (e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime) {
+            DDS_OFF_OneTime = true;
+            record(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue);
             ++written;
-            countRecord();
-            DDS_Variable_Update(e);
         }
-        recordPrepared(catalogueA);
+        Compare_Time_on = e.DateTimeOn;
+        Compare_Processor_Name = e.MVBDev;
+        Compare_Fault_Num = e.FaultNumber;
+        record(e, catalogue);
         return written + 1;
     }
     if (e.State == 0) {
-        dds_all_variable.DisturbanceCounter = e.DisturbanceCounter;
-        dds_all_variable.FaultNumber = e.FaultNumber;
-        dds_all_variable.ProcessorName = e.MVBDev;
-        dds_all_variable.DateTimeOff = e.DateTimeOn;
-        dds_all_variable.TicksOff = e.TicksOn;
-        DDS_Data_Update(e.FaultNumber, storedProcessorName(e.FaultNumber, e.MVBDev), e.DisturbanceCounter);
+        const QString processor = ddsrecord::storedProcessorName(e, catalogueOfRole(DDU_Select.load()));
+        DDS_Data_Update(ddsrecord::goingOf(e, processor));
     }
     return 0;
 }
 
-bool file_thread::DDS_Variable_Update(const DDS_File_Entry &e)
+ddsrecord::CatalogueLookup file_thread::catalogueOfRole(int role)
 {
-    bool powerOffRecord = false;
-    guarded("Exception", [&] {
-        fillFromEvent(e);
-        if (e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime) {
-            DDS_OFF_OneTime = true;
-            const quint32 off = datetime_linux_Read.load();
-            dds_all_variable.DateTimeOn = platform::isClockSet(off) ? Unix_Human_Time(QString::number(off))
-                                                                    : Unix_Human_Time_Dec(Human_Unix_time());
-            dds_all_variable.FaultNumber = QString::number(kPowerOffFault);
-            powerOffRecord = true;
-            return;
-        }
-        dds_all_variable.DateTimeOn = e.DateTimeOn;
-        dds_all_variable.FaultNumber = e.FaultNumber;
-        Compare_Time_on = e.DateTimeOn;
-        Compare_Processor_Name = e.MVBDev;
-        Compare_Fault_Num = e.FaultNumber;
-    });
-    return powerOffRecord;
+    if (role == 1 || role == 2)
+        return ddsrecord::catalogueFile(DDS_Catalogue_A_Dir());
+    if (role == 3 || role == 4)
+        return ddsrecord::catalogueFile(DDS_Catalogue_B_Dir());
+    return {};
 }
 
-void file_thread::Read_DDS_From_A(const QString &fault, const QString &processor)
+QString file_thread::powerOffTime()
 {
-    guarded("Exception", [&] { lookup(DDS_Catalogue_A_Dir(), fault, processor); });
-}
-
-void file_thread::Read_DDS_From_B(const QString &fault, const QString &processor)
-{
-    guarded("Exception", [&] { lookup(DDS_Catalogue_B_Dir(), fault, processor); });
+    const quint32 off = datetime_linux_Read.load();
+    return platform::isClockSet(off) ? Unix_Human_Time(QString::number(off)) : Unix_Human_Time_Dec(Human_Unix_time());
 }
 
 QString file_thread::Unix_Human_Time_Dec(const QString &seconds) { return Unix_Human_Time(seconds); }

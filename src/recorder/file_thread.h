@@ -19,6 +19,7 @@
 
 #include "bus/shared_tables.h"
 #include "recorder/dds_record.h"
+#include "recorder/record_from_event.h"
 
 #include <QString>
 #include <QThread>
@@ -56,15 +57,12 @@ public:
     static int handleEvent(const DDS_File_Entry &e);
 
     // ---- Recorder: events into records ----
-    // Fills dds_all_variable from `e`. For the first fault 91 of the run it
-    // builds the fault 117 record (last power-off time) instead and returns
-    // true: the caller records it and then handles `e` again.
-    static bool DDS_Variable_Update(const DDS_File_Entry &e);
-    // Catalogue lookup into dds_all_variable (catalogue A for the roles 1
-    // and 2, B for 3 and 4). The fault number is kept when the catalogue
-    // does not hold the fault.
-    static void Read_DDS_From_A(const QString &fault, const QString &processor);
-    static void Read_DDS_From_B(const QString &fault, const QString &processor);
+    // The catalogue of the cab role (A for the roles 1 and 2, B for 3 and
+    // 4); none (an empty lookup) while no cab is chosen.
+    static ddsrecord::CatalogueLookup catalogueOfRole(int role);
+    // The time on of the power-off record: the previous run's power-off
+    // time, or now when the clock was not set then.
+    static QString powerOffTime();
     static QString Unix_Human_Time_Dec(const QString &seconds);
 
     // ---- DDS record store ----
@@ -87,8 +85,12 @@ public:
     static void DDS_INFO_Read();
     static void DDS_INFO_Check();
     static void DDS_INFO_Write();
-    static void DDS_Data_Write();
-    static void DDS_Data_Update(const QString &fault, const QString &processor, const QString &disturbance);
+    // Appends `record` to the current file (rotating when it is full) and
+    // queues its diagnosis row.
+    static void DDS_Data_Write(const DDS_All_Variable &record);
+    // Patches the off time and ticks of the going fault's record and queues
+    // the fault-gone row.
+    static void DDS_Data_Update(const DdsGoingFault &going);
     static void Check_File_Dir(qint64 size);
     static void Switch_DDS_File();
     static int Check_File_Size(int which);

@@ -79,24 +79,6 @@ ListRead readList(const QString &path, QByteArray *content)
 
 } // namespace
 
-DiagnosisRowCells diagnosisRowCells(const DDS_All_Variable &r)
-{
-    const QString off = r.DateTimeOff.contains(QString(kTimeOffWidth, QLatin1Char(' '))) ? QStringLiteral("---")
-                                                                                        : r.DateTimeOff;
-    return {QStringLiteral("1"),
-            r.DateTimeOn,
-            off,
-            r.PROC,
-            r.SUB,
-            ddsrecord::padFault(r.FaultNumber) + QStringLiteral(": ") + r.FaultMessage,
-            r.SIGNALNAME,
-            r.SYMPTOME,
-            r.URSACHEN,
-            r.BEMERKUNG,
-            r.ProcessorName,
-            r.DisturbanceCounter};
-}
-
 Load_Thread::Load_Thread(QObject *parent) : QThread(parent)
 {
     qRegisterMetaType<DiagnosisRowBlock>();
@@ -168,15 +150,15 @@ void Load_Thread::Loading_DDS(int load)
     // Both files are copied under the store's lock (a rotation or deletion
     // is never seen half done) together with the row ring's head.
     int head = 0;
-    RowBlockSender<DiagnosisRowCells> sender(
+    RowBlockSender<DiagnosisRow> sender(
         kRowsPerBlock, [this](const DiagnosisRowBlock &block) { emit DDS_Rows_Ready(block); }, load);
     // A block leaves as soon as its records are parsed: the GUI writes it
     // while the next ones are parsed.
-    ddsstore::readAll(
-        [&](const DDS_All_Variable &record) {
+    ddsstore::readAllRows(
+        [&](const DiagnosisRow &row) {
             if (isInterruptionRequested())
                 return false;
-            sender.add(diagnosisRowCells(record));
+            sender.add(row);
             return true;
         },
         nullptr, &head);

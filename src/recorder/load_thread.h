@@ -13,7 +13,7 @@
 // reports of the load it asked for, so a late report of an earlier load
 // (the other page's, or its own from before) never counts as its own.
 
-#include "recorder/dds_record.h"
+#include "bus/shared_tables.h"
 #include "recorder/row_block.h"
 
 #include <QMetaType>
@@ -52,15 +52,12 @@ constexpr int kMaxVariables = 20000;
 constexpr int kMaxFieldChars = 256;
 } // namespace variablelist
 
-// The twelve diagnosis list cells of a stored record, columns 0 to 11.
-using DiagnosisRowCells = std::array<QString, 12>;
-
 // The six fields of a ProVar, process-variable table columns 1 to 6
 // (Telegram, Name, Type, Port, ByteOff, BitOff); a field the entry lacks is
 // empty.
 using VariableRowCells = std::array<QString, 6>;
 
-using DiagnosisRowBlock = RowBlock<DiagnosisRowCells>;
+using DiagnosisRowBlock = RowBlock<DiagnosisRow>; // stored records as the list shows them
 using VariableRowBlock = RowBlock<VariableRowCells>;
 Q_DECLARE_METATYPE(DiagnosisRowBlock)
 Q_DECLARE_METATYPE(VariableRowBlock)
@@ -131,6 +128,3 @@ private:
     int lastNumber_ = 0;              // GUI thread
     QVector<Waiting> waiting_;        // GUI thread, in order of asking
 };
-
-// The diagnosis list cells of a stored record as the loader sends them.
-DiagnosisRowCells diagnosisRowCells(const DDS_All_Variable &record);

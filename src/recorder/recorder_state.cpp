@@ -5,8 +5,6 @@
 #include "platform/paths.h"
 #include "recorder/fault_catalogue.h"
 
-DDS_All_Variable dds_all_variable;
-
 QString Compare_Time_on;
 QString Compare_Processor_Name;
 QString Compare_Fault_Num;
@@ -27,7 +25,6 @@ QString DDS_Catalogue_B_Dir() { return platform::masterDir() + QStringLiteral("D
 
 void resetRecorderState()
 {
-    dds_all_variable.clear();
     Compare_Time_on.clear();
     Compare_Processor_Name.clear();
     Compare_Fault_Num.clear();

@@ -1,13 +1,14 @@
 #pragma once
-// State of the diagnostic recorder that lives beyond one call: the record
-// being assembled, the repetition memory, the power-off stamp bookkeeping
-// and the paths of the recorder's own files. The shared counters and rings
-// (dds_info, File_Details, dds_table_update, DDS_File_No) are declared with
-// the bus thread's shared tables.
+// State of the diagnostic recorder that lives beyond one call: the
+// repetition memory, the power-off stamp bookkeeping and the paths of the
+// recorder's own files. The shared counters and rings (dds_info,
+// File_Details, dds_table_update, DDS_File_No) are declared with the bus
+// thread's shared tables. A record itself is a value made per event
+// (recorder/record_from_event.h), never kept here.
 //
-// dds_all_variable, the Compare_ texts and DDS_OFF_OneTime belong to the
-// recorder thread alone. The stamp values are used by the recorder thread
-// only but are atomics, so tests and other threads may look at them.
+// The Compare_ texts and DDS_OFF_OneTime belong to the recorder thread
+// alone. The stamp values are used by the recorder thread only but are
+// atomics, so tests and other threads may look at them.
 
 #include "bus/wheel_dia_file.h" // WheelDia_Dir
 #include "recorder/dds_record.h"
@@ -15,9 +16,6 @@
 #include <QString>
 
 #include <atomic>
-
-// The record the recorder thread is assembling.
-extern DDS_All_Variable dds_all_variable;
 
 // The last fault recorded by the normal path (repetition suppression).
 extern QString Compare_Time_on;

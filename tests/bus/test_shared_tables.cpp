@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 class TestSharedTables : public QObject {
@@ -33,8 +34,11 @@ void TestSharedTables::startValues()
     QCOMPARE(entry.State, 0);
 
     const DDS_Table_Update row;
-    QCOMPARE(int(row.column.size()), 12);
-    for (const QString &text : row.column)
+    const DiagnosisRow &r = row.row;
+    const QString texts[] = {r.timeOn, r.timeOff, r.proc, r.sub, r.faultText, r.signalName,
+                             r.symptom, r.cause, r.advice, r.processorName, r.disturbance, r.fault};
+    QCOMPARE(int(std::size(texts)), 12);
+    for (const QString &text : texts)
         QVERIFY(text.isEmpty());
     QCOMPARE(row.state, 0);
 
@@ -94,15 +98,15 @@ void TestSharedTables::rowRingCarriesRowsWhole()
     QCOMPARE(DdsRowRing::kSlots, 60);
     DDS_Table_Update row;
     row.state = 2;
-    row.column[1] = "11/03/2024 10:00:00";
-    row.column[11] = "0042";
+    row.row.timeOff = "11/03/2024 10:00:00";
+    row.row.fault = "0042";
     QVERIFY(dds_table_update.push(row));
     DDS_Table_Update out;
     QVERIFY(dds_table_update.pop(out));
     QCOMPARE(out.state, 2);
-    QCOMPARE(out.column[1], row.column[1]);
-    QCOMPARE(out.column[11], row.column[11]);
-    QVERIFY(out.column[0].isEmpty());
+    QCOMPARE(out.row.timeOff, row.row.timeOff);
+    QCOMPARE(out.row.fault, row.row.fault);
+    QVERIFY(out.row.timeOn.isEmpty());
     QCOMPARE(dds_table_update_tail(), dds_table_update_head());
 }
 

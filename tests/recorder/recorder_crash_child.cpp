@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         DDS_Table_Update row;
         while (dds_table_update.pop(row)) {
             if (row.state == 2)
-                report("G " + row.column[10].toLatin1() + ' ' + row.column[1].toLatin1());
+                report("G " + row.row.disturbance.toLatin1() + ' ' + row.row.timeOff.toLatin1());
         }
 
         file_thread::DateTime_Write(k % 2 ? 2 : 1);

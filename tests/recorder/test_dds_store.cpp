@@ -164,8 +164,7 @@ private slots:
         // The next record: every record of the file holding the newest ones stays.
         const int newestFile = count1 == 0 && count2 == 0 ? 1 : (newerIn2 && count2 > 0) || count1 == 0 ? 2 : 1;
         const QByteArray newestBefore = fx.read(DDS_File_Path(newestFile));
-        dds_all_variable = recordOf(9999);
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(9999));
         QVERIFY(fx.read(DDS_File_Path(newestFile)).startsWith(newestBefore));
         QCOMPARE(fx.read(DDS_File_Path(current)).right(Max_DDS_Char), ddsrecord::build(recordOf(9999)));
     }
@@ -279,24 +278,26 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, shown);
         fx.write(file1(), records(3));
-        dds_all_variable = recordOf(4, fault, "FLG2", "66");
-        dds_all_variable.SUB = "Sub";
-        dds_all_variable.SIGNALNAME = "Sig";
-        dds_all_variable.SYMPTOME = "Sym";
-        dds_all_variable.URSACHEN = "Cau";
-        dds_all_variable.BEMERKUNG = "Adv";
-        file_thread::DDS_Data_Write();
+        DDS_All_Variable record = recordOf(4, fault, "FLG2", "66");
+        record.SUB = "Sub";
+        record.SIGNALNAME = "Sig";
+        record.SYMPTOME = "Sym";
+        record.URSACHEN = "Cau";
+        record.BEMERKUNG = "Adv";
+        file_thread::DDS_Data_Write(record);
 
         const QByteArray bytes = fx.read(file1());
         QCOMPARE(bytes.size(), 4 * Max_DDS_Char);
-        QCOMPARE(bytes.mid(3 * Max_DDS_Char), ddsrecord::build(dds_all_variable));
+        QCOMPARE(bytes.mid(3 * Max_DDS_Char), ddsrecord::build(record));
 
         const DDS_Table_Update row = popRow();
         QCOMPARE(row.state, 1);
+        const DiagnosisRow &r = row.row;
+        const QStringList texts{r.timeOn, r.timeOff, r.proc,    r.processorName, r.sub,         r.faultText,
+                                r.signalName, r.symptom, r.cause, r.advice,  r.disturbance, r.fault};
         const QStringList expected{"01/02/2023 10:00:00", "---", "FLG2", "FLG2", "Sub", shown + ": Message " + fault,
-                                   "Sig", "Sym", "Cau", "Adv", "66", ""};
-        for (int c = 0; c < DDS_Table_Update::kColumns; ++c)
-            QCOMPARE(row.column[c], expected[c]);
+                                   "Sig", "Sym", "Cau", "Adv", "66", shown};
+        QCOMPARE(texts, expected);
         QVERIFY(dds_table_update.empty());
     }
 
@@ -315,8 +316,7 @@ private slots:
         fx.write(file2(), records(700, 9000));
         dds_info[2] = newBefore;
 
-        dds_all_variable = recordOf(2000);
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(2000));
         // The 2000th record went into file 1; then file 2 was emptied and
         // became current.
         QCOMPARE(fx.size(file1()), qint64(2000 * Max_DDS_Char));
@@ -329,8 +329,7 @@ private slots:
         QCOMPARE(info(1), 2000);
         QCOMPARE(info(2), newAfter);
 
-        dds_all_variable = recordOf(2001);
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(2001));
         QCOMPARE(fx.size(file2()), qint64(Max_DDS_Char));
         QCOMPARE(fx.size(file1()), qint64(2000 * Max_DDS_Char));
     }
@@ -340,8 +339,7 @@ private slots:
         DDS_File_No = 2;
         fx.write(file2(), records(1999));
         fx.write(file1(), records(2000, 7000));
-        dds_all_variable = recordOf(1);
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(1));
         QCOMPARE(DDS_File_No.load(), 1);
         QCOMPARE(fx.read(DDS_FileNo_DIR()), QByteArray("1\n"));
         QCOMPARE(fx.size(file1()), qint64(0));
@@ -359,8 +357,7 @@ private slots:
         file_thread::DDS_INFO_Check();
         QCOMPARE(info(0), 2000);
 
-        dds_all_variable = recordOf(2001);
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(2001));
         QCOMPARE(DDS_File_No.load(), 2);
         QCOMPARE(fx.size(file1()), qint64(2001 * Max_DDS_Char)); // nothing lost
         QCOMPARE(fx.size(file2()), qint64(0));
@@ -377,9 +374,8 @@ private slots:
         bytes += ddsrecord::build(recordOf(4, "6", "FLG1", "9"));
         fx.write(file1(), bytes);
 
-        dds_all_variable.DateTimeOff = "02/02/2023 11:00:00";
-        dds_all_variable.TicksOff = "123";
-        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        DdsGoingFault going{"5", "FLG1", "9", "02/02/2023 11:00:00", "123"};
+        file_thread::DDS_Data_Update(going);
         const QByteArray after = fx.read(file1());
         QCOMPARE(after.size(), bytes.size());
         QCOMPARE(after.mid(2 * Max_DDS_Char + 2, 19), QByteArray("02/02/2023 11:00:00"));
@@ -392,21 +388,20 @@ private slots:
 
         const DDS_Table_Update row = popRow();
         QCOMPARE(row.state, 2);
-        QCOMPARE(row.column[1], QString("02/02/2023 11:00:00"));
-        QCOMPARE(row.column[3], QString("FLG1"));
-        QCOMPARE(row.column[10], QString("9"));
-        QCOMPARE(row.column[11], QString("0005"));
+        QCOMPARE(row.row.timeOff, QString("02/02/2023 11:00:00"));
+        QCOMPARE(row.row.processorName, QString("FLG1"));
+        QCOMPARE(row.row.disturbance, QString("9"));
+        QCOMPARE(row.row.fault, QString("0005"));
 
         // A second going of the same fault patches the same (latest) record
         // again; the shorter tick count leaves none of the old digits.
-        dds_all_variable.TicksOff = "7";
-        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        going.ticksOff = "7";
+        file_thread::DDS_Data_Update(going);
         QCOMPARE(fx.read(file1()).mid(2 * Max_DDS_Char + 22, 5), QByteArray("7    "));
 
         // The first record of the file is found like any other.
-        dds_all_variable.TicksOff = "1";
         fx.write(file1(), ddsrecord::build(recordOf(1, "8", "FLG2", "3")));
-        file_thread::DDS_Data_Update("8", "FLG2", "3");
+        file_thread::DDS_Data_Update({"8", "FLG2", "3", going.timeOff, "1"});
         QCOMPARE(fx.read(file1()).mid(2, 25), QByteArray("02/02/2023 11:00:00^1    "));
     }
 
@@ -415,8 +410,7 @@ private slots:
         fx.write(file2(), ddsrecord::build(recordOf(1, "5", "FLG1", "9"))); // the older file
         const QByteArray current = records(2);
         fx.write(file1(), current);
-        dds_all_variable.DateTimeOff = "02/02/2023 11:00:00";
-        file_thread::DDS_Data_Update("5", "FLG1", "9");
+        file_thread::DDS_Data_Update({"5", "FLG1", "9", "02/02/2023 11:00:00", QString()});
         QCOMPARE(fx.read(file1()), current);
         QCOMPARE(fx.read(file2()), ddsrecord::build(recordOf(1, "5", "FLG1", "9")));
         QVERIFY(dds_table_update.empty());
@@ -466,16 +460,14 @@ private slots:
     void fullRowRingDropsTheNewestRow()
     {
         for (int i = 0; i < DdsRowRing::kCapacity; ++i) {
-            dds_all_variable = recordOf(i + 1, QString::number(i));
-            file_thread::DDS_Data_Write();
+            file_thread::DDS_Data_Write(recordOf(i + 1, QString::number(i)));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Diagnosis row ring full"));
-        dds_all_variable = recordOf(100, "100");
-        file_thread::DDS_Data_Write();
+        file_thread::DDS_Data_Write(recordOf(100, "100"));
         // The record is stored even though its row was dropped.
         QCOMPARE(fx.size(file1()), qint64((DdsRowRing::kCapacity + 1) * Max_DDS_Char));
         QCOMPARE(dds_table_update.dropped(), 1);
-        QCOMPARE(popRow().column[5], QString("0000: Message 0"));
+        QCOMPARE(popRow().row.faultText, QString("0000: Message 0"));
     }
 };
 

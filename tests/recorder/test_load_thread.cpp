@@ -44,9 +44,19 @@ private:
     template <typename Block>
     static void spread(const Block &block, int firstColumn, QList<QList<QVariant>> &cells)
     {
-        for (int i = 0; i < block.rows.size(); ++i)
-            for (int c = 0; c < int(block.rows[i].size()); ++c)
-                cells.append({block.firstRow + i, firstColumn + c, block.rows[i][c]});
+        for (int i = 0; i < block.rows.size(); ++i) {
+            const auto texts = textsOf(block.rows[i]);
+            for (int c = 0; c < int(texts.size()); ++c)
+                cells.append({block.firstRow + i, firstColumn + c, texts[c]});
+        }
+    }
+    static VariableRowCells textsOf(const VariableRowCells &row) { return row; }
+    // A diagnosis row in the list's columns 0 to 11; column 0, the position,
+    // is the page's own and reads "1" for every loaded row.
+    static QStringList textsOf(const DiagnosisRow &r)
+    {
+        return {QStringLiteral("1"), r.timeOn, r.timeOff, r.proc,   r.sub,           r.faultText,
+                r.signalName,        r.symptom, r.cause,  r.advice, r.processorName, r.disturbance};
     }
     Run load(int step, Load_Thread *thread = nullptr)
     {

@@ -10,6 +10,7 @@
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
+#include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
 #include "recorder/load_thread.h"
 #include "recorder/recorder_io.h"
@@ -29,17 +30,18 @@ DDS_Table_Update liveRow(int i)
     const DDS_All_Variable v = testsupport::ddsRecord(i);
     DDS_Table_Update row;
     row.state = 1;
-    row.column[0] = v.DateTimeOn;
-    row.column[1] = QStringLiteral("---");
-    row.column[2] = v.PROC;
-    row.column[3] = v.ProcessorName;
-    row.column[4] = v.SUB;
-    row.column[5] = ddsrecord::padFault(v.FaultNumber) + QStringLiteral(": ") + v.FaultMessage;
-    row.column[6] = v.SIGNALNAME;
-    row.column[7] = v.SYMPTOME;
-    row.column[8] = v.URSACHEN;
-    row.column[9] = v.BEMERKUNG;
-    row.column[10] = v.DisturbanceCounter;
+    row.row.timeOn = v.DateTimeOn;
+    row.row.timeOff = QStringLiteral("---");
+    row.row.proc = v.PROC;
+    row.row.processorName = v.ProcessorName;
+    row.row.sub = v.SUB;
+    row.row.fault = ddsrecord::padFault(v.FaultNumber);
+    row.row.faultText = row.row.fault + QStringLiteral(": ") + v.FaultMessage;
+    row.row.signalName = v.SIGNALNAME;
+    row.row.symptom = v.SYMPTOME;
+    row.row.cause = v.URSACHEN;
+    row.row.advice = v.BEMERKUNG;
+    row.row.disturbance = v.DisturbanceCounter;
     return row;
 }
 
@@ -48,10 +50,10 @@ DDS_Table_Update goneRow(int i)
     const DDS_All_Variable v = testsupport::ddsRecord(i);
     DDS_Table_Update row;
     row.state = 2;
-    row.column[1] = QStringLiteral("06/03/2019 10:00:00");
-    row.column[3] = v.ProcessorName;
-    row.column[10] = v.DisturbanceCounter;
-    row.column[11] = ddsrecord::padFault(v.FaultNumber);
+    row.row.timeOff = QStringLiteral("06/03/2019 10:00:00");
+    row.row.processorName = v.ProcessorName;
+    row.row.disturbance = v.DisturbanceCounter;
+    row.row.fault = ddsrecord::padFault(v.FaultNumber);
     return row;
 }
 
@@ -67,6 +69,7 @@ private slots:
     void rowsQueuedBeforeTheLoadShowOnce();
     void liveRowsAndTheirLabels();
     void goneFaultGetsItsTimeOff();
+    void goneFaultFindsItsOwnNumber();
     void moversStopAtTheEnds();
     void emptyStoreShowsNoDdsFound();
     void detailsShowTheCursorRow();
@@ -201,6 +204,31 @@ void TestDiagnosisListPage::goneFaultGetsItsTimeOff()
     QCOMPARE(list.rowCount(), 150);
 }
 
+void TestDiagnosisListPage::goneFaultFindsItsOwnNumber()
+{
+    // Newer rows of the same processor and disturbance count whose number
+    // or message holds the going fault's number are not its row.
+    ShellFixture f(1);
+    DiagnosisListPage &list = loaded(f, 3);
+    const auto live = [](const QString &fault, const QString &message) {
+        DDS_Table_Update row = liveRow(1);
+        row.row.fault = fault;
+        row.row.faultText = fault + QStringLiteral(": ") + message;
+        return row;
+    };
+    QVERIFY(dds_table_update.push(live(QStringLiteral("0005"), QStringLiteral("Its own"))));
+    QVERIFY(dds_table_update.push(live(QStringLiteral("10005"), QStringLiteral("Longer number"))));
+    QVERIFY(dds_table_update.push(live(QStringLiteral("0007"), QStringLiteral("Follows fault 0005"))));
+    DDS_Table_Update gone = goneRow(1);
+    gone.row.fault = QStringLiteral("0005");
+    QVERIFY(dds_table_update.push(gone));
+    list.Insert_DDS_Table(false);
+    QCOMPARE(list.rowCount(), 6);
+    QCOMPARE(cell(f, 3, 2), QStringLiteral("06/03/2019 10:00:00"));
+    QCOMPARE(cell(f, 4, 2), QStringLiteral("---"));
+    QCOMPARE(cell(f, 5, 2), QStringLiteral("---"));
+}
+
 void TestDiagnosisListPage::moversStopAtTheEnds()
 {
     ShellFixture f(1);
@@ -333,7 +361,7 @@ void TestDiagnosisListPage::completionWaitsForItsBlocks()
     const auto block = [load](int first, int count) {
         DiagnosisRowBlock b{first, {}, load};
         for (int i = first; i < first + count; ++i)
-            b.rows.append(diagnosisRowCells(testsupport::ddsRecord(i)));
+            b.rows.append(ddsstore::rowOf(testsupport::ddsRecord(i)));
         return b;
     };
     emit loadThread->DDS_Rows_Ready(block(0, 2));
@@ -359,16 +387,14 @@ void TestDiagnosisListPage::recorderRecordsReachTheList()
     // The recorder appends a record and queues its row; the page's own
     // 100 ms feed takes it, whatever page is on show.
     f.window->goHome();
-    dds_all_variable = testsupport::ddsRecord(60);
-    file_thread::DDS_Data_Write();
+    file_thread::DDS_Data_Write(testsupport::ddsRecord(60));
     QTRY_COMPARE(list.rowCount(), 5);
     QCOMPARE(cell(f, 4, 0), QStringLiteral("+1"));
     QCOMPARE(cell(f, 4, 6), QStringLiteral("SIG_60"));
     QCOMPARE(list.cursor(), 4);
     // The fault goes: the recorder patches the record and the row gets its time off.
-    dds_all_variable.DateTimeOff = QStringLiteral("07/03/2019 08:09:10");
-    dds_all_variable.TicksOff = QStringLiteral("5");
-    file_thread::DDS_Data_Update(QStringLiteral("61"), QStringLiteral("P60"), QStringLiteral("11"));
+    file_thread::DDS_Data_Update({QStringLiteral("61"), QStringLiteral("P60"), QStringLiteral("11"),
+                                  QStringLiteral("07/03/2019 08:09:10"), QStringLiteral("5")});
     QTRY_COMPARE(cell(f, 4, 2), QStringLiteral("07/03/2019 08:09:10"));
     // Both stay one row each at the next loading of the list.
     list.storeDeleted();
@@ -457,7 +483,7 @@ void TestDiagnosisListPage::lateReportsOfAnEarlierLoadAreIgnored()
     ShellFixture f(1);
     DiagnosisListPage &list = loaded(f, 3);
     QVERIFY(list.loaded());
-    DiagnosisRowBlock stale{0, {diagnosisRowCells(testsupport::ddsRecord(40))}, list.awaitedLoad() + 1000};
+    DiagnosisRowBlock stale{0, {ddsstore::rowOf(testsupport::ddsRecord(40))}, list.awaitedLoad() + 1000};
     emit loadThread->DDS_Rows_Ready(stale);
     emit loadThread->DDS_Setup_Finished(1, stale.load);
     emit loadThread->Load_Ended(stale.load, loadstep::DiagnosisRecords);

@@ -25,8 +25,16 @@ const QString kTabNormal =
     QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);");
 const QString kTableStyle = QStringLiteral("border: 2px solid rgb(50,50,50);gridline-color: rgb(50, 50, 50);");
 
-// The tab's column of the list: 7 symptom, 8 cause, 9 advice.
-int columnOfTab(int tab) { return 6 + tab; }
+// The tab's column of the list: 1 the symptom, 2 the cause, 3 the advice.
+int columnOfTab(int tab) { return diagcolumn::Symptom + tab - 1; }
+
+// The cursor row's text in `column`; empty while the list has no row (a
+// load still under way).
+QString cursorText(const DiagnosisListPage &list, int column)
+{
+    const DiagnosisRow *row = list.cursorRow();
+    return row ? diagnosisCell(*row, column) : QString();
+}
 
 QTableWidgetItem *cell(const QString &text, int pointSize, const QColor &fg, const QColor &bg)
 {
@@ -105,15 +113,15 @@ void DiagnosisDetailsPage::open()
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setStyleSheet(kTableStyle);
         const char *titles[] = {"Time ON", "Time OFF", "Proc", "Sub", "Fault Message"};
+        // The list's columns Time ON to Fault Message, in their order.
         for (int c = 0; c < 5; ++c) {
             t->setItem(0, c, cell(QLatin1String(titles[c]), 21, QColor(QStringLiteral("#000000")),
                                   QColor(QStringLiteral("#1d414a"))));
-            // An empty list (a load still under way) shows empty cells.
-            t->setItem(1, c, cell(list_.cursorCell(c + 1), 18, QColor(QStringLiteral("#666666")),
+            t->setItem(1, c, cell(cursorText(list_, diagcolumn::TimeOn + c), 18, QColor(QStringLiteral("#666666")),
                                   QColor(29, 65, 74, 135)));
         }
-        ui.diag_sigval->setText(list_.cursorCell(6));
-        ui.diag_detailmess->setText(list_.cursorCell(columnOfTab(1)));
+        ui.diag_sigval->setText(cursorText(list_, diagcolumn::SignalName));
+        ui.diag_detailmess->setText(cursorText(list_, columnOfTab(1)));
 
         selectedTab_ = 1;
         navigation.drop(KeypadKey::Enter);
@@ -131,7 +139,7 @@ void DiagnosisDetailsPage::showTab(int tab)
         for (int i = 0; i < 3; ++i)
             tabs[i]->setStyleSheet(i == tab - 1 ? kTabSelected : kTabNormal);
         ui.diag_detailmess->clear();
-        ui.diag_detailmess->setText(list_.cursorCell(columnOfTab(tab)));
+        ui.diag_detailmess->setText(cursorText(list_, columnOfTab(tab)));
         selectedTab_ = tab;
     });
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kColumns = 12;
+constexpr int kColumns = diagcolumn::Count;
 constexpr int kRowHeight = 99;
 constexpr int kNewestRowsSized = 21;
 constexpr int kWindow = 3;          // rows renumbered on each side of the cursor
@@ -73,6 +73,24 @@ void paintRow(QTableWidget *t, int row, const QColor &colour)
 }
 
 } // namespace
+
+QString diagnosisCell(const DiagnosisRow &row, int column)
+{
+    switch (column) {
+    case diagcolumn::TimeOn: return row.timeOn;
+    case diagcolumn::TimeOff: return row.timeOff;
+    case diagcolumn::Proc: return row.proc;
+    case diagcolumn::Sub: return row.sub;
+    case diagcolumn::FaultText: return row.faultText;
+    case diagcolumn::SignalName: return row.signalName;
+    case diagcolumn::Symptom: return row.symptom;
+    case diagcolumn::Cause: return row.cause;
+    case diagcolumn::Advice: return row.advice;
+    case diagcolumn::ProcessorName: return row.processorName;
+    case diagcolumn::Disturbance: return row.disturbance;
+    default: return QString();
+    }
+}
 
 DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     : Screen(context)
@@ -121,12 +139,27 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
 
 QTableWidget *DiagnosisListPage::table() const { return ui.t_diagnosis; }
 
-QString DiagnosisListPage::cursorCell(int column) const
+const DiagnosisRow *DiagnosisListPage::cursorRow() const
 {
-    const QTableWidgetItem *item =
-        Table_updown_DDS >= 0 && Table_updown_DDS < table()->rowCount() ? table()->item(Table_updown_DDS, column)
-                                                                        : nullptr;
-    return item ? item->text() : QString();
+    return Table_updown_DDS >= 0 && Table_updown_DDS < rows_.size() && Table_updown_DDS < table()->rowCount()
+               ? &rows_[Table_updown_DDS]
+               : nullptr;
+}
+
+void DiagnosisListPage::writeRow(int r, const DiagnosisRow &row, const QString &position)
+{
+    if (rows_.size() <= r)
+        rows_.resize(r + 1);
+    rows_[r] = row;
+    XML_Insert_Data(ui, r, diagcolumn::Position, diagcolumn::Position, celltable::Diagnosis, position);
+    for (int c = diagcolumn::TimeOn; c < diagcolumn::Count; ++c)
+        XML_Insert_Data(ui, r, c, c, celltable::Diagnosis, diagnosisCell(row, c));
+}
+
+void DiagnosisListPage::clearRows()
+{
+    table()->setRowCount(0);
+    rows_.clear();
 }
 
 void DiagnosisListPage::registerKeyRing()
@@ -250,7 +283,7 @@ void DiagnosisListPage::open()
         loading_ = true;
         Total_Table_Row_DDS = Table_updown_DDS = 0;
         highlightedRow_ = -1;
-        table()->setRowCount(0);
+        clearRows();
         table()->setColumnCount(kColumns);
         completionArrived_ = false;
         awaitedLoad_ = loadThread->request(loadstep::DiagnosisRecords);
@@ -268,7 +301,7 @@ void DiagnosisListPage::loadEnded(int load)
         qDebug() << "Diagnosis list: the load ended without completing";
         awaitedLoad_ = 0;
         blocks_->clear();
-        table()->setRowCount(0);
+        clearRows();
         Total_Table_Row_DDS = Table_updown_DDS = 0;
         highlightedRow_ = -1;
         showLoadedList(false);
@@ -284,11 +317,10 @@ void DiagnosisListPage::DDS_Rows_Display(const DiagnosisRowBlock &block)
         // The table is not repainted per cell while the block goes in.
         const UpdatesOff off(t);
         t->setRowCount(block.firstRow + block.rows.size());
-        for (int i = 0; i < block.rows.size(); ++i) {
-            const DiagnosisRowCells &cells = block.rows[i];
-            for (int column = 0; column < int(cells.size()); ++column)
-                XML_Insert_Data(ui, block.firstRow + i, column, column, celltable::Diagnosis, cells[column]);
-        }
+        rows_.resize(t->rowCount());
+        // A loaded row's position reads "1" until the cursor comes near.
+        for (int i = 0; i < block.rows.size(); ++i)
+            writeRow(block.firstRow + i, block.rows[i], QStringLiteral("1"));
     });
 }
 
@@ -471,28 +503,25 @@ void DiagnosisListPage::Insert_DDS_Table(bool one)
         DDS_Table_Update row;
         while (dds_table_update.pop(row)) {
             if (row.state == 1)
-                appendLiveRow(row);
+                appendLiveRow(row.row);
             else if (row.state == 2)
-                patchTimeOff(row);
+                patchTimeOff(row.row);
             if (one)
                 break;
         }
     });
 }
 
-void DiagnosisListPage::appendLiveRow(const DDS_Table_Update &row)
+void DiagnosisListPage::appendLiveRow(const DiagnosisRow &row)
 {
     OwnMove own;
     ++Total_Table_Row_DDS;
     ++diagnosis_screen_faultcount;
     QTableWidget *t = table();
     t->setRowCount(Total_Table_Row_DDS);
+    rows_.resize(Total_Table_Row_DDS);
     const int r = Total_Table_Row_DDS - 1;
-    XML_Insert_Data(ui, r, 0, 0, celltable::Diagnosis, QLatin1Char('+') + QString::number(diagnosis_screen_faultcount));
-    // Columns 1 to 11 from the ring row's texts 0, 1, 2, 4, 5, 6, 7, 8, 9, 3, 10.
-    const int texts[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 3, 10};
-    for (int c = 1; c < kColumns; ++c)
-        XML_Insert_Data(ui, r, c, c, celltable::Diagnosis, row.column[texts[c - 1]]);
+    writeRow(r, row, QLatin1Char('+') + QString::number(diagnosis_screen_faultcount));
     t->setRowHeight(r, kRowHeight);
     if (QTableWidgetItem *item = t->item(r, 0))
         t->scrollToItem(item);
@@ -506,20 +535,21 @@ void DiagnosisListPage::appendLiveRow(const DDS_Table_Update &row)
         diagnosis_screen_faultcount = 0;
 }
 
-void DiagnosisListPage::patchTimeOff(const DDS_Table_Update &row)
+void DiagnosisListPage::patchTimeOff(const DiagnosisRow &gone)
 {
     QTableWidget *t = table();
-    const auto text = [t](int r, int c) {
-        const QTableWidgetItem *item = t->item(r, c);
-        return item ? item->text() : QString();
-    };
-    const int last = Total_Table_Row_DDS - 1;
+    // The newest of the last rows with the going fault's number, processor
+    // and disturbance count.
+    const int last = qMin(Total_Table_Row_DDS, int(rows_.size())) - 1;
     for (int r = last; r >= 0 && r > last - kOffSearchRows; --r) {
-        if (text(r, 10) != row.column[3] || text(r, 11) != row.column[10] || !text(r, 5).contains(row.column[11]))
+        DiagnosisRow &shown = rows_[r];
+        if (shown.processorName != gone.processorName || shown.disturbance != gone.disturbance
+            || shown.fault != gone.fault)
             continue;
-        XML_Insert_Data(ui, r, 2, 2, celltable::Diagnosis, row.column[1]);
+        shown.timeOff = gone.timeOff;
+        XML_Insert_Data(ui, r, diagcolumn::TimeOff, diagcolumn::TimeOff, celltable::Diagnosis, gone.timeOff);
         if (r == Table_updown_DDS)
-            if (QTableWidgetItem *item = t->item(r, 2))
+            if (QTableWidgetItem *item = t->item(r, diagcolumn::TimeOff))
                 item->setBackground(QBrush(kHighlight, Qt::SolidPattern));
         return;
     }
@@ -531,7 +561,7 @@ void DiagnosisListPage::storeDeleted()
         isDDS_Loaded = false;
         OwnMove own;
         table()->scrollToTop();
-        table()->setRowCount(0);
+        clearRows();
         table()->setColumnCount(kColumns);
         Total_Table_Row_DDS = Table_updown_DDS = 0;
         highlightedRow_ = -1;

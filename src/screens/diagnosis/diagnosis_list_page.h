@@ -9,6 +9,7 @@
 
 #include "screens/screen.h"
 
+#include "bus/shared_tables.h"
 #include "recorder/load_thread.h"
 #include "screens/row_block_queue.h"
 
@@ -20,7 +21,29 @@
 class QLabel;
 class QTableWidget;
 class QTimer;
-struct DDS_Table_Update;
+
+// The list's columns: 0 to 5 on show, the others hidden.
+namespace diagcolumn {
+enum : int {
+    Position = 0, // the page's own: "+1", "+2" for live rows, then the distance from the newest
+    TimeOn,
+    TimeOff,
+    Proc,
+    Sub,
+    FaultText,
+    SignalName,
+    Symptom,
+    Cause,
+    Advice,
+    ProcessorName,
+    Disturbance,
+    Count
+};
+}
+
+// The text of `row` in list column `column` (TimeOn to Disturbance): the
+// one place where a row's texts meet the list's columns.
+QString diagnosisCell(const DiagnosisRow &row, int column);
 
 class DiagnosisListPage : public Screen {
 public:
@@ -62,8 +85,8 @@ public:
     int rowCount() const { return Total_Table_Row_DDS; }
     bool loaded() const { return isDDS_Loaded; }
     bool loading() const { return loading_; }
-    // The cell text of the cursor row (empty when there is no such row).
-    QString cursorCell(int column) const;
+    // The row under the cursor; nullptr when the list has none.
+    const DiagnosisRow *cursorRow() const;
 
 private:
     void Diagnosis_Setup();
@@ -76,8 +99,11 @@ private:
     void diag_Table_Reset_Colour(int row);
     void place(int row);
     void highlightRow(int row);
-    void appendLiveRow(const DDS_Table_Update &row);
-    void patchTimeOff(const DDS_Table_Update &row);
+    void appendLiveRow(const DiagnosisRow &row);
+    void patchTimeOff(const DiagnosisRow &gone);
+    // Writes `row` into table row `r` (cells and model).
+    void writeRow(int r, const DiagnosisRow &row, const QString &position);
+    void clearRows();
     void registerKeyRing();
     void loadEnded(int load);
     QTableWidget *table() const;
@@ -91,6 +117,7 @@ private:
     bool completionArrived_ = false; // its completion came (its blocks may still be written)
     int highlightedRow_ = -1;       // the row painted as the cursor
     bool blurrdia_screen_present = false;
+    QVector<DiagnosisRow> rows_;    // the table's rows as values, row for row
     QLabel *loadingLabel_ = nullptr;
     QTimer *feed_ = nullptr;
     std::unique_ptr<RowBlockQueue<DiagnosisRowBlock>> blocks_; // the load's rows, written one block a pass
