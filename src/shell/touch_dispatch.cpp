@@ -19,10 +19,10 @@
 #include "ui/form.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDebug>
 #include <QScrollBar>
 #include <QSerialPort>
-#include <QTableWidget>
 
 namespace {
 
@@ -200,7 +200,8 @@ void MainWindow::scroll_Table_logic(int kind, int step)
         if (position >= rows)
             position = rows - 1;
         list->setPosition(position);
-        if (auto *table = ui->centralWidget->findChild<QTableWidget *>(QLatin1String(list->table)))
+        // A list is an item table or a view of a model: both scroll the same.
+        if (auto *table = ui->centralWidget->findChild<QAbstractScrollArea *>(QLatin1String(list->table)))
             table->verticalScrollBar()->setValue(position);
     });
 }

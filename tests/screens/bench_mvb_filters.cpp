@@ -84,8 +84,9 @@ int main(int argc, char **argv)
         MainWindow window;
         window.show();
         Ui_MainWindow &ui = *window.form();
-        fillBrowser(ui, rows);
-        showBrowserPage(ui);
+        MvbVariableBrowser &browser = window.screens().maintenance().variableBrowser();
+        fillBrowser(browser, rows);
+        showBrowserPage(ui, browser.view());
         QCoreApplication::processEvents();
         MvbFilterPage &page = window.screens().maintenance().filters();
         const auto box = [&](const char *text) {

@@ -17,7 +17,7 @@
 #include "ui/form.h"
 
 #include <QFile>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -60,16 +60,15 @@ int main(int argc, char **argv)
         MainWindow window;
         window.show();
         QCoreApplication::processEvents();
-        Ui_MainWindow &ui = *window.form();
         MvbVariableBrowser &browser = window.screens().maintenance().variableBrowser();
         browser.openFromMenu();
         const qint64 ms = benchtiming::measureGui("first load, 5000 variables",
-                                                  [&] { return browser.loaded() && ui.t_mvbvar->isVisible(); });
-        std::printf("rows %d (target under 500 ms: %s)\n", ui.t_mvbvar->rowCount(), ms < 500 ? "met" : "MISSED");
+                                                  [&] { return browser.loaded() && browser.view()->isVisible(); });
+        std::printf("rows %d (target under 500 ms: %s)\n", browser.list().rows(), ms < 500 ? "met" : "MISSED");
 
         // Twenty ticked variables on the display; its tick on every 100 ms.
         for (int r = 0; r < 20; ++r) {
-            ui.t_mvbvar->item(r * 7, 0)->setCheckState(Qt::Checked);
+            browser.list().setTicked(r * 7, true);
             browser.cellClicked(r * 7, 0);
         }
         window.screens().maintenance().variableSets().displayTicked();

@@ -9,6 +9,7 @@
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "screens/screen_list.h"
 #include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QSemaphore>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <atomic>
@@ -434,11 +436,12 @@ void TestDiagnosisListPage::openedDuringAVariableLoad()
     QCOMPARE(list.rowCount(), 12);
     QObject::disconnect(hold);
     QTRY_VERIFY_WITH_TIMEOUT(Total_Table_Row_Variables.load() > 0, 20000);
-    QVERIFY(!f.ui().t_mvbvar->isVisible()); // its page is not on show
+    MvbVariableBrowser &browser = w.screens().maintenance().variableBrowser();
+    QVERIFY(!browser.view()->isVisible()); // its page is not on show
     w.navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
-    QTRY_VERIFY(f.ui().t_mvbvar->isVisible());
-    QCOMPARE(f.ui().t_mvbvar->rowCount(), Total_Table_Row_Variables.load());
+    QTRY_VERIFY(browser.view()->isVisible());
+    QCOMPARE(browser.list().rows(), Total_Table_Row_Variables.load());
 }
 
 void TestDiagnosisListPage::loadEndingWithoutCompletionLoadsAgain()

@@ -1,8 +1,8 @@
 // The browser's filters on a started display: the filter menu, the
 // processor filter pop-up, the telegram filter pop-up and the name search
-// with the on-screen keyboard, each hiding rows of t_mvbvar as filled by
-// the loader (support/mvb_browser_rows.h), through their buttons, boxes, cells
-// and the bezel keys.
+// with the on-screen keyboard, each deciding the rows t_mvbvar shows of the
+// list as filled by the loader (support/mvb_browser_rows.h), through their
+// buttons, boxes, cells and the bezel keys.
 
 #include "shell/shell_fixture.h"
 
@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 namespace {
 
@@ -30,14 +32,26 @@ const QVector<BrowserRow> kRows = {
     {"VIU2_DATA-511", "ViuLifeSign"},          // 4
 };
 
-// The rows of t_mvbvar on show.
+QTableView *browserTable(const Ui_MainWindow &ui)
+{
+    return ui.Gmaint_mvbvariables->findChild<QTableView *>(QStringLiteral("t_mvbvar"));
+}
+
+// The list rows t_mvbvar shows.
 QList<int> shownRows(const Ui_MainWindow &ui)
 {
     QList<int> rows;
-    for (int r = 0; r < ui.t_mvbvar->rowCount(); ++r)
-        if (!ui.t_mvbvar->isRowHidden(r))
-            rows << r;
+    const auto *shown = qobject_cast<const QSortFilterProxyModel *>(browserTable(ui)->model());
+    for (int r = 0; r < shown->rowCount(); ++r)
+        rows << shown->mapToSource(shown->index(r, 0)).row();
     return rows;
+}
+
+// The background of list row `row`'s telegram cell.
+QColor telegramBackground(const Ui_MainWindow &ui, int row)
+{
+    const auto *shown = qobject_cast<const QSortFilterProxyModel *>(browserTable(ui)->model());
+    return shown->sourceModel()->index(row, 1).data(Qt::BackgroundRole).value<QBrush>().color();
 }
 
 QList<int> allRows() { return {0, 1, 2, 3, 4}; }
@@ -94,13 +108,14 @@ struct FilterFixture {
     {
         window = &shell.open();
         useTelegramList(kPorts);
-        fillBrowser(ui(), kRows);
+        fillBrowser(browser(), kRows);
         window->navigation().we_are_in_home = 0;
-        showBrowserPage(ui());
+        showBrowserPage(ui(), browser().view());
         screen_id = screen_no::MvbVariables;
     }
     Ui_MainWindow &ui() { return shell.ui(); }
     MvbFilterPage &page() { return window->screens().maintenance().filters(); }
+    MvbVariableBrowser &browser() { return window->screens().maintenance().variableBrowser(); }
     void click(const char *name) { clickNamed(*window, name); }
     // The browser's Filter button, then the menu's entry `entry`.
     void openFilter(const char *entry)
@@ -112,7 +127,7 @@ struct FilterFixture {
     void reenterBrowser()
     {
         ui().Gmaint_mvbvariables->hide();
-        showBrowserPage(ui());
+        showBrowserPage(ui(), browser().view());
     }
 };
 
@@ -178,8 +193,8 @@ void TestMvbFilterPage::processorFilterHidesAndMovesTheCursor()
     QCOMPARE(shownRows(ui), (QList<int>{2, 4}));
     // The cursor stands on the first shown row, painted, the others plain.
     QCOMPARE(browserCursor, 2);
-    QCOMPARE(ui.t_mvbvar->item(2, 1)->background().color(), QColor(29, 65, 74, 135));
-    QCOMPARE(ui.t_mvbvar->item(0, 1)->background().color(), QColor(Qt::black));
+    QCOMPARE(telegramBackground(ui, 2), QColor(29, 65, 74, 135));
+    QCOMPARE(telegramBackground(ui, 0), QColor(Qt::black));
 
     // Within the visit the next opening shows the accepted ticks; "ALL"
     // ticked again shows every row.

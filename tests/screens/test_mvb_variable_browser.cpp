@@ -10,9 +10,12 @@
 
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
+#include "input/touch_hit_map.h"
 #include "screens/maintenance/mvb_table_look.h"
+#include "shell/screen_registry.h"
 
 #include <QLabel>
+#include <QScrollBar>
 
 class TestMvbVariableBrowser : public QObject {
     Q_OBJECT
@@ -27,20 +30,21 @@ private slots:
     void unreadableListIsSaidOncePerVisit_data();
     void unreadableListIsSaidOncePerVisit();
     void keysReachTheButtons();
+    void touchReachesTheList();
 };
 
 namespace {
 
-bool highlighted(QTableWidget *t, int row)
+bool highlighted(const MvbVariableList &list, int row)
 {
-    const QTableWidgetItem *item = t->item(row, 1);
-    return item && item->background().color() == mvbtable::cursorColour();
+    const QVariant background = list.index(row, 1).data(Qt::BackgroundRole);
+    return background.isValid() && background.value<QBrush>().color() == mvbtable::cursorColour();
 }
 
-int highlightedRow(QTableWidget *t)
+int highlightedRow(const MvbVariableList &t)
 {
     int found = -1;
-    for (int r = 0; r < t->rowCount(); ++r) {
+    for (int r = 0; r < t.rowCount(); ++r) {
         if (highlighted(t, r)) {
             if (found >= 0)
                 return -2; // more than one
@@ -66,18 +70,23 @@ void TestMvbVariableBrowser::firstVisitLoadsTheList()
     QVERIFY(!loading->isVisible());
     QVERIFY(!v.ui().Gpassword_blur->isVisible());
 
-    QTableWidget *t = v.table();
-    QCOMPARE(t->rowCount(), 27);
+    QTableView *t = v.table();
+    const MvbVariableList &list = v.list();
+    QCOMPARE(list.rowCount(), 27);
     QCOMPARE(Total_Table_Row_Variables.load(), 27);
-    QCOMPARE(t->item(0, 1)->text(), QStringLiteral("VIU1_LIFE-1000"));
-    QCOMPARE(t->item(0, 2)->text(), QStringLiteral("VCU1_LifeSign"));
-    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("GANZOHNE"));
-    QCOMPARE(t->item(0, 5)->text(), QStringLiteral("2"));
+    QCOMPARE(list.text(0, 1), QStringLiteral("VIU1_LIFE-1000"));
+    QCOMPARE(list.text(0, 2), QStringLiteral("VCU1_LifeSign"));
+    QCOMPARE(list.text(0, 3), QStringLiteral("GANZOHNE"));
+    QCOMPARE(list.text(0, 5), QStringLiteral("2"));
+    // The view stands where the form's table stood, its only t_mvbvar.
+    QCOMPARE(t->geometry(), QRect(10, 50, 770, 510));
+    QCOMPARE(v.ui().Gmaint_mvbvariables->findChildren<QWidget *>(QStringLiteral("t_mvbvar")).size(), 1);
+    QVERIFY(!v.ui().t_mvbvar);
     QVERIFY(t->isColumnHidden(4) && t->isColumnHidden(5) && t->isColumnHidden(6));
-    QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Process Variable"));
-    for (int r = 0; r < t->rowCount(); ++r)
+    QCOMPARE(t->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Process Variable"));
+    for (int r = 0; r < list.rowCount(); ++r)
         QCOMPARE(v.box(r), Qt::Unchecked);
-    QCOMPARE(highlightedRow(t), 0);
+    QCOMPARE(highlightedRow(list), 0);
     QCOMPARE(v.selectedText(), QStringLiteral("0"));
     QCOMPARE(v.ui().mvbvar_header->text(), QStringLiteral("MVB PROCESS VARIABLES"));
 }
@@ -88,7 +97,7 @@ void TestMvbVariableBrowser::tickRule()
 {
     VariablesFixture v;
     QVERIFY(v.openBrowser());
-    QTableWidget *t = v.table();
+    const MvbVariableList &t = v.list();
 
     // Twenty ticks are taken, in slots 0 to 19 in the order of ticking.
     for (int r = 0; r < 20; ++r)
@@ -120,7 +129,7 @@ void TestMvbVariableBrowser::tickRule()
         if (s.column == 0 && !s.touch && !s.beside)
             v.clickBox(s.row);
         else
-            emit t->cellClicked(s.row, s.column);
+            v.click(s.row, s.column);
         QVERIFY2(v.box(s.row) == s.box, s.what);
         QVERIFY2(v.browser().checkedCount() == s.count, s.what);
         QVERIFY2(v.selectedText() == QString::number(s.count), s.what);
@@ -131,7 +140,7 @@ void TestMvbVariableBrowser::tickRule()
     }
     // The count always matches the boxes.
     int ticked = 0;
-    for (int r = 0; r < t->rowCount(); ++r)
+    for (int r = 0; r < t.rowCount(); ++r)
         ticked += v.box(r) == Qt::Checked;
     QCOMPARE(ticked, v.browser().checkedCount());
 }
@@ -141,8 +150,7 @@ void TestMvbVariableBrowser::clearSelectionReachesHiddenRows()
     VariablesFixture v;
     QVERIFY(v.openBrowser());
     v.tickRows({1, 4, 6, 9});
-    v.table()->setRowHidden(4, true); // as a filter does
-    v.table()->setRowHidden(9, true);
+    v.hideRows({4, 9}); // as a filter does
     v.browser().setCursor(6);
     clickNamed(*v.f.window, "mvbvar_clearsel");
     for (int r : {1, 4, 6, 9})
@@ -151,7 +159,7 @@ void TestMvbVariableBrowser::clearSelectionReachesHiddenRows()
     QCOMPARE(v.selectedText(), QStringLiteral("0"));
     // The cursor and the hidden rows stay.
     QCOMPARE(v.browser().cursor(), 6);
-    QVERIFY(v.table()->isRowHidden(4) && v.table()->isRowHidden(9));
+    QVERIFY(v.hidden(4) && v.hidden(9));
     // The slots are free again: twenty new ticks are taken.
     for (int r = 0; r < 20; ++r)
         v.clickBox(r);
@@ -196,13 +204,12 @@ void TestMvbVariableBrowser::arrowsSkipHiddenRows()
     VariablesFixture v;
     QVERIFY(v.openBrowser());
     v.browser().setCursor(from);
-    for (int r : hidden)
-        v.table()->setRowHidden(r, true);
+    v.hideRows(hidden);
     clickNamed(*v.f.window, button.toLatin1().constData());
     QCOMPARE(v.browser().cursor(), to);
     QVERIFY(!updown_check);
     // The highlight follows the cursor (one row only).
-    QCOMPARE(highlightedRow(v.table()), to);
+    QCOMPARE(highlightedRow(v.list()), to);
 }
 
 void TestMvbVariableBrowser::laterVisitKeepsTicksAndCursor()
@@ -210,7 +217,7 @@ void TestMvbVariableBrowser::laterVisitKeepsTicksAndCursor()
     VariablesFixture v;
     QVERIFY(v.openBrowser());
     v.tickRows({2, 11});
-    v.table()->setRowHidden(5, true);
+    v.hideRows({5});
     clickNamed(*v.f.window, "mvbvar_bottom");
     QCOMPARE(v.browser().cursor(), 26);
     clickNamed(*v.f.window, "mvbtelegram");
@@ -218,12 +225,12 @@ void TestMvbVariableBrowser::laterVisitKeepsTicksAndCursor()
 
     clickNamed(*v.f.window, "mvbvariables");
     QVERIFY(v.table()->isVisible()); // no second load
-    QCOMPARE(v.table()->rowCount(), 27);
+    QCOMPARE(v.list().rowCount(), 27);
     QCOMPARE(v.box(2), Qt::Checked);
     QCOMPARE(v.box(11), Qt::Checked);
-    QVERIFY(v.table()->isRowHidden(5));
+    QVERIFY(v.hidden(5));
     QCOMPARE(v.selectedText(), QStringLiteral("2"));
-    QCOMPARE(highlightedRow(v.table()), 26);
+    QCOMPARE(highlightedRow(v.list()), 26);
 }
 
 void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit_data()
@@ -281,7 +288,7 @@ void TestMvbVariableBrowser::unreadableListIsSaidOncePerVisit()
     v.f.window->navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
     QTRY_VERIFY_WITH_TIMEOUT(v.table()->isVisible(), 10000);
-    QCOMPARE(v.table()->rowCount(), 27);
+    QCOMPARE(v.list().rowCount(), 27);
     QVERIFY(!notRead->isVisible());
 }
 
@@ -297,6 +304,42 @@ void TestMvbVariableBrowser::keysReachTheButtons()
     v.f.window->navigation().post(KeypadKey::Enter);
     v.f.window->Key_Pressed_Function();
     QTRY_COMPARE(v.browser().cursor(), 5);
+}
+
+// The touch hit map finds the list by its name: a touch in the tick column
+// readies the next cell click to toggle the box, and a touch low in the
+// scroll track moves the list a page down, the cursor with it.
+void TestMvbVariableBrowser::touchReachesTheList()
+{
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    MainWindow &w = *v.f.window;
+    const TouchHitMap &map = w.registry().touchMap();
+    const TouchRow *track = nullptr;
+    const TouchRow *tickColumn = nullptr;
+    for (const TouchRow &row : map.page(screen_no::MvbVariables)) {
+        if (row.action == TouchAction::Scroll)
+            track = &row;
+        if (row.action == TouchAction::Call && QLatin1String(row.control) == QLatin1String("t_mvbvar"))
+            tickColumn = &row;
+    }
+    QVERIFY(track && tickColumn);
+
+    Check_Cliked_flag = false;
+    QVERIFY(w.Touch_Screen_Connect(tickColumn->rect.centreX(), tickColumn->rect.centreY()));
+    QVERIFY(Check_Cliked_flag);
+    v.click(4, 0);
+    QCOMPARE(v.box(4), Qt::Checked);
+    QCOMPARE(v.browser().checkedCount(), 1);
+
+    v.browser().setCursor(0);
+    v.table()->scrollToTop();
+    const TouchScrollList *list = map.scrollList(track->arg1);
+    QVERIFY(list && list->rows() >= 3 * list->perPage);
+    const int pageLength = (track->rect.y1 - track->rect.y2) / (list->rows() / list->perPage);
+    QVERIFY(w.Touch_Screen_Connect(track->rect.centreX(), track->rect.y1 - pageLength * 3 / 2));
+    QCOMPARE(v.table()->verticalScrollBar()->value(), list->perPage);
+    QCOMPARE(v.browser().cursor(), list->perPage);
 }
 
 QTEST_MAIN(TestMvbVariableBrowser)

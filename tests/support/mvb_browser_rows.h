@@ -1,6 +1,6 @@
 #pragma once
-// The process-variable browser's table t_mvbvar filled as a load fills it
-// (the loader's blocks of rows through the browser's row writer), and the
+// The process-variable browser's list filled as a load fills it (the
+// loader's blocks of rows through the browser's row writer), and the
 // browser page shown with the maintenance frame as its opener lays it out,
 // for the tests, benchmarks and pictures of the filters over it.
 
@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVector>
 
 struct BrowserRow {
@@ -22,11 +22,10 @@ struct BrowserRow {
     int port = 0;
 };
 
-inline void fillBrowser(Ui_MainWindow &ui, const QVector<BrowserRow> &rows)
+inline void fillBrowser(MvbVariableBrowser &browser, const QVector<BrowserRow> &rows)
 {
-    QTableWidget *t = ui.t_mvbvar;
-    t->setColumnCount(7);
-    t->setRowCount(rows.size());
+    browser.filter().setRule({});
+    browser.list().reset(rows.size());
     for (int first = 0; first < rows.size(); first += Load_Thread::kRowsPerBlock) {
         VariableRowBlock block{first, {}};
         for (int r = first; r < rows.size() && r < first + Load_Thread::kRowsPerBlock; ++r) {
@@ -34,22 +33,11 @@ inline void fillBrowser(Ui_MainWindow &ui, const QVector<BrowserRow> &rows)
             block.rows.append({row.telegram, row.name, row.type, QString::number(row.port), QStringLiteral("0"),
                                QStringLiteral("0")});
         }
-        mvbvariables::writeVariableRows(ui, block);
+        browser.variableRows(block);
     }
-    // The browser's design step: the common cell look on columns 1 to 4.
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 1; c <= 4; ++c)
-            if (QTableWidgetItem *item = t->item(r, c)) {
-                item->setFont(QFont(QStringLiteral("Tahoma"), 18));
-                item->setForeground(QBrush(QColor(QStringLiteral("#666666"))));
-                item->setBackground(QBrush(QColor(Qt::black)));
-                item->setTextAlignment(Qt::AlignCenter);
-            }
-    const char *const headers[] = {"Sel", "Telegram", "Process Variable", "Type", "", "", ""};
-    for (int c = 0; c < 7; ++c)
-        t->setHorizontalHeaderItem(c, new QTableWidgetItem(QLatin1String(headers[c])));
+    // The browser's design step: the port and offsets out of sight.
     for (int c = 4; c <= 6; ++c)
-        t->setColumnHidden(c, true);
+        browser.view()->setColumnHidden(c, true);
 }
 
 // A list of `count` variables over a few processors and many ports.
@@ -66,7 +54,7 @@ inline QVector<BrowserRow> syntheticBrowserRows(int count)
     return rows;
 }
 
-inline void showBrowserPage(Ui_MainWindow &ui)
+inline void showBrowserPage(Ui_MainWindow &ui, QTableView *list)
 {
     for (QWidget *box : {static_cast<QWidget *>(ui.Gmaint_mvbvariables), static_cast<QWidget *>(ui.Gmaint_menu),
                          static_cast<QWidget *>(ui.Gmaint_footer)}) {
@@ -76,14 +64,14 @@ inline void showBrowserPage(Ui_MainWindow &ui)
     ui.Gmaint_mvbvariables->setGeometry(2, 52, 1020, 714);
     ui.Gmaint_menu->setGeometry(795, 52, 227, 630);
     ui.Gmaint_footer->setGeometry(2, 681, 1020, 85);
-    ui.t_mvbvar->setGeometry(10, 50, 770, 510);
-    ui.t_mvbvar->setColumnWidth(0, 50);
-    ui.t_mvbvar->setColumnWidth(1, 150);
-    ui.t_mvbvar->setColumnWidth(2, 340);
-    ui.t_mvbvar->setColumnWidth(3, 136);
-    ui.t_mvbvar->verticalHeader()->hide();
-    ui.t_mvbvar->verticalHeader()->setDefaultSectionSize(51);
-    ui.t_mvbvar->show();
+    list->setGeometry(10, 50, 770, 510);
+    list->setColumnWidth(0, 50);
+    list->setColumnWidth(1, 150);
+    list->setColumnWidth(2, 340);
+    list->setColumnWidth(3, 136);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(51);
+    list->show();
     ui.mvbvar_header->setText(QStringLiteral("MVB PROCESS VARIABLES"));
     const struct {
         QWidget *widget;

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -17,19 +17,24 @@ QString line(const QWidget &w, const QString &text, int width, int room)
     return QStringLiteral("%1 \"%2\" %3 > %4").arg(w.objectName(), text).arg(width).arg(room);
 }
 
-void checkTable(const QTableWidget &table, QStringList &clipped)
+// An item table or a view of a model: the cells' texts and fonts are the
+// model's either way.
+void checkTable(const QTableView &table, QStringList &clipped)
 {
-    for (int row = 0; row < table.rowCount(); ++row) {
+    const QAbstractItemModel *model = table.model();
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount(); ++row) {
         if (table.isRowHidden(row))
             continue;
-        for (int column = 0; column < table.columnCount(); ++column) {
-            const QTableWidgetItem *item = table.item(row, column);
-            if (!item || item->text().isEmpty() || table.isColumnHidden(column))
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            const QString text = cell.data(Qt::DisplayRole).toString().trimmed();
+            if (text.isEmpty() || table.isColumnHidden(column))
                 continue;
-            const QString text = item->text().trimmed();
             if (text.contains(QLatin1Char('\n')))
                 continue;
-            const int width = QFontMetrics(item->font()).horizontalAdvance(text);
+            const int width = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
             const int room = table.columnWidth(column) - kCellPadding;
             if (width > room)
                 clipped << line(table, text, width, room) + QStringLiteral(" (cell %1,%2)").arg(row).arg(column);
@@ -59,7 +64,7 @@ QStringList clippedCaptions(QWidget &window)
     for (QWidget *w : window.findChildren<QWidget *>()) {
         if (!w->isVisible())
             continue;
-        if (auto *table = qobject_cast<QTableWidget *>(w)) {
+        if (auto *table = qobject_cast<QTableView *>(w)) {
             checkTable(*table, clipped);
             continue;
         }

@@ -71,6 +71,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -126,6 +127,25 @@ bool treeWithVariables(const QString &root, const QString &copy, int count, QStr
     return true;
 }
 
+// The cell (row, column) of a table that shows a model of its own (not an
+// item table); invalid when the table or the cell is not there.
+QModelIndex viewCell(QWidget *root, const QString &name, int row, int column)
+{
+    auto *view = root->findChild<QTableView *>(name);
+    if (!view || qobject_cast<QTableWidget *>(view) || !view->model())
+        return QModelIndex();
+    return view->model()->index(row, column);
+}
+
+// A click on a cell of such a table, as the mouse gives it.
+bool clickViewCell(QWidget *root, const QString &name, const QModelIndex &cell)
+{
+    if (!cell.isValid())
+        return false;
+    emit root->findChild<QTableView *>(name)->clicked(cell);
+    return true;
+}
+
 bool act(MainWindow &window, const QString &action)
 {
     const QStringList parts = action.split(QLatin1Char(':'));
@@ -142,8 +162,10 @@ bool act(MainWindow &window, const QString &action)
         bool rowOk = false, columnOk = false;
         const int row = parts[2].toInt(&rowOk);
         const int column = parts[3].toInt(&columnOk);
-        if (!table || !rowOk || !columnOk)
+        if (!rowOk || !columnOk)
             return false;
+        if (!table)
+            return clickViewCell(root, parts[1], viewCell(root, parts[1], row, column));
         emit table->cellClicked(row, column);
         return true;
     }
@@ -159,6 +181,16 @@ bool act(MainWindow &window, const QString &action)
         auto *table = root->findChild<QTableWidget *>(parts[1]);
         bool rowOk = false;
         const int row = parts[2].toInt(&rowOk);
+        if (!table && rowOk) {
+            // As a click on the box: the model's box toggles, then the click.
+            const QModelIndex box = viewCell(root, parts[1], row, 0);
+            const QVariant state = box.data(Qt::CheckStateRole);
+            if (!state.isValid())
+                return false;
+            const int toggled = state.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+            return root->findChild<QTableView *>(parts[1])->model()->setData(box, toggled, Qt::CheckStateRole)
+                && clickViewCell(root, parts[1], box);
+        }
         QTableWidgetItem *box = table && rowOk ? table->item(row, 0) : nullptr;
         if (!box)
             return false;
@@ -366,9 +398,10 @@ int main(int argc, char **argv)
         }
         if (variables > 0 || parser.value(boxOption) == QLatin1String("Gmaint_mvbvariables")) {
             // The list on show, or the page saying why there is none.
-            QTableWidget *list = window.form()->t_mvbvar;
+            auto *list = window.form()->Gmaint_mvbvariables->findChild<QWidget *>(QStringLiteral("t_mvbvar"));
             auto *notRead = window.form()->Gmaint_mvbvariables->findChild<QWidget *>(QStringLiteral("mvbvar_notread"));
-            if (!runUntil([list, notRead] { return list->isVisible() || (notRead && notRead->isVisible()); }, 20000)) {
+            if (!runUntil([list, notRead] { return (list && list->isVisible()) || (notRead && notRead->isVisible()); },
+                          20000)) {
                 std::fprintf(stderr, "ddu_screenshot: the variable list did not load\n");
                 result = 1;
             }

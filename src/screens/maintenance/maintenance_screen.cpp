@@ -42,8 +42,9 @@ MaintenanceScreen::MaintenanceScreen(const ScreenContext &context)
     , variableSets_(context, variableBrowser_, variableDisplay_)
 {
     // The processor filter's OK puts the browser's cursor on the first row
-    // it shows.
+    // it shows; the filters decide the rows of the browser's list.
     filters_.setBrowserCursorHook([this](int row) { variableBrowser_.setCursor(row); });
+    filters_.setBrowser(variableBrowser_);
     // The port list, once: the bus thread walks it from its first cycle.
     portlist::Read_Port_Data_BUFFER();
 }

@@ -5,6 +5,7 @@
 #include "platform/guarded.h"
 #include "platform/paths.h"
 #include "screens/maintenance/mvb_table_look.h"
+#include "screens/maintenance/mvb_variable_browser.h"
 #include "shell/globals.h"
 #include "shell/shell_services.h"
 #include "shell/pictures.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -28,11 +30,6 @@ using mvbfilter::ProcessorTicks;
 using platform::guarded;
 
 namespace {
-
-// The browser's table: column 1 the telegram text, column 2 the name.
-constexpr int kTelegramColumn = 1;
-constexpr int kNameColumn = 2;
-constexpr int kBrowserPaintedColumns = 4; // the tick box, telegram, name, type
 
 // The telegram filter's table: the tick box and the port number.
 constexpr int kTickColumn = 0;
@@ -99,47 +96,25 @@ bool MvbFilterPage::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// ---- The browser's table ----
+// ---- The browser's list ----
 
-std::vector<mvbfilter::Variable> MvbFilterPage::browserVariables() const
+void MvbFilterPage::applyToBrowser(mvbfilter::Rule rule)
 {
-    const QTableWidget *t = ui_.t_mvbvar;
-    std::vector<mvbfilter::Variable> variables(size_t(std::max(0, t->rowCount())));
-    for (int r = 0; r < int(variables.size()); ++r) {
-        if (const QTableWidgetItem *item = t->item(r, kTelegramColumn))
-            variables[r].telegram = item->text();
-        if (const QTableWidgetItem *item = t->item(r, kNameColumn))
-            variables[r].name = item->text();
-    }
-    return variables;
-}
-
-void MvbFilterPage::applyToBrowser(const mvbfilter::Shown &shown)
-{
-    QTableWidget *t = ui_.t_mvbvar;
-    const int rows = std::min(t->rowCount(), int(shown.size()));
-    for (int r = 0; r < rows; ++r) {
-        // Only a change: each hide or show lays the table out again.
-        if (t->isRowHidden(r) == shown[r])
-            t->setRowHidden(r, !shown[r]);
-    }
+    if (browser_)
+        browser_->filter().setRule(std::move(rule));
 }
 
 void MvbFilterPage::moveBrowserCursorToFirstShown()
 {
-    QTableWidget *t = ui_.t_mvbvar;
-    int first = 0;
-    while (first < t->rowCount() && t->isRowHidden(first))
-        ++first;
-    const bool found = first < t->rowCount();
-    for (int r = 0; r < t->rowCount(); ++r)
-        for (int c = 0; c < kBrowserPaintedColumns; ++c)
-            mvbtable::setCellBackground(t, r, c,
-                                        found && r == first ? mvbtable::cursorColour() : mvbtable::plainColour());
-    t->scrollToTop();
-    // With every row hidden the cursor stays on row 0, a row the table has.
+    if (!browser_)
+        return;
+    // The first shown row, painted alone; none with every row left out.
+    const int first = browser_->filter().listRow(0);
+    browser_->list().setHighlighted(first);
+    browser_->view()->scrollToTop();
+    // With every row left out the cursor stays on row 0, a row the list has.
     if (browserCursor_)
-        browserCursor_(found ? first : 0);
+        browserCursor_(first >= 0 ? first : 0);
 }
 
 // ---- The filter menu ----
@@ -246,7 +221,7 @@ void MvbFilterPage::processorOk()
         QStringList names;
         for (const QCheckBox *box : processorBoxes())
             names << box->text();
-        applyToBrowser(mvbfilter::byProcessor(browserVariables(), ticks, names));
+        applyToBrowser(mvbfilter::processorRule(ticks, names));
 
         ui_.Gmvbvar_filter->hide();
         screen_id = screen_no::MvbVariables;
@@ -462,7 +437,7 @@ void MvbFilterPage::telegramOk()
         for (int row : telegramTicks_.rows())
             if (row < list.size())
                 ports.push_back(list[row].Port_No);
-        applyToBrowser(mvbfilter::byTelegram(browserVariables(), ui_.filtertelegram_all->isChecked(), ports));
+        applyToBrowser(mvbfilter::telegramRule(ui_.filtertelegram_all->isChecked(), ports));
         ui_.Gtelegram->hide();
         screen_id = screen_no::MvbVariables;
     });
@@ -567,7 +542,7 @@ void MvbFilterPage::search()
             shell_.error_show(QLatin1String(kInvalidSearchText), message_kind::Error);
             return;
         }
-        applyToBrowser(mvbfilter::byName(browserVariables(), text));
+        applyToBrowser(mvbfilter::nameRule(text));
         hideKeyboard();
         screen_id = screen_no::MvbVariables;
     });

@@ -6,10 +6,11 @@
 // "ALL") and the name search (Gsignal_name, typed on the on-screen
 // keyboard).
 //
-// Each filter hides or shows every row of the browser's table t_mvbvar
-// afresh, reading the telegram text (column 1) and the name (column 2) the
-// loader wrote there; the rules themselves are mvb_filter_rules.h. The
-// browser's cursor moves honour the hidden rows.
+// Each filter decides every row of the browser's list afresh: it gives the
+// browser's filter proxy its rule (mvb_filter_rules.h), which reads the
+// telegram text and the name the loader put into the list; the view shows
+// the rows the rule passes. The browser's cursor moves honour the rows left
+// out.
 //
 // Constructed by the maintenance family, the page registers the processor
 // pop-up's key ring (keyrow::MvbVariableFilter: OK and Cancel, Return
@@ -25,6 +26,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QTableWidget;
+class MvbVariableBrowser;
 
 class MvbFilterPage : public QObject {
 public:
@@ -65,11 +67,11 @@ public:
     // processor filter puts it on the first shown row; the filter paints
     // the row itself.
     void setBrowserCursorHook(std::function<void(int row)> hook) { browserCursor_ = std::move(hook); }
+    // The browser whose list the filters decide (its list, proxy and view).
+    void setBrowser(MvbVariableBrowser &browser) { browser_ = &browser; }
 
-    // What the filters read of t_mvbvar, row by row.
-    std::vector<mvbfilter::Variable> browserVariables() const;
-    // Hides the rows of t_mvbvar that `shown` leaves out and shows the others.
-    void applyToBrowser(const mvbfilter::Shown &shown);
+    // Shows the rows of the browser's list that `rule` passes.
+    void applyToBrowser(mvbfilter::Rule rule);
 
 protected:
     // The browser page's showing is its entry: the processor filter opens on
@@ -97,6 +99,7 @@ private:
     ScreenRegistry &registry_;
     Navigation &navigation_;
     std::function<void(int)> browserCursor_;
+    MvbVariableBrowser *browser_ = nullptr;
 
     // Processor filter: the ticks of the last accepted OK, and whether the
     // pop-up has been opened since the browser page was entered.

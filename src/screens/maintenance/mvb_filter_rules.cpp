@@ -4,19 +4,13 @@
 
 namespace mvbfilter {
 
-namespace {
-
-// Every row passes the test `passes`.
-template <typename Test>
-Shown decide(const std::vector<Variable> &variables, Test passes)
+Shown decide(const std::vector<Variable> &variables, const Rule &rule)
 {
     Shown shown(variables.size());
     for (size_t r = 0; r < variables.size(); ++r)
-        shown[r] = passes(variables[r]);
+        shown[r] = rule(variables[r]);
     return shown;
 }
-
-} // namespace
 
 ProcessorTicks afterProcessorClick(ProcessorTicks ticks, int box)
 {
@@ -31,18 +25,23 @@ ProcessorTicks afterProcessorClick(ProcessorTicks ticks, int box)
 
 bool anyTicked(const ProcessorTicks &ticks) { return std::find(ticks.begin(), ticks.end(), true) != ticks.end(); }
 
-Shown byProcessor(const std::vector<Variable> &variables, const ProcessorTicks &ticks, const QStringList &names)
+Rule processorRule(const ProcessorTicks &ticks, const QStringList &names)
 {
     if (ticks[0])
-        return Shown(variables.size(), true);
+        return [](const Variable &) { return true; };
     QStringList wanted;
     for (int box = 1; box < kProcessorBoxes && box < names.size(); ++box)
         if (ticks[box] && !names[box].isEmpty())
             wanted << names[box];
-    return decide(variables, [&wanted](const Variable &v) {
+    return [wanted](const Variable &v) {
         return std::any_of(wanted.begin(), wanted.end(),
                            [&v](const QString &name) { return v.telegram.contains(name, Qt::CaseSensitive); });
-    });
+    };
+}
+
+Shown byProcessor(const std::vector<Variable> &variables, const ProcessorTicks &ticks, const QStringList &names)
+{
+    return decide(variables, processorRule(ticks, names));
 }
 
 bool TelegramTicks::tick(int row)
@@ -88,22 +87,32 @@ std::vector<int> TelegramTicks::rows() const
     return rows;
 }
 
-Shown byTelegram(const std::vector<Variable> &variables, bool all, const std::vector<int> &ports)
+Rule telegramRule(bool all, const std::vector<int> &ports)
 {
     if (all)
-        return Shown(variables.size(), true);
+        return [](const Variable &) { return true; };
     QStringList endings;
     for (int port : ports)
         endings << QLatin1Char('-') + QString::number(port);
-    return decide(variables, [&endings](const Variable &v) {
+    return [endings](const Variable &v) {
         return std::any_of(endings.begin(), endings.end(),
                            [&v](const QString &end) { return v.telegram.endsWith(end, Qt::CaseSensitive); });
-    });
+    };
+}
+
+Shown byTelegram(const std::vector<Variable> &variables, bool all, const std::vector<int> &ports)
+{
+    return decide(variables, telegramRule(all, ports));
+}
+
+Rule nameRule(const QString &text)
+{
+    return [text](const Variable &v) { return v.name.contains(text, Qt::CaseInsensitive); };
 }
 
 Shown byName(const std::vector<Variable> &variables, const QString &text)
 {
-    return decide(variables, [&text](const Variable &v) { return v.name.contains(text, Qt::CaseInsensitive); });
+    return decide(variables, nameRule(text));
 }
 
 } // namespace mvbfilter

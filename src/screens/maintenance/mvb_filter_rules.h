@@ -1,10 +1,11 @@
 #pragma once
-// The rules of the three filters of the process-variable browser, over a
-// plain list of variables, so they run without widgets: the processor
-// filter (telegram text contains a ticked processor name), the telegram
-// filter (telegram text ends in "-" and a ticked port number) and the name
-// search (name contains the text, letter case ignored). Each rule decides
-// every row afresh: the filter applied last decides alone.
+// The rules of the three filters of the process-variable browser, over one
+// variable at a time, so they run without widgets: the processor filter
+// (telegram text contains a ticked processor name), the telegram filter
+// (telegram text ends in "-" and a ticked port number) and the name search
+// (name contains the text, letter case ignored). Each rule decides every
+// row afresh: the filter applied last decides alone. The browser's filter
+// proxy asks the rule row by row; the by...() forms decide a whole list.
 //
 // Also the tick bookkeeping of the two pop-ups with check marks: the
 // exclusive "ALL" box of the processor filter and the tick list of the
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace mvbfilter {
@@ -26,6 +28,12 @@ struct Variable {
 
 // Row r is shown when shown[r] is true.
 using Shown = std::vector<bool>;
+
+// Whether one variable is shown.
+using Rule = std::function<bool(const Variable &)>;
+
+// Every variable of `variables` decided by `rule`.
+Shown decide(const std::vector<Variable> &variables, const Rule &rule);
 
 // ---- Processor filter ----
 // Box 0 is "ALL", boxes 1 .. 18 the processor names.
@@ -40,6 +48,7 @@ bool anyTicked(const ProcessorTicks &ticks);
 // "ALL" shows every row; otherwise a row is shown when its telegram text
 // contains the name of a ticked processor box (case-sensitive). `names`
 // holds the boxes' texts, box 0 first.
+Rule processorRule(const ProcessorTicks &ticks, const QStringList &names);
 Shown byProcessor(const std::vector<Variable> &variables, const ProcessorTicks &ticks, const QStringList &names);
 
 // ---- Telegram filter ----
@@ -70,10 +79,12 @@ private:
 // `all` shows every row; otherwise a row is shown when its telegram text
 // ends with "-" and one of `ports` (case-sensitive): port 510 matches
 // "X-510" but neither "X-3510" nor "X-5100".
+Rule telegramRule(bool all, const std::vector<int> &ports);
 Shown byTelegram(const std::vector<Variable> &variables, bool all, const std::vector<int> &ports);
 
 // ---- Name search ----
 // A row is shown when its name contains `text`, letter case ignored.
+Rule nameRule(const QString &text);
 Shown byName(const std::vector<Variable> &variables, const QString &text);
 
 } // namespace mvbfilter

@@ -8,8 +8,8 @@
 #include "platform/guarded.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
 
 void MvbPageKeys::registerPage(const ScreenContext &context, const QList<QAbstractButton *> &ring, Page page)
 {

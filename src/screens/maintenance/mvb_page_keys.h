@@ -15,7 +15,7 @@
 #include <vector>
 
 class QAbstractButton;
-class QTableWidget;
+class QAbstractScrollArea;
 class QWidget;
 
 class MvbPageKeys {
@@ -26,7 +26,7 @@ public:
         QWidget *box;           // the page's group box
         QAbstractButton *entry; // its maintenance menu entry
         FocusReset reset;
-        QTableWidget *list;                 // the port list, whose scroll bar selects
+        QAbstractScrollArea *list;          // the list, whose scroll bar selects
         std::function<void()> refresh;      // the tick's refresh
         std::function<void(int)> scrolled;  // the scroll bar's value
         std::function<void()> resetLooks;   // the page's buttons at rest

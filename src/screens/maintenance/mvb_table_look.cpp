@@ -57,7 +57,7 @@ void showWithMenu(Ui_MainWindow &ui, QWidget *page)
     }
 }
 
-void setUpList(QTableWidget *t)
+void setUpList(QTableView *t)
 {
     t->setFocusPolicy(Qt::NoFocus);
     t->setSelectionMode(QAbstractItemView::NoSelection);

@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class Ui_MainWindow;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -24,7 +25,7 @@ const QColor &plainColour();  // black
 void showWithMenu(Ui_MainWindow &ui, QWidget *page);
 // The settings both port lists share: no focus, no selection, no editing,
 // no horizontal scroll bar, word wrap, fixed row heights, no row header.
-void setUpList(QTableWidget *table);
+void setUpList(QTableView *table);
 
 // A new cell: Tahoma `pointSize`, `foreground` on black, centred.
 QTableWidgetItem *makeCell(const QString &text, int pointSize = 18, const char *foreground = "#666666");

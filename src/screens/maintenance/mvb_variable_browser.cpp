@@ -2,7 +2,6 @@
 
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/mvb_table_look.h"
-#include "screens/table_cell_writer.h"
 #include "shell/globals.h"
 #include "shell/shell_services.h"
 #include "shell/pictures.h"
@@ -19,9 +18,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 
 using namespace mvbvariables;
+using List = MvbVariableList;
 
 namespace {
 
@@ -35,7 +36,7 @@ const QString kNotReadStyle = QStringLiteral("font: 30pt Ubuntu;color: rgb(166, 
 QString tableStyle()
 {
     return QStringLiteral("QAbstractItemView::indicator {width: 27px;height:27px;margin-left:7px;border: 2px solid "
-                          "#666666;}QAbstractItemView::indicator:checked {image: url(%1tick.png);}QTableWidget "
+                          "#666666;}QAbstractItemView::indicator:checked {image: url(%1tick.png);}QTableView "
                           "{border: 2px solid rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: rgb(75, 75, "
                           "75);}QHeaderView::section {height: 47px;width:670px;background-color:#1d414a;text-align: "
                           "center;font-family: Tahoma;font-size:23px;border-style: none;border-bottom: 1px solid "
@@ -43,13 +44,23 @@ QString tableStyle()
         .arg(platform::imgDir());
 }
 
-QTableWidgetItem *newTickBox()
+// Puts a view of `model` in the place of the form's item table `form`:
+// the same name, parent, place, stacking and settings. The form's table
+// is removed, so the name finds the view (the touch hit map, the tools).
+QTableView *viewInPlaceOf(QTableWidget *form, QAbstractItemModel *model)
 {
-    auto *item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    item->setBackground(QBrush(mvbtable::plainColour()));
-    return item;
+    auto *view = new QTableView(form->parentWidget());
+    view->setObjectName(form->objectName());
+    view->setGeometry(form->geometry());
+    view->setFocusPolicy(form->focusPolicy());
+    view->setStyleSheet(form->styleSheet());
+    view->setAutoScroll(form->hasAutoScroll());
+    view->setEditTriggers(form->editTriggers());
+    view->setModel(model);
+    view->stackUnder(form);
+    view->setHidden(form->isHidden());
+    delete form;
+    return view;
 }
 
 // Raises updown_check while the program itself moves the table.
@@ -64,6 +75,11 @@ public:
 MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
     : Screen(context)
 {
+    view_ = viewInPlaceOf(ui.t_mvbvar, &filter_);
+    // Nothing may reach the removed table through the form.
+    ui.t_mvbvar = nullptr;
+    QObject::connect(view_, &QAbstractItemView::clicked, &window,
+                     [this](const QModelIndex &index) { viewClicked(index); });
     loadingLabel_ = new QLabel(ui.centralWidget);
     loadingLabel_->setObjectName(QStringLiteral("mvbvar_loading"));
     loadingLabel_->hide();
@@ -87,7 +103,7 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
 
     keys_.registerPage(context, keyRing(),
                        {keyrow::MvbVariablesPage, QStringLiteral("MVB variables page"), ui.Gmaint_mvbvariables,
-                        ui.mvbvariables, FocusReset::MvbVariablesPage, ui.t_mvbvar, [] {},
+                        ui.mvbvariables, FocusReset::MvbVariablesPage, view_, [] {},
                         [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
     // The touch hit map's tick column: the next cell click toggles the box.
     registry.touchMap().addCall("t_mvbvar tick column", [](int, int) { Check_Cliked_flag = true; });
@@ -98,13 +114,11 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
                                                                         kRowsInView});
 }
 
-QTableWidget *MvbVariableBrowser::table() const { return ui.t_mvbvar; }
-
-bool MvbVariableBrowser::hidden(int row) const { return table()->isRowHidden(row); }
+bool MvbVariableBrowser::hidden(int row) const { return !filter_.shown(row); }
 
 bool MvbVariableBrowser::loaded() const { return Total_Table_Row_Variables.load() > 0; }
 
-int MvbVariableBrowser::rowCount() const { return loaded() ? table()->rowCount() : 0; }
+int MvbVariableBrowser::rowCount() const { return loaded() ? list_.rows() : 0; }
 
 QList<QAbstractButton *> MvbVariableBrowser::keyRing() const
 {
@@ -120,7 +134,7 @@ void MvbVariableBrowser::layOut()
     show::geometry(ui.mvbvar_header, QRect(10, 5, 360, 40));
     show::geometry(ui.mvbvar_selected, QRect(510, 10, 110, 30));
     show::geometry(ui.mvbvar_selvar, QRect(610, 10, 100, 30));
-    show::geometry(ui.t_mvbvar, QRect(10, 50, 770, 510));
+    show::geometry(view_, QRect(10, 50, 770, 510));
     show::geometry(ui.mvbvar_vertline, QRect(688, 50, 7, 510));
     show::geometry(ui.mvbvar_top, QRect(695, 50, 85, 70));
     show::geometry(ui.mvbvar_up, QRect(695, 125, 85, 70));
@@ -137,7 +151,7 @@ void MvbVariableBrowser::layOut()
     mvbtable::arrowIcon(ui.mvbvar_down, "arrowdown.png", 37, 37);
     mvbtable::arrowIcon(ui.mvbvar_bottom, "arrowbottom.png", 43, 40);
 
-    QTableWidget *t = table();
+    QTableView *t = view_;
     mvbtable::setUpList(t);
     // The tick boxes are clicked, never edited.
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -162,7 +176,7 @@ void MvbVariableBrowser::openFromMenu()
         if (!loaded()) {
             notReadLabel_->hide();
             checked_reset();
-            table()->hide();
+            view_->hide();
             ui.Gpassword_blur->setGeometry(0, 0, 1024, 768);
             ui.Gpassword_blur->show();
             ui.Gpassword_blur->raise();
@@ -174,7 +188,7 @@ void MvbVariableBrowser::openFromMenu()
             loadingLabel_->raise();
             startLoad();
         } else {
-            table()->show();
+            view_->show();
             highlight();
         }
     });
@@ -236,72 +250,35 @@ void MvbVariableBrowser::variableSetup(int count, int stage, int load)
 
 void MvbVariableBrowser::createTable(int rows)
 {
-    table()->setColumnCount(kColumns);
-    table()->setRowCount(rows);
-}
-
-void mvbvariables::writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block)
-{
-    QTableWidget *t = ui.t_mvbvar;
-    const UpdatesOff off(t);
-    for (int i = 0; i < block.rows.size(); ++i) {
-        const int row = block.firstRow + i;
-        if (row < 0 || row >= t->rowCount())
-            break;
-        const VariableRowCells &cells = block.rows[i];
-        for (int column = MvbVariableBrowser::Telegram; column <= MvbVariableBrowser::BitOff; ++column)
-            XML_Insert_Data(ui, row, column, column, celltable::Variables,
-                            cells[column - MvbVariableBrowser::Telegram]);
-        t->setItem(row, MvbVariableBrowser::Tick, newTickBox());
-    }
+    // A fresh list shows every row, whatever a filter left out before.
+    filter_.setRule({});
+    list_.reset(rows);
 }
 
 void MvbVariableBrowser::variableRows(const VariableRowBlock &block)
 {
-    platform::guarded([&] { writeVariableRows(ui, block); });
+    platform::guarded([&] { list_.write(block); });
 }
 
 void MvbVariableBrowser::loadFinished(int count)
 {
     platform::guarded([&] {
         if (count > 0 && loaded())
-            designTable(count);
+            designTable();
         revealTable();
     });
 }
 
-void MvbVariableBrowser::designTable(int rows)
+void MvbVariableBrowser::designTable()
 {
-    QTableWidget *t = table();
+    // The cells' look, the boxes and the header texts are the list's.
+    QTableView *t = view_;
     const int widths[] = {50, 150, 340, 136};
     for (int c = 0; c < 4; ++c)
         t->setColumnWidth(c, widths[c]);
-    for (int c = Port; c <= BitOff; ++c)
+    for (int c = List::Port; c <= List::BitOff; ++c)
         t->setColumnHidden(c, true);
     t->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    const QFont font(QStringLiteral("Tahoma"), 18);
-    const QBrush foreground{QColor(QStringLiteral("#666666"))};
-    const QBrush background{mvbtable::plainColour()};
-    for (int r = 0; r < rows && r < t->rowCount(); ++r) {
-        // Every row gets its tick box, also one whose list entry had no
-        // Telegram: the tick rule and the highlight expect one.
-        if (!t->item(r, Tick))
-            t->setItem(r, Tick, newTickBox());
-        for (int c = Telegram; c <= Port; ++c) {
-            QTableWidgetItem *item = t->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem;
-                t->setItem(r, c, item);
-            }
-            item->setFont(font);
-            item->setForeground(foreground);
-            item->setTextAlignment(Qt::AlignCenter);
-            item->setBackground(background);
-            item->setFlags(Qt::ItemIsEnabled);
-        }
-    }
-    t->setHorizontalHeaderLabels({QStringLiteral("Sel"), QStringLiteral("Telegram"), QStringLiteral("Process Variable"),
-                                  QStringLiteral("Type"), QString(), QString(), QString()});
     show::style(t, tableStyle());
     show::style(t->verticalScrollBar(), mvbtable::scrollBarStyle(85, 147, 147));
     highlight();
@@ -326,7 +303,7 @@ void MvbVariableBrowser::showNotRead(const QString &text)
     ui.Gpassword_blur->hide();
     blurr_screen_present = false;
     loadingLabel_->hide();
-    table()->hide();
+    view_->hide();
     notReadLabel_->setText(text);
     notReadLabel_->show();
     notReadLabel_->raise();
@@ -337,7 +314,7 @@ void MvbVariableBrowser::showNotRead(const QString &text)
 void MvbVariableBrowser::revealTable()
 {
     ProgramMove move;
-    table()->show();
+    view_->show();
     ui.Gpassword_blur->hide();
     loadingLabel_->hide();
     notReadLabel_->hide();
@@ -346,20 +323,13 @@ void MvbVariableBrowser::revealTable()
     awaitedLoad_ = 0;
 }
 
-void MvbVariableBrowser::MVBVar_Table_Reset_Colour()
-{
-    QTableWidget *t = table();
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = Tick; c <= Type; ++c)
-            mvbtable::setCellBackground(t, r, c, mvbtable::plainColour());
-}
+void MvbVariableBrowser::MVBVar_Table_Reset_Colour() { list_.setHighlighted(-1); }
 
 void MvbVariableBrowser::highlight()
 {
     if (cursor_ < 0 || cursor_ >= rowCount())
         return;
-    for (int c = Tick; c <= Type; ++c)
-        mvbtable::setCellBackground(table(), cursor_, c, mvbtable::cursorColour());
+    list_.setHighlighted(cursor_);
 }
 
 void MvbVariableBrowser::setCursor(int row)
@@ -387,7 +357,19 @@ void MvbVariableBrowser::moveTo(int row, mvbtable::Scroll scroll)
         return;
     ProgramMove move;
     setCursor(row);
-    mvbtable::scrollList(table(), cursor_, scroll);
+    switch (scroll) {
+    case mvbtable::Scroll::ToTop:
+        view_->scrollToTop();
+        break;
+    case mvbtable::Scroll::ToBottom:
+        view_->scrollToBottom();
+        break;
+    case mvbtable::Scroll::ToRow:
+        // A row the filter leaves out is not in the view: nothing to show.
+        if (const int at = filter_.viewRow(cursor_); at >= 0)
+            view_->scrollTo(filter_.index(at, 0));
+        break;
+    }
 }
 
 void MvbVariableBrowser::moveUp()
@@ -423,17 +405,13 @@ void MvbVariableBrowser::scrolledTo(int value)
     platform::guarded([&] {
         // A table that is not on show moves only by the program (hiding the
         // page resizes its view), never by a maintainer.
-        if (updown_check || !table()->isVisible())
+        if (updown_check || !view_->isVisible())
             return;
         // The scroll bar's value counts shown rows: the row at the top of
         // the view is the value-th shown row.
-        int seen = -1;
-        for (int r = 0; r < rowCount(); ++r) {
-            if (!hidden(r) && ++seen == value) {
-                setCursor(r);
-                return;
-            }
-        }
+        const int row = filter_.listRow(value);
+        if (row >= 0)
+            setCursor(row);
     });
 }
 
@@ -450,24 +428,29 @@ void MvbVariableBrowser::showCursorAfterFilter()
     });
 }
 
+void MvbVariableBrowser::viewClicked(const QModelIndex &index)
+{
+    const QModelIndex cell = filter_.mapToSource(index);
+    cellClicked(cell.row(), cell.column());
+}
+
 void MvbVariableBrowser::cellClicked(int row, int column)
 {
     platform::guarded([&] {
-        QTableWidgetItem *box = row >= 0 && row < rowCount() ? table()->item(row, Tick) : nullptr;
-        if (!box) {
+        if (row < 0 || row >= rowCount()) {
             Check_Cliked_flag = false;
             return;
         }
         // A touch in the tick column reaches the cell, not the box: the
         // click toggles the box itself.
         if (Check_Cliked_flag)
-            box->setCheckState(box->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            list_.setTicked(row, !list_.ticked(row));
         Check_Cliked_flag = false;
-        if (column == Tick) {
-            if (box->checkState() == Qt::Checked) {
+        if (column == List::Tick) {
+            if (list_.ticked(row)) {
                 if (!ticks_.tick(row))
-                    box->setCheckState(Qt::Unchecked); // the twenty-first tick is refused
-            } else if (box->checkState() == Qt::Unchecked) {
+                    list_.setTicked(row, false); // the twenty-first tick is refused
+            } else {
                 ticks_.untick(row);
             }
         }
@@ -488,27 +471,19 @@ void MvbVariableBrowser::clearSelection()
     platform::guarded([&] {
         checked_reset();
         for (int r = 0; r < rowCount(); ++r)
-            if (QTableWidgetItem *box = table()->item(r, Tick); box && box->checkState() == Qt::Checked)
-                box->setCheckState(Qt::Unchecked);
+            list_.setTicked(r, false);
     });
 }
 
-bool MvbVariableBrowser::isTicked(int row) const
-{
-    const QTableWidgetItem *box = row >= 0 && row < rowCount() ? table()->item(row, Tick) : nullptr;
-    return box && box->checkState() == Qt::Checked;
-}
+bool MvbVariableBrowser::isTicked(int row) const { return row >= 0 && row < rowCount() && list_.ticked(row); }
 
 QVector<signalset::Signal> MvbVariableBrowser::tickedSignals() const
 {
-    QVector<signalset::Signal> list;
-    const auto text = [this](int r, int c) {
-        const QTableWidgetItem *item = table()->item(r, c);
-        return item ? item->text() : QString();
-    };
+    QVector<signalset::Signal> ticked;
+    const auto text = [this](int r, int c) { return list_.text(r, c); };
     for (int r = 0; r < rowCount(); ++r)
         if (isTicked(r))
-            list.append({text(r, Telegram), text(r, Name), text(r, Type), text(r, Port), text(r, ByteOff),
-                         text(r, BitOff)});
-    return list;
+            ticked.append({text(r, List::Telegram), text(r, List::Name), text(r, List::Type), text(r, List::Port),
+                           text(r, List::ByteOff), text(r, List::BitOff)});
+    return ticked;
 }

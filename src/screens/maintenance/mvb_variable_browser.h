@@ -1,6 +1,6 @@
 #pragma once
 // The process-variable browser (Gmaint_mvbvariables): every variable of
-// ProcessVariables.xml a row of t_mvbvar, a cursor row moved by the four
+// ProcessVariables.xml a row of the list, a cursor row moved by the four
 // arrows, the scroll bar and clicks, and up to twenty ticked rows that the
 // signal sets save and the selected-signal display shows.
 //
@@ -11,10 +11,18 @@
 // cannot be read (missing, over its bounds, damaged) is said so on the
 // page; each later visit tries once more.
 //
-// The filters hide rows of the table (setRowHidden). Everything here reads
-// the hidden state from the table itself: the arrows step over hidden rows,
-// and with no shown row in their way they keep the cursor where it was. A
-// filter that changes the hidden rows calls showCursorAfterFilter().
+// The rows, their tick boxes and the highlighted row live in the list
+// model (mvb_variable_list.h); the page's table t_mvbvar is a view of it
+// through the filter proxy, which leaves out the rows the last filter did
+// not pass. Rows are counted in the list: the cursor, the ticks and the
+// signal sets name list rows, shown or not. The arrows step over rows the
+// filter leaves out, and with no shown row in their way they keep the
+// cursor where it was. A filter that changes the shown rows calls
+// showCursorAfterFilter().
+//
+// The form builds t_mvbvar as an item table, which cannot show a model of
+// its own: the page puts a table view in its place at construction (same
+// name, place, stacking and settings) and removes the form's one.
 //
 // Constructed by the maintenance family, the page registers its key ring
 // (keyrow::MvbVariablesPage), its focus reset and follows its table's
@@ -22,6 +30,7 @@
 
 #include "screens/maintenance/mvb_page_keys.h"
 #include "screens/maintenance/mvb_table_look.h"
+#include "screens/maintenance/mvb_variable_list.h"
 #include "screens/maintenance/mvb_variable_set_file.h"
 #include "screens/maintenance/mvb_variable_ticks.h"
 #include "screens/row_block_queue.h"
@@ -36,20 +45,11 @@
 
 class QAbstractButton;
 class QLabel;
-class QTableWidget;
-class Ui_MainWindow;
-
-namespace mvbvariables {
-// Writes a loader block into t_mvbvar: columns 1 to 6 through the table-cell
-// writer and an unticked box in column 0, rows beyond the table's row count
-// dropped, the table not repainted meanwhile.
-void writeVariableRows(Ui_MainWindow &ui, const VariableRowBlock &block);
-} // namespace mvbvariables
+class QModelIndex;
+class QTableView;
 
 class MvbVariableBrowser : public Screen {
 public:
-    enum Column { Tick = 0, Telegram = 1, Name = 2, Type = 3, Port = 4, ByteOff = 5, BitOff = 6 };
-    static constexpr int kColumns = 7;
     static constexpr int kRowHeight = 51;
 
     explicit MvbVariableBrowser(const ScreenContext &context);
@@ -64,7 +64,8 @@ public:
     void variableSetup(int count, int stage, int load);
     void variableRows(const VariableRowBlock &block);
 
-    // The table's cell click: the tick rule on column 0, the cursor on any.
+    // A click on the cell of list row `row`: the tick rule on column 0, the
+    // cursor on any. The table's clicks arrive here mapped to list rows.
     void cellClicked(int row, int column);
     void moveUp();
     void moveDown();
@@ -74,7 +75,11 @@ public:
     // Clear Selection: every tick box unticked, hidden rows included.
     void clearSelection();
 
-    // For the filters: the cursor, the hidden-row search, the colours.
+    // For the filters: the list, the proxy, the view, the cursor, the
+    // hidden-row search, the colours.
+    MvbVariableList &list() { return list_; }
+    MvbVariableFilter &filter() { return filter_; }
+    QTableView *view() const { return view_; }
     int cursor() const { return cursor_; }
     void setCursor(int row);
     int check_row_visible_down(int row) const;
@@ -89,7 +94,7 @@ public:
     int rowCount() const;
     int checkedCount() const { return ticks_.count(); }
     const mvbvariables::TickBook &ticks() const { return ticks_; }
-    // The ticked rows in table order, hidden rows included.
+    // The ticked rows in list order, hidden rows included.
     QVector<signalset::Signal> tickedSignals() const;
     bool isTicked(int row) const;
 
@@ -97,12 +102,12 @@ public:
     void resetLooks();
 
 private:
-    QTableWidget *table() const;
     bool hidden(int row) const;
+    void viewClicked(const QModelIndex &index);
     void layOut();
     void startLoad();
     void createTable(int rows);
-    void designTable(int rows);
+    void designTable();
     void loadFinished(int count);
     void loadEnded(int load);
     void showNotRead(const QString &text);
@@ -112,6 +117,9 @@ private:
     void showCount();
     void checked_reset();
 
+    MvbVariableList list_;
+    MvbVariableFilter filter_{list_};
+    QTableView *view_ = nullptr; // t_mvbvar
     MvbPageKeys keys_;
     mvbvariables::TickBook ticks_;
     int cursor_ = 0;      // Table_updown_Variables

@@ -9,6 +9,9 @@
 #include "screens/screen_list.h"
 
 // ---- The browser ----
+// The two t_mvbvar slots are bound to the form's item table; the browser
+// puts a view of its list in that table's place and takes the view's
+// clicks itself (mapped to list rows), so they stay only as the form's.
 void MainWindow::on_mvbvariables_clicked() { screens().maintenance().variableBrowser().openFromMenu(); }
 void MainWindow::on_t_mvbvar_cellClicked(int row, int column) { screens().maintenance().variableBrowser().cellClicked(row, column); }
 void MainWindow::on_t_mvbvar_itemClicked(QTableWidgetItem *) {}
