@@ -30,12 +30,15 @@
 # restore against any other thread, fails the test.
 #
 # Reports go to files (log_path), which also collects those of child
-# programs the test starts; the test's own exit status is kept.
+# programs the test starts; the test's own exit status is kept. The
+# sanitizer reports each address once by default; that is turned off, since
+# freed memory is reused: a report of Qt's set aside here would otherwise
+# hide a later race of ours on memory at the same address.
 set -u
 program="$1"
 logdir=$(mktemp -d "${TMPDIR:-/tmp}/tsan-test.XXXXXX") || exit 1
 trap 'rm -rf "$logdir"' EXIT
-export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0:suppress_equal_addresses=0"
 
 "$@"
 status=$?
@@ -63,6 +66,7 @@ for log in "$logdir"/report.*; do
           if (!ours_above || first_module ~ /^libc\.so/) {
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
+            if (first_module ~ /^libQt6/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
           }
         } else if (!seen_first && lost) {
           lost_sections++
@@ -79,7 +83,14 @@ for log in "$logdir"/report.*; do
       # internal work of Qt.
       pool_side = 0
       for (t in pooled) if (index(qt_threads, " " t " ")) pool_side = 1
-      if (sections > 0 && (qt_sections == sections || (pool_side && qt_first_sections + lost_sections == sections))) qt_only++
+      # An access that Qt made alone on a thread other than the main one
+      # (which always runs our main()) is Qt touching its own state while
+      # none of our code runs there: the end of a thread waking those that
+      # wait for it, an event posted to the queue of another thread. Qt
+      # guards both with locks the sanitizer cannot see. Set aside against
+      # accesses made inside Qt only: one that our code made directly is
+      # ours whatever raced with it.
+      if (sections > 0 && (qt_sections == sections || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
@@ -87,7 +98,7 @@ for log in "$logdir"/report.*; do
       if (in_report) finish()
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; split("", pooled)
+      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; alone_side = 0; split("", pooled)
       next
     }
     in_report {
