@@ -58,8 +58,14 @@ for log in "$logdir"/report.*; do
     }
     function close_section() {
       # The stack right under the WARNING line (a lock report) has no
-      # header; a section with a header but no frame still counts, as ours.
-      if (in_access && (headed || lines > 0)) {
+      # header; a section with a header but no frame still counts, as ours,
+      # except on a thread other than the main one: every function of ours
+      # leaves a frame, so an access with none there was made by Qt or the C
+      # library alone (a thread of theirs, or ours once its code returned).
+      if (in_access && headed && lines == 0 && section_thread ~ /^T[0-9]+$/) {
+        sections++; qt_first_sections++; qt_sections++; alone_side = 1
+        qt_threads = qt_threads " " section_thread " "
+      } else if (in_access && (headed || lines > 0)) {
         sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
           qt_first_sections++
@@ -90,7 +96,13 @@ for log in "$logdir"/report.*; do
       # guards both with locks the sanitizer cannot see. Set aside against
       # accesses made inside Qt only: one that our code made directly is
       # ours whatever raced with it.
-      if (sections > 0 && (qt_sections == sections || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections))) qt_only++
+      # A race on the private state of a lock or wait condition of Qt, every
+      # access made inside Qt or lost, is Qt synchronising through a lock
+      # the sanitizer cannot see (a finished thread waking those that wait
+      # for it while the waiter destroys the thread).
+      if (sections > 0 && (qt_sections == sections \
+          || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
+          || (sync_block && qt_first_sections + lost_sections == sections))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
@@ -99,19 +111,22 @@ for log in "$logdir"/report.*; do
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; alone_side = 0; split("", pooled)
+      in_location = 0; location_seen = 0; sync_block = 0
       next
     }
     in_report {
       text = text $0 "\n"
       if ($0 ~ /^  [^ ]/) {
         close_section()
-        # Where memory or a mutex came from, and who started a thread, are
-        # context, not accesses; of the mutex lines only "... acquired ..."
-        # names a lock taken.
-        in_access = !($0 ~ /^  (Location|Thread)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
+        # Where memory or a mutex came from, who started a thread and the
+        # sleep the sanitizer took for a hand-over are context, not
+        # accesses; of the mutex lines only "... acquired ..." names a lock
+        # taken.
+        in_access = !($0 ~ /^  (Location|Thread|As if synchronized)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
         headed = 1
         if (match($0, / by thread T[0-9]+/)) section_thread = substr($0, RSTART + 11, RLENGTH - 11)
         else if ($0 ~ / by main thread/) section_thread = "main"
+        in_location = ($0 ~ /^  Location is heap block/); location_seen = 0
         if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
           t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
         }
@@ -119,6 +134,12 @@ for log in "$logdir"/report.*; do
         lost = 1; lines++
       } else if ($0 !~ /^SUMMARY:/ && $0 != "") {
         lines++
+      }
+      if (in_location && !location_seen && $0 ~ /^    #[0-9]+ / && module($0) !~ /^libtsan/) {
+        # The block was allocated by the constructor of a lock or wait
+        # condition of Qt: its private state, reached only through Qt.
+        location_seen = 1
+        if ($0 ~ /^    #[0-9]+ Q(WaitCondition|Semaphore|Mutex|RecursiveMutex|ReadWriteLock)::Q[A-Za-z]*\(/) sync_block = 1
       }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
@@ -142,7 +163,7 @@ for log in "$logdir"/report.*; do
 done
 
 if [ "$qt_only" -gt 0 ]; then
-  echo "ThreadSanitizer: $qt_only report(s) set aside: every access in them made inside Qt or the C library, or lost against Qt's pool" >&2
+  echo "ThreadSanitizer: $qt_only report(s) set aside: made by Qt or the C library on their own (see cmake/tsan-test.sh)" >&2
 fi
 if [ "$kept" -gt 0 ]; then
   echo "ThreadSanitizer: $kept report(s) involving this project's code" >&2
