@@ -21,11 +21,24 @@
 # ours, and so is one made directly by our code, however many Qt frames lie
 # under it: a race on our own data through Qt's code is still ours.
 #
-# A report is set aside only when every access in it is Qt's, or when one of
-# its accesses is Qt's own on a thread of Qt's pool: that thread runs only
-# Qt's internal work (image conversion, scaling, painting), so the memory it
-# touched is Qt's, and the other accesses count as Qt's when they too were
-# made inside Qt (called from our code or not) or their stack was lost.
+# A report is set aside only when
+# - every access in it is Qt's (or the C library's);
+# - or one of its accesses is Qt's own on a thread of Qt's pool: that thread
+#   runs only Qt's internal work (image conversion, scaling, painting), so
+#   the memory it touched is Qt's, and the other accesses count as Qt's when
+#   they too were made inside Qt (called from our code or not) or their
+#   stack was lost;
+# - or one of its accesses Qt made alone on any thread other than the main
+#   one (no frame of ours on that stack at all, or no frame whatever: every
+#   function of ours leaves one), and every other access was made inside Qt:
+#   Qt touching its own state, as when a thread ends and wakes those that
+#   wait for it, or an event is posted to the queue of another thread, both
+#   under locks of Qt that the sanitizer cannot see;
+# - or the memory is the private state of a lock or wait condition of Qt
+#   (allocated by its constructor), reached only through Qt, and every
+#   access was made inside Qt or lost its stack: a thread object destroyed
+#   after a wait for its end that Qt told through such an unseen lock.
+# An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
 #

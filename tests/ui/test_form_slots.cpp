@@ -1,6 +1,7 @@
 // MainWindow's slots named on_<object>_<signal> are bound to the form's
 // widgets by name when the form is built.
 #include "shell/mainwindow.h"
+#include "shell/thread_objects.h"
 #include "ui/form.h"
 
 #include <QMetaMethod>
@@ -28,6 +29,9 @@ class FormSlotsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each window starts the worker threads; none may outlive the test.
+    void cleanupTestCase() { QVERIFY(stopWorkerThreads()); }
+
     // Every on_ slot of the window that names a widget of the form and one
     // of its signals is bound to it. (A few slots begin with "on_" but name
     // no widget; those are bound to nothing, by design.)
