@@ -21,21 +21,37 @@
 # ours, and so is one made directly by our code, however many Qt frames lie
 # under it: a race on our own data through Qt's code is still ours.
 #
-# A report is set aside only when every access in it is Qt's, or when one of
-# its accesses is Qt's own on a thread of Qt's pool: that thread runs only
-# Qt's internal work (image conversion, scaling, painting), so the memory it
-# touched is Qt's, and the other accesses count as Qt's when they too were
-# made inside Qt (called from our code or not) or their stack was lost.
+# A report is set aside only when
+# - every access in it is Qt's (or the C library's);
+# - or one of its accesses is Qt's own on a thread of Qt's pool: that thread
+#   runs only Qt's internal work (image conversion, scaling, painting), so
+#   the memory it touched is Qt's, and the other accesses count as Qt's when
+#   they too were made inside Qt (called from our code or not) or their
+#   stack was lost;
+# - or one of its accesses Qt made alone on any thread other than the main
+#   one (no frame of ours on that stack at all, or no frame whatever: every
+#   function of ours leaves one), and every other access was made inside Qt:
+#   Qt touching its own state, as when a thread ends and wakes those that
+#   wait for it, or an event is posted to the queue of another thread, both
+#   under locks of Qt that the sanitizer cannot see;
+# - or the memory is the private state of a lock or wait condition of Qt
+#   (allocated by its constructor), reached only through Qt, and every
+#   access was made inside Qt or lost its stack: a thread object destroyed
+#   after a wait for its end that Qt told through such an unseen lock.
+# An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
 #
 # Reports go to files (log_path), which also collects those of child
-# programs the test starts; the test's own exit status is kept.
+# programs the test starts; the test's own exit status is kept. The
+# sanitizer reports each address once by default; that is turned off, since
+# freed memory is reused: a report of Qt's set aside here would otherwise
+# hide a later race of ours on memory at the same address.
 set -u
 program="$1"
 logdir=$(mktemp -d "${TMPDIR:-/tmp}/tsan-test.XXXXXX") || exit 1
 trap 'rm -rf "$logdir"' EXIT
-export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0:suppress_equal_addresses=0"
 
 "$@"
 status=$?
@@ -55,14 +71,21 @@ for log in "$logdir"/report.*; do
     }
     function close_section() {
       # The stack right under the WARNING line (a lock report) has no
-      # header; a section with a header but no frame still counts, as ours.
-      if (in_access && (headed || lines > 0)) {
+      # header; a section with a header but no frame still counts, as ours,
+      # except on a thread other than the main one: every function of ours
+      # leaves a frame, so an access with none there was made by Qt or the C
+      # library alone (a thread of theirs, or ours once its code returned).
+      if (in_access && headed && lines == 0 && section_thread ~ /^T[0-9]+$/) {
+        sections++; qt_first_sections++; qt_sections++; alone_side = 1
+        qt_threads = qt_threads " " section_thread " "
+      } else if (in_access && (headed || lines > 0)) {
         sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
           qt_first_sections++
           if (!ours_above || first_module ~ /^libc\.so/) {
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
+            if (first_module ~ /^libQt6/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
           }
         } else if (!seen_first && lost) {
           lost_sections++
@@ -79,7 +102,20 @@ for log in "$logdir"/report.*; do
       # internal work of Qt.
       pool_side = 0
       for (t in pooled) if (index(qt_threads, " " t " ")) pool_side = 1
-      if (sections > 0 && (qt_sections == sections || (pool_side && qt_first_sections + lost_sections == sections))) qt_only++
+      # An access that Qt made alone on a thread other than the main one
+      # (which always runs our main()) is Qt touching its own state while
+      # none of our code runs there: the end of a thread waking those that
+      # wait for it, an event posted to the queue of another thread. Qt
+      # guards both with locks the sanitizer cannot see. Set aside against
+      # accesses made inside Qt only: one that our code made directly is
+      # ours whatever raced with it.
+      # A race on the private state of a lock or wait condition of Qt, every
+      # access made inside Qt or lost, is Qt synchronising through a lock
+      # the sanitizer cannot see (a finished thread waking those that wait
+      # for it while the waiter destroys the thread).
+      if (sections > 0 && (qt_sections == sections \
+          || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
+          || (sync_block && qt_first_sections + lost_sections == sections))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
@@ -87,20 +123,23 @@ for log in "$logdir"/report.*; do
       if (in_report) finish()
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; split("", pooled)
+      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; alone_side = 0; split("", pooled)
+      in_location = 0; location_seen = 0; sync_block = 0
       next
     }
     in_report {
       text = text $0 "\n"
       if ($0 ~ /^  [^ ]/) {
         close_section()
-        # Where memory or a mutex came from, and who started a thread, are
-        # context, not accesses; of the mutex lines only "... acquired ..."
-        # names a lock taken.
-        in_access = !($0 ~ /^  (Location|Thread)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
+        # Where memory or a mutex came from, who started a thread and the
+        # sleep the sanitizer took for a hand-over are context, not
+        # accesses; of the mutex lines only "... acquired ..." names a lock
+        # taken.
+        in_access = !($0 ~ /^  (Location|Thread|As if synchronized)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
         headed = 1
         if (match($0, / by thread T[0-9]+/)) section_thread = substr($0, RSTART + 11, RLENGTH - 11)
         else if ($0 ~ / by main thread/) section_thread = "main"
+        in_location = ($0 ~ /^  Location is heap block/); location_seen = 0
         if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
           t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
         }
@@ -108,6 +147,12 @@ for log in "$logdir"/report.*; do
         lost = 1; lines++
       } else if ($0 !~ /^SUMMARY:/ && $0 != "") {
         lines++
+      }
+      if (in_location && !location_seen && $0 ~ /^    #[0-9]+ / && module($0) !~ /^libtsan/) {
+        # The block was allocated by the constructor of a lock or wait
+        # condition of Qt: its private state, reached only through Qt.
+        location_seen = 1
+        if ($0 ~ /^    #[0-9]+ Q(WaitCondition|Semaphore|Mutex|RecursiveMutex|ReadWriteLock)::Q[A-Za-z]*\(/) sync_block = 1
       }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
@@ -131,7 +176,7 @@ for log in "$logdir"/report.*; do
 done
 
 if [ "$qt_only" -gt 0 ]; then
-  echo "ThreadSanitizer: $qt_only report(s) set aside: every access in them made inside Qt or the C library, or lost against Qt's pool" >&2
+  echo "ThreadSanitizer: $qt_only report(s) set aside: made by Qt or the C library on their own (see cmake/tsan-test.sh)" >&2
 fi
 if [ "$kept" -gt 0 ]; then
   echo "ThreadSanitizer: $kept report(s) involving this project's code" >&2

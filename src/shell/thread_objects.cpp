@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <mutex>
+
 ThreadObject<Mvb_Thread> mvbThread;
 ThreadObject<file_thread> fileThread;
 ThreadObject<Load_Thread> loadThread;
@@ -20,17 +22,32 @@ constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;
 constexpr int kLoaderStopMs = 5000;
 
+// Qt tells that a thread has ended through a lock of its own that the thread
+// sanitizer cannot see; each thread object takes this one as it ends, and
+// stopThread after it, so that what the thread did (the events it posted,
+// the strings it let go) is seen to come before what the caller does next.
+std::mutex threadEnds;
+
 } // namespace
+
+void noteThreadEnded()
+{
+    const std::lock_guard<std::mutex> ended(threadEnds);
+}
 
 bool stopThread(QThread *thread, int timeoutMs)
 {
-    if (!thread || !thread->isRunning())
+    if (!thread)
         return true;
-    thread->requestInterruption();
-    if (thread->wait(QDeadlineTimer(timeoutMs)))
-        return true;
-    qWarning() << "Thread" << thread->metaObject()->className() << "did not end within" << timeoutMs << "ms";
-    return false;
+    if (thread->isRunning()) {
+        thread->requestInterruption();
+        if (!thread->wait(QDeadlineTimer(timeoutMs))) {
+            qWarning() << "Thread" << thread->metaObject()->className() << "did not end within" << timeoutMs << "ms";
+            return false;
+        }
+    }
+    const std::lock_guard<std::mutex> ended(threadEnds);
+    return true;
 }
 
 bool stopWorkerThreads()

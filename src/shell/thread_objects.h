@@ -22,13 +22,18 @@
 
 #include <QThread>
 
+// Run on a worker thread as it ends (after its run()), see stopThread.
+void noteThreadEnded();
+
 template <typename T>
 class ThreadObject {
 public:
     T *get()
     {
-        if (!object_)
+        if (!object_) {
             object_ = new T;
+            QObject::connect(object_, &QThread::finished, object_, &noteThreadEnded, Qt::DirectConnection);
+        }
         return object_;
     }
     T *operator->() { return get(); }
@@ -46,7 +51,9 @@ extern ThreadObject<Load_Thread> loadThread;
 extern ThreadObject<locodata_update_thread> locodataupdatethread;
 
 // Asks `thread` to end and waits at most `timeoutMs` for it. True when it has
-// ended (or never ran). A thread that does not end in time is logged and left
+// ended (or never ran); everything a thread object above did before it
+// ended then happens before what the caller does next, also as the thread
+// sanitizer sees it. A thread that does not end in time is logged and left
 // running: the process exit ends it.
 bool stopThread(QThread *thread, int timeoutMs);
 

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace platform;
 using testsupport::RelocatedTree;
 namespace filetree = testsupport::filetree;
@@ -144,7 +146,10 @@ void TestPendrive::aMountOnAnotherThreadIsRefusedWhileOneIsHeld()
     RelocatedTree::Options options;
     options.runner = &held;
     RelocatedTree tree(options);
-    bool firstMounted = false;
+    // Atomic: the end of a QThread is told through a lock of Qt's that the
+    // thread sanitizer cannot see, so a plain flag read after wait() shows
+    // there as a race.
+    std::atomic<bool> firstMounted{false};
     QThread *first = QThread::create([&firstMounted] {
         pendrive::Mount mount;
         firstMounted = mount.ok();

@@ -15,10 +15,16 @@
 namespace {
 
 constexpr int kRounds = 24;
-constexpr int kKillAfterMinMs = 20;
-constexpr int kKillAfterMaxMs = 500;
-// Before each round the current file is topped up to this many records, so
-// that most rounds rotate, some while being killed.
+// Each kill comes once the helper has reported a random number of lines
+// after READY (it reports some four lines a record), then a random delay
+// later. The lines tie the kill to the helper's progress however slowly it
+// runs (a sanitizer build, a loaded machine); the delay lands it anywhere
+// inside an operation.
+constexpr int kKillAfterMaxLines = 32;
+constexpr int kKillDelayMaxMs = 30;
+// Before each round the current file is topped up to this many records
+// (those of earlier rounds count), so that every few rounds one rotates,
+// some while being killed.
 constexpr int kToppedUpRecords = 1990;
 
 struct Expected {
@@ -127,7 +133,13 @@ private slots:
                 QVERIFY2(child.waitForReadyRead(10000), "the helper did not finish its start-up");
                 out += child.readAllStandardOutput();
             }
-            QThread::msleep(random.bounded(kKillAfterMinMs, kKillAfterMaxMs));
+            const qsizetype ready = out.indexOf("READY\n") + 6;
+            const int killAfterLines = random.bounded(kKillAfterMaxLines);
+            while (out.mid(ready).count('\n') < killAfterLines) {
+                QVERIFY2(child.waitForReadyRead(10000), "the helper stopped reporting");
+                out += child.readAllStandardOutput();
+            }
+            QThread::msleep(random.bounded(kKillDelayMaxMs));
             child.kill();
             QVERIFY(child.waitForFinished(10000));
             out += child.readAllStandardOutput();

@@ -5,9 +5,12 @@
 // frames lie under our stacks or Qt makes one of the two accesses.
 #include <QByteArray>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -17,6 +20,7 @@ int g_threadCounter = 0;
 int g_poolCounter = 0;
 char g_buffer[64];
 QString g_shared;
+QString g_sharedWithQThread;
 
 // Each racing write has a function of its own, so that its name shows in
 // the report that ctest looks for.
@@ -35,6 +39,20 @@ Q_NEVER_INLINE void racyAppendThroughQt()
 {
     for (int i = 0; i < 4000; ++i)
         g_shared.append(QLatin1Char('x'));
+}
+
+std::atomic<int> g_appendersReady{0};
+
+// The same through Qt's string code, on a thread that Qt started: the
+// thread is Qt's, the code appending on it is ours. Each of the two
+// appenders first waits for the other, so that their appends overlap.
+Q_NEVER_INLINE void racyAppendOnQThread()
+{
+    ++g_appendersReady;
+    while (g_appendersReady.load() < 2)
+        QThread::yieldCurrentThread();
+    for (int i = 0; i < 4000; ++i)
+        g_sharedWithQThread.append(QLatin1Char('y'));
 }
 
 } // namespace
@@ -81,6 +99,19 @@ private slots:
         std::thread second(racyAppendThroughQt);
         first.join();
         second.join();
+    }
+
+    // A worker QThread appends while the main thread does, both inside
+    // Qt's string code; the worker then ends and is deleted, which adds
+    // Qt's own reports of its end (set aside). The race stays ours: our
+    // code runs on the worker when it appends.
+    void qThreadAppendsAgainstMainThread()
+    {
+        g_sharedWithQThread.reserve(16);
+        std::unique_ptr<QThread> worker(QThread::create(racyAppendOnQThread));
+        worker->start();
+        racyAppendOnQThread();
+        QVERIFY(worker->wait(60000));
     }
 };
 

@@ -38,8 +38,10 @@ public:
 
     ~ShellFixture()
     {
-        window.reset();
+        // The threads first: what they posted to the window is then seen,
+        // by the thread sanitizer too, to come before the window goes.
         stopWorkerThreads();
+        window.reset();
         siu_Close();
         qunsetenv("DDU_MVB_TTY");
     }

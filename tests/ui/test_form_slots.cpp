@@ -2,6 +2,7 @@
 // widgets by name when the form is built.
 #include "shell/mainwindow.h"
 #include "shell/row_window.h"
+#include "shell/thread_objects.h"
 #include "ui/form.h"
 
 #include <QMetaMethod>
@@ -34,7 +35,12 @@ class FormSlotsTest : public QObject {
 
 private slots:
     void init() { rows_.leaveOtherFunctions(); }
-    void cleanupTestCase() { rows_.release(); }
+    // Each window starts the worker threads; none may outlive the test.
+    void cleanupTestCase()
+    {
+        rows_.release();
+        QVERIFY(stopWorkerThreads());
+    }
 
     // Every on_ slot of the window that names a widget of the form and one
     // of its signals is bound to it. (A few slots begin with "on_" but name

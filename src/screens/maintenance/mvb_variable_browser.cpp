@@ -78,7 +78,7 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
     view_ = viewInPlaceOf(ui.t_mvbvar, &filter_);
     // Nothing may reach the removed table through the form.
     ui.t_mvbvar = nullptr;
-    QObject::connect(view_, &QAbstractItemView::clicked, &window,
+    QObject::connect(view_, &QAbstractItemView::clicked, &shell.lifetime(),
                      [this](const QModelIndex &index) { viewClicked(index); });
     loadingLabel_ = new QLabel(ui.centralWidget);
     loadingLabel_->setObjectName(QStringLiteral("mvbvar_loading"));
