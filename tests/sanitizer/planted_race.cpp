@@ -32,25 +32,35 @@ Q_NEVER_INLINE void racyWriteUnderQtCopy()
         c = 'x';
 }
 
+std::atomic<int> g_stdAppendersReady{0};
+std::atomic<int> g_appendersReady{0};
+
+// Both appenders of a pair start only once the other is ready, so that their
+// appends overlap in time: the sanitizer remembers only recent accesses, and
+// a thread that finished its appends before the other began would go unseen.
+void waitForPartner(std::atomic<int> &ready)
+{
+    ++ready;
+    while (ready.load() < 2)
+        std::this_thread::yield();
+}
+
 // Appends through Qt's out-of-line string code: the access the sanitizer
 // sees is Qt's (its allocation and copy), the caller that shares the string
 // between threads is ours.
 Q_NEVER_INLINE void racyAppendThroughQt()
 {
+    waitForPartner(g_stdAppendersReady);
     for (int i = 0; i < 4000; ++i)
         g_shared.append(QLatin1Char('x'));
 }
-
-std::atomic<int> g_appendersReady{0};
 
 // The same through Qt's string code, on a thread that Qt started: the
 // thread is Qt's, the code appending on it is ours. Each of the two
 // appenders first waits for the other, so that their appends overlap.
 Q_NEVER_INLINE void racyAppendOnQThread()
 {
-    ++g_appendersReady;
-    while (g_appendersReady.load() < 2)
-        QThread::yieldCurrentThread();
+    waitForPartner(g_appendersReady);
     for (int i = 0; i < 4000; ++i)
         g_sharedWithQThread.append(QLatin1Char('y'));
 }
