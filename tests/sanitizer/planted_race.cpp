@@ -45,14 +45,33 @@ void waitForPartner(std::atomic<int> &ready)
         std::this_thread::yield();
 }
 
+// The racing appends copy whole chunks into a string whose room was
+// reserved beforehand, each round from an emptied string: the buffer never
+// moves and every copy lands on its first characters, so the sanitizer sees
+// two copies (memcpy) writing one piece of memory however the two threads
+// are scheduled (appends that merely followed each other would land on
+// different characters, and the race on the length itself lies in Qt's code,
+// which the sanitizer does not see).
+constexpr int kChunkChars = 64;
+constexpr int kAppends = 1000;
+constexpr qsizetype kReserved = 4 * kChunkChars;
+
+Q_NEVER_INLINE void appendChunks(QString &target, QLatin1Char fill)
+{
+    const QString chunk(kChunkChars, fill);
+    for (int i = 0; i < kAppends; ++i) {
+        target.resize(0);
+        target.append(chunk.constData(), chunk.size());
+    }
+}
+
 // Appends through Qt's out-of-line string code: the access the sanitizer
-// sees is Qt's (its allocation and copy), the caller that shares the string
-// between threads is ours.
+// sees is Qt's (its copy), the caller that shares the string between
+// threads is ours.
 Q_NEVER_INLINE void racyAppendThroughQt()
 {
     waitForPartner(g_stdAppendersReady);
-    for (int i = 0; i < 4000; ++i)
-        g_shared.append(QLatin1Char('x'));
+    appendChunks(g_shared, QLatin1Char('x'));
 }
 
 // The same through Qt's string code, on a thread that Qt started: the
@@ -61,8 +80,7 @@ Q_NEVER_INLINE void racyAppendThroughQt()
 Q_NEVER_INLINE void racyAppendOnQThread()
 {
     waitForPartner(g_appendersReady);
-    for (int i = 0; i < 4000; ++i)
-        g_sharedWithQThread.append(QLatin1Char('y'));
+    appendChunks(g_sharedWithQThread, QLatin1Char('y'));
 }
 
 } // namespace
@@ -104,7 +122,7 @@ private slots:
     // creator.
     void twoThreadsAppendToOneString()
     {
-        g_shared.reserve(16);
+        g_shared.reserve(kReserved);
         std::thread first(racyAppendThroughQt);
         std::thread second(racyAppendThroughQt);
         first.join();
@@ -117,7 +135,7 @@ private slots:
     // code runs on the worker when it appends.
     void qThreadAppendsAgainstMainThread()
     {
-        g_sharedWithQThread.reserve(16);
+        g_sharedWithQThread.reserve(kReserved);
         std::unique_ptr<QThread> worker(QThread::create(racyAppendOnQThread));
         worker->start();
         racyAppendOnQThread();
