@@ -542,6 +542,12 @@ void TestKeyNavigation::init()
 
 void TestKeyNavigation::cleanup()
 {
+    // The test library frees a function's rows once its last row is done,
+    // before the next function's init(); a worker thread of the kept window
+    // that logs meanwhile would read a freed row name. So the workers stop
+    // after every row (the window's tick starts them again, as in the
+    // program).
+    stopWorkerThreads();
     // A failed row may have left anything behind.
     if (QTest::currentTestFailed())
         dropShared();
