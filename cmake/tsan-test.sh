@@ -37,7 +37,11 @@
 # - or the memory is the private state of a lock or wait condition of Qt
 #   (allocated by its constructor), reached only through Qt, and every
 #   access was made inside Qt or lost its stack: a thread object destroyed
-#   after a wait for its end that Qt told through such an unseen lock.
+#   after a wait for its end that Qt told through such an unseen lock;
+# - or one of its accesses was made first in the time-zone code of the C
+#   library (tzset and its helpers: their own state, under a lock of the C
+#   library) and every other access was made inside Qt or the C library, has
+#   no frame at all or lost its stack.
 # An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
@@ -80,6 +84,7 @@ for log in "$logdir"/report.*; do
         qt_threads = qt_threads " " section_thread " "
       } else if (in_access && (headed || lines > 0)) {
         sections++
+        if (lines == 0) frameless_sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
           qt_first_sections++
           if (!ours_above || first_module ~ /^libc\.so/) {
@@ -113,8 +118,13 @@ for log in "$logdir"/report.*; do
       # access made inside Qt or lost, is Qt synchronising through a lock
       # the sanitizer cannot see (a finished thread waking those that wait
       # for it while the waiter destroys the thread).
+      # The time-zone state of the C library (tzset and its helpers, which
+      # hold a lock of the C library around it) is reached only through the
+      # C library: against its time-zone code, an access with no frame at
+      # all or a lost stack was made there too.
       if (sections > 0 && (qt_sections == sections \
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
+          || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
           || (sync_block && qt_first_sections + lost_sections == sections))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
@@ -122,6 +132,7 @@ for log in "$logdir"/report.*; do
     /^WARNING: ThreadSanitizer:/ {
       if (in_report) finish()
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
+      frameless_sections = 0; tz_side = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; alone_side = 0; split("", pooled)
       in_location = 0; location_seen = 0; sync_block = 0
@@ -158,7 +169,11 @@ for log in "$logdir"/report.*; do
         m = module($0)
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
         if (!seen_first) {
-          if (m !~ /^libtsan/ && !inline_qt) { first_module = m; seen_first = 1 }
+          if (m !~ /^libtsan/ && !inline_qt) {
+            first_module = m; seen_first = 1
+            # The time-zone code of the C library, on its own state.
+            if (m ~ /^libc\.so/ && $0 ~ /^    #[0-9]+ tz[a-z_]* /) tz_side = 1
+          }
         } else if (first_module ~ /^libQt6/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
           # A frame of one of our programs calls into the Qt frames above.
           ours_above = 1
