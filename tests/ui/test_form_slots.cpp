@@ -35,6 +35,10 @@ class FormSlotsTest : public QObject {
 
 private slots:
     void init() { rows_.leaveOtherFunctions(); }
+    // The test library frees a function's rows once its last row is done;
+    // a worker thread of a window that logs meanwhile would read a freed
+    // row name, so the workers stop after every row.
+    void cleanup() { stopWorkerThreads(); }
     // Each window starts the worker threads; none may outlive the test.
     void cleanupTestCase()
     {
