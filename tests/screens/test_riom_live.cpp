@@ -50,6 +50,10 @@ struct Live {
     }
     ~Live()
     {
+        // The bus thread first: once the emulator's pseudo-terminal is
+        // closed its number may go to another test's, which the thread's
+        // retries would then open and drain.
+        stopWorkerThreads();
         qunsetenv("DDU_KEYPAD_TTY");
         emulator.stop();
     }
