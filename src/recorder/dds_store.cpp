@@ -24,6 +24,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <limits>
+
 using namespace recorderio;
 
 namespace {
@@ -201,6 +203,39 @@ QList<QByteArray> leadingParts(const QByteArray &data, qint64 start, qint64 end,
 // the same characters the writer stored.
 QString asStored(const QString &text) { return ddsrecord::decode(ddsrecord::encode(ddsrecord::sanitize(text))); }
 
+// Takes RefNumber from the last record of the current file; keeps the
+// document's number when that file holds none or its records are broken.
+void refNumberFromCurrentLocked()
+{
+    QFile file(currentPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "File Not Found";
+        return;
+    }
+    const qint64 n = file.size() / Max_DDS_Char;
+    if (n == 0)
+        return; // all records are in the older file: keep the document's number
+    if (!file.seek(Max_DDS_Char * (n - 1)))
+        return;
+    // The last record; should it be broken, the lines after it are tried.
+    QByteArray buffer;
+    while (!file.atEnd()) {
+        buffer += file.readLine();
+        if (buffer.size() < Max_DDS_Char - 10)
+            continue;
+        DDS_All_Variable last;
+        const bool whole = ddsrecord::parse(buffer, &last);
+        buffer.clear();
+        if (whole) {
+            bool ok = false;
+            const int ref = last.RefNumber.toInt(&ok);
+            if (ok)
+                dds_info[DdsInfo::RefNumber] = ref;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void file_thread::Read_DDS_File()
@@ -304,33 +339,13 @@ void file_thread::DDS_INFO_Check()
             dds_info[DdsInfo::NewDDS] = 0;
             return;
         }
-        QFile file(currentPath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            qDebug() << "File Not Found";
-            return;
-        }
-        const qint64 n = file.size() / Max_DDS_Char;
-        if (n == 0)
-            return; // all records are in the older file: keep the document's number
-        if (!file.seek(Max_DDS_Char * (n - 1)))
-            return;
-        // The last record; should it be broken, the lines after it are tried.
-        QByteArray buffer;
-        while (!file.atEnd()) {
-            buffer += file.readLine();
-            if (buffer.size() < Max_DDS_Char - 10)
-                continue;
-            DDS_All_Variable last;
-            const bool whole = ddsrecord::parse(buffer, &last);
-            buffer.clear();
-            if (whole) {
-                bool ok = false;
-                const int ref = last.RefNumber.toInt(&ok);
-                if (ok)
-                    dds_info[DdsInfo::RefNumber] = ref;
-                return;
-            }
-        }
+        refNumberFromCurrentLocked();
+        // Numbering never goes back below the older file's newest record
+        // (the bookkeeping lost just after a rotation): start-up tells the
+        // newer of two full files by their last numbers.
+        const qint64 olderNewest = lastRefNumberLocked(DDS_File_No.load() == 2 ? 1 : 2);
+        if (olderNewest > dds_info[DdsInfo::RefNumber].load() && olderNewest <= std::numeric_limits<int>::max())
+            dds_info[DdsInfo::RefNumber] = int(olderNewest);
     });
 }
 

@@ -76,6 +76,7 @@ public:
     // cleanup: the thread stopped, the link closed, the path gone.
     void stop()
     {
+        QFile::remove(devicePath_); // the test's emulator may be gone already
         if (thread_) {
             thread_->requestInterruption();
             QVERIFY(thread_->wait(10000));
@@ -99,6 +100,11 @@ public:
         QFile::remove(devicePath_);
         QVERIFY(QFile::link(emulator.devicePath(), devicePath_));
     }
+
+    // Removes the path before its emulator goes: the system hands a closed
+    // pseudo-terminal's number to the next one opened, maybe another test's,
+    // and the thread's retries through a stale path would drain its bytes.
+    void disconnectPath() { QFile::remove(devicePath_); }
 
     void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {})
     {

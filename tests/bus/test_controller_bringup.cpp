@@ -140,6 +140,7 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
 
     // The controller goes away: the device hangs up.
     vehicle.reset();
+    f.disconnectPath();
     first.reset();
     QTRY_VERIFY_WITH_TIMEOUT(isNoDataImage(snapshotImage()), 5000);
     QCOMPARE(MVB_HW_Enable.load(), -1);

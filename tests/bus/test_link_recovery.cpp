@@ -109,6 +109,7 @@ void TestLinkRecovery::hangUpDuringABringUpIsRecovered()
     timing.retryMs = 200;
     startThread(timing);
     QTRY_VERIFY_WITH_TIMEOUT(first->counters().faults > 0, 30000);
+    f.disconnectPath();
     first.reset();
 
     MvbEmulator second;

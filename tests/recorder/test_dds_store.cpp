@@ -244,6 +244,8 @@ private slots:
         QTest::newRow("RefNumber from the last record") << 10 << 0 << infoDoc(3, 3, 2) << 10 << 10 << 2;
         QTest::newRow("right after a rotation: document's RefNumber") << 0 << 2000 << infoDoc(2000, 2000, 7) << 2000
                                                                       << 2000 << 7;
+        QTest::newRow("bookkeeping lost right after a rotation: numbering goes on from the older file")
+            << 0 << 2000 << QByteArray() << 2000 << 2000 << 0;
     }
     void countersAgreeWithTheFilesAtStart()
     {
@@ -255,8 +257,9 @@ private slots:
         QFETCH(int, fresh);
         fx.write(file1(), records(current));
         if (older)
-            fx.write(file2(), records(older, 5000));
-        fx.write(DDS_Reference_Dir(), doc);
+            fx.write(file2(), records(older));
+        if (!doc.isEmpty())
+            fx.write(DDS_Reference_Dir(), doc);
         file_thread::DDS_INFO_Read();
         file_thread::DDS_INFO_Check();
         QCOMPARE(info(0), ref);
@@ -361,6 +364,31 @@ private slots:
         QCOMPARE(DDS_File_No.load(), 2);
         QCOMPARE(fx.size(file1()), qint64(2001 * Max_DDS_Char)); // nothing lost
         QCOMPARE(fx.size(file2()), qint64(0));
+    }
+
+    void cutWithBothFilesFullKeepsTheNewestFile()
+    {
+        // A unit whose bookkeeping was lost just after a rotation: file 1
+        // holds the older records, file 2 is current and empty.
+        fx.write(file1(), records(2000, 3001));
+        fx.write(file2(), QByteArray());
+        fx.write(DDS_FileNo_DIR(), "2\n");
+        auto startUp = [] {
+            file_thread::Read_DDS_File();
+            file_thread::DDS_File_Check();
+            file_thread::DDS_INFO_Read();
+            file_thread::DDS_INFO_Check();
+        };
+        startUp();
+        // File 2 fills as the recorder numbers its records; the power is cut
+        // after its 2000th record, before the rotation empties file 1.
+        fx.write(file2(), records(2000, info(0) + 1));
+        startUp();
+        QCOMPARE(DDS_File_No.load(), 2);
+
+        file_thread::DDS_Data_Write(recordOf(info(0) + 1));
+        QCOMPARE(fx.size(file2()), qint64(2001 * Max_DDS_Char)); // the newest records are kept
+        QCOMPARE(fx.size(file1()), qint64(0));
     }
 
     // ---- Patch when the fault goes ----

@@ -6,6 +6,7 @@
 #include "recorder_fixture.h"
 
 #include "recorder/load_thread.h"
+#include "recorder/recorder_io.h"
 #include "support/dds_record_maker.h"
 
 #include <QDir>
@@ -320,13 +321,17 @@ void TestLoadThread::loadsWaitForTheLoader()
     QObject here;
     QObject::connect(&thread, &Load_Thread::Load_Ended, &here,
                      [&ended](int load, int step) { ended.append({load, step}); });
-    const int variables = thread.request(loadstep::ProcessVariables);
+    // The store's lock holds the records load inside its read, so the loads
+    // asked for after it find the loader busy however fast it runs.
+    QMutexLocker hold(&recorderio::storeMutex());
     const int records = thread.request(loadstep::DiagnosisRecords);
-    QCOMPARE(thread.request(loadstep::DiagnosisRecords), records); // already waiting
+    const int variables = thread.request(loadstep::ProcessVariables);
+    QCOMPARE(thread.request(loadstep::ProcessVariables), variables); // already waiting
     QVERIFY(records != variables);
+    hold.unlock();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 20000);
-    QCOMPARE(ended.at(0), (QList<QVariant>{variables, int(loadstep::ProcessVariables)}));
-    QCOMPARE(ended.at(1), (QList<QVariant>{records, int(loadstep::DiagnosisRecords)}));
+    QCOMPARE(ended.at(0), (QList<QVariant>{records, int(loadstep::DiagnosisRecords)}));
+    QCOMPARE(ended.at(1), (QList<QVariant>{variables, int(loadstep::ProcessVariables)}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first(), (QList<QVariant>{4, records}));
     QCOMPARE(setup.last(), (QList<QVariant>{1, int(variablesetup::Finished), variables}));
@@ -334,11 +339,13 @@ void TestLoadThread::loadsWaitForTheLoader()
     // Dropped waiting loads never start.
     QVERIFY(thread.wait(5000));
     QCoreApplication::processEvents();
-    thread.request(loadstep::ProcessVariables);
+    hold.relock();
     thread.request(loadstep::DiagnosisRecords);
+    thread.request(loadstep::ProcessVariables);
     thread.dropWaiting();
+    hold.unlock();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, 20000);
-    QCOMPARE(ended.last().at(1).toInt(), int(loadstep::ProcessVariables));
+    QCOMPARE(ended.last().at(1).toInt(), int(loadstep::DiagnosisRecords));
     QVERIFY(thread.wait(5000));
     QCoreApplication::processEvents();
     QCOMPARE(ended.size(), 3);

@@ -50,6 +50,10 @@ struct Live {
     }
     ~Live()
     {
+        // The bus thread first: once the emulator's pseudo-terminal is
+        // closed its number may go to another test's, which the thread's
+        // retries would then open and drain.
+        stopWorkerThreads();
         qunsetenv("DDU_KEYPAD_TTY");
         emulator.stop();
     }
@@ -126,10 +130,23 @@ void TestRiomLive::ioPageFollowsTheModuleThenNoData()
     // Another module's set was never written.
     QVERIFY(guiImage().RIOM_INFO_34_Volt_Curnt_Status_String1[0].isEmpty());
 
+    // Each telegram of the module goes stale on its own (source A's may
+    // still bring a last changed life sign after the module's own has gone),
+    // so the page is awaited in its final state; the comparisons then name
+    // what did not get there.
     live.stop("riom2a");
-    QVERIFY(live.runUntil([&] { return live.label("riomi58_txt")->text() == QLatin1String("????"); }));
-    QVERIFY(live.runUntil([&] { return lampColour(live.label("riom01_status")) == QLatin1String("nomvb"); }));
+    const auto noData = [&] {
+        return live.label("riomi58_txt")->text() == QLatin1String("????")
+            && live.label("riom57_txt")->text() == QLatin1String("????")
+            && lampColour(live.label("riom01_status")) == QLatin1String("nomvb")
+            && lampColour(live.label("riom11_status")) == QLatin1String("nomvb")
+            && lampColour(live.label("sourceA_status2")) == QLatin1String("red")
+            && lampColour(live.label("sourceA_status1")) == QLatin1String("RIOMS");
+    };
+    live.runUntil(noData);
+    QCOMPARE(live.label("riomi58_txt")->text(), QStringLiteral("????"));
     QCOMPARE(live.label("riom57_txt")->text(), QStringLiteral("????"));
+    QCOMPARE(lampColour(live.label("riom01_status")), QStringLiteral("nomvb"));
     QCOMPARE(lampColour(live.label("riom11_status")), QStringLiteral("nomvb"));
     QCOMPARE(lampColour(live.label("sourceA_status2")), QStringLiteral("red"));
     QCOMPARE(lampColour(live.label("sourceA_status1")), QStringLiteral("RIOMS"));
