@@ -48,11 +48,15 @@ void TestMvbSelectedSignalsLive::valuesFollowTheVehicle()
     QVERIFY(runUntil([&] { return v.displayCell(2, 1) == QLatin1String("1"); }));
 
     // The ICP falls silent: after 10 s of bus time its values are "????".
+    // Each of its ports goes stale on its own bus pass, so the test waits
+    // for both before it compares.
     QVERIFY(vehicle.append(QStringLiteral("%1 stop icp1").arg(vehicle.elapsedMs())));
     vehicle.step(0);
     vehicle.step(11000);
-    QVERIFY(runUntil([&] { return v.displayCell(1, 1) == QLatin1String("????"); }));
-    QCOMPARE(v.displayCell(0, 1), QStringLiteral("????"));
+    const QString stale = QStringLiteral("????");
+    QVERIFY(runUntil([&] { return v.displayCell(1, 1) == stale && v.displayCell(0, 1) == stale; }));
+    QCOMPARE(v.displayCell(1, 1), stale);
+    QCOMPARE(v.displayCell(0, 1), stale);
     QCOMPARE(v.displayCell(2, 1), QStringLiteral("1")); // the RIOM still sends
 
     // Leaving the page stops the bus thread's view.
