@@ -128,6 +128,10 @@ public slots:
     void error_show(const QString &msg1, int msg_id);
 
 public:
+    // Asks the YES/NO question `text` (ShellServices::ask): YES runs
+    // `onYes`, NO drops it; confirm_flag holds `question` until answered.
+    void ask(int question, const QString &text, std::function<void()> onYes);
+
     // ---- Password pad (password_pad.cpp, access_targets.cpp) ----
     // Places and connects the pad's keys (runs again on every opening).
     void password_setup();
@@ -552,4 +556,6 @@ private:
     void deleteDdsStore(std::function<void()> then);
     void openFileTransfer();
     bool messageBoxKeysAdded_ = false;
+    // What YES on the question on show runs; empty when no page asked one.
+    std::function<void()> onYes_;
 };

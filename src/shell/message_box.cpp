@@ -1,11 +1,11 @@
 // The message box: the one modal notice of the main window. A framed panel
 // (Gmessage) over the dimming panel shows a title, a picture and a text and
 // offers OK, or YES and NO. Every screen raises it with error_show; the
-// answer comes back through on_ok_clicked and on_no_clicked, which run the
-// follow-up the raiser prepared in confirm_flag and masterslave_flag (save a
-// variable set, ask for the code before deleting the diagnostic records,
-// the touch recalibration) and recolour the maintenance menu after a cab
-// was saved.
+// answer comes back through on_ok_clicked and on_no_clicked. A page that
+// asks a question with ask() hands over what its YES runs (save a variable
+// set, ask for the code before deleting the diagnostic records); the touch
+// recalibration still follows masterslave_flag; every OK recolours the
+// maintenance menu after a cab was saved.
 
 #include "shell/access_codes.h"
 #include "platform/guarded.h"
@@ -16,7 +16,6 @@
 #include "shell/pictures.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
-#include "shell/screen_registry.h"
 #include "shell/shell_state.h"
 
 #include "ui/form.h"
@@ -28,6 +27,7 @@
 #include <QTableWidget>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -115,38 +115,38 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
     });
 }
 
+void MainWindow::ask(int question, const QString &text, std::function<void()> onYes)
+{
+    platform::guarded([&] {
+        onYes_ = std::move(onYes);
+        confirm_flag = question;
+        error_show(text, message_kind::Question);
+    });
+}
+
 void MainWindow::on_ok_clicked()
 {
     platform::guarded([&] {
-        bool closeBox = true;
-        if (error_show_yesno_enable == 1) {
-            if (confirm_flag == 1) {
-                // The variable set is written by the variable page; the box
-                // says "File Saved" only when it was, and closes otherwise.
-                // A save that failed says so instead of closing silently.
-                if (registry_->runPopupTarget(PopupTarget::SaveVariableSet))
-                    error_show(QStringLiteral("File Saved"), message_kind::Information);
-                else
-                    error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
-                closeBox = false;
-            } else if (confirm_flag == 2) {
-                // The question stays beneath the pad until the deletion
-                // replaces it with its result.
-                PasswordPad_Stage = pad_stage::DeleteDiagnosticRecords;
-                ui->pwd_header->setText(QStringLiteral("Delete"));
-                ui->pwd_text_maint->setEchoMode(QLineEdit::Password);
-                password(QString::fromLatin1(kPasswordPrompt));
-                closeBox = false;
-            }
-        }
-        if (closeBox) {
+        // The question is answered before its action runs, so an action
+        // that asks again keeps its own question.
+        const bool yes = error_show_yesno_enable == 1;
+        const int question = confirm_flag;
+        const std::function<void()> onYes = std::exchange(onYes_, {});
+        error_show_yesno_enable = 0;
+        confirm_flag = 0;
+
+        if (yes && onYes) {
+            // The action shows what follows in the question's place: its
+            // result, or the pad above the question.
+            onYes();
+        } else {
+            if (yes && question != 0)
+                qDebug() << "Not available in this program yet: the answer to question" << question;
             ui->Gpassword_blur->hide();
             if (blurr_screen_required == 0)
                 blurr_screen_present = false;
             ui->Gmessage->hide();
         }
-        error_show_yesno_enable = 0;
-        confirm_flag = 0;
 
         // The key focus of the page under the box.
         auto *diagnosis = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_diagnosis"));
@@ -206,6 +206,7 @@ void MainWindow::on_no_clicked()
         navigation_.drop(KeypadKey::Enter);
         error_show_yesno_enable = 0;
         confirm_flag = 0;
+        onYes_ = {};
         navigation_.drop(KeypadKey::Return);
         navigation_.key_press_count = 0;
         Key_Pressed_Function();

@@ -44,6 +44,14 @@ constexpr int Calibrate = 11;
 constexpr int DeleteEventRecord = 12;
 } // namespace pad_stage
 
+// The questions of the message box whose YES runs what the asking page
+// handed over (MainWindow::ask); confirm_flag holds the one awaiting its
+// answer, 0 when none does.
+namespace confirm_question {
+constexpr int ReplaceVariableSet = 1;
+constexpr int DeleteDiagnosticRecords = 2;
+} // namespace confirm_question
+
 // The keyboard's destinations.
 namespace keypad_stage {
 constexpr int SignalSearch = 7;

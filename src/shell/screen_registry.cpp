@@ -17,7 +17,6 @@ const char *describe(PopupTarget target)
     case PopupTarget::ResetLockedMotor: return "reset of locked motor converters";
     case PopupTarget::DiagnosisStoreDeleted: return "diagnosis list";
     case PopupTarget::DiagnosisDatabaseReload: return "diagnosis database page";
-    case PopupTarget::SaveVariableSet: return "MVB variable set file";
     case PopupTarget::EventRecordProgressReset: return "event record page";
     }
     return "pop-up target";

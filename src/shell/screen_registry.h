@@ -40,8 +40,7 @@ enum class PageRule {
 };
 constexpr int kPageRuleCount = 4;
 
-// What a right code at the password pad, or YES in the message box, hands
-// over to. A target no screen has registered logs "Not available in this
+// What a right code at the password pad hands over to. A target no screen has registered logs "Not available in this
 // program yet" and reports failure.
 enum class PopupTarget {
     ConditionData,            // the condition data page opens
@@ -50,7 +49,6 @@ enum class PopupTarget {
     ResetLockedMotor,         // the locked motor converters are reset
     DiagnosisStoreDeleted,    // the diagnosis list forgets the records it loaded
     DiagnosisDatabaseReload,  // the diagnosis database page reloads, at its top
-    SaveVariableSet,          // the selected MVB variable set is written (true only when written)
     EventRecordProgressReset, // the event-record page's progress bar goes back to 0
 };
 

@@ -19,6 +19,11 @@ public:
     virtual void grpbox_setvisible() = 0;
     // The message box with `text`; `kind` is a message_kind (shell/screen_ids.h).
     virtual void error_show(const QString &text, int kind) = 0;
+    // The YES/NO question `text`; YES runs `onYes`, which shows what follows
+    // in the box's place (its result, or the pad above the question); NO, or
+    // a box that replaces the question, drops it. `question` (a
+    // confirm_question) names the question while it awaits its answer.
+    virtual void ask(int question, const QString &text, std::function<void()> onYes) = 0;
     // One key navigation pass over the screen on show, with the key flags
     // as they stand; an opener calls it to paint its first highlight.
     virtual void Key_Pressed_Function() = 0;

@@ -128,6 +128,16 @@ void TestMvbSignalSets::replaceQuestionAndShorterSet()
     answer(v, "no");
     QCOMPARE(readAll(signalset::setFilePath("2")), five);
 
+    // YES after the ticks are gone writes nothing and says so.
+    v.sets().openForSave();
+    clickNamed(*v.f.window, "mvbvar_loadsave2");
+    clickNamed(*v.f.window, "mvbvar_clearsel");
+    answer(v, "ok");
+    QCOMPARE(message(v), QStringLiteral("File Not Saved"));
+    QCOMPARE(readAll(signalset::setFilePath("2")), five);
+    answer(v, "ok");
+    v.tickRows({12});
+
     // YES writes it and says so; only the new set is left in the file.
     v.sets().openForSave();
     clickNamed(*v.f.window, "mvbvar_loadsave2");

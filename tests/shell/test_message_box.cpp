@@ -4,8 +4,14 @@
 
 #include "popup_fixture.h"
 
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+#include "shell/screen_ids.h"
+
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace {
 
@@ -44,7 +50,8 @@ private slots:
     void noCancelsThePendingAction();
     void replacedBoxKeepsThePendingActionUntilAnswered();
     void yesOnTheDeletionQuestionOpensThePadAboveIt();
-    void yesToSaveWithoutTheVariablePageSaysNothingWasSaved();
+    void yesWhoseActionFailsSaysSoInsteadOfClosing();
+    void yesToAQuestionWithoutAnActionSaysSoAndCloses();
     void okLeavesTheOverlayForThePopupBeneath();
     void everyOkAfterACabWasSavedRecoloursTheMaintenanceMenu();
     void bezelKeys_data();
@@ -155,9 +162,10 @@ void TestMessageBox::noCancelsThePendingAction()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    confirm_flag = 2;
+    int yesRuns = 0;
     masterslave_flag = 1;
-    w.error_show(QStringLiteral("Do you really want to delete the \n file?"), 3);
+    w.ask(confirm_question::DeleteDiagnosticRecords, QStringLiteral("Do you really want to delete the \n file?"),
+          [&] { ++yesRuns; });
     ui.no->click();
     QCOMPARE(confirm_flag, 0);
     QCOMPARE(masterslave_flag, 0);
@@ -168,6 +176,7 @@ void TestMessageBox::noCancelsThePendingAction()
     ui.ok->click();
     QVERIFY(!ui.Gpassword->isVisible());
     QVERIFY(!ui.Gmessage->isVisible());
+    QCOMPARE(yesRuns, 0);
 }
 
 void TestMessageBox::replacedBoxKeepsThePendingActionUntilAnswered()
@@ -175,8 +184,9 @@ void TestMessageBox::replacedBoxKeepsThePendingActionUntilAnswered()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    confirm_flag = 2;
-    w.error_show(QStringLiteral("Do you really want to delete the \n file?"), 3);
+    int yesRuns = 0;
+    w.ask(confirm_question::DeleteDiagnosticRecords, QStringLiteral("Do you really want to delete the \n file?"),
+          [&] { ++yesRuns; });
     w.error_show(QStringLiteral("No Details Found"), 1);
     QCOMPARE(ui.err_txt->text(), QStringLiteral("No Details Found"));
     QVERIFY(!ui.no->isVisible());
@@ -184,6 +194,11 @@ void TestMessageBox::replacedBoxKeepsThePendingActionUntilAnswered()
     ui.ok->click(); // an OK, not a YES: no pad
     QVERIFY(!ui.Gpassword->isVisible());
     QCOMPARE(confirm_flag, 0);
+    QCOMPARE(yesRuns, 0);
+    // Nor does a later YES bring the dropped action back.
+    w.error_show(QStringLiteral("Another question"), 3);
+    ui.ok->click();
+    QCOMPARE(yesRuns, 0);
 }
 
 void TestMessageBox::yesOnTheDeletionQuestionOpensThePadAboveIt()
@@ -191,8 +206,11 @@ void TestMessageBox::yesOnTheDeletionQuestionOpensThePadAboveIt()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    confirm_flag = 2;
-    w.error_show(QStringLiteral("Do you really want to delete the \n file?"), 3);
+    // Asked by the diagnosis database page, with records to delete.
+    dds_info[DdsInfo::NewDDS] = 1;
+    w.screens().diagnosis().database().deleteAll();
+    dds_info[DdsInfo::NewDDS] = 0;
+    QCOMPARE(ui.err_txt->text(), QStringLiteral("Do you really want to delete the \n file?"));
     ui.ok->click();
     QVERIFY(ui.Gpassword->isVisible());
     QVERIFY(ui.Gmessage->isVisible());
@@ -216,13 +234,14 @@ void TestMessageBox::yesOnTheDeletionQuestionOpensThePadAboveIt()
     QVERIFY(!ui.no->isVisible());
 }
 
-void TestMessageBox::yesToSaveWithoutTheVariablePageSaysNothingWasSaved()
+void TestMessageBox::yesWhoseActionFailsSaysSoInsteadOfClosing()
 {
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    confirm_flag = 1;
-    w.error_show(QStringLiteral("Do you really want to replace the \n existing signals?"), 3);
+    // What the variable page's YES shows when the set could not be written.
+    w.ask(confirm_question::ReplaceVariableSet, QStringLiteral("Do you really want to replace the \n existing signals?"),
+          [&] { w.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error); });
     ui.ok->click();
     // The box stays and says so instead of closing silently.
     QVERIFY(ui.Gmessage->isVisible());
@@ -231,6 +250,19 @@ void TestMessageBox::yesToSaveWithoutTheVariablePageSaysNothingWasSaved()
     QCOMPARE(confirm_flag, 0);
     ui.ok->click();
     QVERIFY(!ui.Gmessage->isVisible());
+}
+
+void TestMessageBox::yesToAQuestionWithoutAnActionSaysSoAndCloses()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    w.ask(confirm_question::ReplaceVariableSet, QStringLiteral("Do you really want to replace the \n existing signals?"),
+          {});
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Not available in this program yet")));
+    ui.ok->click();
+    QVERIFY(!ui.Gmessage->isVisible());
+    QCOMPARE(confirm_flag, 0);
 }
 
 void TestMessageBox::okLeavesTheOverlayForThePopupBeneath()

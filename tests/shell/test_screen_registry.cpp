@@ -36,9 +36,9 @@ void TestScreenRegistry::popupTargets()
     QVERIFY(!r.runPopupTarget(PopupTarget::ConditionData));
 
     int runs = 0;
-    r.addPopupTarget(PopupTarget::SaveVariableSet, [&] { ++runs; return false; });
+    r.addPopupTarget(PopupTarget::ResetLockedMotor, [&] { ++runs; return false; });
     r.addPopupTarget(PopupTarget::DduSettings, [&] { ++runs; return true; });
-    QVERIFY(!r.runPopupTarget(PopupTarget::SaveVariableSet)); // its own failure is passed on
+    QVERIFY(!r.runPopupTarget(PopupTarget::ResetLockedMotor)); // its own failure is passed on
     QVERIFY(r.runPopupTarget(PopupTarget::DduSettings));
     QCOMPARE(runs, 2);
 }

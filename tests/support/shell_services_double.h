@@ -11,7 +11,8 @@
 class RecordingShell final : public ShellServices {
 public:
     QStringList calls;    // the steps asked for, by name
-    QStringList messages; // error_show's texts
+    QStringList messages; // error_show's and ask's texts
+    std::function<void()> onYes; // what the last question's YES would run
 
     int count(const QString &step) const { return int(calls.count(step)); }
 
@@ -20,6 +21,12 @@ public:
     {
         calls << QStringLiteral("error_show");
         messages << text;
+    }
+    void ask(int, const QString &text, std::function<void()> yes) override
+    {
+        calls << QStringLiteral("ask");
+        messages << text;
+        onYes = std::move(yes);
     }
     void Key_Pressed_Function() override { calls << QStringLiteral("Key_Pressed_Function"); }
     void startKeys() override { calls << QStringLiteral("startKeys"); }

@@ -11,6 +11,7 @@
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
 #include "shell/shell_services.h"
+#include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 
@@ -220,8 +221,10 @@ void DiagnosisDatabasePage::deleteAll()
         if (dds_info[DdsInfo::TotalDDS].load() < 1 && dds_info[DdsInfo::NewDDS].load() < 1) {
             shell.error_show(QStringLiteral("No DDS Messages To Delete!!!"), message_kind::Information);
         } else {
-            confirm_flag = 2;
-            shell.error_show(QStringLiteral("Do you really want to delete the \n file?"), message_kind::Question);
+            // YES asks for the code; the question stays beneath the pad
+            // until the deletion replaces it with its result.
+            shell.ask(confirm_question::DeleteDiagnosticRecords, QStringLiteral("Do you really want to delete the \n file?"),
+                      [this] { shell.openPasswordPad(pad_stage::DeleteDiagnosticRecords, QStringLiteral("Delete")); });
         }
         status_diagdb = kReady;
     });

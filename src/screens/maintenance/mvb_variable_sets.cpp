@@ -36,7 +36,6 @@ MvbVariableSets::MvbVariableSets(const ScreenContext &context, MvbVariableBrowse
         for (int i = 0; i < kPositions; ++i)
             show::style(slotButton(i), Key_submenu_Style);
     });
-    registry.addPopupTarget(PopupTarget::SaveVariableSet, [this] { return file_write(); });
 }
 
 QAbstractButton *MvbVariableSets::slotButton(int position) const
@@ -130,9 +129,15 @@ void MvbVariableSets::save_micview()
             else if (loadsave_filename != kTempSet)
                 shell.error_show(QStringLiteral("File Saved"), message_kind::Information);
         } else {
-            confirm_flag = 1;
-            shell.error_show(QStringLiteral("Do you really want to replace the \n existing signals?"),
-                              message_kind::Question);
+            // YES writes the set then; a save that failed says so instead
+            // of closing silently.
+            shell.ask(confirm_question::ReplaceVariableSet,
+                      QStringLiteral("Do you really want to replace the \n existing signals?"), [this] {
+                          if (file_write())
+                              shell.error_show(QStringLiteral("File Saved"), message_kind::Information);
+                          else
+                              shell.error_show(QString::fromLatin1(kNotSavedText), message_kind::Error);
+                      });
         }
     }
     ui.Gmvbvar_loadsave->hide();
