@@ -7,7 +7,6 @@
 // recalibration still follows masterslave_flag; every OK recolours the
 // maintenance menu after a cab was saved.
 
-#include "shell/access_codes.h"
 #include "platform/guarded.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
@@ -22,11 +21,9 @@
 
 #include <QDebug>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <exception>
 #include <utility>
 
 namespace {
