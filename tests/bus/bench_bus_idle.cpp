@@ -7,6 +7,7 @@
 //
 //   bench_bus_idle [seconds]      (default 2, for each case)
 
+#include "bus_link_fixture.h"
 #include "bus/bus_working_values.h"
 #include "bus/controller_bringup.h"
 #include "bus/mvb_thread.h"
@@ -67,18 +68,9 @@ bool waitUntil(Done done, int boundMs)
     return done();
 }
 
-void resetState()
-{
-    resetSharedState();
-    resetProcessImage();
-    resetBusWorkingValues();
-    controller::resetBringUpRequest();
-    File_Loco_No.store(30001);
-}
-
 bool withoutCab(double seconds)
 {
-    resetState();
+    buslink::resetBusStateAsAtStart();
     MVB_HW_Enable.store(0);
     DDU_Select.store(0);
     MemoryPortSource ports;
@@ -95,7 +87,7 @@ bool withoutCab(double seconds)
 
 bool controllerGone(double seconds, const QString &devicePath)
 {
-    resetState();
+    buslink::resetBusStateAsAtStart();
     auto emulator = std::make_unique<MvbEmulator>();
     if (!emulator->start() || !QFile::link(emulator->devicePath(), devicePath))
         return false;

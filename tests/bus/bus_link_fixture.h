@@ -3,6 +3,7 @@
 // in a relocated tree, so that a test can put a new controller in the place
 // of one that hung up. Shared by the bring-up and link recovery tests.
 
+#include "bus/bus_working_values.h"
 #include "bus/controller_bringup.h"
 #include "bus/mvb_thread.h"
 #include "bus/no_data_image.h"
@@ -49,6 +50,17 @@ inline int linesWith(const QStringList &lines, const QString &text)
     return n;
 }
 
+// The shared state of the bus as at start: the tests' fixture and the
+// bus benchmarks begin from it.
+inline void resetBusStateAsAtStart()
+{
+    resetSharedState();
+    resetProcessImage();
+    resetBusWorkingValues();
+    controller::resetBringUpRequest();
+    File_Loco_No.store(30001);
+}
+
 class Fixture {
 public:
     // initTestCase: the tree, the runner and the device path.
@@ -65,11 +77,7 @@ public:
     // init: the shared state of the bus as at start.
     void resetState()
     {
-        resetSharedState();
-        resetProcessImage();
-        resetBusWorkingValues();
-        controller::resetBringUpRequest();
-        File_Loco_No.store(30001);
+        resetBusStateAsAtStart();
         siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
     }
 

@@ -43,6 +43,7 @@ private slots:
     void demonstrationStopsARunningBringUp();
 
 private:
+    void startOverASilentController(MvbEmulator &emulator);
     void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
     void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {})
     {
@@ -155,9 +156,10 @@ void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
     QVERIFY(isNoDataImage(snapshotImage()));
 }
 
-void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
+// A bus thread with the demonstration's step, asked to bring up a
+// controller that never answers.
+void TestLinkRecovery::startOverASilentController(MvbEmulator &emulator)
 {
-    MvbEmulator emulator;
     QVERIFY(emulator.start());
     connectPath(emulator);
     emulator.addFault(silenceFrom(0));
@@ -167,6 +169,14 @@ void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
     BusCycleSteps steps;
     steps.demonstrationStep = standardBusCycleSteps().demonstrationStep;
     startThread(ControllerLink::Timing{}, steps);
+}
+
+void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
+{
+    MvbEmulator emulator;
+    startOverASilentController(emulator);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(DDU_MVB_Thread_Life.load() > 0); // started: it switched the mode off
     MVB_DDU_Simulation.store(1);
 
@@ -189,15 +199,9 @@ void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
 void TestLinkRecovery::demonstrationStopsARunningBringUp()
 {
     MvbEmulator emulator;
-    QVERIFY(emulator.start());
-    connectPath(emulator);
-    emulator.addFault(silenceFrom(0));
-
-    DDU_Select.store(3);
-    controller::requestBringUp(true);
-    BusCycleSteps steps;
-    steps.demonstrationStep = standardBusCycleSteps().demonstrationStep;
-    startThread(ControllerLink::Timing{}, steps);
+    startOverASilentController(emulator);
+    if (QTest::currentTestFailed())
+        return;
     // A bring-up is waiting on the silent controller when the demonstration
     // is switched on: its first set comes after that exchange's timeout, not
     // after the bring-up's retries.
