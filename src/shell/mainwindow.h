@@ -14,14 +14,15 @@
 //
 // The screens' behaviour is not here: each screen family is an object of
 // its own under src/screens/<family>/ (listed in src/screens/screen_list.cpp)
-// that registers its key rings, tick rows, VCU page openers, pop-up targets
-// and focus resets with the ScreenRegistry (shell/screen_registry.h). The
+// that registers its key rings, tick rows, VCU page openers and focus
+// resets with the ScreenRegistry (shell/screen_registry.h). The
 // slots bound to its widgets stay declared here, because connectSlotsByName
 // only finds slots of this object, and are defined beside the family
 // (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
 #include "input/touch_hit_map.h"
 #include "shell/navigation.h"
+#include "shell/shell_services.h"
 
 #include <QMainWindow>
 
@@ -36,7 +37,6 @@ class QSerialPort;
 class QTableWidgetItem;
 class ScreenList;
 class ScreenRegistry;
-class ShellServices;
 class Ui_MainWindow;
 struct KeyScreen;
 struct PageRefresh;
@@ -132,19 +132,21 @@ public:
     // `onYes`, NO drops it; confirm_flag holds `question` until answered.
     void ask(int question, const QString &text, std::function<void()> onYes);
 
-    // ---- Password pad (password_pad.cpp, access_targets.cpp) ----
+    // ---- Password pad (password_pad.cpp) ----
     // Places and connects the pad's keys (runs again on every opening).
     void password_setup();
     // Opens the pad for the stage already in PasswordPad_Stage, titled by
     // the caller, with `prompt` (kPasswordPrompt) as its prompt.
     void password(const QString &prompt);
-    // The whole opening convention: cursor 0, keys plain, stage, title,
-    // masked entry, then password() with the usual prompt.
-    void openPasswordPad(int stage, const QString &title);
+    // Asks for the code of `stage` (ShellServices::askCode) with the whole
+    // opening convention: cursor 0, keys plain, stage, title, masked entry,
+    // then password() with the usual prompt. The right code runs
+    // `onGranted`; PasswordPad_Stage holds `stage` while the pad is open.
+    void askCode(int stage, const QString &title, std::function<void()> onGranted, PadFocus focus);
     void password_Reset();
     void password_write(const QString &text);
-    // Checks the entry against the stage's access code; runs the stage's
-    // action or shows "INVALID PASSWORD".
+    // Checks the entry against the stage's access code; runs what the
+    // asking page handed over, or shows "INVALID PASSWORD".
     void PasswordPad_Operation_Stage(const QString &pwd_cmpare);
 
     // ---- On-screen keyboard (onscreen_keyboard.cpp) ----
@@ -409,6 +411,7 @@ private slots:
     void on_ddusettings_button_clicked();
     void on_Energy_clicked();
     void on_clear_button_clicked();
+    void on_close_button_clicked(); // the file-transfer pop-up's close button
     void on_filetransfer_button_clicked();
     void on_dduconfigure_close_button_clicked();
     void on_Wheeldia_transfer_button_clicked();
@@ -451,7 +454,7 @@ private slots:
     // Fills and shows the DDU display page (forwarder).
     void ddu_display();
     // Open the DDU configure and settings pages over the logging page
-    // (forwarders; the password pad reaches them as pop-up targets).
+    // (forwarders; the right code at the pad opens them).
     void dduconfigure();
     void ddusettings();
 
@@ -524,10 +527,9 @@ private:
     std::shared_ptr<ShellState> shell_;
 
 private slots:
-    // ---- Password pad: the DDU logging page's Calibrate button and the
-    //      file-transfer pop-up's close button (bound by name), the keys ----
+    // ---- Password pad: the DDU logging page's Calibrate button (bound by
+    //      name), the keys ----
     void on_Calibrate_clicked();
-    void on_close_button_clicked();
     void key_clicked0();
     void key_clicked1();
     void key_clicked2();
@@ -549,13 +551,16 @@ private slots:
 
 private:
     // ---- Message box, password pad (message_box.cpp, password_pad.cpp) ----
-    // The screens they hand over to are pop-up targets of the registry.
+    // What they run after an answer is handed over by whoever asked.
     void addMessageBoxKeys();
     void padDigit(int digit);
-    void runAccessStage(int stage);
-    void deleteDdsStore(std::function<void()> then);
-    void openFileTransfer();
+    // The right code at MAINTENANCE: unlocked by the first code, the area opens.
+    void openMaintenanceUnlocked();
     bool messageBoxKeysAdded_ = false;
     // What YES on the question on show runs; empty when no page asked one.
     std::function<void()> onYes_;
+    // What the right code at the open pad runs, and where its focus repaint
+    // goes; empty when the pad is closed.
+    std::function<void()> onGranted_;
+    PadFocus padFocus_ = PadFocus::BeforeAction;
 };

@@ -1,39 +1,31 @@
-// The password pad and its access stages.
+// The password pad.
 //
-// A protected function records what it wants in PasswordPad_Stage, titles
-// the pad and opens it with password(). The user types digits on the 4 x 3
-// pad (touch or bezel keys) and presses OK; PasswordPad_Operation_Stage then
-// checks the entry against the stage's access code (access_codes.h) and
-// either shows "INVALID PASSWORD" or closes the pad and runs the stage's
-// action. Nothing typed on the pad is ever written to the log.
+// A protected function asks for its code with askCode: it names the stage
+// (which of the two access codes the pad checks, access_codes.h), titles
+// the pad and hands over what the right code runs. The user types digits
+// on the 4 x 3 pad (touch or bezel keys) and presses OK;
+// PasswordPad_Operation_Stage then checks the entry against the stage's
+// code and either shows "INVALID PASSWORD" or closes the pad and runs what
+// it was handed. Nothing typed on the pad is ever written to the log.
 //
-// Stage  opened by                          code    action after the right code
-//  1     condition data, while locked       first   unlock, condition data page
-//  2     maintenance menu, while locked     first   unlock, maintenance area
-//  3     DDU configure                      second  configure page
-//  4     DDU settings                       second  settings page
-//  5     reset of locked motor converters   second  unlock, reset
-//  6     YES on deleting the diagnostics    second  delete the DDS store
-//  7     file transfer                      second  file-transfer pop-up
-//  8     clear DDS                          second  delete the DDS store
-// 11     touch recalibration                second  the calibration question
-// 12     delete event records               second  remove the parameter logs
+// The stages, the page that asks and the code it takes:
+//  1 condition data, while locked (first)   2 maintenance menu, while locked (first)
+//  3 DDU configure (second)                 4 DDU settings (second)
+//  5 reset of locked converters (second)    6 YES on deleting the diagnostics (second)
+//  7 file transfer (second)                 8 clear DDS (second)
+// 11 touch recalibration (second)          12 delete event records (second)
 //
-// The pages that stages 1, 3, 4 and 5 open, and the diagnosis list that
-// stages 6 and 8 refresh, are pop-up targets of the screen registry
-// (shell/screen_registry.h): the screen that serves one registers it.
+// The shell asks for two of them itself: the maintenance menu and the
+// touch recalibration.
 
 #include "shell/access_codes.h"
 #include "platform/guarded.h"
 #include "shell/globals.h"
 #include "shell/hide_watch.h"
 #include "shell/mainwindow.h"
-#include "shell/maintenance_commands.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
-#include "shell/screen_registry.h"
 
-#include "recorder/file_thread.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -41,7 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <exception>
+#include <utility>
 
 namespace {
 
@@ -76,6 +68,7 @@ void MainWindow::password_setup()
             password_text.clear();
             ui->pwd_text_maint->clear();
             PasswordPad_Stage = 0;
+            onGranted_ = {};
         });
     });
 }
@@ -116,14 +109,20 @@ void MainWindow::password(const QString &prompt)
     });
 }
 
-void MainWindow::openPasswordPad(int stage, const QString &title)
+void MainWindow::askCode(int stage, const QString &title, std::function<void()> onGranted, PadFocus focus)
 {
-    navigation_.key_press_count = 0;
-    password_Reset();
-    PasswordPad_Stage = stage;
-    ui->pwd_header->setText(title);
-    ui->pwd_text_maint->setEchoMode(QLineEdit::Password);
-    password(QString::fromLatin1(kPasswordPrompt));
+    guarded([&] {
+        navigation_.key_press_count = 0;
+        password_Reset();
+        PasswordPad_Stage = stage;
+        ui->pwd_header->setText(title);
+        ui->pwd_text_maint->setEchoMode(QLineEdit::Password);
+        password(QString::fromLatin1(kPasswordPrompt));
+        // After the opening: a pad that was already open and is opened again
+        // keeps only the newest action.
+        onGranted_ = std::move(onGranted);
+        padFocus_ = focus;
+    });
 }
 
 void MainWindow::password_Reset()
@@ -180,22 +179,7 @@ void MainWindow::clear_clicked()
 
 void MainWindow::enter_clicked()
 {
-    guarded([this] {
-        PasswordPad_Operation_Stage(password_text);
-        if (deleteeventrecord != 1)
-            return;
-        deleteeventrecord = 0;
-        maintenance_commands::runInBackground(
-            this, maintenance_commands::removeParameterLogs, [this](const maintenance_commands::Outcome &outcome) {
-                if (!outcome.ok) {
-                    qDebug() << "Event records: the" << outcome.failedStep << "failed";
-                    error_show(QStringLiteral("Event Record File Not Deleted!"), message_kind::Error);
-                    return;
-                }
-                error_show(QStringLiteral("File Deleted"), message_kind::EventRecordDeleted);
-                registry_->runPopupTarget(PopupTarget::EventRecordProgressReset);
-            });
-    });
+    guarded([this] { PasswordPad_Operation_Stage(password_text); });
 }
 
 void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
@@ -213,6 +197,10 @@ void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
             return;
         }
 
+        // Taken before the pad hides, which drops what it was handed.
+        const std::function<void()> granted = std::exchange(onGranted_, {});
+        const bool actionFirst = padFocus_ == PadFocus::AfterAction;
+
         // The pad closes; the code typed does not stay in memory or in the
         // hidden entry line.
         ui->Gpassword->hide();
@@ -223,10 +211,8 @@ void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
         password_text.clear();
         ui->pwd_text_maint->clear();
 
-        // The pages of stages 3, 4 and 11 paint their own focus; the pad's
-        // repaint follows them there and precedes the action elsewhere.
-        const bool actionFirst =
-            stage == pad_stage::DduConfigure || stage == pad_stage::DduSettings || stage == pad_stage::Calibrate;
+        // A page the action opens gets its cursor from the pad's repaint,
+        // which follows the action; elsewhere the repaint precedes it.
         const auto finishClosing = [this] {
             navigation_.key_press_count = 0;
             PasswordPad_Stage = 0;
@@ -234,136 +220,26 @@ void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
         };
         if (!actionFirst)
             finishClosing();
-        runAccessStage(stage);
+        if (granted)
+            granted();
+        else
+            qDebug() << "Not available in this program yet: the action behind the code of stage" << stage;
         if (actionFirst)
             finishClosing();
     });
 }
 
-void MainWindow::runAccessStage(int stage)
+void MainWindow::openMaintenanceUnlocked()
 {
-    switch (stage) {
-    case pad_stage::ConditionData:
-        access_codes::unlockMaintenance(access_codes::Code::First);
-        Check_DDU_Lock_Status();
-        registry_->runPopupTarget(PopupTarget::ConditionData);
-        break;
-    case pad_stage::Maintenance:
-        access_codes::unlockMaintenance(access_codes::Code::First);
-        Check_DDU_Lock_Status();
-        maintenance();
-        navigation_.we_are_in_home = 0;
-        homemenu_default();
-        ui->maintenance->setStyleSheet(key_menu_select_Style);
-        navigation_.key_press_count = 0;
-        navigation_.drop(KeypadKey::Enter);
-        navigation_.drop(KeypadKey::Return);
-        break;
-    case pad_stage::DduConfigure:
-        registry_->runPopupTarget(PopupTarget::DduConfigure);
-        break;
-    case pad_stage::DduSettings:
-        registry_->runPopupTarget(PopupTarget::DduSettings);
-        break;
-    case pad_stage::ResetLockedMotor:
-        access_codes::unlockMaintenance(access_codes::Code::Second);
-        Check_DDU_Lock_Status();
-        registry_->runPopupTarget(PopupTarget::ResetLockedMotor);
-        break;
-    case pad_stage::DeleteDiagnosticRecords:
-        ui->Gdiagnostics->show();
-        deleteDdsStore([this] {
-            registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
-            // The reload raises the database page: the box comes after it,
-            // so that it stands on top.
-            registry_->runPopupTarget(PopupTarget::DiagnosisDatabaseReload);
-            error_show(QStringLiteral("File Deleted"), message_kind::Information);
-        });
-        break;
-    case pad_stage::FileTransfer:
-        openFileTransfer();
-        break;
-    case pad_stage::ClearDds:
-        deleteDdsStore([this] {
-            registry_->runPopupTarget(PopupTarget::DiagnosisStoreDeleted);
-            if (auto *status = ui->centralWidget->findChild<QLabel *>(QStringLiteral("ddsstatus_label")))
-                status->setText(QStringLiteral("All DDS Deleted"));
-        });
-        break;
-    case pad_stage::Calibrate:
-        masterslave_flag = 1;
-        error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
-        navigation_.key_press_count = 0;
-        Key_Pressed_Function();
-        break;
-    case pad_stage::DeleteEventRecord:
-        deleteeventrecord = 1;
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::deleteDdsStore(std::function<void()> then)
-{
-    // Counters to 0, bookkeeping written and both DDS files emptied, as one
-    // step under the recorder's lock, off the GUI thread.
-    maintenance_commands::runInBackground(
-        this,
-        [] {
-            maintenance_commands::Outcome done;
-            done.ok = file_thread::DDS_Delete_All();
-            return done;
-        },
-        [this, then = std::move(then)](const maintenance_commands::Outcome &outcome) {
-            // A store that was not emptied is reported as such, never as deleted.
-            if (!outcome.ok) {
-                qDebug() << "Diagnostic records: the deletion failed";
-                error_show(QStringLiteral("Diagnostic Records Not Deleted!"), message_kind::Error);
-                return;
-            }
-            then();
-        });
-}
-
-void MainWindow::openFileTransfer()
-{
-    ui->Gpassword_blur_2->setGeometry(0, 0, 1024, 768);
-    ui->Gpassword_blur_2->show();
-    ui->Gpassword_blur_2->raise();
-    blurr_screen_present = true;
-    ui->Gfile_transfer->setGeometry(260, 220, 490, 250);
-    ui->Gfile_transfer->show();
-    ui->Gfile_transfer->raise();
-    // The pop-up's buttons and title belong to the maintenance screens.
-    const struct {
-        const char *name;
-        QRect place;
-    } children[] = {
-        {"topendrive", QRect(30, 110, 165, 60)},
-        {"frompendrive", QRect(290, 110, 165, 60)},
-        {"header_4", QRect(1, 1, 500, 40)},
-        {"close_button", QRect(440, 1, 50, 40)},
-    };
-    for (const auto &child : children) {
-        if (auto *w = ui->Gfile_transfer->findChild<QWidget *>(QLatin1String(child.name)))
-            w->setGeometry(child.place);
-    }
-    // The key cursor starts on the pop-up's first button.
+    access_codes::unlockMaintenance(access_codes::Code::First);
+    Check_DDU_Lock_Status();
+    maintenance();
+    navigation_.we_are_in_home = 0;
+    homemenu_default();
+    ui->maintenance->setStyleSheet(key_menu_select_Style);
     navigation_.key_press_count = 0;
-    Key_Pressed_Function();
-}
-
-void MainWindow::on_close_button_clicked()
-{
-    guarded([this] {
-        ui->Gfile_transfer->hide();
-        ui->Gpassword_blur_2->hide();
-        blurr_screen_present = false;
-        // The key cursor goes back to the page below.
-        navigation_.key_press_count = 0;
-        Key_Pressed_Function();
-    });
+    navigation_.drop(KeypadKey::Enter);
+    navigation_.drop(KeypadKey::Return);
 }
 
 void MainWindow::on_pwd_close_button_clicked()
@@ -389,7 +265,8 @@ void MainWindow::on_maintenance_clicked()
     guarded([this] {
         navigation_.key_press_count = 0;
         if (!access_codes::stageOpenWithoutPad(pad_stage::Maintenance)) {
-            openPasswordPad(pad_stage::Maintenance, QStringLiteral("MAINTENANCE"));
+            askCode(pad_stage::Maintenance, QStringLiteral("MAINTENANCE"), [this] { openMaintenanceUnlocked(); },
+                    PadFocus::BeforeAction);
             return;
         }
         navigation_.we_are_in_home = 0;
@@ -405,5 +282,16 @@ void MainWindow::on_maintenance_clicked()
 
 void MainWindow::on_Calibrate_clicked()
 {
-    guarded([this] { openPasswordPad(pad_stage::Calibrate, QStringLiteral("CALIBRATE")); });
+    guarded([this] {
+        askCode(
+            pad_stage::Calibrate, QStringLiteral("CALIBRATE"),
+            [this] {
+                masterslave_flag = 1;
+                error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
+                // YES under the key cursor.
+                navigation_.key_press_count = 0;
+                Key_Pressed_Function();
+            },
+            PadFocus::AfterAction);
+    });
 }

@@ -1,28 +1,8 @@
 #include "shell/screen_registry.h"
 #include "shell/screen_ids.h"
 
-#include <QDebug>
 
 #include <algorithm>
-
-namespace {
-
-// What the log names when a pop-up target has no screen.
-const char *describe(PopupTarget target)
-{
-    switch (target) {
-    case PopupTarget::ConditionData: return "condition data page";
-    case PopupTarget::DduConfigure: return "DDU configure page";
-    case PopupTarget::DduSettings: return "DDU settings page";
-    case PopupTarget::ResetLockedMotor: return "reset of locked motor converters";
-    case PopupTarget::DiagnosisStoreDeleted: return "diagnosis list";
-    case PopupTarget::DiagnosisDatabaseReload: return "diagnosis database page";
-    case PopupTarget::EventRecordProgressReset: return "event record page";
-    }
-    return "pop-up target";
-}
-
-} // namespace
 
 void ScreenRegistry::addKeyScreen(KeyScreen screen)
 {
@@ -66,21 +46,6 @@ bool ScreenRegistry::serveVcuRequests() const
         return false;
     vcuRequestServer_();
     return true;
-}
-
-void ScreenRegistry::addPopupTarget(PopupTarget target, std::function<bool()> run)
-{
-    popupTargets_[target] = std::move(run);
-}
-
-bool ScreenRegistry::runPopupTarget(PopupTarget target) const
-{
-    const auto found = popupTargets_.find(target);
-    if (found == popupTargets_.end() || !found->second) {
-        qDebug() << "Not available in this program yet:" << describe(target);
-        return false;
-    }
-    return found->second();
 }
 
 void ScreenRegistry::addFocusReset(FocusReset which, std::function<void()> reset)

@@ -2,9 +2,11 @@
 // What the screen families contribute to the shell. Each family registers
 // here from its constructor (see src/screens/screen_list.cpp); the shell
 // only reads the tables: the key navigation pass tries the key screens, the
-// refresh tick runs the page rules and the VCU page openers, the password
-// pad and the message box run the pop-up targets, and the key navigation
-// and the pop-ups restore controls through the focus resets.
+// refresh tick runs the page rules and the VCU page openers, and the key
+// navigation and the pop-ups restore controls through the focus resets.
+// What the password pad and the message box run after an answer is no
+// registration: the page that asks hands it over (ShellServices::askCode,
+// ask).
 //
 // A family never edits a shell file to join: it adds rows here.
 
@@ -39,18 +41,6 @@ enum class PageRule {
     SubsystemGrid,    // while the subsystem grid is on show (before reply 11 or 41)
 };
 constexpr int kPageRuleCount = 4;
-
-// What a right code at the password pad hands over to. A target no screen has registered logs "Not available in this
-// program yet" and reports failure.
-enum class PopupTarget {
-    ConditionData,            // the condition data page opens
-    DduConfigure,             // the DDU configure page opens
-    DduSettings,              // the DDU settings page opens
-    ResetLockedMotor,         // the locked motor converters are reset
-    DiagnosisStoreDeleted,    // the diagnosis list forgets the records it loaded
-    DiagnosisDatabaseReload,  // the diagnosis database page reloads, at its top
-    EventRecordProgressReset, // the event-record page's progress bar goes back to 0
-};
 
 // Resting looks of the controls a key cursor reaches, restored before a
 // navigation pass or a pop-up paints its highlight.
@@ -99,12 +89,6 @@ public:
     // Runs the step; false when none is registered.
     bool serveVcuRequests() const;
 
-    // ---- Pop-up targets ----
-    // `run` returns false when the action did not happen.
-    void addPopupTarget(PopupTarget target, std::function<bool()> run);
-    // Runs the target; a target without a screen logs so and returns false.
-    bool runPopupTarget(PopupTarget target) const;
-
     // ---- Focus resets ----
     void addFocusReset(FocusReset which, std::function<void()> reset);
     // Runs the reset; nothing when none is registered.
@@ -122,6 +106,5 @@ private:
     std::array<QVector<PageRefresh>, kPageRuleCount> pageRules_;
     std::map<int, std::function<void()>> vcuPageOpeners_;
     std::function<void()> vcuRequestServer_;
-    std::map<PopupTarget, std::function<bool()>> popupTargets_;
     std::map<FocusReset, std::function<void()>> focusResets_;
 };

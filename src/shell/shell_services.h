@@ -10,6 +10,11 @@
 
 class QObject;
 
+// When the password pad repaints the key focus after a right code: before
+// the action, so the page beneath keeps its cursor, or after it, for an
+// action that opens a page whose cursor the repaint then starts.
+enum class PadFocus { BeforeAction, AfterAction };
+
 class ShellServices {
 public:
     virtual ~ShellServices() = default;
@@ -43,8 +48,11 @@ public:
 
     // Resting looks of the password pad's keys.
     virtual void password_Reset() = 0;
-    // Opens the password pad for a protected action (a pad_stage).
-    virtual void openPasswordPad(int stage, const QString &title) = 0;
+    // Opens the password pad titled `title` for the access code of `stage`
+    // (a pad_stage). The right code closes the pad and runs `onGranted`,
+    // with the focus repaint where `focus` puts it; a wrong code says so
+    // and waits for another; a pad closed otherwise drops the action.
+    virtual void askCode(int stage, const QString &title, std::function<void()> onGranted, PadFocus focus) = 0;
     // Opens the on-screen keyboard, empty, at the top or at the bottom, for
     // the destination already in Keypad_Stage.
     virtual void keypad_open(bool top) = 0;

@@ -71,7 +71,7 @@ void MainWindow::startUp()
     buildTickRules();
     registerShellFocusResets();
     // The screen families register their key rings, tick rows, VCU page
-    // openers, pop-up targets and focus resets.
+    // openers and focus resets.
     // The touch hit map's fixed tables come first; pages append their rows.
     registerTouchMap();
     services_ = std::make_unique<WindowServices>(*this);

@@ -26,6 +26,9 @@ void WindowServices::Check_DDU_Lock_Status() { window_.Check_DDU_Lock_Status(); 
 void WindowServices::cab_selected() { window_.cab_selected(); }
 void WindowServices::goHome() { window_.goHome(); }
 void WindowServices::password_Reset() { window_.password_Reset(); }
-void WindowServices::openPasswordPad(int stage, const QString &title) { window_.openPasswordPad(stage, title); }
+void WindowServices::askCode(int stage, const QString &title, std::function<void()> onGranted, PadFocus focus)
+{
+    window_.askCode(stage, title, std::move(onGranted), focus);
+}
 void WindowServices::keypad_open(bool top) { window_.keypad_open(top); }
 QObject &WindowServices::lifetime() { return window_; }

@@ -20,7 +20,7 @@ public:
     void cab_selected() override;
     void goHome() override;
     void password_Reset() override;
-    void openPasswordPad(int stage, const QString &title) override;
+    void askCode(int stage, const QString &title, std::function<void()> onGranted, PadFocus focus) override;
     void keypad_open(bool top) override;
     QObject &lifetime() override;
 

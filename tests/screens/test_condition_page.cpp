@@ -10,7 +10,6 @@
 #include "recorder/recorder_state.h"
 #include "screens/process/process_screen.h"
 #include "screens/screen_list.h"
-#include "shell/screen_registry.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -252,7 +251,8 @@ void TestConditionPage::accessAndRoles()
     QCOMPARE(ui.pwd_header->text(), QStringLiteral("CONDITION DATA"));
     QVERIFY(!ui.Gcondition->isVisible());
     // The right code hands over to the page.
-    QVERIFY(w.registry().runPopupTarget(PopupTarget::ConditionData));
+    w.PasswordPad_Operation_Stage(QStringLiteral("5062")); // the first code's default
+    QVERIFY(!ui.Gpassword->isVisible());
     QVERIFY(ui.Gcondition->isVisible());
     QVERIFY(!DDU_Maintenance_Password_lock);
     QVERIFY(ui.t_condition->isColumnHidden(3));

@@ -8,7 +8,7 @@
 
 #include "screens/process/process_screen.h"
 #include "screens/screen_list.h"
-#include "shell/screen_registry.h"
+#include "shell/access_codes.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 
@@ -126,7 +126,7 @@ void TestMotorConverterPage::applyDiscardAndReset()
     QCOMPARE(w.screens().process().motorConverter().picks(), (Picks{1, 1, 0, 0, 0, 0}));
 
     // Reset of locked converters with the access unlocked: byte 1, picks cleared.
-    DDU_Maintenance_Password_lock = false;
+    access_codes::unlockMaintenance(access_codes::Code::Second);
     clickNamed(w, "resetlocked");
     QCOMPARE(DDU_Motor_Cut_OFF.load() & 0x1FF, kMotorCutOffPending | 0x01);
     QCOMPARE(w.screens().process().motorConverter().picks(), Picks{});
@@ -139,7 +139,8 @@ void TestMotorConverterPage::applyDiscardAndReset()
     QVERIFY(ui.Gpassword->isVisible());
     QCOMPARE(PasswordPad_Stage, 5);
     QCOMPARE(DDU_Motor_Cut_OFF.load(), 0);
-    QVERIFY(w.registry().runPopupTarget(PopupTarget::ResetLockedMotor));
+    w.PasswordPad_Operation_Stage(QStringLiteral("7385")); // the second code's default
+    QVERIFY(!ui.Gpassword->isVisible());
     QCOMPARE(DDU_Motor_Cut_OFF.load() & 0xFF, 0x01);
 }
 
@@ -211,7 +212,7 @@ void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
     clickNamed(w, "disable1");
     clickNamed(w, "applychng");
     QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x06; }));
-    DDU_Maintenance_Password_lock = false;
+    access_codes::unlockMaintenance(access_codes::Code::Second);
     clickNamed(w, "resetlocked");
     QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x01; }));
     QVERIFY(runVehicleUntil(vehicle, [&] { return DDU_Motor_Cut_OFF.load() == 0 && sentByte() == 0; }));

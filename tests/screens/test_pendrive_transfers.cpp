@@ -8,6 +8,7 @@
 
 #include "shell/shell_fixture.h"
 
+#include "screens/maintenance/ddu_service_pages.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen_list.h"
@@ -466,7 +467,7 @@ void TestPendriveTransfers::buttonsReportWhereTheirPageShows()
                             "zelk_new/micview/8.xml=8"}));
     if (label.isEmpty()) {
         // The pop-up's buttons: the pop-up opens behind the second code.
-        w.openPasswordPad(7, QStringLiteral("FILE TRANSFER"));
+        w.screens().maintenance().dduServices().askFileTransfer();
         for (const char digit : {'7', '3', '8', '5'})
             clickNamed(w, QByteArray("b_key").append(digit).constData());
         clickNamed(w, "b_keyOK");

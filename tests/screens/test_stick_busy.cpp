@@ -13,6 +13,7 @@
 #include "screens/diagnosis/diagnosis_database_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/maintenance/event_record_page.h"
+#include "screens/maintenance/ddu_service_pages.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen_list.h"
@@ -138,7 +139,7 @@ void TestStickBusy::everyOperationSaysBusyAtItsPlace()
     MainWindow &w = f.open();
     prepare();
     if (button == "topendrive" || button == "frompendrive") {
-        w.openPasswordPad(7, QStringLiteral("FILE TRANSFER"));
+        w.screens().maintenance().dduServices().askFileTransfer();
         for (const char digit : {'7', '3', '8', '5'})
             clickNamed(w, QByteArray("b_key").append(digit).constData());
         clickNamed(w, "b_keyOK");

@@ -1,5 +1,6 @@
-// The password pad on the real window: every stage against the right code,
-// the other code, an empty entry and one digit too many; the entry line's
+// The password pad on the real window: every stage, asked for by the page
+// that asks for it, against the right code; the other code, an empty entry
+// and one digit too many or too few; a pad handed no action; the entry line's
 // error state; the X button; the maintenance lock and the code that opened
 // it; the recalibration and event-record deletion commands as the runner
 // records them; and the log, which never shows what was typed.
@@ -9,9 +10,19 @@
 
 #include "bus/shared_tables.h"
 #include "recorder/recorder_state.h"
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/maintenance/ddu_service_pages.h"
+#include "screens/maintenance/event_record_page.h"
+#include "screens/maintenance/maintenance_screen.h"
+#include "screens/process/condition_page.h"
+#include "screens/process/motor_converter_page.h"
+#include "screens/process/process_screen.h"
+#include "screens/screen_list.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -20,20 +31,49 @@ namespace {
 const QString kFirst = QStringLiteral("5062");
 const QString kSecond = QStringLiteral("7385");
 
+// Asks for the code of a stage as the page that asks for it does.
+using Asker = void (*)(PopupFixture &, MainWindow &);
+
 // What the table expects after a right code, by stage.
 struct StageCase {
     int stage;
     const char *title;
     bool unlocks;        // the maintenance lock opens
     int unlockedBy;      // and remembers this code
+    Asker ask;
 };
 
+DduServicePages &services(MainWindow &w) { return w.screens().maintenance().dduServices(); }
+
 const StageCase kStages[] = {
-    {1, "CONDITION DATA", true, 1},  {2, "MAINTENANCE", true, 1},   {3, "DDU CONFIGURE", false, 0},
-    {4, "DDU SETTINGS", false, 0},   {5, "Reset Motor Convertor", true, 2}, {6, "Delete", false, 0},
-    {7, "FILE TRANSFER", false, 0},  {8, "CLEAR DDS", false, 0},    {11, "CALIBRATE", false, 0},
-    {12, "DELETE EVENT RECORD", false, 0},
+    {1, "CONDITION DATA", true, 1, [](PopupFixture &, MainWindow &w) { w.screens().process().condition().clicked(); }},
+    {2, "MAINTENANCE", true, 1, [](PopupFixture &f, MainWindow &) { f.button("maintenance")->click(); }},
+    {3, "DDU CONFIGURE", false, 0, [](PopupFixture &, MainWindow &w) { services(w).askConfigure(); }},
+    {4, "DDU SETTINGS", false, 0, [](PopupFixture &, MainWindow &w) { services(w).askSettings(); }},
+    {5, "Reset Motor Convertor", true, 2,
+     [](PopupFixture &, MainWindow &w) { w.screens().process().motorConverter().resetLocked(); }},
+    // YES on the database page's question asks for the code.
+    {6, "Delete", false, 0,
+     [](PopupFixture &f, MainWindow &w) {
+         w.screens().diagnosis().database().deleteAll();
+         f.ui().ok->click();
+     }},
+    {7, "FILE TRANSFER", false, 0, [](PopupFixture &, MainWindow &w) { services(w).askFileTransfer(); }},
+    {8, "CLEAR DDS", false, 0, [](PopupFixture &, MainWindow &w) { services(w).askClearDds(); }},
+    {11, "CALIBRATE", false, 0, [](PopupFixture &f, MainWindow &) { f.button("Calibrate")->click(); }},
+    {12, "DELETE EVENT RECORD", false, 0,
+     [](PopupFixture &, MainWindow &w) { w.screens().maintenance().eventRecord().requestDeletion(); }},
 };
+
+// The page that asks for the code of `stage`.
+Asker askerOf(int stage)
+{
+    for (const StageCase &c : kStages) {
+        if (c.stage == stage)
+            return c.ask;
+    }
+    return nullptr;
+}
 
 QStringList logLines;
 void captureLog(QtMsgType, const QMessageLogContext &, const QString &text) { logLines << text; }
@@ -99,6 +139,7 @@ private slots:
     void cleanupTestCase() { sharedPad_.reset(); }
     void stageByCode_data();
     void stageByCode();
+    void padWithoutAnActionSaysSoAndCloses();
     void nextDigitAfterAnErrorStartsANewEntry();
     void closeButtonRestoresThePageAndRunsNothing();
     void homeClosesThePadWithNothingLeft();
@@ -123,7 +164,9 @@ private:
 
 void TestPasswordPad::init()
 {
-    if (qstrcmp(QTest::currentTestFunction(), "stageByCode") != 0)
+    // The functions that change nothing but the pad share one window.
+    const char *const fn = QTest::currentTestFunction();
+    if (qstrcmp(fn, "stageByCode") != 0 && qstrcmp(fn, "padWithoutAnActionSaysSoAndCloses") != 0)
         sharedPad_.reset();
 }
 
@@ -181,7 +224,16 @@ void TestPasswordPad::stageByCode()
     dds_info[2] = 3;
     screen_id = 1;
 
-    w.openPasswordPad(c.stage, QString::fromLatin1(c.title));
+    // The right codes reach each action through the page that asks for it;
+    // the wrong ones hand the pad an action that must not run.
+    int granted = 0;
+    if (right)
+        c.ask(f, w);
+    else
+        w.askCode(c.stage, QString::fromLatin1(c.title), [&] { ++granted; }, PadFocus::BeforeAction);
+    // The page number the pad keeps (the condition data page sets its own
+    // before it asks).
+    const int kept = old_screen_id;
     QVERIFY(ui.Gpassword->isVisible());
     QCOMPARE(ui.pwd_header->text(), QString::fromLatin1(c.title));
     QCOMPARE(screen_id, 46);
@@ -201,6 +253,7 @@ void TestPasswordPad::stageByCode()
         QVERIFY(DDU_Maintenance_Password_lock);
         QVERIFY(!ui.Gmessage->isVisible());
         QCOMPARE(deleteeventrecord, 0);
+        QCOMPARE(granted, 0);
         QVERIFY(maintenance_commands::waitUntilIdle(10000));
         QVERIFY(f.sandboxed.records().isEmpty());
         QCOMPARE(dds_info[1].load(), 5);
@@ -214,7 +267,7 @@ void TestPasswordPad::stageByCode()
     QCOMPARE(PasswordPad_Stage, 0);
     QCOMPARE(key_pressure_max, 3);
     // The configure and settings pages set their own.
-    const int expectedScreen = c.stage == 2 ? 21 : c.stage == 3 ? 16 : c.stage == 4 ? 20 : 1;
+    const int expectedScreen = c.stage == 2 ? 21 : c.stage == 3 ? 16 : c.stage == 4 ? 20 : kept;
     QCOMPARE(screen_id, expectedScreen);
     QVERIFY(password_text.isEmpty());
     QVERIFY(ui.pwd_text_maint->text().isEmpty());
@@ -229,8 +282,9 @@ void TestPasswordPad::stageByCode()
         break;
     case 6:
         QVERIFY(ui.Gdiagnostics->isVisible());
-        QTRY_VERIFY(ui.Gmessage->isVisible());
-        QCOMPARE(ui.err_txt->text(), QStringLiteral("File Deleted"));
+        // The question stays beneath the pad until the result replaces it.
+        QTRY_COMPARE(ui.err_txt->text(), QStringLiteral("File Deleted"));
+        QVERIFY(ui.Gmessage->isVisible());
         QCOMPARE(ui.err_header->text(), QStringLiteral("INFORMATION"));
         QCOMPARE(dds_info[1].load(), 0);
         break;
@@ -262,7 +316,7 @@ void TestPasswordPad::stageByCode()
         QCOMPARE(deleteeventrecord, 0);
         break;
     default:
-        // Stages whose page is not in the program: nothing else happens.
+        // The pages that open, and the reset: no box, no overlay.
         QVERIFY(!ui.Gmessage->isVisible());
         QVERIFY(!blurr_screen_present);
         break;
@@ -276,12 +330,33 @@ void TestPasswordPad::stageByCode()
     }
 }
 
+void TestPasswordPad::padWithoutAnActionSaysSoAndCloses()
+{
+    PopupFixture &f = sharedPad().f;
+    MainWindow &w = *f.window;
+    Ui_MainWindow &ui = f.ui();
+    screen_id = 1;
+    w.askCode(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE"), {}, PadFocus::AfterAction);
+    // Still the code first.
+    f.type(kFirst);
+    f.padOk();
+    QCOMPARE(ui.pwd_text_maint->text(), QStringLiteral("INVALID PASSWORD"));
+    f.type(kSecond);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Not available in this program yet")));
+    f.padOk();
+    QVERIFY(!ui.Gpassword->isVisible());
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    QCOMPARE(PasswordPad_Stage, 0);
+    QCOMPARE(screen_id, 1);
+    QVERIFY(!ui.GConfigure->isVisible());
+}
+
 void TestPasswordPad::nextDigitAfterAnErrorStartsANewEntry()
 {
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    w.openPasswordPad(3, QStringLiteral("DDU CONFIGURE"));
+    askerOf(3)(f, w);
     f.type(QStringLiteral("12"));
     f.button("b_keyC")->click();
     QCOMPARE(password_text, QStringLiteral("1"));
@@ -310,7 +385,7 @@ void TestPasswordPad::closeButtonRestoresThePageAndRunsNothing()
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
     screen_id = 21;
-    w.openPasswordPad(2, QStringLiteral("MAINTENANCE"));
+    askerOf(2)(f, w);
     QVERIFY(blurr_screen_present);
     f.type(kFirst);
     f.button("pwd_close_button")->click();
@@ -325,7 +400,7 @@ void TestPasswordPad::closeButtonRestoresThePageAndRunsNothing()
     QVERIFY(password_text.isEmpty());
 
     // The next opening starts empty.
-    w.openPasswordPad(3, QStringLiteral("DDU CONFIGURE"));
+    askerOf(3)(f, w);
     QVERIFY(ui.pwd_text_maint->text().isEmpty());
     QCOMPARE(old_screen_id, 21);
 }
@@ -335,7 +410,7 @@ void TestPasswordPad::homeClosesThePadWithNothingLeft()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    w.openPasswordPad(2, QStringLiteral("MAINTENANCE"));
+    askerOf(2)(f, w);
     f.type("12");
     QVERIFY(!password_text.isEmpty());
     ui.home->click();
@@ -380,7 +455,7 @@ void TestPasswordPad::firstCodeUnlockDoesNotOpenASecondCodeAction()
 {
     PopupFixture f;
     MainWindow &w = f.open();
-    w.openPasswordPad(2, QStringLiteral("MAINTENANCE"));
+    askerOf(2)(f, w);
     f.type(kFirst);
     f.padOk();
     QVERIFY(!DDU_Maintenance_Password_lock);
@@ -389,7 +464,8 @@ void TestPasswordPad::firstCodeUnlockDoesNotOpenASecondCodeAction()
 
     // The reset of locked converters still asks for the second code, and
     // the first code does not open it.
-    w.openPasswordPad(5, QStringLiteral("Reset Motor Convertor"));
+    askerOf(5)(f, w);
+    QVERIFY(f.ui().Gpassword->isVisible());
     f.type(kFirst);
     f.padOk();
     QCOMPARE(f.ui().pwd_text_maint->text(), QStringLiteral("INVALID PASSWORD"));
@@ -405,7 +481,7 @@ void TestPasswordPad::changedCodeApplies()
     PopupFixture f;
     MainWindow &w = f.open();
     QVERIFY(access_codes::setCode(access_codes::Code::First, QStringLiteral("918273")));
-    w.openPasswordPad(2, QStringLiteral("MAINTENANCE"));
+    askerOf(2)(f, w);
     f.type(kFirst);
     f.padOk();
     QCOMPARE(f.ui().pwd_text_maint->text(), QStringLiteral("INVALID PASSWORD"));
@@ -422,12 +498,12 @@ void TestPasswordPad::logNeverShowsWhatWasTyped()
     MainWindow &w = f.open();
     logLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    w.openPasswordPad(3, QStringLiteral("DDU CONFIGURE"));
+    askerOf(3)(f, w);
     f.type(QStringLiteral("90817263"));
     f.padOk();
     f.type(kSecond);
     f.padOk();
-    w.openPasswordPad(1, QStringLiteral("CONDITION DATA"));
+    askerOf(1)(f, w);
     f.type(kFirst);
     f.padOk();
     // A touch away from the pad is logged: the capture sees the log.
@@ -545,7 +621,7 @@ void TestPasswordPad::eventRecordDeletionRemovesOnlyTheParameterLogs()
     expected.sort();
     QVERIFY(expected.size() >= logs.size());
 
-    w.openPasswordPad(12, QStringLiteral("DELETE EVENT RECORD"));
+    askerOf(12)(f, w);
     f.type(kFirst);
     f.padOk();
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
@@ -593,7 +669,7 @@ void TestPasswordPad::failedEventRecordDeletionIsReported()
     const QString log = platform::faultDir() + QStringLiteral("LOCO_DETAILS_04_03_2024.txt");
     makeFile(log);
 
-    w.openPasswordPad(12, QStringLiteral("DELETE EVENT RECORD"));
+    askerOf(12)(f, w);
     f.type(kSecond);
     f.padOk();
     QTRY_VERIFY(ui.Gmessage->isVisible());
@@ -625,12 +701,15 @@ void TestPasswordPad::failedDiagnosticDeletionIsReported()
     QVERIFY(status);
     status->setText(QString());
 
-    w.openPasswordPad(stage, QStringLiteral("Delete"));
+    dds_info[DdsInfo::NewDDS] = 1; // records to delete: the database page asks
+    askerOf(stage)(f, w);
     f.type(kSecond);
     f.padOk();
-    QTRY_VERIFY(ui.Gmessage->isVisible());
+    // The database page's question stays beneath the pad until the result
+    // replaces it.
+    QTRY_COMPARE(ui.err_txt->text(), QStringLiteral("Diagnostic Records Not Deleted!"));
+    QVERIFY(ui.Gmessage->isVisible());
     QCOMPARE(ui.err_header->text(), QStringLiteral("ERROR"));
-    QCOMPARE(ui.err_txt->text(), QStringLiteral("Diagnostic Records Not Deleted!"));
     QVERIFY(status->text().isEmpty());
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }

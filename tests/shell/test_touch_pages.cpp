@@ -14,6 +14,8 @@
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/diagnosis/fault_history.h"
+#include "screens/maintenance/ddu_service_pages.h"
+#include "screens/maintenance/maintenance_screen.h"
 #include "screens/process/process_screen.h"
 #include "screens/screen_list.h"
 #include "shell/screen_ids.h"
@@ -146,7 +148,7 @@ void TestTouchPages::everyPageAnswersTouches()
     writeDiagnosisStore(f, 20);
     MainWindow &w = f.open();
     PressRecorder rec(w);
-    DDU_Maintenance_Password_lock = false;
+    access_codes::unlockMaintenance(access_codes::Code::Second);
     QVERIFY(faulthistory::append({"1", "SS01", "05/03/2024 13:00:00", "F0101P2", "message"}));
 
     auto menuEntry = [](const char *entry) {
@@ -201,7 +203,8 @@ void TestTouchPages::everyPageAnswersTouches()
              w.navigation().we_are_in_home = 0;
              w.maintenance();
              clickNamed(w, "ddulogging");
-             QVERIFY(w.registry().runPopupTarget(PopupTarget::DduConfigure));
+             // What the right code at DDU CONFIGURE opens.
+             w.screens().maintenance().dduServices().openConfigure();
          },
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.GConfigure}; }},
         {19, "cab page", [](PopupFixture &, MainWindow &w) { clickNamed(w, "Select_Cab"); },
@@ -209,7 +212,7 @@ void TestTouchPages::everyPageAnswersTouches()
         {20, "DDU settings",
          [](PopupFixture &, MainWindow &w) {
              clickNamed(w, "Close_cabselect");
-             QVERIFY(w.registry().runPopupTarget(PopupTarget::DduSettings));
+             w.screens().maintenance().dduServices().openSettings();
          },
          [](Ui_MainWindow &ui) { return QList<QWidget *>{ui.Gmaint_menu, ui.G_ddusettings}; }},
         {21, "DDU display", maintenancePage("ddudisplay"),

@@ -13,6 +13,7 @@ public:
     QStringList calls;    // the steps asked for, by name
     QStringList messages; // error_show's and ask's texts
     std::function<void()> onYes; // what the last question's YES would run
+    std::function<void()> onGranted; // what the last code asked for would run
 
     int count(const QString &step) const { return int(calls.count(step)); }
 
@@ -36,7 +37,11 @@ public:
     void cab_selected() override { calls << QStringLiteral("cab_selected"); }
     void goHome() override { calls << QStringLiteral("goHome"); }
     void password_Reset() override { calls << QStringLiteral("password_Reset"); }
-    void openPasswordPad(int, const QString &) override { calls << QStringLiteral("openPasswordPad"); }
+    void askCode(int, const QString &, std::function<void()> granted, PadFocus) override
+    {
+        calls << QStringLiteral("askCode");
+        onGranted = std::move(granted);
+    }
     void keypad_open(bool) override { calls << QStringLiteral("keypad_open"); }
     QObject &lifetime() override { return lifetime_; }
 

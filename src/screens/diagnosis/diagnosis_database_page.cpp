@@ -8,6 +8,7 @@
 
 #include "shell/fixed_grid.h"
 #include "shell/globals.h"
+#include "screens/dds_store_deletion.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
 #include "shell/shell_services.h"
@@ -83,12 +84,6 @@ DiagnosisDatabasePage::DiagnosisDatabasePage(const ScreenContext &context, Diagn
 {
     registerKeyRing();
     registry.addPageRefresh(PageRule::DiagnosisPages, {ui.Gdiag_db, [this] { refreshCounts(); }, -1, false});
-    registry.addPopupTarget(PopupTarget::DiagnosisDatabaseReload, [this] {
-        update_diagdb_table();
-        ui.Gdiag_db->show();
-        ui.Gdiag_db->raise();
-        return true;
-    });
 }
 
 void DiagnosisDatabasePage::registerKeyRing()
@@ -224,9 +219,25 @@ void DiagnosisDatabasePage::deleteAll()
             // YES asks for the code; the question stays beneath the pad
             // until the deletion replaces it with its result.
             shell.ask(confirm_question::DeleteDiagnosticRecords, QStringLiteral("Do you really want to delete the \n file?"),
-                      [this] { shell.openPasswordPad(pad_stage::DeleteDiagnosticRecords, QStringLiteral("Delete")); });
+                      [this] {
+                          shell.askCode(pad_stage::DeleteDiagnosticRecords, QStringLiteral("Delete"),
+                                        [this] { deleteStore(); }, PadFocus::BeforeAction);
+                      });
         }
         status_diagdb = kReady;
+    });
+}
+
+void DiagnosisDatabasePage::deleteStore()
+{
+    ui.Gdiagnostics->show();
+    ddsdeletion::deleteStore(shell, [this] {
+        list_.storeDeleted();
+        // The page comes back in front of the list, and the box above it.
+        update_diagdb_table();
+        ui.Gdiag_db->show();
+        ui.Gdiag_db->raise();
+        shell.error_show(QStringLiteral("File Deleted"), message_kind::Information);
     });
 }
 

@@ -4,7 +4,7 @@
 // the export's status and progress; Save All, Save New, Delete All and
 // Back. The export runs on a worker thread while the progress bar moves;
 // the deletion goes through the confirmation box and the password pad
-// (stage 6), whose result the shell reports.
+// (stage 6), and then empties the store and reports the result.
 
 #include "screens/screen.h"
 
@@ -20,8 +20,7 @@ QString diagnosisExportName(int dduSelect, const QString &locoNumber, const QDat
 
 class DiagnosisDatabasePage : public Screen {
 public:
-    // Registers the key ring, the tick row (PageRule::DiagnosisPages) and
-    // the pop-up target DiagnosisDatabaseReload.
+    // Registers the key ring and the tick row (PageRule::DiagnosisPages).
     DiagnosisDatabasePage(const ScreenContext &context, DiagnosisListPage &list);
 
     void open();
@@ -42,6 +41,9 @@ private:
     void save(bool all);
     void setStatus(const QString &status);
     void registerKeyRing();
+    // The right code after YES: the store emptied, the list and this page
+    // shown afresh, then "File Deleted" over them.
+    void deleteStore();
 
     DiagnosisListPage &list_;
     bool exporting_ = false;

@@ -131,10 +131,6 @@ DiagnosisListPage::DiagnosisListPage(const ScreenContext &context)
     registry.touchMap().addScrollList(kTouchScrollKind, TouchScrollList{"t_diagnosis", [this] { return cursor(); },
                                                                         [this] { return rowCount(); }, [](int) {},
                                                                         kTouchRowsPerPage});
-    registry.addPopupTarget(PopupTarget::DiagnosisStoreDeleted, [this] {
-        storeDeleted();
-        return true;
-    });
 }
 
 QTableWidget *DiagnosisListPage::table() const { return ui.t_diagnosis; }

@@ -48,8 +48,7 @@ QString diagnosisCell(const DiagnosisRow &row, int column);
 class DiagnosisListPage : public Screen {
 public:
     // Connects the loader's signals, starts the ring feed and registers the
-    // key ring (keyrow::DiagnosisPages) and the pop-up target
-    // DiagnosisStoreDeleted.
+    // key ring (keyrow::DiagnosisPages).
     explicit DiagnosisListPage(const ScreenContext &context);
 
     // Opens the page (diagnosis button, VCU page 7, the database page's Back).

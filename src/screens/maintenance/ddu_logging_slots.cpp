@@ -12,6 +12,7 @@ void MainWindow::on_dduconfigure_button_clicked() { screens().maintenance().dduS
 void MainWindow::on_ddusettings_button_clicked() { screens().maintenance().dduServices().askSettings(); }
 void MainWindow::on_file_button_clicked() { screens().maintenance().dduServices().askFileTransfer(); }
 void MainWindow::on_clear_button_clicked() { screens().maintenance().dduServices().askClearDds(); }
+void MainWindow::on_close_button_clicked() { screens().maintenance().dduServices().closeFileTransfer(); }
 void MainWindow::dduconfigure() { screens().maintenance().dduServices().openConfigure(); }
 void MainWindow::ddusettings() { screens().maintenance().dduServices().openSettings(); }
 void MainWindow::on_dduconfigure_close_button_clicked() { screens().maintenance().dduServices().closeConfigure(); }

@@ -1,6 +1,7 @@
 // The DDU configure and settings pages (see ddu_service_pages.h).
 
 #include "screens/maintenance/ddu_service_pages.h"
+#include "screens/dds_store_deletion.h"
 
 #include "shell/globals.h"
 #include "shell/shell_services.h"
@@ -56,34 +57,81 @@ void showPage(QWidget *page, std::initializer_list<Place> children)
 DduServicePages::DduServicePages(const ScreenContext &context)
     : Screen(context)
 {
-    registry.addPopupTarget(PopupTarget::DduConfigure, [this] {
-        openConfigure();
-        return true;
-    });
-    registry.addPopupTarget(PopupTarget::DduSettings, [this] {
-        openSettings();
-        return true;
-    });
 }
 
+// The pages paint no focus of their own: the pad's repaint after them puts
+// the key cursor on their first button.
 void DduServicePages::askConfigure()
 {
-    platform::guarded([&] { shell.openPasswordPad(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE")); });
+    platform::guarded([&] {
+        shell.askCode(pad_stage::DduConfigure, QStringLiteral("DDU CONFIGURE"), [this] { openConfigure(); },
+                      PadFocus::AfterAction);
+    });
 }
 
 void DduServicePages::askSettings()
 {
-    platform::guarded([&] { shell.openPasswordPad(pad_stage::DduSettings, QStringLiteral("DDU SETTINGS")); });
+    platform::guarded([&] {
+        shell.askCode(pad_stage::DduSettings, QStringLiteral("DDU SETTINGS"), [this] { openSettings(); },
+                      PadFocus::AfterAction);
+    });
 }
 
 void DduServicePages::askFileTransfer()
 {
-    platform::guarded([&] { shell.openPasswordPad(pad_stage::FileTransfer, QStringLiteral("FILE TRANSFER")); });
+    platform::guarded([&] {
+        shell.askCode(pad_stage::FileTransfer, QStringLiteral("FILE TRANSFER"), [this] { openFileTransfer(); },
+                      PadFocus::BeforeAction);
+    });
 }
 
 void DduServicePages::askClearDds()
 {
-    platform::guarded([&] { shell.openPasswordPad(pad_stage::ClearDds, QStringLiteral("CLEAR DDS")); });
+    platform::guarded([&] {
+        shell.askCode(pad_stage::ClearDds, QStringLiteral("CLEAR DDS"), [this] { clearDds(); },
+                      PadFocus::BeforeAction);
+    });
+}
+
+void DduServicePages::clearDds()
+{
+    ddsdeletion::deleteStore(shell, [this] {
+        if (storeDeleted_)
+            storeDeleted_();
+        ui.ddsstatus_label->setText(QStringLiteral("All DDS Deleted"));
+    });
+}
+
+void DduServicePages::openFileTransfer()
+{
+    platform::guarded([&] {
+        ui.Gpassword_blur_2->setGeometry(0, 0, 1024, 768);
+        ui.Gpassword_blur_2->show();
+        ui.Gpassword_blur_2->raise();
+        blurr_screen_present = true;
+        ui.Gfile_transfer->setGeometry(260, 220, 490, 250);
+        ui.Gfile_transfer->show();
+        ui.Gfile_transfer->raise();
+        ui.topendrive->setGeometry(30, 110, 165, 60);
+        ui.frompendrive->setGeometry(290, 110, 165, 60);
+        ui.header_4->setGeometry(1, 1, 500, 40);
+        ui.close_button->setGeometry(440, 1, 50, 40);
+        // The key cursor starts on the pop-up's first button.
+        navigation.key_press_count = 0;
+        shell.Key_Pressed_Function();
+    });
+}
+
+void DduServicePages::closeFileTransfer()
+{
+    platform::guarded([&] {
+        ui.Gfile_transfer->hide();
+        ui.Gpassword_blur_2->hide();
+        blurr_screen_present = false;
+        // The key cursor goes back to the page below.
+        navigation.key_press_count = 0;
+        shell.Key_Pressed_Function();
+    });
 }
 
 void DduServicePages::openConfigure()

@@ -4,14 +4,15 @@
 // second access code, and the code prompts of the logging page's buttons
 // and of Clear DDS.
 //
-// The pages are pop-up targets of the password pad (PopupTarget::
-// DduConfigure, DduSettings): only a right code opens them. The pad runs
-// the file-transfer pop-up (stage 7) and the Clear DDS deletion (stage 8)
-// itself; the configure page's status label shows the result. The
-// transfers, the software update and the energy entry behind the pages'
-// other buttons report into the status labels laid out here.
+// Only a right code at the password pad opens the pages, the file-transfer
+// pop-up (stage 7) and the Clear DDS deletion (stage 8), whose result the
+// configure page's status label shows. The transfers, the software update
+// and the energy entry behind the pages' other buttons report into the
+// status labels laid out here.
 
 #include "screens/screen.h"
+
+#include <functional>
 
 class QWidget;
 
@@ -19,7 +20,8 @@ class DduServicePages : public Screen {
 public:
     explicit DduServicePages(const ScreenContext &context);
 
-    // Code prompts: each opens the password pad for its stage.
+    // Code prompts: each opens the password pad for its stage and hands
+    // over what the right code opens or does.
     void askConfigure();    // "DDU CONFIGURE", stage 3
     void askSettings();     // "DDU SETTINGS", stage 4
     void askFileTransfer(); // "FILE TRANSFER", stage 7
@@ -29,6 +31,12 @@ public:
     // ddusettings): laid out over the logging page, status label emptied.
     void openConfigure();
     void openSettings();
+    // The file-transfer pop-up over the dimmed page, key cursor on its
+    // first button; its close button hides it again.
+    void openFileTransfer();
+    void closeFileTransfer();
+    // Clear DDS has emptied the store: what the diagnosis list does then.
+    void setStoreDeletedHook(std::function<void()> hook) { storeDeleted_ = std::move(hook); }
     // Close buttons: back to the logging page (page 15), key cursor on its
     // first code button.
     void closeConfigure();
@@ -40,4 +48,7 @@ public:
 
 private:
     void closePage(QWidget *page);
+    void clearDds();
+
+    std::function<void()> storeDeleted_;
 };

@@ -119,10 +119,6 @@ EventRecordPage::EventRecordPage(const ScreenContext &context) : Screen(context)
 
     registry.addPageRefresh(PageRule::MaintenancePages,
                             {ui.GExporteventrecord, [this] { update_locodetails_table(); }});
-    registry.addPopupTarget(PopupTarget::EventRecordProgressReset, [this] {
-        p_locodetails_progressstatus->setValue(0);
-        return true;
-    });
 }
 
 void EventRecordPage::open()
@@ -278,6 +274,25 @@ void EventRecordPage::requestDeletion()
     platform::guarded([&] {
         ui.b_deleteeventrecord->setStyleSheet(Event_Button_Pressed_Style);
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
-        shell.openPasswordPad(pad_stage::DeleteEventRecord, QStringLiteral("DELETE EVENT RECORD"));
+        shell.askCode(pad_stage::DeleteEventRecord, QStringLiteral("DELETE EVENT RECORD"), [this] { deleteRecords(); },
+                      PadFocus::BeforeAction);
     });
+}
+
+void EventRecordPage::deleteRecords()
+{
+    deleteeventrecord = 1;
+    maintenance_commands::runInBackground(
+        &shell.lifetime(), maintenance_commands::removeParameterLogs,
+        [this](const maintenance_commands::Outcome &outcome) {
+            if (!outcome.ok) {
+                qDebug() << "Event records: the" << outcome.failedStep << "failed";
+                shell.error_show(QStringLiteral("Event Record File Not Deleted!"), message_kind::Error);
+                return;
+            }
+            shell.error_show(QStringLiteral("File Deleted"), message_kind::EventRecordDeleted);
+            p_locodetails_progressstatus->setValue(0);
+        });
+    // The deletion is under way: the code's grant is used up.
+    deleteeventrecord = 0;
 }

@@ -2,9 +2,9 @@
 // The event record page (GExporteventrecord), opened from the maintenance
 // menu: the parameter logs ("LOCO_" files of the fault folder) are copied
 // into a new folder "EventData_<loco>_ddMMyyyy_HHmmss" on the stick, or
-// deleted after the second access code (the password pad's stage 12, which
-// the shell carries out and then resets this page's progress bar through
-// PopupTarget::EventRecordProgressReset).
+// deleted after the second access code (the password pad's stage 12; the
+// deletion runs off the GUI thread, says how it went and puts the progress
+// bar back to 0).
 //
 // The export runs on a worker thread: the stick is mounted (nosuid, nodev,
 // noexec), the folder made, every log that is a regular file copied, the
@@ -46,15 +46,16 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
 
 class EventRecordPage : public Screen {
 public:
-    // Builds the progress bar, registers the tick row (the bar moves while
-    // an export copies) and the pop-up target that resets the bar.
+    // Builds the progress bar and registers the tick row (the bar moves
+    // while an export copies).
     explicit EventRecordPage(const ScreenContext &context);
 
     // on_exporteventrecord_clicked: shows the page (page number 22).
     void open();
     // on_b_exporteventrecord_clicked.
     void exportRecords();
-    // on_b_deleteeventrecord_clicked: the password pad, stage 12.
+    // on_b_deleteeventrecord_clicked: the password pad, stage 12; the right
+    // code deletes the records.
     void requestDeletion();
     // The folder name, destination and status texts; Export enabled only
     // with the stick present.
@@ -64,6 +65,9 @@ public:
     QProgressBar *progressBar() const { return p_locodetails_progressstatus; }
 
 private:
+    // Removes the parameter logs (maintenance_commands::removeParameterLogs)
+    // off the GUI thread and shows the outcome.
+    void deleteRecords();
     // The bar at `copied` of `total` logs (full when there are none).
     void showProgress(int copied, int total);
     void showStatus();

@@ -5,8 +5,8 @@
 // the Display button, which saves the ticks as the set "temp" and loads it
 // back at once. The files are signalset's (mvb_variable_set_file.h).
 //
-// The message box's YES to the replace question runs the pop-up target
-// SaveVariableSet, which writes the set and reports whether it was written.
+// The message box's YES to the replace question writes the set and says
+// whether it was written.
 
 #include "screens/screen.h"
 

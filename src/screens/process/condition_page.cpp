@@ -3,6 +3,7 @@
 #include "screens/process/condition_page.h"
 #include "screens/process/process_menu.h"
 
+#include "shell/access_codes.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/shell_services.h"
@@ -79,11 +80,6 @@ ConditionPage::ConditionPage(const ScreenContext &context)
     : Screen(context)
 {
     registry.addPageRefresh(PageRule::ProcessPages, {ui.Gcondition, [this] { update(); }, vcu_page::Unnumbered});
-    registry.addPopupTarget(PopupTarget::ConditionData, [this] {
-        const bool opened = open();
-        DialogBox_Select = 0;
-        return opened;
-    });
     registry.addFocusReset(FocusReset::ConditionPage, [this] { resetLooks(); });
     procmenu::KeyRing ring;
     ring.row = keyrow::ProcessPages + 7;
@@ -149,7 +145,15 @@ void ConditionPage::clicked()
             return;
         }
         DialogBox_Select = 2;
-        shell.openPasswordPad(pad_stage::ConditionData, QStringLiteral("CONDITION DATA"));
+        shell.askCode(
+            pad_stage::ConditionData, QStringLiteral("CONDITION DATA"),
+            [this] {
+                access_codes::unlockMaintenance(access_codes::Code::First);
+                shell.Check_DDU_Lock_Status();
+                open();
+                DialogBox_Select = 0;
+            },
+            PadFocus::BeforeAction);
     });
 }
 

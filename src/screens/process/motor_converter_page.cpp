@@ -3,6 +3,7 @@
 #include "screens/process/motor_converter_page.h"
 #include "screens/process/process_menu.h"
 
+#include "shell/access_codes.h"
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
 #include "shell/shell_services.h"
@@ -72,7 +73,6 @@ MotorConverterPage::MotorConverterPage(const ScreenContext &context)
     : Screen(context)
 {
     registry.addPageRefresh(PageRule::ProcessPages, {ui.Gmotorconv, [this] { refresh(); }, vcu_page::Unnumbered});
-    registry.addPopupTarget(PopupTarget::ResetLockedMotor, [this] { return resetLockedMotor(); });
     registry.addFocusReset(FocusReset::MotorConverterPage, [this] { resetLooks(); });
 
     procmenu::KeyRing ring;
@@ -255,12 +255,21 @@ void MotorConverterPage::discard()
 void MotorConverterPage::resetLocked()
 {
     platform::guarded([&] {
-        if (!DDU_Maintenance_Password_lock) {
+        // Only a lock the second code opened skips the pad: the first code
+        // does not grant the reset.
+        if (access_codes::stageOpenWithoutPad(pad_stage::ResetLockedMotor)) {
             resetLockedMotor();
             return;
         }
         DialogBox_Select = 4;
-        shell.openPasswordPad(pad_stage::ResetLockedMotor, QStringLiteral("Reset Motor Convertor"));
+        shell.askCode(
+            pad_stage::ResetLockedMotor, QStringLiteral("Reset Motor Convertor"),
+            [this] {
+                access_codes::unlockMaintenance(access_codes::Code::Second);
+                shell.Check_DDU_Lock_Status();
+                resetLockedMotor();
+            },
+            PadFocus::BeforeAction);
     });
 }
 
