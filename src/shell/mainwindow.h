@@ -131,6 +131,11 @@ public:
     // Asks the YES/NO question `text` (ShellServices::ask): YES runs
     // `onYes`, NO drops it; confirm_flag holds `question` until answered.
     void ask(int question, const QString &text, std::function<void()> onYes);
+    // Shows the box with `text` of `kind` and hands over the next step of a
+    // sequence: the box's OK (or YES) closes it, gives the page beneath its
+    // focus back and then runs `next`. NO drops it; a box raised over this
+    // one keeps it for its own OK.
+    void showThen(const QString &text, int kind, std::function<void()> next);
 
     // ---- Password pad (password_pad.cpp) ----
     // Places and connects the pad's keys (runs again on every opening).
@@ -556,9 +561,18 @@ private:
     void padDigit(int digit);
     // The right code at MAINTENANCE: unlocked by the first code, the area opens.
     void openMaintenanceUnlocked();
+    // The touch recalibration after the right code at CALIBRATE, one box
+    // after the other (masterslave_flag names the one on show): the
+    // question, on YES the notice, on its OK the removal of the calibration
+    // file and the restart.
+    void askCalibration();
+    void showCalibrationNotice();
+    void recalibrateTouch();
     bool messageBoxKeysAdded_ = false;
     // What YES on the question on show runs; empty when no page asked one.
     std::function<void()> onYes_;
+    // What the next OK runs after it closed the box (showThen).
+    std::function<void()> afterOk_;
     // What the right code at the open pad runs, and where its focus repaint
     // goes; empty when the pad is closed.
     std::function<void()> onGranted_;

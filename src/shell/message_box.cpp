@@ -3,9 +3,9 @@
 // offers OK, or YES and NO. Every screen raises it with error_show; the
 // answer comes back through on_ok_clicked and on_no_clicked. A page that
 // asks a question with ask() hands over what its YES runs (save a variable
-// set, ask for the code before deleting the diagnostic records); the touch
-// recalibration still follows masterslave_flag; every OK recolours the
-// maintenance menu after a cab was saved.
+// set, ask for the code before deleting the diagnostic records); a sequence
+// of boxes (the touch recalibration) hands each OK the next step with
+// showThen(); every OK recolours the maintenance menu after a cab was saved.
 
 #include "platform/guarded.h"
 #include "shell/globals.h"
@@ -27,9 +27,6 @@
 #include <utility>
 
 namespace {
-
-const QString kCalibrationNoticeStyle =
-    QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);");
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 
@@ -121,11 +118,21 @@ void MainWindow::ask(int question, const QString &text, std::function<void()> on
     });
 }
 
+void MainWindow::showThen(const QString &text, int kind, std::function<void()> next)
+{
+    platform::guarded([&] {
+        error_show(text, kind);
+        afterOk_ = std::move(next);
+    });
+}
+
 void MainWindow::on_ok_clicked()
 {
     platform::guarded([&] {
         // The question is answered before its action runs, so an action
-        // that asks again keeps its own question.
+        // that asks again keeps its own question; so is the step that
+        // follows this box, so a step that shows a box hands on its own.
+        const std::function<void()> next = std::exchange(afterOk_, {});
         const bool yes = error_show_yesno_enable == 1;
         const int question = confirm_flag;
         const std::function<void()> onYes = std::exchange(onYes_, {});
@@ -158,23 +165,9 @@ void MainWindow::on_ok_clicked()
         }
         Key_Pressed_Function();
 
-        // The touch recalibration: YES to the question, then OK on the
-        // notice restarts the board without its calibration file.
-        if (masterslave_flag == 1) {
-            masterslave_flag = 2;
-            error_show(QStringLiteral("Calibration screen will appear after system restart"), message_kind::Information);
-            ui->err_txt->setStyleSheet(kCalibrationNoticeStyle);
-        } else if (masterslave_flag == 2) {
-            masterslave_flag = 0;
-            maintenance_commands::runInBackground(this, maintenance_commands::recalibrateTouch,
-                                                  [this](const maintenance_commands::Outcome &outcome) {
-                                                      if (outcome.ok)
-                                                          return;
-                                                      qDebug() << "Touch recalibration failed at the"
-                                                               << outcome.failedStep;
-                                                      error_show(QStringLiteral("Touch recalibration failed"), message_kind::Error);
-                                                  });
-        }
+        // The next step of a sequence, once the page beneath has its focus.
+        if (next)
+            next();
 
         if (cab_saved == 1) {
             maintenance_color_reset();
@@ -204,9 +197,11 @@ void MainWindow::on_no_clicked()
         error_show_yesno_enable = 0;
         confirm_flag = 0;
         onYes_ = {};
+        afterOk_ = {};
         navigation_.drop(KeypadKey::Return);
         navigation_.key_press_count = 0;
         Key_Pressed_Function();
+        // No calibration box is up any more.
         masterslave_flag = 0;
     });
 }

@@ -23,6 +23,7 @@
 #include "shell/globals.h"
 #include "shell/hide_watch.h"
 #include "shell/mainwindow.h"
+#include "shell/maintenance_commands.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 
@@ -38,6 +39,9 @@
 namespace {
 
 using platform::guarded;
+
+const QString kCalibrationNoticeStyle =
+    QStringLiteral("font-size: 14px;background-color: rgba(0,0,0,0);border-color: rgba(0,0,0,0);");
 
 } // namespace
 
@@ -283,15 +287,38 @@ void MainWindow::on_maintenance_clicked()
 void MainWindow::on_Calibrate_clicked()
 {
     guarded([this] {
-        askCode(
-            pad_stage::Calibrate, QStringLiteral("CALIBRATE"),
-            [this] {
-                masterslave_flag = 1;
-                error_show(QStringLiteral("Do you want to calibrate"), message_kind::Question);
-                // YES under the key cursor.
-                navigation_.key_press_count = 0;
-                Key_Pressed_Function();
-            },
-            PadFocus::AfterAction);
+        askCode(pad_stage::Calibrate, QStringLiteral("CALIBRATE"), [this] { askCalibration(); },
+                PadFocus::AfterAction);
     });
+}
+
+void MainWindow::askCalibration()
+{
+    masterslave_flag = 1;
+    showThen(QStringLiteral("Do you want to calibrate"), message_kind::Question, [this] { showCalibrationNotice(); });
+    // YES under the key cursor.
+    navigation_.key_press_count = 0;
+    Key_Pressed_Function();
+}
+
+void MainWindow::showCalibrationNotice()
+{
+    masterslave_flag = 2;
+    showThen(QStringLiteral("Calibration screen will appear after system restart"), message_kind::Information,
+             [this] { recalibrateTouch(); });
+    ui->err_txt->setStyleSheet(kCalibrationNoticeStyle);
+}
+
+void MainWindow::recalibrateTouch()
+{
+    // The board restarts without its calibration file.
+    masterslave_flag = 0;
+    maintenance_commands::runInBackground(this, maintenance_commands::recalibrateTouch,
+                                          [this](const maintenance_commands::Outcome &outcome) {
+                                              if (outcome.ok)
+                                                  return;
+                                              qDebug() << "Touch recalibration failed at the" << outcome.failedStep;
+                                              error_show(QStringLiteral("Touch recalibration failed"),
+                                                         message_kind::Error);
+                                          });
 }

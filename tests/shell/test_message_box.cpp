@@ -333,7 +333,12 @@ void TestMessageBox::bezelKeys()
     PopupFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
-    masterslave_flag = 1; // YES continues the calibration, NO ends it
+    // The calibration question as the right code at CALIBRATE asks it; the
+    // row's box takes its place. YES continues the calibration, NO ends it.
+    f.button("Calibrate")->click();
+    f.type(QStringLiteral("7385"));
+    f.padOk();
+    QCOMPARE(masterslave_flag, 1);
     w.error_show(QStringLiteral("Do you want to calibrate"), kind);
     // The look is checked after the keys that leave the box open.
     const QByteArray keysToPress = sequence.toLatin1();
