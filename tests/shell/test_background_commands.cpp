@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -77,8 +78,10 @@ private slots:
         QCOMPARE(seen.output, output);
         QVERIFY(maintenance_commands::waitUntilIdle(10000));
 
-        // The program goes on starting threads after a command ran.
-        bool ran = false;
+        // The program goes on starting threads after a command ran (the
+        // flag is atomic: Qt's wait for the thread's end orders nothing the
+        // thread sanitizer can see).
+        std::atomic<bool> ran{false};
         std::unique_ptr<QThread> next(QThread::create([&ran] { ran = true; }));
         next->start();
         QVERIFY(next->wait(QDeadlineTimer(10000)));
