@@ -42,12 +42,15 @@ void TestHandOver::workersCallsRunHereInOrder()
     };
     std::thread first(work, 0), second(work, 1);
     // This thread posts to its own event queue all along, as the GUI thread
-    // does when it restyles widgets during a load.
+    // does when it restyles widgets during a load, enough to make Qt grow
+    // the queue: a hand-over that posted events from the workers would race
+    // with it there, which the thread-sanitizer build reports.
     QObject here;
     int served = 0;
     const QDeadlineTimer deadline(60000);
     while (arrived[0].size() + arrived[1].size() < 2 * kCalls && !deadline.hasExpired()) {
-        QMetaObject::invokeMethod(&here, [&served] { ++served; }, Qt::QueuedConnection);
+        for (int i = 0; i < 50; ++i)
+            QMetaObject::invokeMethod(&here, [&served] { ++served; }, Qt::QueuedConnection);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     first.join();
