@@ -44,11 +44,17 @@ HandOver::~HandOver()
 
 void HandOver::hand(Call call)
 {
+    bool first;
     {
         const std::lock_guard<std::mutex> locked(lock_);
+        first = queued_.empty();
         queued_.push_back(std::move(call));
     }
-    wake();
+    // Calls behind the first are taken with it: run() reads the wake-up
+    // before it takes the queue, so a call that finds the queue empty again
+    // wakes it anew.
+    if (first)
+        wake();
 }
 
 void HandOver::drop()
