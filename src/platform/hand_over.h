@@ -44,10 +44,6 @@ public:
     // Any thread. Forgets the calls not yet run (their listeners are gone).
     void drop();
 
-    // True when the wake-up is the eventfd; false when it could not be made
-    // and a short timer polls the queue instead (logged).
-    bool wakesAtOnce() const { return notifier_ != nullptr; }
-
 private:
     void wake();
 
@@ -55,7 +51,7 @@ private:
     std::vector<Call> queued_; // under lock_
     int wakeFd_ = -1;
     QSocketNotifier *notifier_ = nullptr;
-    QTimer *poll_ = nullptr; // only without the eventfd
+    QTimer *poll_ = nullptr; // only when the eventfd could not be made (logged)
     bool running_ = false;   // making thread: run() is under way
     bool againAfterBatch_ = false; // a nested run() left calls for the next pass
 };

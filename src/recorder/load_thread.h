@@ -93,7 +93,7 @@ public:
     int request(int step);
     // Forgets the loads that wait (the program stops).
     void dropWaiting();
-    // GUI thread, once the loader has stopped: forgets the reports not yet
+    // GUI thread, as the loader is stopped: forgets the reports not yet
     // delivered, so that none reaches a listener connected after the stop.
     void dropReports() { reports_->drop(); }
 
