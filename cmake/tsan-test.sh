@@ -47,7 +47,9 @@
 # restore against any other thread, fails the test.
 #
 # Reports go to files (log_path), which also collects those of child
-# programs the test starts; the test's own exit status is kept. The
+# programs the test starts; the test's own exit status is kept, except that
+# a program the sanitizer ended itself (its "Dying" and failed checks, which
+# exit with the status 0 given below) fails the test. The
 # sanitizer reports each address once by default; that is turned off, since
 # freed memory is reused: a report of Qt's set aside here would otherwise
 # hide a later race of ours on memory at the same address.
@@ -62,8 +64,16 @@ status=$?
 
 kept=0
 qt_only=0
+died=0
 for log in "$logdir"/report.*; do
   [ -e "$log" ] || continue
+  # The sanitizer ends a program it cannot follow any more (a thread started
+  # after it took the program for a forked child, a failed check of its own)
+  # with the exit status set above, 0: such an end fails the test.
+  if fatal=$(grep -E 'ThreadSanitizer.*(Dying|CHECK failed)|(FATAL|ERROR): ThreadSanitizer' "$log"); then
+    printf '%s\n' "$fatal" >&2
+    died=$((died + 1))
+  fi
   # Prints each kept report whole, then a last line "<kept> <qt_only>".
   result=$(awk '
     function module(line,   m) {
@@ -192,6 +202,10 @@ done
 
 if [ "$qt_only" -gt 0 ]; then
   echo "ThreadSanitizer: $qt_only report(s) set aside: made by Qt or the C library on their own (see cmake/tsan-test.sh)" >&2
+fi
+if [ "$died" -gt 0 ]; then
+  echo "ThreadSanitizer: $died program(s) ended by the sanitizer itself" >&2
+  [ "$status" -ne 0 ] || status=67
 fi
 if [ "$kept" -gt 0 ]; then
   echo "ThreadSanitizer: $kept report(s) involving this project's code" >&2

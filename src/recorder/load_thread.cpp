@@ -79,12 +79,13 @@ ListRead readList(const QString &path, QByteArray *content)
 
 } // namespace
 
-Load_Thread::Load_Thread(QObject *parent) : QThread(parent)
+Load_Thread::Load_Thread(QObject *parent) : QThread(parent), reports_(new platform::HandOver(this))
 {
     qRegisterMetaType<DiagnosisRowBlock>();
     qRegisterMetaType<VariableRowBlock>();
     // Emitted on the loader thread, delivered where this object lives (the
-    // GUI thread): the next waiting load starts there.
+    // GUI thread): the next waiting load starts there. Qt posts it as the
+    // thread ends, with none of our code on the loader's stack.
     connect(this, &QThread::finished, this, &Load_Thread::startWaiting);
 }
 
@@ -112,6 +113,8 @@ void Load_Thread::startLoad(int number, int step)
 
 void Load_Thread::startWaiting()
 {
+    // The ended load's reports, Load_Ended last, come before the next load.
+    deliverReports();
     if (waiting_.isEmpty())
         return;
     // The load whose end brought us here may still be leaving run(); a
@@ -142,7 +145,12 @@ void Load_Thread::run()
         else if (step == loadstep::DiagnosisRecords)
             Loading_DDS(load);
     });
-    emit Load_Ended(load, step);
+    handOver([this, load, step] { emit Load_Ended(load, step); });
+}
+
+void Load_Thread::setupReport(int count, int stage, int load)
+{
+    handOver([this, count, stage, load] { emit DDU_MVB_Variable_Setup_Ready(count, stage, load); });
 }
 
 void Load_Thread::Loading_DDS(int load)
@@ -151,7 +159,8 @@ void Load_Thread::Loading_DDS(int load)
     // is never seen half done) together with the row ring's head.
     int head = 0;
     RowBlockSender<DiagnosisRow> sender(
-        kRowsPerBlock, [this](const DiagnosisRowBlock &block) { emit DDS_Rows_Ready(block); }, load);
+        kRowsPerBlock, [this](const DiagnosisRowBlock &block) { handOver([this, block] { emit DDS_Rows_Ready(block); }); },
+        load);
     // A block leaves as soon as its records are parsed: the GUI writes it
     // while the next ones are parsed.
     ddsstore::readAllRows(
@@ -167,13 +176,13 @@ void Load_Thread::Loading_DDS(int load)
         return;
     sender.flush();
     loadedRingHead_.store(head);
-    emit DDS_Setup_Finished(sender.rows(), load);
+    handOver([this, rows = sender.rows(), load] { emit DDS_Setup_Finished(rows, load); });
 }
 
 void Load_Thread::Loading_Variables(int load)
 {
     if (Total_Table_Row_Variables.load() != 0) {
-        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::AlreadyLoaded, load);
+        setupReport(0, variablesetup::AlreadyLoaded, load);
         return;
     }
     const QString path = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
@@ -183,17 +192,17 @@ void Load_Thread::Loading_Variables(int load)
         break;
     case ListRead::Missing:
         qDebug() << "unable to open xml file";
-        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Missing, load);
+        setupReport(0, variablesetup::Missing, load);
         return;
     case ListRead::Unreadable:
         qWarning().noquote() << "Process-variable list not read (not a file, larger than" << variablelist::kMaxBytes
                              << "bytes or unreadable):" << path;
-        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Unreadable, load);
+        setupReport(0, variablesetup::Unreadable, load);
         return;
     }
     const auto damaged = [&](const QString &why) {
         qWarning().noquote() << "Process-variable list not read:" << why << path;
-        emit DDU_MVB_Variable_Setup_Ready(0, variablesetup::Unreadable, load);
+        setupReport(0, variablesetup::Unreadable, load);
     };
 
     // First pass: the whole list checked (its XML, its bounds) and the
@@ -224,14 +233,16 @@ void Load_Thread::Loading_Variables(int load)
             return;
         }
     }
-    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Counted, load);
+    setupReport(count, variablesetup::Counted, load);
 
     // Second pass: the fields of each ProVar child of the root; BitOff closes
     // a row (an entry without one shares its row with the next entry). A
     // block leaves as soon as its rows are read: the GUI writes it while the
     // next ones are read.
     RowBlockSender<VariableRowCells> sender(
-        kRowsPerBlock, [this](const VariableRowBlock &block) { emit DDU_MVB_Variable_Rows_Ready(block); }, load);
+        kRowsPerBlock,
+        [this](const VariableRowBlock &block) { handOver([this, block] { emit DDU_MVB_Variable_Rows_Ready(block); }); },
+        load);
     VariableRowCells cells;
     bool rowStarted = false;
     QXmlStreamReader xml(content);
@@ -268,5 +279,5 @@ void Load_Thread::Loading_Variables(int load)
     if (rowStarted)
         sender.add(cells);
     sender.flush();
-    emit DDU_MVB_Variable_Setup_Ready(count, variablesetup::Finished, load);
+    setupReport(count, variablesetup::Finished, load);
 }

@@ -3,8 +3,12 @@
 // diagnosis list from the DDS files (step 2) and the process-variable table
 // from ProcessVariables.xml (step 1). Each start performs the one load that
 // Load_File_Step names and ends; a start while it runs does nothing. It
-// never touches a widget: what it reads goes to the GUI thread as queued
-// signals, in emission order, both tables' rows in blocks of rows.
+// never touches a widget, nor any state of Qt's that the GUI thread uses:
+// every report of a load (both tables' rows in blocks of rows, the setup
+// reports, Load_Ended) crosses to the GUI thread through the loader's
+// hand-over (platform/hand_over.h), which emits the signals below there, in
+// the order the loader made them. A listener therefore always runs on the
+// GUI thread, a direct connection included.
 //
 // The two pages ask for their loads through request(): a load asked for
 // while another runs waits and starts when the loader is free. Every load
@@ -14,6 +18,7 @@
 // (the other page's, or its own from before) never counts as its own.
 
 #include "bus/shared_tables.h"
+#include "platform/hand_over.h"
 #include "recorder/row_block.h"
 
 #include <QMetaType>
@@ -23,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 namespace loadstep {
 enum : int {
@@ -87,6 +93,9 @@ public:
     int request(int step);
     // Forgets the loads that wait (the program stops).
     void dropWaiting();
+    // GUI thread, as the loader is stopped: forgets the reports not yet
+    // delivered, so that none reaches a listener connected after the stop.
+    void dropReports() { reports_->drop(); }
 
     // Rows of one block (DDS_Rows_Ready, DDU_MVB_Variable_Rows_Ready): a few milliseconds of GUI work each, so the
     // GUI fills the table in a few dozen steps and keeps serving its tick.
@@ -97,6 +106,10 @@ public:
     // list starts reading the ring there. Valid once DDS_Setup_Finished
     // has been received.
     int loadedRingHead() const { return loadedRingHead_.load(); }
+
+    // GUI thread. Emits now the reports the loader has handed over so far
+    // (they are otherwise emitted on the GUI thread's next pass).
+    void deliverReports() { reports_->run(); }
 
 signals:
     // The diagnosis rows, in blocks of up to kRowsPerBlock, in list order.
@@ -122,9 +135,14 @@ private:
     void startWaiting();
     void Loading_DDS(int load);
     void Loading_Variables(int load);
+    // Loader thread: `report` is emitted on the GUI thread, after every
+    // report handed before it.
+    void handOver(platform::HandOver::Call report) { reports_->hand(std::move(report)); }
+    void setupReport(int count, int stage, int load);
 
     std::atomic<int> loadedRingHead_{0};
     std::atomic<int> startedLoad_{0}; // the number of the load the next run performs
     int lastNumber_ = 0;              // GUI thread
     QVector<Waiting> waiting_;        // GUI thread, in order of asking
+    platform::HandOver *reports_;     // a child: lives in the GUI thread
 };

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace maintenance_commands {
 namespace {
@@ -53,18 +54,39 @@ QStringList parameterLogs()
 
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
 {
-    auto result = std::make_shared<Outcome>();
+    // The worker stores its outcome under the lock as it ends; the GUI thread
+    // takes the lock before it reads the outcome. Qt's queued signal already
+    // orders the two, through a lock of Qt's that the thread sanitizer cannot
+    // see; ours shows it that everything the worker did (its outcome, what
+    // `work` left in shared results, what Qt's own code on that thread
+    // allocated) comes before what the GUI thread does next.
+    struct HandOver {
+        std::mutex lock;
+        Outcome outcome;
+    };
+    auto handOver = std::make_shared<HandOver>();
     ++running;
-    QThread *worker = QThread::create([result, work = std::move(work)] {
-        *result = work();
+    QThread *worker = QThread::create([handOver, work = std::move(work)] {
+        Outcome outcome = work();
+        {
+            const std::lock_guard<std::mutex> locked(handOver->lock);
+            handOver->outcome = std::move(outcome);
+        }
         --running;
     });
+    // Runs on the GUI thread (the worker object lives there) once the worker
+    // has ended, whether or not `context` still exists.
     QPointer<QObject> guard(context);
-    QObject::connect(worker, &QThread::finished, context, [result, done = std::move(done), guard] {
+    QObject::connect(worker, &QThread::finished, worker, [worker, handOver, done = std::move(done), guard] {
+        Outcome outcome;
+        {
+            const std::lock_guard<std::mutex> locked(handOver->lock);
+            outcome = handOver->outcome;
+        }
+        worker->deleteLater();
         if (guard)
-            done(*result);
+            done(outcome);
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
 

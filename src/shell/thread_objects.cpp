@@ -65,6 +65,8 @@ bool stopWorkerThreads()
         // No waiting load may start once the loader has stopped.
         loadThread->dropWaiting();
         stopped = stopThread(loadThread, kLoaderStopMs) && stopped;
+        // Reports not yet delivered belong to the listeners of this run.
+        loadThread->dropReports();
     }
     return stopped;
 }

@@ -33,10 +33,11 @@ private slots:
     void otherStepSendsNothing();
 
 private:
-    // Runs one load and collects its signals (queued to this thread). The
-    // blocks are also spread into cells (row, column, text) in the order they
-    // arrived: the diagnosis cells with columns 0 to 11, the variables with
-    // their table columns 1 to 6.
+    // Runs one load and collects its signals, which must all be emitted on
+    // this thread, the one that made the loader. The blocks are also spread
+    // into cells (row, column, text) in the order they arrived: the
+    // diagnosis cells with columns 0 to 11, the variables with their table
+    // columns 1 to 6.
     struct Run {
         QList<DiagnosisRowBlock> blocks;
         QList<VariableRowBlock> variableBlocks;
@@ -68,10 +69,25 @@ private:
         QSignalSpy variables(t, &Load_Thread::DDU_MVB_Variable_Rows_Ready);
         QSignalSpy setup(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready);
         QSignalSpy ended(t, &Load_Thread::Load_Ended);
+        // A listener connected directly runs where the signal is emitted.
+        int emittedElsewhere = 0;
+        QObject here;
+        const auto where = [&emittedElsewhere] {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                ++emittedElsewhere;
+        };
+        connect(t, &Load_Thread::DDS_Rows_Ready, &here, where, Qt::DirectConnection);
+        connect(t, &Load_Thread::DDS_Setup_Finished, &here, where, Qt::DirectConnection);
+        connect(t, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &here, where, Qt::DirectConnection);
+        connect(t, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &here, where, Qt::DirectConnection);
+        connect(t, &Load_Thread::Load_Ended, &here, where, Qt::DirectConnection);
         const int number = t->request(step); // a free loader: it starts now
-        [&] { QVERIFY(t->wait(20000)); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000); }();
+        [&] { QVERIFY(t->wait(5000)); }();
+        // Load_Ended is the last report: nothing follows it.
         QCoreApplication::processEvents();
         [&] { QCOMPARE(ended.size(), 1); }();
+        [&] { QCOMPARE(emittedElsewhere, 0); }();
         // Every report carries the load's number; the setup reports are
         // kept as (count, kind).
         Run run{{}, {}, {}, finished, {}, {}, ended};
@@ -354,18 +370,19 @@ void TestLoadThread::loadsWaitForTheLoader()
 
 void TestLoadThread::interruptedLoadDoesNotComplete()
 {
-    // Stopped after its first block, a DDS load ends without completing.
+    // Stopped during its read, a DDS load ends without completing. The
+    // store's lock holds the load at its read until the stop is asked for.
     DDS_File_No = 1;
     f.write(DDS_File_Path(1), testsupport::ddsRecords(0, Load_Thread::kRowsPerBlock * 3));
     Load_Thread thread;
-    QObject::connect(
-        &thread, &Load_Thread::DDS_Rows_Ready, &thread, [&thread] { thread.requestInterruption(); },
-        Qt::DirectConnection);
     QSignalSpy finished(&thread, &Load_Thread::DDS_Setup_Finished);
     QSignalSpy ended(&thread, &Load_Thread::Load_Ended);
+    QMutexLocker hold(&recorderio::storeMutex());
     const int number = thread.request(loadstep::DiagnosisRecords);
+    thread.requestInterruption();
+    hold.unlock();
     QVERIFY(thread.wait(20000));
-    QCOMPARE(ended.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
     QCOMPARE(ended.first().at(0).toInt(), number);
     QVERIFY(finished.isEmpty());
 }

@@ -4,6 +4,7 @@
 // the run sets aside Qt's own reports does not hide ours, even where Qt's
 // frames lie under our stacks or Qt makes one of the two accesses.
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -21,6 +22,7 @@ int g_poolCounter = 0;
 char g_buffer[64];
 QString g_shared;
 QString g_sharedWithQThread;
+int g_afterCommand = 0;
 
 // Each racing write has a function of its own, so that its name shows in
 // the report that ctest looks for.
@@ -83,6 +85,16 @@ Q_NEVER_INLINE void racyAppendOnQThread()
     appendChunks(g_sharedWithQThread, QLatin1Char('y'));
 }
 
+// Runs an external command, then writes: the thread that started a child
+// process must still be checked afterwards.
+Q_NEVER_INLINE void racyWriteAfterCommand()
+{
+    QProcess command;
+    command.start(QStringLiteral("true"), {});
+    command.waitForFinished(30000);
+    g_afterCommand = 1;
+}
+
 } // namespace
 
 class PlantedRace : public QObject {
@@ -140,6 +152,16 @@ private slots:
         worker->start();
         racyAppendOnQThread();
         QVERIFY(worker->wait(60000));
+    }
+
+    // A thread of ours starts a child process, then writes what the main
+    // thread wrote meanwhile; the program then starts another thread.
+    void threadThatRanACommandAgainstMainThread()
+    {
+        std::thread worker(racyWriteAfterCommand);
+        g_afterCommand = 2;
+        worker.join();
+        std::thread([] {}).join();
     }
 };
 

@@ -116,6 +116,11 @@ private:
 
 private slots:
     void init() { ipRows_.leaveOtherFunctions(); }
+    // The test library frees a function's rows once its last row is done;
+    // a worker thread of the kept window that logs meanwhile would read a
+    // freed row name, so the workers stop after every row (the window's
+    // tick starts them again).
+    void cleanup() { stopWorkerThreads(); }
     void cleanupTestCase() { ipRows_.release(); }
     void ipAddressChoice_data();
     void ipAddressChoice();

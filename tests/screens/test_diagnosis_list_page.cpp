@@ -408,34 +408,29 @@ void TestDiagnosisListPage::recorderRecordsReachTheList()
 
 void TestDiagnosisListPage::openedDuringAVariableLoad()
 {
-    // The browser's load is under way (held in its first report) when
-    // Diagnosis is opened: the list loads once the loader is free, and the
-    // browser gets its list too.
+    // The loader is busy when Diagnosis is opened: a records load of no page
+    // held at the store's lock, and the browser's load waiting behind it.
+    // The list's load waits for the browser's and runs once the loader is
+    // free, and the browser gets its list too.
     ShellFixture f(1);
     DDS_File_No = 1;
     f.writeFault("DDS_fault1", testsupport::ddsRecords(0, 12));
     f.writeFault("DDS_fault2", {});
     MainWindow &w = f.open();
-    QSemaphore release;
-    std::atomic<bool> held{false};
-    const auto hold = QObject::connect(
-        loadThread.get(), &Load_Thread::DDU_MVB_Variable_Setup_Ready, loadThread.get(),
-        [&](int, int, int) {
-            if (!held.exchange(true))
-                release.acquire();
-        },
-        Qt::DirectConnection);
+    QList<int> ended; // the steps of the loads that ended, in order
+    QObject::connect(loadThread.get(), &Load_Thread::Load_Ended, &w, [&ended](int, int step) { ended << step; });
+    QMutexLocker hold(&recorderio::storeMutex());
+    loadThread->request(loadstep::DiagnosisRecords);
     w.navigation().we_are_in_home = 0;
     clickNamed(w, "mvbvariables");
-    QTRY_VERIFY(held.load());
     DiagnosisListPage &list = w.screens().diagnosis().list();
     list.open();
     QVERIFY(list.loading());
-    release.release();
+    hold.unlock();
     QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
     QCOMPARE(list.rowCount(), 12);
-    QObject::disconnect(hold);
-    QTRY_VERIFY_WITH_TIMEOUT(Total_Table_Row_Variables.load() > 0, 20000);
+    QCOMPARE(ended, (QList<int>{loadstep::DiagnosisRecords, loadstep::ProcessVariables, loadstep::DiagnosisRecords}));
+    QVERIFY(Total_Table_Row_Variables.load() > 0);
     MvbVariableBrowser &browser = w.screens().maintenance().variableBrowser();
     QVERIFY(!browser.view()->isVisible()); // its page is not on show
     w.navigation().we_are_in_home = 0;
@@ -448,7 +443,9 @@ void TestDiagnosisListPage::loadEndingWithoutCompletionLoadsAgain()
 {
     // A load stopped after its first block ends without its completion: the
     // page does not stay on "Loading...", does not take the part it got as
-    // the list, and the next opening loads the whole store.
+    // the list, and the next opening loads the whole store. The store's
+    // lock holds the load at its read while its first block arrives and the
+    // stop is asked for.
     ShellFixture f(1);
     const int records = Load_Thread::kRowsPerBlock * 2 + 50;
     DDS_File_No = 1;
@@ -456,22 +453,20 @@ void TestDiagnosisListPage::loadEndingWithoutCompletionLoadsAgain()
     f.writeFault("DDS_fault2", {});
     MainWindow &w = f.open();
     DiagnosisListPage &list = w.screens().diagnosis().list();
-    std::atomic<bool> stopped{false};
-    const auto stop = QObject::connect(
-        loadThread.get(), &Load_Thread::DDS_Rows_Ready, loadThread.get(),
-        [&](const DiagnosisRowBlock &) {
-            if (!stopped.exchange(true))
-                loadThread->requestInterruption();
-        },
-        Qt::DirectConnection);
+    QMutexLocker hold(&recorderio::storeMutex());
     list.open();
+    DiagnosisRowBlock first{0, {}, list.awaitedLoad()};
+    for (int r = 0; r < Load_Thread::kRowsPerBlock; ++r)
+        first.rows.append(ddsstore::rowOf(testsupport::ddsRecord(r)));
+    emit loadThread->DDS_Rows_Ready(first);
+    loadThread->requestInterruption();
+    hold.unlock();
     QTRY_VERIFY_WITH_TIMEOUT(!list.loading(), 20000);
-    QVERIFY(stopped.load());
     QVERIFY(!list.loaded());
+    QCOMPARE(f.ui().t_diagnosis->rowCount(), 0);
     auto *loading = f.ui().centralWidget->findChild<QLabel *>(QStringLiteral("diag_loading"));
     QVERIFY(loading && !loading->isVisible());
     QVERIFY(!f.ui().Gpassword_blur->isVisible() || f.ui().Gmessage->isVisible());
-    QObject::disconnect(stop);
 
     list.open();
     QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);

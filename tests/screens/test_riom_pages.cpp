@@ -56,6 +56,11 @@ class TestRiomPages : public QObject {
 
 private slots:
     void init() { kept_.leaveOtherFunctions(); }
+    // The test library frees a function's rows once its last row is done;
+    // a worker thread of the kept window that logs meanwhile would read a
+    // freed row name, so the workers stop after every row (the window's
+    // tick starts them again).
+    void cleanup() { stopWorkerThreads(); }
     void cleanupTestCase() { kept_.release(); }
     void openers_data();
     void openers();

@@ -6,8 +6,12 @@
 // it back to how it stood when new (typically a WidgetSnapshot and the
 // values the rows change); another test function gets a fresh fixture.
 // The test class calls leaveOtherFunctions() from its init() slot, so that
-// no kept window outlives its function into one that makes its own, and
-// release() from cleanupTestCase().
+// no kept window outlives its function into one that makes its own,
+// release() from cleanupTestCase(), and stops the worker threads from its
+// cleanup() (stopWorkerThreads): the test library frees the rows of a
+// function once its last row is done, and a worker thread of the kept window
+// that logs meanwhile (the row's name heads each line) would read freed
+// memory.
 
 #include <QByteArray>
 #include <QtTest>

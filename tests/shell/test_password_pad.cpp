@@ -172,6 +172,11 @@ void TestPasswordPad::init()
 
 void TestPasswordPad::cleanup()
 {
+    // The test library frees a function's rows once its last row is done; a
+    // worker thread of the shared window that logs meanwhile would read a
+    // freed row name, so the workers stop after every row (the window's
+    // tick starts them again).
+    stopWorkerThreads();
     // A failed row may have left anything behind.
     if (QTest::currentTestFailed())
         sharedPad_.reset();

@@ -1,0 +1,119 @@
+// Commands run off the GUI thread: a real external command started on the
+// worker, its outcome and what the work left in a shared result read by the
+// GUI thread, the program starting threads after it, and a pop-up that is
+// gone before its command ends.
+
+#include "platform/command_runner.h"
+#include "shell/maintenance_commands.h"
+
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using maintenance_commands::Outcome;
+
+namespace {
+
+// What the work leaves beside its outcome, as a page's export result does:
+// plain data, written by the worker and read by the GUI thread.
+struct CommandReport {
+    int exitCode = -2;
+    QString output;
+};
+
+} // namespace
+
+class TestBackgroundCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void realCommandOutcomeReachesTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("succeeds") << "sh" << QStringList{"-c", "echo done"} << true << 0 << "done\n";
+        QTest::newRow("fails") << "sh" << QStringList{"-c", "echo partial; exit 3"} << false << 3 << "partial\n";
+        QTest::newRow("missing program") << "/nonexistent/program" << QStringList{} << false << -1 << "";
+    }
+
+    void realCommandOutcomeReachesTheGuiThread()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        auto report = std::make_shared<CommandReport>();
+        QObject page;
+        std::optional<Outcome> received;
+        CommandReport seen;
+        maintenance_commands::runInBackground(
+            &page,
+            [report, program, args] {
+                const platform::CommandResult result = platform::SystemRunner().run(program, args, 10000);
+                report->exitCode = result.exitCode;
+                report->output = result.output;
+                Outcome outcome;
+                outcome.ok = result.ok;
+                if (!result.ok)
+                    outcome.failedStep = program;
+                return outcome;
+            },
+            [&received, &seen, report](const Outcome &outcome) {
+                received = outcome;
+                seen = *report;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 20000);
+        QFETCH(bool, ok);
+        QCOMPARE(received->ok, ok);
+        QCOMPARE(received->failedStep.isEmpty(), received->ok);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QCOMPARE(seen.exitCode, exitCode);
+        QCOMPARE(seen.output, output);
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
+
+        // The program goes on starting threads after a command ran (the
+        // flag is atomic: Qt's wait for the thread's end orders nothing the
+        // thread sanitizer can see).
+        std::atomic<bool> ran{false};
+        std::unique_ptr<QThread> next(QThread::create([&ran] { ran = true; }));
+        next->start();
+        QVERIFY(next->wait(QDeadlineTimer(10000)));
+        QVERIFY(ran);
+    }
+
+    void pageGoneBeforeTheCommandEnds()
+    {
+        auto page = std::make_unique<QObject>();
+        bool called = false;
+        QSemaphore mayEnd;
+        QPointer<QThread> worker;
+        maintenance_commands::runInBackground(
+            page.get(),
+            [&mayEnd, &worker] {
+                worker = QThread::currentThread();
+                mayEnd.tryAcquire(1, 10000);
+                Outcome outcome;
+                outcome.ok = true;
+                return outcome;
+            },
+            [&called](const Outcome &) { called = true; });
+        page.reset();
+        mayEnd.release();
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
+        // The worker object is deleted once its end has been handled on the
+        // GUI thread, where the outcome would have been delivered.
+        QVERIFY(worker);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_MAIN(TestBackgroundCommands)
+#include "test_background_commands.moc"
