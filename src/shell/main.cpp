@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     // A recorder that is still running is left to the process exit:
     // destroying a running QThread aborts the program. It stays reachable
     // from here, so a leak check does not count it.
-    static file_thread *stillRunning = nullptr;
+    [[maybe_unused]] static file_thread *stillRunning = nullptr;
     if (!recorderStopped)
         stillRunning = recorder.release();
     return result;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -479,8 +480,15 @@ void TestBusCycle::stopRequestEndsTheCycleWithoutTraffic()
     ports.thread = &thread;
     thread.usePortSource(&ports);
     thread.useSteps({});
+    // The thread takes this lock as it ends and the test after its wait:
+    // QThread::wait orders nothing that the thread sanitizer sees, and the
+    // cut cycle publishes nothing that would.
+    std::mutex ended;
+    QObject::connect(&thread, &QThread::finished, &thread, [&ended] { const std::lock_guard<std::mutex> end(ended); },
+                     Qt::DirectConnection);
     thread.start();
     QVERIFY(thread.wait(5000));
+    const std::lock_guard<std::mutex> afterEnd(ended);
     QCOMPARE(ports.cycles, 3);
     QCOMPARE(ports.afterStop, 0);
     // The no-data image, then two whole cycles; the cut one is not published.

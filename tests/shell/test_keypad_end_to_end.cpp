@@ -220,14 +220,18 @@ void TestKeypadEndToEnd::popupWorkedWithKeys()
 
 void TestKeypadEndToEnd::missedCabRequestIsRepeated()
 {
+    // Timed from before the display starts, so from before its first
+    // request, however long its start takes: a start slower than the repeat
+    // must not make the repeat look early.
+    QElapsedTimer started;
+    started.start();
     KeypadRig rig(0);
     QVERIFY(rig.controller.waitForReceived("$,CAB,#"));
-    // The controller missed it: the display asks again a few seconds later.
+    // The controller missed it: the display asks again a few seconds later
+    // (its coarse timer may fire up to 5 % early).
     rig.controller.clearReceived();
-    QElapsedTimer asked;
-    asked.start();
     QVERIFY(rig.controller.waitForReceived("$,CAB,#", 2 * KeypadLink::kCabRequestRepeatMs));
-    QVERIFY(asked.elapsed() >= KeypadLink::kCabRequestRepeatMs / 2);
+    QVERIFY(started.elapsed() >= KeypadLink::kCabRequestRepeatMs * 9 / 10);
     QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
 
     // Once the answer is taken it asks no more.

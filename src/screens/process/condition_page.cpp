@@ -99,7 +99,7 @@ void ConditionPage::registerTouchRows()
     // After the process menu: while the entry pop-up is up, its close
     // button and its pad; otherwise the page's buttons.
     auto press = [](const char *control, int x1, int y1, int x2, int y2) {
-        return TouchRow{{x1, y1, x2, y2}, TouchAction::Press, control};
+        return TouchRow{{x1, y1, x2, y2}, TouchAction::Press, control, TouchCondition::Always, "", 0, 0, {}};
     };
     static const char kPad[] = "t_edit";
     TouchRows entry{press("edit_close", 2560, 3063, 2696, 2882)};
@@ -112,7 +112,7 @@ void ConditionPage::registerTouchRows()
                 rect.x1 = 1922, rect.x2 = 2309;
             if (row == 1 && column == 5)
                 rect.x1 = 2310, rect.y2 = 1669;
-            entry.push_back(TouchRow{rect, TouchAction::Call, kPad, TouchCondition::Always, kPad, row, column});
+            entry.push_back(TouchRow{rect, TouchAction::Call, kPad, TouchCondition::Always, kPad, row, column, {}});
         }
     }
     const TouchRows page{press("loco_edit", 2456, 3362, 2905, 3197),
