@@ -51,26 +51,103 @@ endfunction()
 # <name>.<function>, each its own process in its own root, so ctest runs them
 # side by side. They must name every test function of the program: the entry
 # <name>.parts fails when the program has a function no part runs.
+#
+# A test that depends on the edition (its sources include platform/edition.h,
+# or it links the screens or the window, whose pages differ by edition) runs
+# once an edition. In a tree of one edition nothing changes. In a tree of
+# both, <name> is an object library of the compiled sources (compiled once),
+# linked into one program an edition, <folder>/<edition>/<name>, whose ctest
+# entries are <edition>/<name>[.<function>]; commands on <name> that follow
+# (compile definitions, dependencies, AUTOMOC) apply to both. Every entry is
+# labelled with the editions it tests: `ctest -L vq` runs all of the variant
+# edition's tests, including those that do not depend on the edition.
 function(ddu_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PARTS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  if(NOT ARG_PARTS)
-    ddu_add_test_entry(${name} ${name} ${ARG_TIMEOUT})
+  ddu_test_depends_on_edition(per_edition "${ARG_SOURCES}" "${ARG_LIBS}")
+  list(LENGTH DDU_EDITIONS editions)
+  if(NOT per_edition OR editions EQUAL 1)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    ddu_add_test_entries("" ${name} ${name} "${DDU_EDITIONS}" ${ARG_TIMEOUT} "${ARG_PARTS}")
     return()
   endif()
-  foreach(function IN LISTS ARG_PARTS)
-    ddu_add_test_entry(${name}.${function} ${name} ${ARG_TIMEOUT} ${function})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC Qt6::Test ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  foreach(edition IN LISTS DDU_EDITIONS)
+    add_executable(${name}.${edition})
+    target_link_libraries(${name}.${edition} PRIVATE ${name})
+    set_target_properties(${name}.${edition} PROPERTIES DDU_EDITION ${edition} OUTPUT_NAME ${name}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${edition})
+    ddu_add_test_entries("${edition}/" ${name} ${name}.${edition} ${edition} ${ARG_TIMEOUT} "${ARG_PARTS}")
   endforeach()
-  string(REPLACE ";" "," parts "${ARG_PARTS}") # one argument
-  add_test(NAME ${name}.parts
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DPARTS=${parts}
+endfunction()
+
+# The libraries whose code reads the edition beyond what a test can see in
+# its own sources: the screens (the DDU display page's version row) and the
+# window (the touch controller). A test linking one runs once an edition.
+set(DDU_EDITION_DEPENDENT_LIBS ddu_screens ddu_app)
+
+# Sets <out> to TRUE when a test of these sources and libraries depends on
+# the edition (see ddu_test).
+function(ddu_test_depends_on_edition out sources libs)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${path})
+      file(STRINGS ${path} reads REGEX "^#include \"platform/edition\\.h\"")
+      if(reads)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(seen "")
+  set(pending ${libs})
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen OR lib MATCHES "\\$<" OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib IN_LIST DDU_EDITION_DEPENDENT_LIBS)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(linked ${lib} INTERFACE_LINK_LIBRARIES)
+    if(linked)
+      list(APPEND pending ${linked})
+    endif()
+  endwhile()
+endfunction()
+
+# The ctest entries of one test program: <prefix><name>, or one an item of
+# <parts> with the check that they cover the program, each labelled with
+# <labels>.
+function(ddu_add_test_entries prefix name program labels timeout parts)
+  if(NOT parts)
+    ddu_add_test_entry(${prefix}${name} ${program} ${timeout})
+    set_tests_properties(${prefix}${name} PROPERTIES LABELS "${labels}")
+    return()
+  endif()
+  foreach(function IN LISTS parts)
+    ddu_add_test_entry(${prefix}${name}.${function} ${program} ${timeout} ${function})
+    set_tests_properties(${prefix}${name}.${function} PROPERTIES LABELS "${labels}")
+  endforeach()
+  string(REPLACE ";" "," parts "${parts}") # one argument
+  add_test(NAME ${prefix}${name}.parts
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DPARTS=${parts}
             -P ${CMAKE_SOURCE_DIR}/cmake/check_test_parts.cmake)
-  set_tests_properties(${name}.parts PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${prefix}${name}.parts PROPERTIES TIMEOUT 60 LABELS "${labels}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # One ctest entry <entry> running the test program <program> with the

@@ -97,7 +97,11 @@ for log in "$logdir"/report.*; do
         if (lines == 0) frameless_sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
           qt_first_sections++
-          if (!ours_above || first_module ~ /^libc\.so/) {
+          if (first_module ~ /^libQt6/ && !ours_above && called_back && section_thread ~ /^T[0-9]+$/) {
+            # Qt frames only, but code of ours was running: whose access it
+            # is depends on who started the thread, told further down.
+            deferred[++deferred_count] = section_thread
+          } else if (!ours_above || first_module ~ /^libc\.so/) {
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
             if (first_module ~ /^libQt6/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
@@ -107,10 +111,23 @@ for log in "$logdir"/report.*; do
         }
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; ours_above = 0
+      section_thread = ""; lost = 0; ours_above = 0; called_back = 0
     }
-    function finish(   t) {
+    function finish(   t, i) {
       close_section()
+      # An access with Qt frames only, made while a function of ours was
+      # running on that thread, is ours when our code started the thread:
+      # the run() of a thread class of ours calling straight into Qt (the
+      # sanitizer records our function only by the place in Qt that called
+      # it, so no frame of ours shows). On a thread that Qt started, it
+      # stays with Qt.
+      for (i = 1; i <= deferred_count; i++) {
+        t = deferred[i]
+        if (!(t in started_by_us)) {
+          qt_sections++; alone_side = 1
+          qt_threads = qt_threads " " t " "
+        }
+      }
       # An access whose stack was lost (older than the history kept) is
       # set aside only against one that Qt made on a thread of its own pool,
       # where none of our code runs: the lost one then touched memory of the
@@ -144,7 +161,8 @@ for log in "$logdir"/report.*; do
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       frameless_sections = 0; tz_side = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; ours_above = 0; qt_threads = ""; alone_side = 0; split("", pooled)
+      section_thread = ""; lost = 0; ours_above = 0; called_back = 0; qt_threads = ""; alone_side = 0
+      split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
       in_location = 0; location_seen = 0; sync_block = 0
       next
     }
@@ -164,6 +182,11 @@ for log in "$logdir"/report.*; do
         if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
           t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
         }
+        # "Thread T<n> ... created by ... at:": the stack that started it.
+        creation_thread = ""
+        if ($0 ~ /^  Thread T[0-9]+ .* created by /) {
+          creation_thread = substr($0, 10); sub(/ .*/, "", creation_thread)
+        }
       } else if ($0 ~ /\[failed to restore the stack\]/) {
         lost = 1; lines++
       } else if ($0 !~ /^SUMMARY:/ && $0 != "") {
@@ -175,6 +198,11 @@ for log in "$logdir"/report.*; do
         location_seen = 1
         if ($0 ~ /^    #[0-9]+ Q(WaitCondition|Semaphore|Mutex|RecursiveMutex|ReadWriteLock)::Q[A-Za-z]*\(/) sync_block = 1
       }
+      if (creation_thread != "" && $0 ~ /^    #[0-9]+ /) {
+        # A frame of one of our programs among those that started the thread.
+        m = module($0)
+        if (m != "" && m !~ /^(lib|ld-linux)/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) started_by_us[creation_thread] = 1
+      }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
@@ -184,9 +212,14 @@ for log in "$logdir"/report.*; do
             # The time-zone code of the C library, on its own state.
             if (m ~ /^libc\.so/ && $0 ~ /^    #[0-9]+ tz[a-z_]* /) tz_side = 1
           }
-        } else if (first_module ~ /^libQt6/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
-          # A frame of one of our programs calls into the Qt frames above.
-          ours_above = 1
+        } else {
+          # Calls made by Qt leave no frame: one under the first is the place
+          # an instrumented function (of ours) was called from.
+          called_back = 1
+          if (first_module ~ /^libQt6/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
+            # A frame of one of our programs calls into the Qt frames above.
+            ours_above = 1
+          }
         }
       }
       if ($0 ~ /^SUMMARY: ThreadSanitizer:/) finish()

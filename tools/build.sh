@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds one edition: tools/build.sh STANDARD|VQ [extra cmake args]
-# The build goes to build/standard or build/vq (build/<edition>-<sanitizers>
-# when DDU_SANITIZERS is set, e.g. DDU_SANITIZERS=address,undefined).
+# Configures and builds: tools/build.sh STANDARD|VQ|BOTH [extra cmake args]
+# The build goes to build/standard, build/vq or build/both, the last one tree
+# with both programs and every edition-independent object compiled once
+# (build/<edition>-<sanitizers> when DDU_SANITIZERS is set, e.g.
+# DDU_SANITIZERS=address,undefined).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 edition="${1:-STANDARD}"; shift || true

@@ -1,26 +1,27 @@
 #pragma once
-// What the edition build option changes. STANDARD builds ZELK_DDU, VQ builds
+// What the edition changes. STANDARD builds ZELK_DDU, VQ builds
 // ZELK_DDU_58VQ with the touch-screen controller.
+//
+// The values are defined in edition.cpp, the one source compiled once per
+// edition (into ddu_edition_standard or ddu_edition_vq); every other object
+// is compiled once and serves both programs, each of which links the
+// library of its own edition (see src/CMakeLists.txt).
 
 #include <QString>
 
-#ifndef DDU_VARIANT_EDITION
-#define DDU_VARIANT_EDITION 0
-#endif
-
 namespace edition {
 
-constexpr bool kVariant = DDU_VARIANT_EDITION != 0;
-constexpr const char *kProgramFile = kVariant ? "ZELK_DDU_58VQ" : "ZELK_DDU";
+extern const bool kVariant;
+extern const char *const kProgramFile;
 // The build option's value, as update statements name the edition.
-constexpr const char *kEditionName = kVariant ? "VQ" : "STANDARD";
+extern const char *const kEditionName;
 // Label of this display's row in the software version table.
-constexpr const char *kVersionLabel = kVariant ? "DDU (VQ)" : "DDU";
+extern const char *const kVersionLabel;
 // Text placed before "major.minor" in the version text.
-constexpr const char *kVersionPrefix = kVariant ? "" : "test1 ";
-constexpr int kMajorVersion = 0;
-constexpr int kMinorVersion = kVariant ? 29 : 28;
-constexpr bool kHasTouchController = kVariant;
+extern const char *const kVersionPrefix;
+extern const int kMajorVersion;
+extern const int kMinorVersion;
+extern const bool kHasTouchController;
 
 // The version text the DDU display page shows, e.g. "test1 0.28".
 inline QString versionText()

@@ -17,55 +17,9 @@
 #include <QCursor>
 #include <QPixmapCache>
 
-#include <cstddef>
-
 #include <memory>
 
 namespace {
-
-// The release line the signing tool reads from this program's file
-// (platform/update_statement.h), built at compile time from the edition.
-struct ReleaseMark {
-    char text[platform::swupdate::kReleaseMarkLimit] = {};
-    std::size_t size = 0;
-
-    constexpr void append(const char *part)
-    {
-        while (*part != '\0')
-            text[size++] = *part++;
-    }
-    constexpr void appendNumber(int value)
-    {
-        char digits[12] = {};
-        int count = 0;
-        do {
-            digits[count++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (count > 0)
-            text[size++] = digits[--count];
-    }
-};
-
-constexpr ReleaseMark releaseMark()
-{
-    ReleaseMark mark;
-    mark.append(platform::swupdate::kReleaseMarkPrefix);
-    mark.append("name=");
-    mark.append(edition::kProgramFile);
-    mark.append(" edition=");
-    mark.append(edition::kEditionName);
-    mark.append(" version=");
-    mark.append(edition::kVersionPrefix);
-    mark.appendNumber(edition::kMajorVersion);
-    mark.append(".");
-    mark.appendNumber(edition::kMinorVersion);
-    mark.append("\n");
-    return mark;
-}
-
-// Kept in the file although nothing reads it at run time.
-[[gnu::used]] constexpr ReleaseMark kReleaseMark = releaseMark();
 
 // The recorder may be writing a record when asked to stop.
 constexpr int kRecorderStopMs = 5000;

@@ -22,6 +22,7 @@ int g_poolCounter = 0;
 char g_buffer[64];
 QString g_shared;
 QString g_sharedWithQThread;
+QString g_sharedWithRun;
 int g_afterCommand = 0;
 
 // Each racing write has a function of its own, so that its name shows in
@@ -36,6 +37,7 @@ Q_NEVER_INLINE void racyWriteUnderQtCopy()
 
 std::atomic<int> g_stdAppendersReady{0};
 std::atomic<int> g_appendersReady{0};
+std::atomic<int> g_runAppendersReady{0};
 
 // Both appenders of a pair start only once the other is ready, so that their
 // appends overlap in time: the sanitizer remembers only recent accesses, and
@@ -83,6 +85,30 @@ Q_NEVER_INLINE void racyAppendOnQThread()
 {
     waitForPartner(g_appendersReady);
     appendChunks(g_sharedWithQThread, QLatin1Char('y'));
+}
+
+// A thread class of ours whose run() itself calls into Qt's string code:
+// no frame of ours stands between Qt's thread start and Qt's copy, as the
+// sanitizer records our functions by where they were called from (here
+// Qt's thread start), so the access looks like Qt's own on a thread of
+// Qt's. The thread was started by our code all the same.
+class RunAppender : public QThread {
+protected:
+    void run() override
+    {
+        waitForPartner(g_runAppendersReady);
+        const QString chunk(kChunkChars, QLatin1Char('z'));
+        for (int i = 0; i < kAppends; ++i) {
+            g_sharedWithRun.resize(0);
+            g_sharedWithRun.append(chunk.constData(), chunk.size());
+        }
+    }
+};
+
+Q_NEVER_INLINE void racyAppendAgainstRun()
+{
+    waitForPartner(g_runAppendersReady);
+    appendChunks(g_sharedWithRun, QLatin1Char('w'));
 }
 
 // Runs an external command, then writes: the thread that started a child
@@ -152,6 +178,17 @@ private slots:
         worker->start();
         racyAppendOnQThread();
         QVERIFY(worker->wait(60000));
+    }
+
+    // A thread class of ours appends straight from run() while the main
+    // thread appends: the worker's stack shows only Qt's frames.
+    void qThreadRunAppendsAgainstMainThread()
+    {
+        g_sharedWithRun.reserve(kReserved);
+        RunAppender worker;
+        worker.start();
+        racyAppendAgainstRun();
+        QVERIFY(worker.wait(60000));
     }
 
     // A thread of ours starts a child process, then writes what the main

@@ -30,6 +30,26 @@ QColor rowColour(const QTableWidget *t, int row) { return t->item(row, 0)->backg
 
 const QColor kHighlight(29, 65, 74, 135);
 
+// Watches a table's model for changes reported outside its cells.
+struct StrayWrites {
+    QStringList cells; // "row,column" of each change outside the table
+    int inside = 0;
+
+    explicit StrayWrites(const QTableWidget *table)
+    {
+        QObject::connect(table->model(), &QAbstractItemModel::dataChanged, table,
+                         [this, table](const QModelIndex &from, const QModelIndex &to) {
+                             for (const QModelIndex &at : {from, to}) {
+                                 if (at.isValid() && at.row() < table->rowCount()
+                                     && at.column() < table->columnCount())
+                                     ++inside;
+                                 else
+                                     cells << QStringLiteral("%1,%2").arg(at.row()).arg(at.column());
+                             }
+                         });
+    }
+};
+
 } // namespace
 
 class TestSubsystemPage : public QObject {
@@ -116,13 +136,16 @@ private slots:
         img.MVB_LOCO1_SUB_System.fill(1);
         loco_subsys = 1;
         SubsystemPage page(f.ui, f.shell, f.navigation);
-        // A grid never laid out has no cells: the writer makes no item for
-        // them (the table would not take one, and it would never be freed;
-        // the address sanitizer's leak check sees it).
         QTableWidget *t = f.ui.t_subsystem;
+        // An item written for a cell the table lacks is refused by the table
+        // and never freed, yet it still tells the model of every change made
+        // to it: the model then reports a change at no valid cell.
+        StrayWrites stray(t);
+        // A grid never laid out has no cells: nothing may be written.
         QCOMPARE(t->rowCount(), 0);
         page.refreshGrid(img);
         QCOMPARE(t->rowCount(), 0);
+        QCOMPARE(stray.cells, QStringList());
         // Only the cells the table has are written.
         t->setRowCount(2);
         t->setColumnCount(3);
@@ -130,6 +153,8 @@ private slots:
         QCOMPARE(cellAt(t, 1, 2).background, QString("#540404"));
         QCOMPARE(t->rowCount(), 2);
         QCOMPARE(t->columnCount(), 3);
+        QCOMPARE(stray.cells, QStringList());
+        QVERIFY(stray.inside > 0);
     }
 
     void faultListOfACell()

@@ -3,6 +3,8 @@
 // bound, instead of ending the process at once.
 #include "sample_tree.h"
 
+#include "platform/edition.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,7 +48,7 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(DDU_PROGRAM), {});
+        program.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
         // Up and running: the bus thread, started by the window after the
         // stop signals are taken, has written its first line. A slow start

@@ -1,6 +1,7 @@
 // The maintainer's signing tool: its key pair and statements are what the
 // unit's software update accepts, for the program as built.
 
+#include "platform/edition.h"
 #include "platform/software_update.h"
 #include "support/relocated_tree.h"
 #include "support/update_stick.h"
@@ -50,14 +51,10 @@ QByteArray markedProgram(const swupdate::Release &release)
 // sanitizer build with its debug information is).
 QByteArray builtProgram()
 {
-#ifdef DDU_DISPLAY_PROGRAM
-    const QString built = QStringLiteral(DDU_DISPLAY_PROGRAM);
+    const QString built = QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile);
     if (QFileInfo(built).size() <= swupdate::programSizeLimit())
         return stick::readFile(built);
     return markedProgram(swupdate::thisRelease());
-#else
-    return markedProgram(swupdate::thisRelease());
-#endif
 }
 
 } // namespace

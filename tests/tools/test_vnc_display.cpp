@@ -3,6 +3,8 @@
 // the RFB greeting, and announces a 1024 x 768 framebuffer.
 #include "sample_tree.h"
 
+#include "platform/edition.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -62,7 +64,7 @@ private slots:
         display.setProcessEnvironment(env);
         display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         display.setStandardOutputFile(QProcess::nullDevice());
-        display.start(QStringLiteral(DDU_DISPLAY_PROGRAM), {});
+        display.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
         QVERIFY2(display.waitForStarted(kStartMs), qPrintable(display.errorString()));
         auto stop = qScopeGuard([&] {
             display.terminate();
