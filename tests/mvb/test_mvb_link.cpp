@@ -184,6 +184,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true;
     QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false;
     QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true;
+    QTest::newRow("split, rest with the next reply") << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true;
+    QTest::newRow("whole reply with the next reply") << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
 }
@@ -216,7 +218,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     // The late rest of a reply arrives after the driver gave up on it.
     QVERIFY(releaseHeldReplies(link.emulator));
 
-    // The following exchanges get their own replies.
+    // The following exchanges get their own replies, however slow.
+    siu_setReplyTimeout(kInTimeTimeoutMs);
     QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
     QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
     QCOMPARE(siu_ReadCommand(0x4004), quint16(0x3333));

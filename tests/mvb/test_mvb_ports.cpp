@@ -22,6 +22,9 @@ namespace {
 // a loaded machine may hold the emulator for hundreds of milliseconds.
 constexpr int kTimeoutMs = 300;
 constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
+// Replies that must count as in time after a fault wait this long, so that a
+// loaded machine cannot make them late.
+constexpr int kInTimeTimeoutMs = 5000;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
@@ -95,6 +98,8 @@ private slots:
     void unusablePortIndexSkipsThePort();
     void linkFaultsMakeThePortStale_data();
     void linkFaultsMakeThePortStale();
+    void lateReplyIsNeverTakenForTheNext_data();
+    void lateReplyIsNeverTakenForTheNext();
     void failedConfigurationIsRetried();
     void logicalAddressOutOfRange();
     void portIndicesRunOutAfter255Ports();
@@ -401,6 +406,60 @@ void TestMvbPorts::linkFaultsMakeThePortStale()
     QCOMPARE(freshness, UNSIGNED16(0));
     for (int k = 0; k < 16; ++k)
         QCOMPARE(buffer.words[size_t(k)], UNSIGNED16(0x500 + k));
+}
+
+void TestMvbPorts::lateReplyIsNeverTakenForTheNext_data()
+{
+    // Port 1030 has index 4 and is fresh; port 1040 has index 8 and was
+    // last received 7 ms ago. The PIT read of 1040 is answered later than
+    // the timeout, the late bytes landing while the driver waits for the
+    // reply to the PIT read of 1030, which is itself short or missing.
+    QTest::addColumn<Rule>("late");
+    QTest::addColumn<Rule>("next");
+    const int R = MvbEmulator::ReadCommand;
+    const auto lateRead = [](Fault fault) {
+        Rule r = rule(fault, 2 * 1040, MvbEmulator::ReadCommand);
+        r.delayMs = MvbEmulator::kWithNextReply;
+        return r;
+    };
+    QTest::newRow("rest of a split reply, next answered with one byte")
+        << lateRead(Fault::Split) << rule(Fault::OneByte, 2 * 1030, R);
+    QTest::newRow("whole reply, next unanswered")
+        << lateRead(Fault::Delay) << rule(Fault::Silence, 2 * 1030, R);
+    QTest::newRow("whole reply, next answered with one byte")
+        << lateRead(Fault::Delay) << rule(Fault::OneByte, 2 * 1030, R);
+}
+
+void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
+{
+    QFETCH(Rule, late);
+    QFETCH(Rule, next);
+    UNSIGNED16 freshness = 0;
+    QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), 0);
+    QCOMPARE(emulator->portIndex(1040), quint16(8));
+    emulator->publish(1030, {1, 2});
+    emulator->publish(1040, {3, 4});
+    emulator->stopPort(1040);
+    emulator->advanceMs(7);
+
+    siu_setReplyTimeout(kTimeoutMs);
+    emulator->addFault(late);
+    emulator->addFault(next);
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), -1);
+    QCOMPARE(freshness, UNSIGNED16(65535));
+    // "Unknown": neither its own freshness nor that of port 1040.
+    const int result = getFreshnessCount(1030, 1, &freshness);
+    QCOMPARE(freshness, UNSIGNED16(65535));
+    QCOMPARE(result, -1);
+
+    // Back in step: each port's own freshness, however slow the answers.
+    siu_setReplyTimeout(kInTimeTimeoutMs);
+    QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(0));
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(7));
+    QCOMPARE(lp_portsConfigured(), UNSIGNED16(2));
 }
 
 void TestMvbPorts::failedConfigurationIsRetried()
