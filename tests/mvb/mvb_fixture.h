@@ -70,11 +70,23 @@ private:
     }
 };
 
-// An emulator with the driver's serial link open on it. Tests that make a
-// reply go missing shorten the reply timeout, so that each costs little.
+// Reply timeouts of the tests. The emulator answers from a thread of its
+// own, which a loaded machine may hold for hundreds of milliseconds.
+// Where every reply is meant to come, the driver waits long enough that no
+// load makes one late; only a reply missing by mistake costs the wait.
+constexpr int kPatientReplyTimeoutMs = 10000;
+// Where a reply is meant to go missing while replies to other commands of
+// the same call must still come (a bring-up step after many that succeed):
+// ten times the slowest round trip seen on a machine loaded four times over.
+// Each missing reply costs it.
+constexpr int kMissingAmongRepliesTimeoutMs = 2000;
+
+// An emulator with the driver's serial link open on it, waiting patiently
+// for replies unless the test says otherwise. Tests that make a reply go
+// missing shorten the reply timeout, so that each costs little.
 class EmulatedLink {
 public:
-    explicit EmulatedLink(int replyTimeoutMs = kSiuDefaultReplyTimeoutMs, MvbEmulator::Options options = {})
+    explicit EmulatedLink(int replyTimeoutMs = kPatientReplyTimeoutMs, MvbEmulator::Options options = {})
         : emulator(options)
     {
         siu_setReplyTimeout(replyTimeoutMs);

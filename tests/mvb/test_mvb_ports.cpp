@@ -18,13 +18,10 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 namespace {
 
 // The reply timeout where a reply is meant to be missing: short, as each
-// missing reply costs it. Where every reply comes, the driver's own timeout:
-// a loaded machine may hold the emulator for hundreds of milliseconds.
+// missing reply costs it. A call with a missing reply is expected to fail
+// whether or not its other replies come in time; what follows the fault
+// waits patiently again (kPatientReplyTimeoutMs, as everywhere else).
 constexpr int kTimeoutMs = 300;
-constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
-// Replies that must count as in time after a fault wait this long, so that a
-// loaded machine cannot make them late.
-constexpr int kInTimeTimeoutMs = 5000;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
@@ -119,7 +116,7 @@ private:
 
 void TestMvbPorts::init()
 {
-    link = new EmulatedLink(kReplyTimeoutMs);
+    link = new EmulatedLink;
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
@@ -389,19 +386,23 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
 void TestMvbPorts::linkFaultsMakeThePortStale()
 {
     QFETCH(Rule, fault);
-    shortTimeoutFor(fault);
     freshnessOf(1000, 4);
     emulator->publish(1000, ramp(16, 0x500));
 
     Buffer buffer;
     UNSIGNED16 freshness = 0;
+    shortTimeoutFor(fault);
     emulator->addFault(fault);
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), -1);
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(buffer.untouchedFrom(), 0);
     QVERIFY(releaseHeldReplies(*emulator)); // a late rest arrives now
+    // A reply before the fault that a loaded machine made late fails the
+    // read as well, and leaves the fault unused: it must not hit the next.
+    emulator->clearFaults();
 
     // The next read is whole and fresh.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), 0);
     QCOMPARE(freshness, UNSIGNED16(0));
     for (int k = 0; k < 16; ++k)
@@ -454,7 +455,7 @@ void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
     QCOMPARE(result, -1);
 
     // Back in step: each port's own freshness, however slow the answers.
-    siu_setReplyTimeout(kInTimeTimeoutMs);
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
     QCOMPARE(freshness, UNSIGNED16(0));
     QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), 0);
@@ -574,7 +575,6 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources_data()
 void TestMvbPorts::linkFaultKeepsOwnPortsSources()
 {
     QFETCH(Rule, fault);
-    shortTimeoutFor(fault);
     UNSIGNED16 words[16] = {};
     UNSIGNED16 freshness = 0;
     const UNSIGNED16 own[] = {3510, 3520, 3010};
@@ -590,7 +590,10 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources()
     cycle(false);
     QCOMPARE(emulator->portIndex(3520), quint16(8));
     emulator->setTraceEnabled(true);
+    shortTimeoutFor(fault);
     cycle(true);
+    emulator->clearFaults(); // unused when a loaded machine failed an earlier reply
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     for (int round = 0; round < 3; ++round) {
         cycle(false);
         for (UNSIGNED16 addr : own) {
@@ -696,7 +699,7 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     MvbEmulator::Options options;
     options.realTime = true;
     options.wireTime = true;
-    link = new EmulatedLink(kReplyTimeoutMs, options);
+    link = new EmulatedLink(kPatientReplyTimeoutMs, options);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
