@@ -37,6 +37,8 @@ class TestBusEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // A test that failed half-way leaves no bus thread running into the next.
+    void cleanup() { stopDisplay(); }
     void scenarioErrors_data();
     void scenarioErrors();
     void defaultScenarioParses();
@@ -68,7 +70,7 @@ void TestBusEndToEnd::cleanupTestCase() { tree_.reset(); }
 void TestBusEndToEnd::startDisplay(int cab, const BusCycleSteps &steps)
 {
     tree_->resetState();
-    link_ = std::make_unique<EmulatedLink>(200);
+    link_ = std::make_unique<EmulatedLink>(); // patient: every reply counts, however loaded the machine
     QVERIFY(link_->open());
     link_->operational();
     MVB_HW_Enable.store(0);

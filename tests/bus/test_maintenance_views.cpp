@@ -70,6 +70,8 @@ class TestMaintenanceViews : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // A test that failed half-way leaves no bus thread running into the next.
+    void cleanup() { stopDisplay(); }
     void init();
     void rowsMeasuredByRole_data();
     void rowsMeasuredByRole();
@@ -363,7 +365,7 @@ void TestMaintenanceViews::nothingIsCopiedWithoutARow()
 
 void TestMaintenanceViews::startDisplay(int cab)
 {
-    link_ = std::make_unique<EmulatedLink>(200);
+    link_ = std::make_unique<EmulatedLink>(); // patient: every reply counts, however loaded the machine
     QVERIFY(link_->open());
     link_->operational();
     MVB_HW_Enable.store(0);
