@@ -77,6 +77,7 @@ void TestBusEndToEnd::startDisplay(int cab, const BusCycleSteps &steps)
     File_Loco_No.store(30001);
     DDU_Select.store(cab);
     thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useNoCycleBound(60000); // not what these check: a loaded machine must not show it
     thread_->useSteps(steps); // by default only this module's work: no files
     thread_->start();
 }

@@ -373,6 +373,7 @@ void TestMaintenanceViews::startDisplay(int cab)
     BusCycleSteps steps;
     steps.telegramView = standardBusCycleSteps().telegramView;
     thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useNoCycleBound(60000); // not what these check: a loaded machine must not show it
     thread_->useSteps(steps);
     thread_->start();
 }

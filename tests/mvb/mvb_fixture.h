@@ -106,7 +106,11 @@ public:
             return false;
         }
         qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
-        return siu_Init() == 0;
+        if (siu_Init() != 0)
+            return false;
+        siu_resetLinkStats();
+        emulator.resetCounters();
+        return true;
     }
 
     // A controller as after a complete bring-up, and a port layer that has
@@ -124,13 +128,30 @@ public:
     MvbEmulator emulator;
 };
 
+// Waits until the emulator has taken in (and answered, or held the answer
+// to) every byte the driver sent: a loaded machine may hold the emulator
+// past the driver's timeout. The link's and the emulator's counts must have
+// been reset together last, as EmulatedLink::open() and operational() do.
+inline bool waitUntilTakenIn(MvbEmulator &emulator, QDeadlineTimer deadline = QDeadlineTimer(10000))
+{
+    while (emulator.counters().bytesIn < siu_linkStats().bytesSent) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // Sends the replies a fault held back, after the driver gave up on them,
 // and waits until they wait in its input: stray bytes that its next
-// exchange must drop.
+// exchange must drop. A reply held for a command the emulator takes in only
+// later would stay held, so the commands are taken in first.
 inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = 10000)
 {
-    const int released = emulator.releaseHeldReplies();
     QDeadlineTimer deadline(timeoutMs);
+    if (!waitUntilTakenIn(emulator, deadline))
+        return false;
+    const int released = emulator.releaseHeldReplies();
     while (emulator.repliesPending() || emulator.unreadBytes() < released) {
         if (deadline.hasExpired())
             return false;

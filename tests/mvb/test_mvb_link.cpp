@@ -58,6 +58,7 @@ private slots:
     void linkFaultsLeaveTheLinkInStep();
     void batchesWithBadRepliesFailWhole_data();
     void batchesWithBadRepliesFailWhole();
+    void noCommandIsSentUntilTheLinkIsBackInStep();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -252,6 +253,38 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
     QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
     QCOMPARE(words[0], UNSIGNED16(0x1000));
     QCOMPARE(words[3], UNSIGNED16(0x4000));
+}
+
+void TestMvbLink::noCommandIsSentUntilTheLinkIsBackInStep()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.setWord(0x4002, 0x2222);
+    link.emulator.addFault(readFault(Fault::Silence, 0x4000));
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
+
+    // The controller leaves the resynchronisation unanswered: the write
+    // fails without reaching it, as its reply could not be told from a
+    // late one.
+    Rule silentProbe;
+    silentProbe.fault = Fault::Silence;
+    silentProbe.command = MvbEmulator::NoOperationCommand;
+    link.emulator.addFault(silentProbe);
+    link.emulator.setTraceEnabled(true);
+    QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), -1);
+    QVERIFY(waitUntilTakenIn(link.emulator));
+    QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000"));
+    QCOMPARE(link.emulator.word(0x4006), quint16(0));
+
+    // Answered, it lets the next command through; a link in step sends
+    // nothing but the commands.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    link.emulator.clearTrace();
+    QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
+    QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
+    const std::vector<MvbEmulator::TracedCommand> expected = {
+        {'N', 0, 0}, {'W', 0x4006, 0x4444}, {'R', 0x4002, 0x2222}};
+    QCOMPARE(describe(link.emulator.trace()), describe(expected));
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()

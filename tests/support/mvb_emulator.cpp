@@ -188,7 +188,7 @@ bool MvbEmulator::parseFrame()
 
 bool MvbEmulator::takeFault(char kind, quint16 address, FaultRule *hit)
 {
-    const int command = kind == 'R' ? ReadCommand : kind == 'W' ? WriteCommand : -1;
+    const int command = kind == 'R' ? ReadCommand : kind == 'W' ? WriteCommand : NoOperationCommand;
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->address >= 0 && it->address != address)
             continue;

@@ -73,7 +73,7 @@ public:
         Delay,   // the reply after `delayMs`
         Replace, // `bytes` instead of the reply
     };
-    enum Command : int { AnyCommand = 0, ReadCommand = 0xA0, WriteCommand = 0xC0 };
+    enum Command : int { AnyCommand = 0, NoOperationCommand = 0x80, ReadCommand = 0xA0, WriteCommand = 0xC0 };
     struct FaultRule {
         Fault fault = Fault::Nak;
         int address = -1;        // byte address to match, -1 any
