@@ -114,6 +114,8 @@ void Mvb_Thread::usePortSource(PortSource *source) { source_ = source; }
 
 void Mvb_Thread::useLinkTiming(ControllerLink::Timing timing) { linkTiming_ = timing; }
 
+void Mvb_Thread::useNoCycleBound(int milliseconds) { noCycleNoDataMs_ = milliseconds; }
+
 void Mvb_Thread::useSteps(BusCycleSteps steps)
 {
     steps_ = std::move(steps);
@@ -164,14 +166,14 @@ void Mvb_Thread::run()
     }
 
     // A live cycle that waits on a failing link takes a second an exchange:
-    // once no cycle has completed for kNoCycleNoDataMs the screens get the
+    // once no cycle has completed for noCycleNoDataMs_ the screens get the
     // no-data image, once until a cycle completes. The link counts as lost
     // by its own rule, later.
     QElapsedTimer sinceCycle;
     sinceCycle.start();
     bool stallShown = false;
     WatchedPorts watched(*source, [&] {
-        if (stallShown || !sinceCycle.hasExpired(kNoCycleNoDataMs))
+        if (stallShown || !sinceCycle.hasExpired(noCycleNoDataMs_))
             return;
         markNoData(busImage());
         publishImage();

@@ -33,6 +33,10 @@ public:
     // Tests: the bring-up retry pause and the lost-link rule of the
     // controller (used without a port source only).
     void useLinkTiming(ControllerLink::Timing timing);
+    // Tests that do not check the no-data image of a stalled cycle: a longer
+    // bound than kNoCycleNoDataMs, as a loaded machine may stretch a healthy
+    // cycle past it (before start()).
+    void useNoCycleBound(int milliseconds);
 
     // Pause of an idle pass, so that waiting for a cab or for the controller
     // does not take a whole processor.
@@ -67,4 +71,5 @@ private:
     BusCycleSteps steps_;
     bool stepsSet_ = false;
     ControllerLink::Timing linkTiming_;
+    int noCycleNoDataMs_ = kNoCycleNoDataMs;
 };

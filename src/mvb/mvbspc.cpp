@@ -115,43 +115,6 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
     }
 }
 
-// Brings the link back in step after a failed exchange: drops what has
-// arrived and whatever still trickles in (the rest of a late or long reply)
-// until the line has been quiet for a short guard time, bounded by the reply
-// timeout so that a babbling device cannot hold the link.
-void resynchronise()
-{
-    const int fd = si_fileHandler;
-    if (fd < 0)
-        return;
-    ::tcflush(fd, TCIFLUSH); // a failure here leaves the bytes to the drain below
-    const int guardMs = std::clamp(replyTimeoutMs / 4, 1, 50);
-    const auto limit = deadlineFromNow(replyTimeoutMs);
-    UNSIGNED8 scratch[64];
-    for (;;) {
-        const auto quietUntil = std::min(limit, deadlineFromNow(guardMs));
-        if (waitFor(fd, POLLIN, quietUntil) != 1)
-            break;
-        if (readAvailable(fd, scratch, sizeof scratch) < 0 || Clock::now() >= limit)
-            break;
-    }
-    ::tcflush(fd, TCIFLUSH);
-}
-
-// Set by a failed exchange: the rest of its reply may still come after the
-// resynchronisation's quiet time, so the next exchange drops what waits
-// before it writes. A healthy run never pays for that read.
-bool drainBeforeNextExchange = false;
-
-bool failExchange()
-{
-    ++stats.failures;
-    siu_ReadByteFailure = 1;
-    resynchronise();
-    drainBeforeNextExchange = true;
-    return false;
-}
-
 // Drops whatever waits on the line, without waiting for more.
 void dropWaitingBytes(int fd)
 {
@@ -162,6 +125,58 @@ void dropWaitingBytes(int fd)
             return;
         stats.bytesReceived += size_t(r);
     }
+}
+
+// The line counts as quiet once no byte has come for this long: a few
+// hundred byte times on the board, and a short part of the reply timeout.
+int quietGuardMs() { return std::clamp(replyTimeoutMs / 4, 1, 50); }
+
+// False from a failed exchange until the link is back in step. The
+// frames carry nothing that ties a reply to its command, so a late reply
+// or the late rest of one could otherwise be taken for the reply of any
+// later command.
+bool inStep = true;
+
+// Brings the link back in step after a failed exchange. The controller
+// answers its commands in order, so every byte still owed for an earlier
+// command, however late, comes before the answer to a new one: a
+// no-operation command is sent, and everything that arrives is dropped
+// until the line has stayed quiet for the guard time after the first byte.
+// Nothing within the reply timeout means the controller does not answer:
+// the link stays out of step. A device that never falls quiet holds the
+// link for at most one reply timeout after the first byte.
+bool resynchronise(int fd)
+{
+    dropWaitingBytes(fd);
+    const UNSIGNED8 probe = SIU_NO_OPERATION_CMD;
+    if (siu_send(&probe, 1) != 0)
+        return false;
+    if (waitForReply(fd, deadlineFromNow(replyTimeoutMs)) != 1)
+        return false;
+    const auto limit = deadlineFromNow(replyTimeoutMs);
+    UNSIGNED8 scratch[64];
+    for (;;) {
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r < 0)
+            return false;
+        stats.bytesReceived += size_t(r);
+        const auto quietUntil = deadlineFromNow(quietGuardMs());
+        if (quietUntil > limit)
+            return false;
+        const int ready = waitFor(fd, POLLIN, quietUntil);
+        if (ready == 0)
+            return true;
+        if (ready < 0)
+            return false;
+    }
+}
+
+bool failExchange()
+{
+    ++stats.failures;
+    siu_ReadByteFailure = 1;
+    inStep = false;
+    return false;
 }
 
 // True when a read reply holds the refusal pattern 0x15 0x15 at a word.
@@ -176,11 +191,11 @@ bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
 
 // Collects exactly `expected` reply bytes within the reply timeout: one
 // poll and one read when the reply arrives whole, another pair for each
-// part of a reply that arrives split. Each read takes whatever is waiting,
-// so a reply that is longer than expected, or that follows stray bytes
-// still waiting from an earlier exchange, shows itself as too many bytes.
-// A reply that is missing, short, too long or (for read replies) refused
-// fails the exchange.
+// part of a reply that arrives split. A reply that is missing, short, too
+// long or (for read replies) refused fails the exchange. The count alone
+// cannot tell an earlier reply's late bytes from this one's (a late byte
+// and a short reply make two), so this relies on the link being in step
+// when the command was sent (beginExchange).
 bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 {
     const int fd = si_fileHandler;
@@ -214,21 +229,20 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
     return true;
 }
 
-// Starts a command exchange: counts it. Nothing is read first on a healthy
-// link; after a failed exchange the bytes of its late reply, which may come
-// after the resynchronisation, are dropped here so that they are never taken
-// for this exchange's reply. A stray byte at any other time makes the next
-// reply too long, which fails it.
+// Starts a command exchange: counts it, and after a failed exchange first
+// brings the link back in step, so that no byte of that exchange's reply is
+// taken for this one's. A link in step costs nothing here. False when the
+// link is closed or the controller does not answer the resynchronisation
+// (the command is then not sent).
 bool beginExchange()
 {
     ++stats.exchanges;
     const int fd = si_fileHandler;
     if (fd < 0)
         return false;
-    if (drainBeforeNextExchange) {
-        drainBeforeNextExchange = false;
-        dropWaitingBytes(fd);
-    }
+    if (!inStep && !resynchronise(fd))
+        return false;
+    inStep = true;
     return true;
 }
 
@@ -261,6 +275,9 @@ INTEGER32 siu_Init()
     }
     si_ReadCmdInProgress = 0;
     siu_ReadByteFailure = 0;
+    // A link opened afresh starts in step once what waited on the line from
+    // before is dropped; if it cannot be, the first exchange resynchronises.
+    inStep = ::tcflush(si_fileHandler, TCIFLUSH) == 0;
     qDebug("SIU:Success!");
     qDebug("*********************************");
     return 0;

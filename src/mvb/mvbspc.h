@@ -9,8 +9,13 @@
 // Every exchange waits for its whole reply, at most the reply timeout (1 s on
 // the board): one write of the frames, one poll and one read when the reply
 // arrives whole. A reply that is missing, short, too long or refused is a failed
-// exchange: the input is flushed and the line left to fall quiet, so the next
-// command never reads the rest of an earlier reply.
+// exchange. As the frames carry nothing that ties a reply to its command, the
+// link is then out of step until the next exchange resynchronises it: a
+// no-operation command is sent and everything that comes is dropped until
+// the line stays quiet, so no byte of a failed exchange's reply, however
+// late, is taken for a later reply (the controller answers in order). A
+// controller that does not answer it fails that exchange, whose command is
+// then not sent.
 
 #include "mvb/mvb_types.h"
 

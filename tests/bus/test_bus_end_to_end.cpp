@@ -37,6 +37,8 @@ class TestBusEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // A test that failed half-way leaves no bus thread running into the next.
+    void cleanup() { stopDisplay(); }
     void scenarioErrors_data();
     void scenarioErrors();
     void defaultScenarioParses();
@@ -68,13 +70,14 @@ void TestBusEndToEnd::cleanupTestCase() { tree_.reset(); }
 void TestBusEndToEnd::startDisplay(int cab, const BusCycleSteps &steps)
 {
     tree_->resetState();
-    link_ = std::make_unique<EmulatedLink>(200);
+    link_ = std::make_unique<EmulatedLink>(); // patient: every reply counts, however loaded the machine
     QVERIFY(link_->open());
     link_->operational();
     MVB_HW_Enable.store(0);
     File_Loco_No.store(30001);
     DDU_Select.store(cab);
     thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useNoCycleBound(60000); // not what these check: a loaded machine must not show it
     thread_->useSteps(steps); // by default only this module's work: no files
     thread_->start();
 }

@@ -70,6 +70,8 @@ class TestMaintenanceViews : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // A test that failed half-way leaves no bus thread running into the next.
+    void cleanup() { stopDisplay(); }
     void init();
     void rowsMeasuredByRole_data();
     void rowsMeasuredByRole();
@@ -363,7 +365,7 @@ void TestMaintenanceViews::nothingIsCopiedWithoutARow()
 
 void TestMaintenanceViews::startDisplay(int cab)
 {
-    link_ = std::make_unique<EmulatedLink>(200);
+    link_ = std::make_unique<EmulatedLink>(); // patient: every reply counts, however loaded the machine
     QVERIFY(link_->open());
     link_->operational();
     MVB_HW_Enable.store(0);
@@ -371,6 +373,7 @@ void TestMaintenanceViews::startDisplay(int cab)
     BusCycleSteps steps;
     steps.telegramView = standardBusCycleSteps().telegramView;
     thread_ = std::make_unique<Mvb_Thread>();
+    thread_->useNoCycleBound(60000); // not what these check: a loaded machine must not show it
     thread_->useSteps(steps);
     thread_->start();
 }

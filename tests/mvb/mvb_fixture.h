@@ -70,11 +70,23 @@ private:
     }
 };
 
-// An emulator with the driver's serial link open on it. Tests that make a
-// reply go missing shorten the reply timeout, so that each costs little.
+// Reply timeouts of the tests. The emulator answers from a thread of its
+// own, which a loaded machine may hold for hundreds of milliseconds.
+// Where every reply is meant to come, the driver waits long enough that no
+// load makes one late; only a reply missing by mistake costs the wait.
+constexpr int kPatientReplyTimeoutMs = 10000;
+// Where a reply is meant to go missing while replies to other commands of
+// the same call must still come (a bring-up step after many that succeed):
+// ten times the slowest round trip seen on a machine loaded four times over.
+// Each missing reply costs it.
+constexpr int kMissingAmongRepliesTimeoutMs = 2000;
+
+// An emulator with the driver's serial link open on it, waiting patiently
+// for replies unless the test says otherwise. Tests that make a reply go
+// missing shorten the reply timeout, so that each costs little.
 class EmulatedLink {
 public:
-    explicit EmulatedLink(int replyTimeoutMs = kSiuDefaultReplyTimeoutMs, MvbEmulator::Options options = {})
+    explicit EmulatedLink(int replyTimeoutMs = kPatientReplyTimeoutMs, MvbEmulator::Options options = {})
         : emulator(options)
     {
         siu_setReplyTimeout(replyTimeoutMs);
@@ -94,7 +106,11 @@ public:
             return false;
         }
         qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
-        return siu_Init() == 0;
+        if (siu_Init() != 0)
+            return false;
+        siu_resetLinkStats();
+        emulator.resetCounters();
+        return true;
     }
 
     // A controller as after a complete bring-up, and a port layer that has
@@ -112,13 +128,30 @@ public:
     MvbEmulator emulator;
 };
 
+// Waits until the emulator has taken in (and answered, or held the answer
+// to) every byte the driver sent: a loaded machine may hold the emulator
+// past the driver's timeout. The link's and the emulator's counts must have
+// been reset together last, as EmulatedLink::open() and operational() do.
+inline bool waitUntilTakenIn(MvbEmulator &emulator, QDeadlineTimer deadline = QDeadlineTimer(10000))
+{
+    while (emulator.counters().bytesIn < siu_linkStats().bytesSent) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // Sends the replies a fault held back, after the driver gave up on them,
 // and waits until they wait in its input: stray bytes that its next
-// exchange must drop.
+// exchange must drop. A reply held for a command the emulator takes in only
+// later would stay held, so the commands are taken in first.
 inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = 10000)
 {
-    const int released = emulator.releaseHeldReplies();
     QDeadlineTimer deadline(timeoutMs);
+    if (!waitUntilTakenIn(emulator, deadline))
+        return false;
+    const int released = emulator.releaseHeldReplies();
     while (emulator.repliesPending() || emulator.unreadBytes() < released) {
         if (deadline.hasExpired())
             return false;

@@ -13,11 +13,11 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
-// The reply timeout where a reply is meant to be missing: short, as each
-// missing reply costs it. Where every reply comes, the driver's own timeout:
-// a loaded machine may hold the emulator for hundreds of milliseconds.
+// The reply timeout where a reply is meant to be missing and no other reply
+// of the call has to come in time: short, as each missing reply costs it.
+// A bring-up that meets a missing reply after many that must come waits
+// kMissingAmongRepliesTimeoutMs; everywhere else the tests wait patiently.
 constexpr int kTimeoutMs = 300;
-constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 const QString kSiuStars(33, '*');
 
 // What a failed bring-up said and what the link and the controller saw.
@@ -188,7 +188,7 @@ void TestMvbBringUp::failingStepStopsTheBringUp()
     QFETCH(int, forcedValue);
     QFETCH(QString, text);
     QFETCH(QString, lastCommand);
-    EmulatedLink link(rule.fault == Fault::Silence ? kTimeoutMs : kReplyTimeoutMs);
+    EmulatedLink link(rule.fault == Fault::Silence ? kMissingAmongRepliesTimeoutMs : kPatientReplyTimeoutMs);
     QVERIFY(link.open());
     link.emulator.setTraceEnabled(true);
     if (rule.address != -2)
@@ -234,7 +234,7 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
     // One refused or unanswered write among the thousands that clear the
     // traffic memory is sent again and the bring-up succeeds.
     for (Fault kind : {Fault::Nak, Fault::Silence}) {
-        EmulatedLink link(kind == Fault::Silence ? kTimeoutMs : kReplyTimeoutMs);
+        EmulatedLink link(kind == Fault::Silence ? kMissingAmongRepliesTimeoutMs : kPatientReplyTimeoutMs);
         QVERIFY(link.open());
         Rule once = fault(kind, 0x0010, MvbEmulator::WriteCommand);
         once.times = 2;
@@ -273,11 +273,13 @@ void TestMvbBringUp::readModifyWriteIgnoresEarlierFailures()
     QCOMPARE(int(siu_WriteCommand(0x4000, 0)), -1);
     QCOMPARE(int(siu_ReadByteFailure), 1);
     // The earlier unanswered write does not fail this register update.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(mvb_setInternalReg(TM_DR, 0x6020)), 0);
     QCOMPARE(link.emulator.word(TM_DR), quint16(0x6020));
     QCOMPARE(int(siu_ReadByteFailure), 0);
 
     // Its own unanswered read does, and nothing is written.
+    siu_setReplyTimeout(kTimeoutMs);
     link.emulator.setTraceEnabled(true);
     link.emulator.addFault(fault(Fault::Silence, TM_DAOK, MvbEmulator::ReadCommand));
     QCOMPARE(int(mvb_setInternalReg(TM_DAOK, 0x94)), -1);
@@ -287,7 +289,7 @@ void TestMvbBringUp::readModifyWriteIgnoresEarlierFailures()
 
 void TestMvbBringUp::deviceAddress()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     link.operational();
     link.emulator.setWord(TM_DAOK, 0);

@@ -18,14 +18,10 @@ Q_DECLARE_METATYPE(MvbEmulator::Fault)
 
 namespace {
 
-// The reply timeout where a reply is meant to be missing: short, as each
-// missing reply costs it. Where every reply comes, the driver's own timeout:
-// a loaded machine may hold the emulator for hundreds of milliseconds.
+// The reply timeout where a reply is meant to be missing and no other reply
+// of the call has to come in time: short, as each missing reply costs it.
+// Everywhere else the tests wait patiently (kPatientReplyTimeoutMs).
 constexpr int kTimeoutMs = 300;
-constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
-// Replies that must count as in time wait this long: far beyond their delay,
-// so that a loaded machine cannot make them late.
-constexpr int kInTimeTimeoutMs = 2000;
 
 QByteArray frameOf(quint16 address)
 {
@@ -62,6 +58,7 @@ private slots:
     void linkFaultsLeaveTheLinkInStep();
     void batchesWithBadRepliesFailWhole_data();
     void batchesWithBadRepliesFailWhole();
+    void noCommandIsSentUntilTheLinkIsBackInStep();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -127,7 +124,7 @@ void TestMvbLink::readReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, expected);
     QFETCH(bool, fails);
-    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
+    EmulatedLink link(fails ? kTimeoutMs : kPatientReplyTimeoutMs);
     QVERIFY(link.open());
     link.emulator.addFault(reply.isEmpty() ? readFault(Fault::Silence, 0x4000)
                                            : readFault(Fault::Replace, 0x4000, 0, reply));
@@ -156,7 +153,7 @@ void TestMvbLink::writeReplies()
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(bool, flagged);
-    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kReplyTimeoutMs);
+    EmulatedLink link(reply.isEmpty() ? kTimeoutMs : kPatientReplyTimeoutMs);
     QVERIFY(link.open());
     Rule rule;
     rule.fault = reply.isEmpty() ? Fault::Silence : Fault::Replace;
@@ -184,6 +181,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true;
     QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false;
     QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true;
+    QTest::newRow("split, rest with the next reply") << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true;
+    QTest::newRow("whole reply with the next reply") << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
 }
@@ -194,7 +193,7 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QFETCH(int, delayMs);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fails);
-    const int timeoutMs = fails ? kTimeoutMs : kInTimeTimeoutMs;
+    const int timeoutMs = fails ? kTimeoutMs : kPatientReplyTimeoutMs;
     EmulatedLink link(timeoutMs);
     QVERIFY(link.open());
     link.emulator.setWord(0x4000, 0x1111);
@@ -216,7 +215,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     // The late rest of a reply arrives after the driver gave up on it.
     QVERIFY(releaseHeldReplies(link.emulator));
 
-    // The following exchanges get their own replies.
+    // The following exchanges get their own replies, however slow.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
     QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
     QCOMPARE(siu_ReadCommand(0x4004), quint16(0x3333));
@@ -237,7 +237,7 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
 {
     QFETCH(MvbEmulator::Fault, fault);
     QFETCH(QByteArray, bytes);
-    EmulatedLink link(fault == Fault::Nak ? kReplyTimeoutMs : kTimeoutMs);
+    EmulatedLink link(fault == Fault::Nak ? kPatientReplyTimeoutMs : kTimeoutMs);
     QVERIFY(link.open());
     const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
     for (int i = 0; i < 4; ++i)
@@ -249,9 +249,42 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
     for (UNSIGNED16 w : words)
         QCOMPARE(w, UNSIGNED16(7));
 
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
     QCOMPARE(words[0], UNSIGNED16(0x1000));
     QCOMPARE(words[3], UNSIGNED16(0x4000));
+}
+
+void TestMvbLink::noCommandIsSentUntilTheLinkIsBackInStep()
+{
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.setWord(0x4002, 0x2222);
+    link.emulator.addFault(readFault(Fault::Silence, 0x4000));
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
+
+    // The controller leaves the resynchronisation unanswered: the write
+    // fails without reaching it, as its reply could not be told from a
+    // late one.
+    Rule silentProbe;
+    silentProbe.fault = Fault::Silence;
+    silentProbe.command = MvbEmulator::NoOperationCommand;
+    link.emulator.addFault(silentProbe);
+    link.emulator.setTraceEnabled(true);
+    QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), -1);
+    QVERIFY(waitUntilTakenIn(link.emulator));
+    QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000"));
+    QCOMPARE(link.emulator.word(0x4006), quint16(0));
+
+    // Answered, it lets the next command through; a link in step sends
+    // nothing but the commands.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    link.emulator.clearTrace();
+    QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
+    QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
+    const std::vector<MvbEmulator::TracedCommand> expected = {
+        {'N', 0, 0}, {'W', 0x4006, 0x4444}, {'R', 0x4002, 0x2222}};
+    QCOMPARE(describe(link.emulator.trace()), describe(expected));
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()
@@ -354,7 +387,7 @@ void TestMvbLink::exchangesAndBytesAreCounted()
 
 void TestMvbLink::anExchangeIsAWriteAPollAndARead()
 {
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     siu_resetLinkStats();
     constexpr int kEach = 50;
@@ -375,7 +408,7 @@ void TestMvbLink::linkOpensAgainAfterItWasClosed()
 {
     // The terminal stays open on the emulator's side and keeps its settings;
     // the link opened again configures it again and works.
-    EmulatedLink link(kTimeoutMs);
+    EmulatedLink link;
     QVERIFY(link.open());
     for (int round = 0; round < 3; ++round) {
         siu_Close();

@@ -18,10 +18,10 @@ Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 namespace {
 
 // The reply timeout where a reply is meant to be missing: short, as each
-// missing reply costs it. Where every reply comes, the driver's own timeout:
-// a loaded machine may hold the emulator for hundreds of milliseconds.
+// missing reply costs it. A call with a missing reply is expected to fail
+// whether or not its other replies come in time; what follows the fault
+// waits patiently again (kPatientReplyTimeoutMs, as everywhere else).
 constexpr int kTimeoutMs = 300;
-constexpr int kReplyTimeoutMs = kSiuDefaultReplyTimeoutMs;
 constexpr UNSIGNED16 kCanary = 0xCAFE;
 
 // A 16-word port buffer with a guard word after it.
@@ -95,6 +95,8 @@ private slots:
     void unusablePortIndexSkipsThePort();
     void linkFaultsMakeThePortStale_data();
     void linkFaultsMakeThePortStale();
+    void lateReplyIsNeverTakenForTheNext_data();
+    void lateReplyIsNeverTakenForTheNext();
     void failedConfigurationIsRetried();
     void logicalAddressOutOfRange();
     void portIndicesRunOutAfter255Ports();
@@ -114,7 +116,7 @@ private:
 
 void TestMvbPorts::init()
 {
-    link = new EmulatedLink(kReplyTimeoutMs);
+    link = new EmulatedLink;
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;
@@ -384,23 +386,81 @@ void TestMvbPorts::linkFaultsMakeThePortStale_data()
 void TestMvbPorts::linkFaultsMakeThePortStale()
 {
     QFETCH(Rule, fault);
-    shortTimeoutFor(fault);
     freshnessOf(1000, 4);
     emulator->publish(1000, ramp(16, 0x500));
 
     Buffer buffer;
     UNSIGNED16 freshness = 0;
+    shortTimeoutFor(fault);
     emulator->addFault(fault);
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), -1);
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(buffer.untouchedFrom(), 0);
     QVERIFY(releaseHeldReplies(*emulator)); // a late rest arrives now
+    // A reply before the fault that a loaded machine made late fails the
+    // read as well, and leaves the fault unused: it must not hit the next.
+    emulator->clearFaults();
 
     // The next read is whole and fresh.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(readProcessData(1000, 4, buffer.data(), &freshness)), 0);
     QCOMPARE(freshness, UNSIGNED16(0));
     for (int k = 0; k < 16; ++k)
         QCOMPARE(buffer.words[size_t(k)], UNSIGNED16(0x500 + k));
+}
+
+void TestMvbPorts::lateReplyIsNeverTakenForTheNext_data()
+{
+    // Port 1030 has index 4 and is fresh; port 1040 has index 8 and was
+    // last received 7 ms ago. The PIT read of 1040 is answered later than
+    // the timeout, the late bytes landing while the driver waits for the
+    // reply to the PIT read of 1030, which is itself short or missing.
+    QTest::addColumn<Rule>("late");
+    QTest::addColumn<Rule>("next");
+    const int R = MvbEmulator::ReadCommand;
+    const auto lateRead = [](Fault fault) {
+        Rule r = rule(fault, 2 * 1040, MvbEmulator::ReadCommand);
+        r.delayMs = MvbEmulator::kWithNextReply;
+        return r;
+    };
+    QTest::newRow("rest of a split reply, next answered with one byte")
+        << lateRead(Fault::Split) << rule(Fault::OneByte, 2 * 1030, R);
+    QTest::newRow("whole reply, next unanswered")
+        << lateRead(Fault::Delay) << rule(Fault::Silence, 2 * 1030, R);
+    QTest::newRow("whole reply, next answered with one byte")
+        << lateRead(Fault::Delay) << rule(Fault::OneByte, 2 * 1030, R);
+}
+
+void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
+{
+    QFETCH(Rule, late);
+    QFETCH(Rule, next);
+    UNSIGNED16 freshness = 0;
+    QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), 0);
+    QCOMPARE(emulator->portIndex(1040), quint16(8));
+    emulator->publish(1030, {1, 2});
+    emulator->publish(1040, {3, 4});
+    emulator->stopPort(1040);
+    emulator->advanceMs(7);
+
+    siu_setReplyTimeout(kTimeoutMs);
+    emulator->addFault(late);
+    emulator->addFault(next);
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), -1);
+    QCOMPARE(freshness, UNSIGNED16(65535));
+    // "Unknown": neither its own freshness nor that of port 1040.
+    const int result = getFreshnessCount(1030, 1, &freshness);
+    QCOMPARE(freshness, UNSIGNED16(65535));
+    QCOMPARE(result, -1);
+
+    // Back in step: each port's own freshness, however slow the answers.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(0));
+    QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), 0);
+    QCOMPARE(freshness, UNSIGNED16(7));
+    QCOMPARE(lp_portsConfigured(), UNSIGNED16(2));
 }
 
 void TestMvbPorts::failedConfigurationIsRetried()
@@ -515,7 +575,6 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources_data()
 void TestMvbPorts::linkFaultKeepsOwnPortsSources()
 {
     QFETCH(Rule, fault);
-    shortTimeoutFor(fault);
     UNSIGNED16 words[16] = {};
     UNSIGNED16 freshness = 0;
     const UNSIGNED16 own[] = {3510, 3520, 3010};
@@ -531,7 +590,10 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources()
     cycle(false);
     QCOMPARE(emulator->portIndex(3520), quint16(8));
     emulator->setTraceEnabled(true);
+    shortTimeoutFor(fault);
     cycle(true);
+    emulator->clearFaults(); // unused when a loaded machine failed an earlier reply
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     for (int round = 0; round < 3; ++round) {
         cycle(false);
         for (UNSIGNED16 addr : own) {
@@ -637,7 +699,7 @@ void TestMvbPorts::realTimeEmulatorCountsWithTheClock()
     MvbEmulator::Options options;
     options.realTime = true;
     options.wireTime = true;
-    link = new EmulatedLink(kReplyTimeoutMs, options);
+    link = new EmulatedLink(kPatientReplyTimeoutMs, options);
     QVERIFY(link->open());
     link->operational();
     emulator = &link->emulator;

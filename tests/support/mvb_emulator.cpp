@@ -188,7 +188,7 @@ bool MvbEmulator::parseFrame()
 
 bool MvbEmulator::takeFault(char kind, quint16 address, FaultRule *hit)
 {
-    const int command = kind == 'R' ? ReadCommand : kind == 'W' ? WriteCommand : -1;
+    const int command = kind == 'R' ? ReadCommand : kind == 'W' ? WriteCommand : NoOperationCommand;
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->address >= 0 && it->address != address)
             continue;
@@ -207,7 +207,18 @@ bool MvbEmulator::takeFault(char kind, quint16 address, FaultRule *hit)
     return false;
 }
 
+// Bytes held for the next reply go out right behind it: those held before
+// this command, not those its own fault holds for the command after it.
 void MvbEmulator::answer(char kind, quint16 address, quint16 value, int frameBytes)
+{
+    const QByteArray late = withNextReply_;
+    withNextReply_.clear();
+    answerFrame(kind, address, value, frameBytes);
+    if (!late.isEmpty())
+        queueReply(late, 0, 0);
+}
+
+void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int frameBytes)
 {
     ++counters_.frames;
     if (kind == 'R')
@@ -280,6 +291,11 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
     if (reply.isEmpty())
         return;
     const auto now = Clock::now();
+    if (delayMs == kWithNextReply) {
+        withNextReply_.append(reply);
+        repliedThisBurst_ = true;
+        return;
+    }
     if (delayMs == kHeld) {
         outputs_.push_back({Clock::time_point::max(), reply});
         repliedThisBurst_ = true;
@@ -297,22 +313,28 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
     repliedThisBurst_ = true;
 }
 
+// Everything due leaves in one write, as a controller sends answers back
+// to back: a reader never finds the line quiet between two of them.
 void MvbEmulator::sendDueOutputs()
 {
     const auto now = Clock::now();
+    QByteArray due;
     while (!outputs_.empty() && outputs_.front().due <= now) {
-        Output &out = outputs_.front();
-        const ssize_t n = ::write(pty_.master(), out.bytes.constData(), size_t(out.bytes.size()));
+        due.append(outputs_.front().bytes);
+        outputs_.pop_front();
+    }
+    while (!due.isEmpty()) {
+        const ssize_t n = ::write(pty_.master(), due.constData(), size_t(due.size()));
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                return; // the terminal's buffer is full: try again shortly
-            outputs_.pop_front(); // nobody to read it
-            continue;
+            if (errno == EAGAIN || errno == EINTR) {
+                // The terminal's buffer is full: the rest goes first, shortly.
+                outputs_.push_front({now, due});
+                return;
+            }
+            return; // nobody to read it
         }
         counters_.bytesOut += quint64(n);
-        out.bytes.remove(0, int(n));
-        if (out.bytes.isEmpty())
-            outputs_.pop_front();
+        due.remove(0, int(n));
     }
 }
 

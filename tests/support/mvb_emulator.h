@@ -73,19 +73,24 @@ public:
         Delay,   // the reply after `delayMs`
         Replace, // `bytes` instead of the reply
     };
-    enum Command : int { AnyCommand = 0, ReadCommand = 0xA0, WriteCommand = 0xC0 };
+    enum Command : int { AnyCommand = 0, NoOperationCommand = 0x80, ReadCommand = 0xA0, WriteCommand = 0xC0 };
     struct FaultRule {
         Fault fault = Fault::Nak;
         int address = -1;        // byte address to match, -1 any
         int command = AnyCommand;
         int skip = 0;            // matching commands let through first
         int times = 1;           // matching commands hit; -1 for ever
-        int delayMs = 0; // kHeld: until releaseHeldReplies()
+        int delayMs = 0; // kHeld, kWithNextReply: held back
         QByteArray bytes;
     };
     // A reply (or its rest) held back until the test releases it: late
     // beyond any timeout, however loaded the machine.
     static constexpr int kHeld = -1;
+    // A reply (or its rest) held back until the next command has been
+    // answered, and sent right behind that answer (or, when the next
+    // command gets none, as it arrives): late beyond any timeout, and
+    // landing while the driver waits for its next reply.
+    static constexpr int kWithNextReply = -2;
 
     struct Counters {
         quint64 frames = 0;
@@ -145,7 +150,8 @@ public:
     void clearFaults();
     // Sends the held replies now; the number of bytes released.
     int releaseHeldReplies();
-    // Whether replies wait to be sent (due later, or held).
+    // Whether replies wait to be sent (due later, or held until the test
+    // releases them; not those that wait for the next reply).
     bool repliesPending() const;
     // Bytes sent that the driver has not read yet.
     int unreadBytes() const { return pty_.unreadBytes(); }
@@ -185,6 +191,7 @@ private:
     void receive(const char *data, int size);
     bool parseFrame(); // false when the input holds no complete frame
     void answer(char kind, quint16 address, quint16 value, int frameBytes);
+    void answerFrame(char kind, quint16 address, quint16 value, int frameBytes);
     bool takeFault(char kind, quint16 address, FaultRule *hit);
     void queueReply(const QByteArray &reply, int frameBytes, int delayMs);
     void sendDueOutputs();
@@ -217,6 +224,7 @@ private:
     std::vector<FaultRule> faults_;
     QByteArray input_;
     std::deque<Output> outputs_;
+    QByteArray withNextReply_; // kWithNextReply bytes, in order
     Clock::time_point lineFree_{};
     bool repliedThisBurst_ = false;
     bool anyPending_ = false;
