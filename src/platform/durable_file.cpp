@@ -1,10 +1,13 @@
 #include "platform/durable_file.h"
 
 #include <QDebug>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -69,28 +72,102 @@ bool truncateSynced(QFile &file, qint64 size)
     return syncFile(file);
 }
 
-bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed)
+namespace {
+
+QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool syncDescriptor(int fd)
+{
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Creates a new temporary file beside `path`, exclusively and never through
+// a link; -1 when none could be made.
+int createBeside(const QString &path, QString *temporary)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temporary = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                              QLatin1Char('0'));
+        // 0666 less the umask, as a new file of the program gets.
+        const int fd = ::open(nativeName(*temporary).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Syncs the folder holding `path`, so that a rename in it survives a power cut.
+bool syncFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).path();
+    const int fd = ::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = syncDescriptor(fd);
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed, int mode)
 {
     if (openFailed)
         *openFailed = false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QString temporary;
+    const int fd = createBeside(path, &temporary);
+    if (fd < 0) {
+        // Not logged here: the callers tell an unwritable folder by
+        // `openFailed` and log it at their own pace.
         if (openFailed)
             *openFailed = true;
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        qWarning().noquote() << "Cannot write" << path << file.errorString();
-        file.cancelWriting();
-        file.commit();
+    // The mode asked for; else a regular file's that is replaced (a link's
+    // target is nobody's business here).
+    struct stat old {};
+    if (mode < 0 && ::lstat(nativeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = int(old.st_mode & 07777);
+    bool done = writeAll(fd, bytes) && (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && syncDescriptor(fd);
+    done = ::close(fd) == 0 && done;
+    // rename() replaces whatever stands at `path` itself: a link there is
+    // replaced, never written through.
+    done = done && ::rename(nativeName(temporary).constData(), nativeName(path).constData()) == 0;
+    if (!done) {
+        qWarning().noquote() << "Cannot replace" << path << std::strerror(errno);
+        ::unlink(nativeName(temporary).constData());
         return false;
     }
-    // commit() flushes, syncs and renames the temporary file over `path`.
-    if (!file.commit()) {
-        qWarning().noquote() << "Cannot replace" << path << file.errorString();
-        return false;
-    }
+    if (!syncFolderOf(path))
+        qWarning().noquote() << "Cannot sync the folder of" << path << std::strerror(errno);
     return true;
+}
+
+bool dropCachedPages(int fd)
+{
+    const int advice = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (advice != 0)
+        qDebug().noquote() << "Cached pages kept:" << std::strerror(advice);
+    return advice == 0;
 }
 
 } // namespace platform

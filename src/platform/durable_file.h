@@ -24,9 +24,19 @@ bool syncPath(const QString &path);
 // Cuts an open file to `size` bytes and syncs it.
 bool truncateSynced(QFile &file, qint64 size);
 
-// Replaces the file at `path` with `bytes`: temporary file, flush, sync,
-// rename. Returns false and leaves the old file as it was on any failure;
-// `openFailed` tells whether the temporary file could not even be opened.
-bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr);
+// Replaces the file at `path` with `bytes`: a new temporary file beside it
+// (created exclusively, no link followed), written, synced, renamed over
+// `path`, and the folder synced. Whatever stood at `path` is replaced
+// itself: a link there is never written through. The new file gets `mode`,
+// else the mode of the regular file it replaces, else 0666 less the umask.
+// Returns false and leaves the old file as it was on any failure;
+// `openFailed` tells whether the temporary file could not even be created.
+bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr, int mode = -1);
+
+// Asks the kernel to drop the cached pages of the open file `fd` (written
+// and synced before), so that a read that follows comes from the storage
+// and shows what really reached it. False (logged) where the kernel does
+// not do it.
+bool dropCachedPages(int fd);
 
 } // namespace platform

@@ -53,6 +53,7 @@ QString systemPath(const QString &absolute) { return root() + absolute; }
 QString qenHome() { return systemPath("/home/qen/"); }
 QString fileDir() { return systemPath("/home/qen/file/"); }
 QString faultDir() { return systemPath("/home/qen/file/fault/"); }
+QString accessCodesDir() { return systemPath("/home/qen/file/access/"); }
 QString masterDir() { return systemPath("/home/qen/file/master/"); }
 QString micviewDir() { return systemPath("/home/qen/file/micview/"); }
 QString imgDir() { return systemPath("/home/qen/img/"); }

@@ -26,6 +26,7 @@ QString systemPath(const QString &absolute);
 QString qenHome();       // /home/qen/ (the program file lives here)
 QString fileDir();       // /home/qen/file/
 QString faultDir();      // /home/qen/file/fault/
+QString accessCodesDir(); // /home/qen/file/access/ (no import or backup touches it)
 QString masterDir();     // /home/qen/file/master/
 QString micviewDir();    // /home/qen/file/micview/
 QString imgDir();        // /home/qen/img/

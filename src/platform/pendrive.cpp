@@ -3,6 +3,7 @@
 #include "platform/pendrive.h"
 
 #include "platform/command_runner.h"
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 
 #include <QDebug>
@@ -217,7 +218,13 @@ bool writeToStick(const QByteArray &data, const QString &name, QString *error)
         ::unlink(nativeName(temporary).constData());
         return fail(error, text);
     }
-    const bool ok = writeAll(out.fd, data) && ::fsync(out.fd) == 0 && readBackMatches(temporary, written, data);
+    bool ok = writeAll(out.fd, data) && ::fsync(out.fd) == 0;
+    if (ok) {
+        // The cached pages go first, so the read-back compares what the stick
+        // holds, not what was handed to it: a stick that loses writes fails.
+        dropCachedPages(out.fd);
+        ok = readBackMatches(temporary, written, data);
+    }
     if (!ok) {
         // Only the file this call created is removed.
         struct stat now;

@@ -59,7 +59,9 @@ bool stickInUse();
 // anything but a regular file at `<name>.part` or at `name` fails the copy
 // and is left as it stands (a regular `<name>.part` left by a power cut is
 // removed first; a regular file at `name` is replaced). The read-back opens
-// the temporary name again and checks that it is the very file written.
+// the temporary name again and checks that it is the very file written;
+// the file's cached pages are dropped before it, so it compares what the
+// stick holds, and a stick that loses writes fails the copy.
 // False, with nothing left behind under `name`, on any failed step.
 bool copyToStick(const QString &source, const QString &name, QString *error = nullptr);
 // The same for bytes the caller already holds.

@@ -2,14 +2,39 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 constexpr qint64 kDefaultSmallFileLimit = 64 * 1024;
 std::atomic<qint64> limitBytes{kDefaultSmallFileLimit};
+
+// Reads at most `most` bytes from `fd` into `out`; false on a read error.
+bool readUpTo(int fd, qint64 most, QByteArray *out)
+{
+    out->clear();
+    char buffer[64 * 1024];
+    while (out->size() < most) {
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(qint64(sizeof buffer), most - out->size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        out->append(buffer, qsizetype(n));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -20,24 +45,38 @@ void setSmallFileLimit(qint64 bytes) { limitBytes = bytes > 0 ? bytes : kDefault
 BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content)
 {
     content->clear();
-    QFile file(path);
-    if (!file.exists())
-        return BoundedRead::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Cannot open" << path << file.errorString();
+    // Without following a link and without waiting: a pipe or a terminal
+    // planted at the name must not hold the reader (the GUI thread) for good.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return BoundedRead::Missing;
+        if (errno == ELOOP)
+            qWarning().noquote() << "Not read, a link stands at" << path;
+        else
+            qDebug().noquote() << "Cannot open" << path << std::strerror(errno);
+        return BoundedRead::Unreadable;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        qWarning().noquote() << "Cannot examine" << path << std::strerror(errno);
+        return BoundedRead::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Not read, no regular file:" << path;
         return BoundedRead::Unreadable;
     }
     // One byte more than allowed tells a file at the limit from a larger one,
-    // even when its size is not known beforehand (a device, a growing file).
-    if (file.size() > limit || (*content = file.read(limit + 1)).size() > limit) {
-        qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
+    // even when it grows while it is read.
+    if (st.st_size > limit || !readUpTo(fd, limit + 1, content) || content->size() > limit) {
+        const bool tooLarge = st.st_size > limit || content->size() > limit;
+        if (tooLarge)
+            qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
+        else
+            qWarning().noquote() << "Cannot read" << path << std::strerror(errno);
         content->clear();
-        return BoundedRead::TooLarge;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        qWarning().noquote() << "Cannot read" << path << file.errorString();
-        content->clear();
-        return BoundedRead::Unreadable;
+        return tooLarge ? BoundedRead::TooLarge : BoundedRead::Unreadable;
     }
     return BoundedRead::Read;
 }

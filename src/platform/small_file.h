@@ -22,13 +22,18 @@ void setSmallFileLimit(qint64 bytes);
 enum class BoundedRead { Read, Missing, Unreadable, TooLarge };
 
 // Reads the whole file at `path` into `content` when it holds at most
-// `limit` bytes. Unreadable and TooLarge are logged (one line each); the
-// file is never read past limit + 1 bytes.
+// `limit` bytes. The file is opened without following a link and without
+// waiting, and only a regular file is read: a link, a pipe, a device node,
+// a socket or a folder at `path` is Unreadable, so nothing planted at a
+// unit file's name can hold the reader or lead it elsewhere. Unreadable and
+// TooLarge are logged (one line each); the file is never read past
+// limit + 1 bytes.
 BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content);
 
 // Reads the whole file at `path` into `content` when it holds at most
-// smallFileLimit() bytes. Missing: no such file. Unreadable: it cannot be
-// opened or read, or it is larger than the limit (logged).
+// smallFileLimit() bytes, as readBoundedFile does. Missing: no such file.
+// Unreadable: it cannot be opened or read, is no regular file, or is larger
+// than the limit (logged).
 SmallFile readSmallFile(const QString &path, QByteArray *content);
 
 // The first line of `content`, without its line feed (all of it when it

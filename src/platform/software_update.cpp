@@ -3,6 +3,7 @@
 
 #include "platform/software_update.h"
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/program_header.h"
@@ -164,8 +165,7 @@ bool install(const QString &name, const QByteArray &program, const Statement &st
         return installFailed(staging, QStringLiteral("%1 does not hold the whole program").arg(staging));
     // Drop the cached pages where the kernel allows it, so the check below
     // reads what reached the storage rather than what was handed to it.
-    if (const int advice = ::posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED); advice != 0)
-        qDebug().noquote() << "Staged copy read back from the cache:" << std::strerror(advice);
+    dropCachedPages(out.get());
     if (!stagedCopyMatches(out.get(), written.st_size, statement))
         return installFailed(staging, QStringLiteral("the staged copy is not the signed program"));
     if (::fchmod(out.get(), 0755) != 0 || !syncDescriptor(out.get()) || !out.close())

@@ -55,7 +55,7 @@ void measure(const QString &path, qint64 *bytes, QString *tooLarge)
         return;
     *bytes += kBlock;
     const QDir dir(path);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString &name : treecopy::entriesOf(path))
         measure(dir.filePath(name), bytes, tooLarge);
 }
 
@@ -75,8 +75,32 @@ bool removeStaging(const QString &staging)
     return false;
 }
 
+// The file system `path` lies on, without following a link; false when
+// nothing is there.
+bool deviceOf(const QString &path, dev_t *device)
+{
+    struct stat st;
+    if (::lstat(nativeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    return true;
+}
+
+// True when `staged` can be renamed to `target`: both in the one file
+// system (a rename cannot cross into another one mounted on the way).
+bool renamable(const QString &staged, const QString &target, QString *error)
+{
+    dev_t from = 0;
+    dev_t to = 0;
+    if (deviceOf(staged, &from) && deviceOf(QFileInfo(target).path(), &to) && from == to)
+        return true;
+    *error = QStringLiteral("another file system is mounted on the way to ") + target;
+    return false;
+}
+
 // True when the staged tree `staged` can be renamed into `target` entry by
-// entry: every folder lands on a folder or on nothing, no file on a folder.
+// entry: every folder lands on a folder or on nothing, no file on a folder,
+// and every rename stays in one file system.
 bool fits(const QString &staged, const QString &target, QString *error)
 {
     const Kind there = treecopy::kindOf(target);
@@ -85,16 +109,16 @@ bool fits(const QString &staged, const QString &target, QString *error)
             *error = QStringLiteral("a folder stands at ") + target;
             return false;
         }
-        return true;
+        return renamable(staged, target, error);
     }
     if (there == Kind::Missing)
-        return true;
+        return renamable(staged, target, error);
     if (there != Kind::Folder) {
         *error = QStringLiteral("taken by something that is not a folder: ") + target;
         return false;
     }
     const QDir dir(staged);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString &name : treecopy::entriesOf(staged))
         if (!fits(dir.filePath(name), QDir(target).filePath(name), error))
             return false;
     return true;
@@ -115,40 +139,50 @@ bool swapIn(const QString &staged, const QString &target, QString *error)
     if (treecopy::kindOf(staged) != Kind::Folder || treecopy::kindOf(target) == Kind::Missing)
         return renameOver(staged, target, error);
     const QDir dir(staged);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString &name : treecopy::entriesOf(staged))
         if (!swapIn(dir.filePath(name), QDir(target).filePath(name), error))
             return false;
     return true;
 }
 
-// The staged copy of a move: the folder itself, or the file inside its
-// staging folder.
-QString stagedCopy(const Move &move)
+// A move and where it is staged, decided once before anything is written.
+struct Plan {
+    Move move;
+    QString staging; // the staging folder
+    QString copy;    // the staged copy: the staging folder, or the file in it
+};
+
+Plan planOf(const Move &move)
 {
-    const QString staging = stagingFolderOf(move.to);
-    return treecopy::kindOf(move.from) == Kind::Folder ? staging
-                                                       : staging + QLatin1Char('/') + QFileInfo(move.to).fileName();
+    Plan plan;
+    plan.move = move;
+    plan.staging = stagingFolderOf(move.to);
+    plan.copy = treecopy::kindOf(move.from) == Kind::Folder
+                    ? plan.staging
+                    : plan.staging + QLatin1Char('/') + QFileInfo(move.to).fileName();
+    return plan;
 }
 
-// Checks that the unit has room for every move, per file system.
-Result checkRoom(const QList<Move> &moves)
+// Checks that the unit has room for every move, per file system (the one
+// each move is staged on).
+Result checkRoom(const QList<Plan> &plans)
 {
     struct Need {
         QString folder;
         qint64 bytes = 0;
     };
     QMap<dev_t, Need> needs;
-    for (const Move &move : moves) {
+    for (const Plan &plan : plans) {
         qint64 bytes = 0;
         QString tooLarge;
-        measure(move.from, &bytes, &tooLarge);
+        measure(plan.move.from, &bytes, &tooLarge);
         if (!tooLarge.isEmpty())
             return failed(Outcome::TooLarge, QStringLiteral("larger than %1 bytes: ").arg(kFileSizeLimit) + tooLarge);
-        const QString parent = QFileInfo(move.to).path();
+        const QString folder = QFileInfo(plan.staging).path();
         struct stat st;
-        if (::stat(nativeName(parent).constData(), &st) != 0)
-            return failed(Outcome::CopyFailed, QStringLiteral("no folder ") + parent);
-        needs[st.st_dev].folder = parent;
+        if (::stat(nativeName(folder).constData(), &st) != 0)
+            return failed(Outcome::CopyFailed, QStringLiteral("no folder ") + folder);
+        needs[st.st_dev].folder = folder;
         needs[st.st_dev].bytes += bytes;
     }
     for (const Need &need : needs) {
@@ -162,31 +196,48 @@ Result checkRoom(const QList<Move> &moves)
     return room;
 }
 
-Result stageAll(const QList<Move> &moves)
+Result stageAll(const QList<Plan> &plans)
 {
     Result result;
     result.outcome = Outcome::Imported;
-    for (const Move &move : moves) {
-        const QString staging = stagingFolderOf(move.to);
+    for (const Plan &plan : plans) {
         QString error;
-        if (!removeStaging(staging))
-            return failed(Outcome::CopyFailed, QStringLiteral("cannot clear ") + staging);
-        if (treecopy::kindOf(move.from) == Kind::Folder) {
-            const treecopy::Result copied = treecopy::copyFolder(move.from, staging, kFileSizeLimit);
+        if (!removeStaging(plan.staging))
+            return failed(Outcome::CopyFailed, QStringLiteral("cannot clear ") + plan.staging);
+        if (treecopy::kindOf(plan.move.from) == Kind::Folder) {
+            const treecopy::Result copied = treecopy::copyFolder(plan.move.from, plan.staging, kFileSizeLimit);
             result.skipped += copied.skipped;
             result.files += copied.files;
             if (!copied.ok)
                 return failed(Outcome::CopyFailed, copied.error);
         } else {
-            if (!treecopy::makeFolder(staging, &error)
-                || !treecopy::copyFile(move.from, stagedCopy(move), &error, kFileSizeLimit))
+            if (!treecopy::makeFolder(plan.staging, &error)
+                || !treecopy::copyFile(plan.move.from, plan.copy, &error, kFileSizeLimit))
                 return failed(Outcome::CopyFailed, error);
             ++result.files;
         }
-        if (!fits(stagedCopy(move), move.to, &error))
+    }
+    // Every rename checked before the first one is made. A stick entry of
+    // the staging folder's own name would land on the staging folder.
+    for (const Plan &plan : plans) {
+        QString error;
+        const QString ownName = plan.copy + QLatin1Char('/') + QFileInfo(plan.staging).fileName();
+        if (plan.copy == plan.staging && treecopy::kindOf(ownName) != Kind::Missing)
+            return failed(Outcome::CopyFailed, QStringLiteral("the stick holds an entry named ") + ownName);
+        if (!fits(plan.copy, plan.move.to, &error))
             return failed(Outcome::CopyFailed, error);
     }
     return result;
+}
+
+void removeLeftover(const QString &staging)
+{
+    if (treecopy::kindOf(staging) == Kind::Missing)
+        return;
+    if (removeStaging(staging))
+        qInfo().noquote() << "Removed what a cut-short import left:" << staging;
+    else
+        qWarning().noquote() << "Import: cannot remove what a cut-short import left:" << staging;
 }
 
 } // namespace
@@ -194,33 +245,52 @@ Result stageAll(const QList<Move> &moves)
 QString stagingFolderOf(const QString &target)
 {
     const QFileInfo info(QDir::cleanPath(target));
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".importing");
+    const QString name = QStringLiteral(".") + info.fileName() + QStringLiteral(".importing");
+    // Inside a folder that is there, which may be a file system of its own
+    // (a mount point); beside a file or a folder that is not.
+    return treecopy::kindOf(info.filePath()) == Kind::Folder ? info.filePath() + QLatin1Char('/') + name
+                                                             : info.path() + QLatin1Char('/') + name;
 }
 
 Result importAll(const QList<Move> &moves)
 {
+    QList<Plan> plans;
     for (const Move &move : moves) {
         const Kind kind = treecopy::kindOf(move.from);
         if (kind != Kind::Folder && kind != Kind::RegularFile)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
+        plans.append(planOf(move));
     }
-    Result result = checkRoom(moves);
+    Result result = checkRoom(plans);
     if (result.ok())
-        result = stageAll(moves);
+        result = stageAll(plans);
     QString error;
     if (result.ok()) {
-        // Every file is staged: only renames from here on.
-        for (const Move &move : moves) {
-            if (!swapIn(stagedCopy(move), move.to, &error)) {
+        // Every file is staged and every rename checked: only renames from
+        // here on.
+        for (const Plan &plan : std::as_const(plans)) {
+            if (!swapIn(plan.copy, plan.move.to, &error)) {
                 result = failed(Outcome::CopyFailed, error);
+                result.partly = true;
                 break;
             }
         }
     }
-    for (const Move &move : moves)
-        if (!removeStaging(stagingFolderOf(move.to)))
-            qWarning().noquote() << "Import: cannot remove" << stagingFolderOf(move.to);
+    for (const Plan &plan : std::as_const(plans))
+        if (!removeStaging(plan.staging))
+            qWarning().noquote() << "Import: cannot remove" << plan.staging;
     return result;
+}
+
+void removeLeftovers(const QStringList &targets)
+{
+    for (const QString &target : targets) {
+        const QFileInfo info(QDir::cleanPath(target));
+        const QString name = QStringLiteral(".") + info.fileName() + QStringLiteral(".importing");
+        removeLeftover(info.path() + QLatin1Char('/') + name);
+        if (treecopy::kindOf(info.filePath()) == Kind::Folder)
+            removeLeftover(info.filePath() + QLatin1Char('/') + name);
+    }
 }
 
 } // namespace platform::stagedimport

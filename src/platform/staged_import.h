@@ -1,19 +1,30 @@
 #pragma once
-// Imports from the stick that land whole or not at all.
+// Imports from the stick, staged in full before the unit's files change.
 //
 // Each import names folders (or single files) on the mounted stick and the
 // unit's folders (or files) they go to. Before anything is written, every
-// regular file is measured: one larger than fileSizeLimit() refuses the
+// regular file is measured: one larger than kFileSizeLimit refuses the
 // import, and so does a unit file system without room for all of them
 // (freeBytes(), with a reserve the recorder keeps). The files are then
 // copied with the program's copier (platform/tree_copy.h: only regular
-// files and folders, 0644 and 0755, no link followed) into a staging
-// folder beside each target (".<name>.importing"). Only when every file of
-// every target was staged are they moved into place, by renames alone: a
-// folder that the unit lacks is renamed in whole, a file replaces the
-// unit's file of that name, and the unit's other files stay (a merge). A
-// failed import removes its staging folders and leaves the unit's files as
-// they were.
+// files and folders, 0644 and 0755, no link followed) into a staging folder
+// on the target's own file system: ".<name>.importing" inside a target
+// folder that is there (it may be a mount point of its own), beside a file
+// or a folder the unit lacks. Every rename is then checked (a folder onto a
+// folder or nothing, no file onto a folder, no file system boundary on the
+// way) before the first one is made, and the staged files are moved into
+// place by renames alone: a folder that the unit lacks is renamed in whole,
+// a file replaces the unit's file of that name, and the unit's other files
+// stay (a merge).
+//
+// What this guarantees: an import that fails while staging or checking (a
+// file too large, no room, a read error, a name too long, a rename that
+// could not be made) leaves the unit's files as they were. The renames are
+// not one step: a rename that fails although checked (an I/O error), or a
+// power cut between two renames, leaves the files renamed so far in place
+// and the others as they were (Result::partly tells the first case; the
+// staging folder a power cut leaves behind is removed at the next start by
+// removeLeftovers()). Each file itself is always whole, old or new.
 
 #include <QList>
 #include <QString>
@@ -44,15 +55,23 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::CopyFailed;
     int files = 0;        // regular files imported
-    QStringList skipped;  // stick paths that were no regular file or folder
+    QStringList skipped;  // stick paths that were no regular file or folder, or
+                          // whose names cannot be read (tree_copy.h, entriesOf)
     QString error;        // the first failure, for the log
+    bool partly = false;  // a rename failed after others had been made
     bool ok() const { return outcome == Outcome::Imported; }
 };
 
-// The staging folder of `target`: ".<name>.importing" beside it.
+// The staging folder of `target`: ".<name>.importing" inside it when it is
+// a folder, else beside it.
 QString stagingFolderOf(const QString &target);
 
 // Imports `moves` (every source must be a folder or a regular file).
 Result importAll(const QList<Move> &moves);
+
+// Start-up: removes the staging folders that an import cut short by a power
+// cut left beside or inside `targets` (the unit folders and files imports
+// go to), each with a log line.
+void removeLeftovers(const QStringList &targets);
 
 } // namespace platform::stagedimport

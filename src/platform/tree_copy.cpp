@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,45 @@ bool pour(QFile &in, QFile &out, qint64 maxBytes)
     }
 }
 
+// A name's bytes for a log line: printable ASCII as it stands, every other
+// byte (and the backslash) as \xNN.
+QString escapedName(const QByteArray &raw)
+{
+    QString out;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 } // namespace
+
+QStringList entriesOf(const QString &path, QStringList *unreadable)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const QString name = QFile::decodeName(raw);
+        // A name that does not come back to its own bytes cannot be opened
+        // through the listing: reported, never taken for another file.
+        if (QFile::encodeName(name) == raw)
+            names << name;
+        else if (unreadable)
+            *unreadable << path + QLatin1Char('/') + escapedName(raw);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
 
 Kind kindOf(const QString &path)
 {
@@ -169,8 +208,11 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
         return result;
     }
     const QDir dir(source);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList unreadable;
+    const QStringList names = entriesOf(source, &unreadable);
+    for (const QString &path : std::as_const(unreadable))
+        qWarning().noquote() << "Copy: skipped a name that cannot be read:" << path;
+    result.skipped += unreadable;
     for (const QString &name : names) {
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);

@@ -4,8 +4,9 @@
 //
 // Only what is data is carried: a regular file becomes a regular file with
 // mode 0644 and a folder a folder with mode 0755. A symbolic link, a device
-// node, a pipe or a socket on the source side is skipped and counted, never
-// followed or recreated, so nothing that comes from a stick can make the
+// node, a pipe or a socket on the source side, and a name that cannot be
+// read (see entriesOf), is skipped and counted, never followed or
+// recreated, so nothing that comes from a stick can make the
 // program later write through it. A file is written to a temporary file
 // beside its target and renamed over it: a link already standing at the
 // target is replaced, not written through, and a failed copy leaves the old
@@ -19,6 +20,14 @@ namespace platform::treecopy {
 constexpr int kFileMode = 0644;
 constexpr int kFolderMode = 0755;
 
+// The names in the folder `path`, sorted ("." and ".." left out; none when
+// it cannot be listed). A name whose bytes are no text the program's file
+// names can hold (not UTF-8: a stick written with another character set)
+// could not be opened again through the listing: it is left out and added
+// to `unreadable` as the folder's path and the name with every byte that is
+// not printable ASCII written \xNN.
+QStringList entriesOf(const QString &path, QStringList *unreadable = nullptr);
+
 // What lies at a path, without following a link.
 enum class Kind { Missing, RegularFile, Folder, Other };
 Kind kindOf(const QString &path);
@@ -26,7 +35,8 @@ Kind kindOf(const QString &path);
 struct Result {
     bool ok = true;
     int files = 0;        // regular files copied
-    QStringList skipped;  // source paths that were not regular files or folders
+    QStringList skipped;  // source paths that were not regular files or folders,
+                          // or whose names cannot be read (see entriesOf)
     QString error;        // the first failure, for the log
 };
 

@@ -2,7 +2,9 @@
 
 #include "shell/globals.h"
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/small_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -11,9 +13,12 @@
 #include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace access_codes {
 namespace {
@@ -29,6 +34,8 @@ constexpr int kMinDigits = 4;
 constexpr int kMaxDigits = 12;
 // A setting file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxFileSize = 64 * 1024;
+// Readable by its owner only.
+constexpr int kFileMode = 0600;
 
 Code unlockedBy = Code::None;
 
@@ -56,22 +63,31 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 enum class FileState { Absent, Read, Unreadable };
 
+QString oldSettingFile() { return platform::faultDir() + QLatin1String(kFileName); }
+
+bool isThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 FileState readLines(QList<QByteArray> *lines)
 {
-    QFile file(settingFile());
-    if (!file.exists())
+    QByteArray content;
+    switch (platform::readBoundedFile(settingFile(), kMaxFileSize, &content)) {
+    case platform::BoundedRead::Read:
+        break;
+    case platform::BoundedRead::Missing:
+        // A file an older program kept in the fault folder and that has not
+        // been moved yet (its folder could not be made) is not a missing one:
+        // the defaults would undo the codes it holds.
+        if (!isThere(platform::accessCodesDir()) && isThere(oldSettingFile())) {
+            qDebug() << "Access code file not moved from" << oldSettingFile() << "yet; both codes are refused";
+            return FileState::Unreadable;
+        }
         return FileState::Absent;
-    if (file.size() > kMaxFileSize) {
-        qDebug() << "Access code file too large:" << file.fileName();
-        return FileState::Unreadable;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Unable to open access code file" << file.fileName() << file.errorString();
-        return FileState::Unreadable;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qDebug() << "Unable to read access code file" << file.fileName() << file.errorString();
+    case platform::BoundedRead::Unreadable:
+    case platform::BoundedRead::TooLarge:
         return FileState::Unreadable;
     }
     for (const QByteArray &line : content.split('\n')) {
@@ -188,7 +204,48 @@ bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored)
     return true;
 }
 
-QString settingFile() { return platform::faultDir() + QLatin1String(kFileName); }
+QString settingFile() { return platform::accessCodesDir() + QLatin1String(kFileName); }
+
+bool moveOldSettingFile()
+{
+    const QByteArray folder = QFile::encodeName(platform::accessCodesDir());
+    const QByteArray old = QFile::encodeName(oldSettingFile());
+    struct stat st;
+    const bool oldThere = ::lstat(old.constData(), &st) == 0;
+    if (isThere(platform::accessCodesDir())) {
+        // Moved at an earlier start: a file of that name in the fault folder
+        // came with an import and is nobody's codes. It goes, so that no
+        // backup carries it either.
+        if (oldThere) {
+            if (::unlink(old.constData()) == 0)
+                qInfo().noquote() << "Access codes: removed" << oldSettingFile() << "(the codes are kept in"
+                                  << platform::accessCodesDir() + QLatin1Char(')');
+            else
+                qWarning().noquote() << "Access codes: cannot remove" << oldSettingFile() << std::strerror(errno);
+        }
+        return true;
+    }
+    // The folder is made at the first start, file or not: from then on a file
+    // in the fault folder is never taken for the unit's codes.
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning().noquote() << "Access codes: cannot make" << platform::accessCodesDir() << std::strerror(errno);
+        return false;
+    }
+    if (!oldThere)
+        return true;
+    if (!S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Access codes:" << oldSettingFile() << "is no regular file; not taken";
+        return true;
+    }
+    if (::rename(old.constData(), QFile::encodeName(settingFile()).constData()) != 0) {
+        qWarning().noquote() << "Access codes: cannot move" << oldSettingFile() << "to" << settingFile()
+                             << std::strerror(errno);
+        ::rmdir(folder.constData()); // the file stays the one the codes are read from
+        return false;
+    }
+    qInfo().noquote() << "Access codes moved from" << oldSettingFile() << "to" << settingFile();
+    return true;
+}
 
 StoredCode storedCode(Code code, Source *source)
 {
@@ -277,6 +334,8 @@ bool setCode(Code code, const QString &digits, QString *error)
     if (!isAcceptableCode(digits, &why))
         return fail(why);
 
+    if (!moveOldSettingFile())
+        return fail(QStringLiteral("cannot make %1").arg(platform::accessCodesDir()));
     QList<QByteArray> lines;
     const FileState state = readLines(&lines);
     if (state == FileState::Unreadable)
@@ -294,17 +353,8 @@ bool setCode(Code code, const QString &digits, QString *error)
     }
     content += recordLine(code, newStoredCode(digits)) + '\n';
 
-    QSaveFile file(settingFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(settingFile(), file.errorString()));
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        qDebug() << "Access code file: cannot restrict permissions of" << settingFile();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return fail(QStringLiteral("cannot write %1: %2").arg(settingFile(), file.errorString()));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("cannot replace %1: %2").arg(settingFile(), file.errorString()));
+    if (!platform::replaceFile(settingFile(), content, nullptr, kFileMode))
+        return fail(QStringLiteral("cannot write %1").arg(settingFile()));
     return true;
 }
 

@@ -9,10 +9,14 @@
 //
 //     $^first^pbkdf2-sha256^<iterations>^<salt, base64>^<key, base64>^@
 //
-// A code without a record has its documented default value. A record that
-// is present but cannot be read refuses every entry for that code (it is
-// never replaced by the default), and so does a setting file that exists
-// but cannot be opened. The maintainer changes a code with the tool
+// The folder is the codes' own, like the update key's: no import from a
+// stick writes it and no backup reads it, so a damaged or foreign file on a
+// stick never locks the unit or brings another unit's codes.
+//
+// A code without a setting file has its documented default value. A record
+// that is present but cannot be read refuses every entry for that code (it
+// is never replaced by the default), and so does a setting file that
+// exists but cannot be read (not a regular file, a link, too large). The maintainer changes a code with the tool
 // ddu_access_codes (tools/access_codes), which writes this file.
 //
 // The maintenance lock (DDU_Maintenance_Password_lock, globals.h) lets the
@@ -67,6 +71,15 @@ bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored);
 
 // The setting file's path.
 QString settingFile();
+
+// Start-up (and the tool, before it writes): makes the codes' own folder
+// and moves into it the setting file that older programs kept in the fault
+// folder, which every import replaced and every backup carried; logged. At
+// a later start a file of that name in the fault folder came with an
+// import: it is removed (logged), never taken. False when the folder could
+// not be made or the file not moved (the codes are then refused until it
+// is, see storedCode).
+bool moveOldSettingFile();
 
 enum class Source { File, Default, Unreadable };
 

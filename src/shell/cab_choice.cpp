@@ -21,7 +21,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -62,14 +61,9 @@ Record readSettingRecord(const QString &path, const char *unreadableText, int *v
 // cannot be written; the old content then stays.
 bool writeSettingRecord(const QString &path, int value)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "Unable to open" << path << ":" << file.errorString();
-        return false;
-    }
-    const QByteArray record = "$^" + QByteArray::number(value) + "^@\n";
-    if (file.write(record) != record.size() || !file.commit()) {
-        qDebug() << "Unable to write" << path << ":" << file.errorString();
+    // Replaced whole, and a link at the name is replaced, not written through.
+    if (!platform::replaceFile(path, "$^" + QByteArray::number(value) + "^@\n")) {
+        qDebug() << "Unable to write" << path;
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // of the MVB controller; and grpbox_setvisible, which every page opener
 // calls to hide the screens before it shows its own.
 
+#include "shell/access_codes.h"
 #include "shell/globals.h"
 #include "platform/guarded.h"
 #include "input/keypad_link.h"
@@ -58,6 +59,8 @@ const char *const kScreenBoxes[] = {
 
 void MainWindow::startUp()
 {
+    // Before any page can ask for a code: the codes' file in its own folder.
+    access_codes::moveOldSettingFile();
     registry_ = std::make_unique<ScreenRegistry>();
     shell_ = std::make_shared<ShellState>();
     for (const char *name : kScreenBoxes) {

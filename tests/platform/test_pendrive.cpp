@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 using namespace platform;
 using testsupport::RelocatedTree;
@@ -36,6 +38,19 @@ public:
     QSemaphore release;
 };
 
+// The bytes this process had the storage deliver so far (the page cache
+// not counted); -1 when the system does not tell.
+qint64 storageReadBytes()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("read_bytes:"))
+            return line.mid(11).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace
 
 class TestPendrive : public QObject {
@@ -45,6 +60,7 @@ private slots:
     void writerNeverFollowsALink_data();
     void writerNeverFollowsALink();
     void writerReplacesLeftoversThatAreFiles();
+    void readBackReadsTheStickNotTheCache();
     void oneMountHoldsTheStick();
     void aMountOnAnotherThreadIsRefusedWhileOneIsHeld();
 };
@@ -104,6 +120,33 @@ void TestPendrive::writerReplacesLeftoversThatAreFiles()
     QCOMPARE(filetree::mode(pendriveDir() + "Diag.xml"), 0644);
     QVERIFY(!pendrive::writeToStick("x", "../escape"));
     QVERIFY(!pendrive::writeToStick("x", ""));
+}
+
+// The read-back after the sync must read what reached the stick: the
+// pages the write left in the cache are dropped first, so the comparison
+// makes the storage deliver the whole copy again. A stick that loses
+// writes then fails it instead of being compared with the cache.
+void TestPendrive::readBackReadsTheStickNotTheCache()
+{
+    RelocatedTree tree;
+    QVERIFY(QDir().mkpath(pendriveDir()));
+    struct statfs fs {};
+    QVERIFY(::statfs(QFile::encodeName(pendriveDir()).constData(), &fs) == 0);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        QSKIP("the stick's folder lies in memory: its pages are its storage");
+    if (storageReadBytes() < 0)
+        QSKIP("no storage accounting for this process");
+    QByteArray data(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) ^ (i >> 9));
+
+    const qint64 before = storageReadBytes();
+    QString error;
+    QVERIFY2(pendrive::writeToStick(data, "DIAG_DDU1.xml", &error), qPrintable(error));
+    const qint64 read = storageReadBytes() - before;
+
+    QVERIFY2(read >= data.size(), qPrintable(QStringLiteral("%1 bytes read from the storage").arg(read)));
+    QCOMPARE(RelocatedTree::read(pendriveDir() + "DIAG_DDU1.xml"), data);
 }
 
 void TestPendrive::oneMountHoldsTheStick()

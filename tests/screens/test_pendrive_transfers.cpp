@@ -14,12 +14,17 @@
 #include "screens/screen_list.h"
 #include "platform/free_space.h"
 #include "platform/staged_import.h"
+#include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
 #include "support/state_resets.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -202,6 +207,12 @@ private slots:
     void ddsTransferNeverWritesThroughALink();
     void buttonsReportWhereTheirPageShows_data();
     void buttonsReportWhereTheirPageShows();
+    void accessCodesStayOutOfImportsAndBackups_data();
+    void accessCodesStayOutOfImportsAndBackups();
+    void importsIntoMountedFoldersLandWholeOrNotAtAll_data();
+    void importsIntoMountedFoldersLandWholeOrNotAtAll();
+    void namesTheListingCannotShowAreSkippedAndReported();
+    void leftoversOfCutTransfersGoAtStart();
 };
 
 void TestPendriveTransfers::transfers_data()
@@ -487,6 +498,165 @@ void TestPendriveTransfers::buttonsReportWhereTheirPageShows()
         QVERIFY(!f.ui().Gmessage->isVisible());
     }
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// The access codes are this unit's own: an import that brings a damaged
+// codes file or another unit's leaves them as they were (at the next start
+// too), and a backup carries no code record onto the stick.
+void TestPendriveTransfers::accessCodesStayOutOfImportsAndBackups_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QByteArray>("codesOnStick");
+    QTest::addColumn<QString>("stickPath");
+    QTest::newRow("pop-up import, damaged codes file")
+        << int(Transfer::PopupImport) << QByteArray("$^first^pbkdf2-sha256^garbage\n\x01\x02")
+        << "zelk_new/fault/access_codes";
+    QTest::newRow("settings import, another unit's codes")
+        << int(Transfer::SettingsImport)
+        << access_codes::recordLine(access_codes::Code::First, access_codes::newStoredCode("9999")) + '\n'
+               + access_codes::recordLine(access_codes::Code::Second, access_codes::newStoredCode("8888")) + '\n'
+        << "qen_new/zelk_new/fault/access_codes";
+}
+
+void TestPendriveTransfers::accessCodesStayOutOfImportsAndBackups()
+{
+    QFETCH(int, transfer);
+    QFETCH(QByteArray, codesOnStick);
+    QFETCH(QString, stickPath);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    access_codes::resetAccessState();
+    QString error;
+    QVERIFY2(access_codes::setCode(access_codes::Code::First, "1234", &error), qPrintable(error));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {stickPath.section('/', 0, -2) + "/Wheel_Dia=1100"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + stickPath, codesOnStick));
+
+    QVERIFY(run(Transfer(transfer)).ok);
+    QCOMPARE(testsupport::RelocatedTree::read(platform::faultDir() + "Wheel_Dia"), QByteArray("1100"));
+    const auto codesAsBefore = [] {
+        return access_codes::matches(access_codes::Code::First, "1234")
+               && access_codes::matches(access_codes::Code::Second, "7385")
+               && !access_codes::matches(access_codes::Code::First, "9999");
+    };
+    QVERIFY(codesAsBefore());
+    access_codes::moveOldSettingFile(); // the next start
+    QVERIFY(codesAsBefore());
+
+    QVERIFY(run(Transfer::PopupBackup).ok);
+    QDirIterator files(platform::pendriveDir() + "zelk_old", QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QVERIFY(files.hasNext());
+    while (files.hasNext())
+        QVERIFY2(!testsupport::RelocatedTree::read(files.next()).contains("pbkdf2"), qPrintable(files.filePath()));
+}
+
+namespace {
+
+// Makes the calling thread's view of the mounts its own and mounts a small
+// memory file system at `folder`; false when this system does not allow it.
+bool mountPrivately(const QString &folder)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("ddu-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m") == 0;
+}
+
+} // namespace
+
+// A unit folder that is a file system of its own (a mount point): the
+// import stages on that file system, so everything lands; a mount point
+// further down, which renames cannot cross, is found before any folder is
+// swapped in, and then nothing lands.
+void TestPendriveTransfers::importsIntoMountedFoldersLandWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("mountAt"); // under /home/qen
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("a target folder is a mount point") << "file/master" << true;
+    QTest::newRow("a mount point inside a target folder") << "file/master/sub" << false;
+}
+
+void TestPendriveTransfers::importsIntoMountedFoldersLandWholeOrNotAtAll()
+{
+    QFETCH(QString, mountAt);
+    QFETCH(bool, ok);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    const QString mounted = platform::qenHome() + mountAt;
+    QVERIFY(QDir().mkpath(mounted));
+    const QStringList inside = filetree::snapshot(mounted);
+    QVERIFY(QDir(mounted).removeRecursively() && QDir().mkpath(mounted));
+    if (!mountPrivately(mounted))
+        QSKIP("mounting a file system is not permitted here");
+    const auto unmount = qScopeGuard([mounted] { ::umount2(QFile::encodeName(mounted).constData(), MNT_DETACH); });
+    QVERIFY(filetree::make(mounted, inside));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/fault/Wheel_Dia=new", "zelk_new/master/port.xml=new ports",
+                                                     "zelk_new/master/sub/deep.xml=deep", "zelk_new/micview/4.xml=4"}));
+    const QStringList unitBefore = unitTree();
+
+    const Report report = pendrivetransfer::popupImport();
+
+    QCOMPARE(report.ok, ok);
+    if (ok) {
+        QCOMPARE(unitTree(), withFolders(unitWith({"file/fault/Wheel_Dia=new", "file/master/port.xml=new ports",
+                                                   "file/master/sub/deep.xml=deep", "file/micview/4.xml=4"})));
+    } else {
+        QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
+        QCOMPARE(unitTree(), unitBefore);
+    }
+}
+
+// A name on the stick whose bytes are no text the folder listing can hold
+// (a stick whose names are not in UTF-8) is left out, counted and logged
+// with the other entries left out; the rest of the import lands.
+void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/master/good.xml=good"}));
+    const QByteArray badName = QFile::encodeName(platform::pendriveDir() + "zelk_new/master/") + "\xff\xfe.xml";
+    const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(::write(fd, "bad", 3) == 3);
+    ::close(fd);
+
+    const platform::stagedimport::Result result = platform::stagedimport::importAll(
+        {{platform::pendriveDir() + "zelk_new/master", platform::masterDir().chopped(1)}});
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.files, 1);
+    QCOMPARE(result.skipped.size(), 1);
+    QVERIFY(result.skipped.first().contains("\\xff\\xfe.xml"));
+    QCOMPARE(testsupport::RelocatedTree::read(platform::masterDir() + "good.xml"), QByteArray("good"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1 \\(.*\\\\xff\\\\xfe\\.xml"));
+    QVERIFY(pendrivetransfer::popupImport().ok);
+}
+
+// What a transfer cut short leaves (a power cut between an import's
+// renames, a stop during an export) is removed when the program starts,
+// with a log line; the unit's own files stay.
+void TestPendriveTransfers::leftoversOfCutTransfersGoAtStart()
+{
+    ShellFixture f(1);
+    const QStringList leftovers{"file/.micview.importing/5.xml=5", "file/master/.master.importing/port.xml=half",
+                                "file/fault/.Wheel_Dia.importing/Wheel_Dia=9", "img/.img.importing/a.png=a",
+                                "file/fault/DIAG_DDU1_30001_14112023_221320.xml=<DDSList>"};
+    const QStringList kept{"file/fault/DIAG_notes.txt=mine", "file/master/.hidden=mine"};
+    QVERIFY(filetree::make(platform::qenHome(), leftovers + kept));
+    for (int i = 0; i < 5; ++i)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Removed what a cut-short .* left: "));
+
+    f.open();
+
+    const QStringList unit = unitTree();
+    for (const QString &entry : leftovers)
+        QVERIFY2(!unit.contains(entry), qPrintable(entry));
+    for (const QString &entry : kept)
+        QVERIFY2(unit.contains(entry), qPrintable(entry));
+    for (const char *folder : {"file/.micview.importing/", "file/master/.master.importing/",
+                               "file/fault/.Wheel_Dia.importing/", "img/.img.importing/"})
+        QVERIFY2(!unit.contains(QLatin1String(folder)), folder);
 }
 
 QTEST_MAIN(TestPendriveTransfers)

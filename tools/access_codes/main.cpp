@@ -6,8 +6,10 @@
 // (where other users and the shell history would see it). On a terminal
 // the typing is not echoed and the code is asked for twice; otherwise the
 // first line of the input is the code. A code has 4 to 12 digits. The file
-// written holds a salted key derived from the code, not the digits; the
-// display reads it at the next check, without a restart.
+// written (access_codes in the codes' own folder, /home/qen/file/access/,
+// made when missing; a file an older program kept in the fault folder is
+// moved there first) holds a salted key derived from the code, not the
+// digits; the display reads it at the next check, without a restart.
 //
 // Without --root the tool works on the unit's own file tree (or on DDU_ROOT
 // when that is set).

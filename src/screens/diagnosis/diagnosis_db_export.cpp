@@ -2,14 +2,19 @@
 
 #include "screens/diagnosis/diagnosis_db_export.h"
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "recorder/dds_store.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ddsexport {
 
@@ -173,14 +178,11 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     });
     outcome.written = of;
 
-    // Written whole: a file of the same name left from before is replaced,
-    // never overwritten in part.
+    // Written whole: a file (or a link) of the same name left from before is
+    // replaced, never overwritten in part or written through.
     const QString local = platform::faultDir() + fileName;
-    {
-        QSaveFile file(local);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return failed(QStringLiteral("writing the export file"));
-    }
+    if (!platform::replaceFile(local, bytes))
+        return failed(QStringLiteral("writing the export file"));
 
     if (stage)
         stage(Stage::Copying);
@@ -210,6 +212,22 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
         return failed(QStringLiteral("marking the records as exported"));
     outcome.ok = true;
     return outcome;
+}
+
+void removeLeftovers()
+{
+    const QDir fault(platform::faultDir());
+    for (const QString &name : fault.entryList({QStringLiteral("DIAG_*.xml")}, QDir::AllEntries | QDir::System)) {
+        const QByteArray path = QFile::encodeName(fault.filePath(name));
+        struct stat st;
+        // A file, or a link in its place; never a folder of that name.
+        if (::lstat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            qInfo().noquote() << "Removed what a cut-short export left:" << fault.filePath(name);
+        else
+            qWarning().noquote() << "Cannot remove what a cut-short export left:" << fault.filePath(name);
+    }
 }
 
 } // namespace ddsexport

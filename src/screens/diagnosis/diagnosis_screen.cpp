@@ -1,6 +1,7 @@
 #include "screens/diagnosis/diagnosis_screen.h"
 
 #include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_db_export.h"
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/fault_history.h"
@@ -39,6 +40,8 @@ void DiagnosisScreen::registerVcuMessages()
     // The fault history holds the messages of this run only.
     if (!faulthistory::reset())
         qDebug() << "The fault history could not be emptied:" << faulthistory::historyPath();
+    // No export runs yet: a local export file is what a stop left.
+    ddsexport::removeLeftovers();
     registry.setVcuRequestServer([this] { serveVcuRequests(); });
 }
 

@@ -110,6 +110,16 @@ QList<FolderMove> backup(const QString &target)
     return moves;
 }
 
+// Logs, with their count, the entries a copy left out: what is no regular
+// file or folder, and names that cannot be read.
+void reportSkipped(const QStringList &skipped)
+{
+    if (skipped.isEmpty())
+        return;
+    qWarning().noquote() << "Transfer: left out" << skipped.size()
+                         << "(no regular file or folder, or a name that cannot be read):" << skipped.join(", ");
+}
+
 // Copies the folders of `moves` whose source is a folder (a backup onto the
 // stick); skips the others. `copied` receives how many were there to copy.
 bool copyFolders(const QList<FolderMove> &moves, int *copied)
@@ -123,8 +133,7 @@ bool copyFolders(const QList<FolderMove> &moves, int *copied)
         }
         ++*copied;
         const treecopy::Result result = treecopy::copyFolder(move.from, move.to);
-        if (!result.skipped.isEmpty())
-            qWarning().noquote() << "Transfer: left out what is no regular file or folder:" << result.skipped;
+        reportSkipped(result.skipped);
         ok = ok && result.ok;
     }
     return ok;
@@ -166,8 +175,9 @@ bool folderOnStick(const QString &relative)
 Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
 {
     const stagedimport::Result result = stagedimport::importAll(moves);
-    if (!result.skipped.isEmpty())
-        qWarning().noquote() << "Transfer: left out what is no regular file or folder:" << result.skipped;
+    reportSkipped(result.skipped);
+    if (result.partly)
+        qWarning().noquote() << "Transfer: the import stopped half way; what was moved in stays";
     switch (result.outcome) {
     case stagedimport::Outcome::Imported:
         return reported(texts.done, true);
@@ -223,6 +233,14 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
 }
 
 } // namespace
+
+void removeLeftovers()
+{
+    QStringList targets{platform::faultDir() + QStringLiteral("Wheel_Dia")};
+    for (const FolderMove &move : installation(QString()))
+        targets << move.to;
+    stagedimport::removeLeftovers(targets);
+}
 
 QString ddsCopyName(int file, int dduSelect, const QString &locoText, const QDateTime &at)
 {
@@ -280,7 +298,11 @@ Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiter
 
 } // namespace pendrivetransfer
 
-PendriveTransfers::PendriveTransfers(const ScreenContext &context) : Screen(context) {}
+PendriveTransfers::PendriveTransfers(const ScreenContext &context) : Screen(context)
+{
+    // No transfer runs yet: a staging folder is what a power cut left.
+    pendrivetransfer::removeLeftovers();
+}
 
 void PendriveTransfers::ddsTransfer()
 {

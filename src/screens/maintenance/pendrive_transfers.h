@@ -10,9 +10,13 @@
 // program's own copier (platform/tree_copy.h: no link, device node or pipe
 // from the stick is carried; files 0644, folders 0755), unmounts it, and
 // reports what really happened: a failed mount, folder, copy or unmount is
-// shown as such, never as success. An import lands whole or not at all
-// (platform/staged_import.h: files up to 64 MiB, the free space checked
-// first, staged beside the targets and renamed into place). The work runs
+// shown as such, never as success. An import is staged in full before the
+// unit's files change (platform/staged_import.h: files up to 64 MiB, the
+// free space checked first, staged on each target's own file system, every
+// rename checked, then renamed into place); a failure before the renames
+// leaves the unit as it was, and what a power cut during them leaves is
+// removed at the next start. Entries left out (links, pipes, devices,
+// names that cannot be read) are counted and logged. The work runs
 // on a worker thread, so the display keeps running while a slow stick is
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).
@@ -44,6 +48,10 @@ Report settingsImport();
 Report settingsBackup();
 Report popupBackup();
 Report popupImport();
+
+// Start-up: removes the staging folders of an import cut short by a power
+// cut (logged).
+void removeLeftovers();
 
 // The DDS copies' names on the stick, for the role and the number text.
 QString ddsCopyName(int file, int dduSelect, const QString &locoText, const QDateTime &at);
