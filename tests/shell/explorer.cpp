@@ -31,6 +31,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -169,6 +170,8 @@ private:
     QSet<QWidget *> homeBoxes_;  // what the home page shows
     QString pendingMenuTouch_;   // variant: the touch that follows a Home
     QString settleFailure_;
+    QString homeFailure_; // what the last Home's pass left short of the home page
+    std::map<int, int> pagesVisited_; // page number after each event: how often
     int menuPressed_ = 0;
 };
 
@@ -341,9 +344,16 @@ bool Explorer::execute(const QString &line)
 }
 
 // A bezel key as the keypad link posts it; the next tick runs the pass.
+// Home's pass runs on its own first, so that what it left is seen before
+// the rest of the tick (a vehicle request may raise its pop-up over home).
 void Explorer::key(KeypadKey k)
 {
     w_.navigation().post(k);
+    if (k == KeypadKey::Home) {
+        w_.Key_Pressed_Function();
+        homeFailure_ = homeFailure();
+        settle();
+    }
     tick();
 }
 
@@ -536,14 +546,14 @@ QString Explorer::afterEvent(const QString &event, const QStringList &clicked, b
         return ringFindings_.first();
     if (!settleFailure_.isEmpty())
         return settleFailure_;
-    if (event == QLatin1String("key Home")) {
-        const QString wrong = homeFailure();
-        if (!wrong.isEmpty())
-            return QStringLiteral("Home did not reach the home page in one pass: ") + wrong;
-    }
+    if (event == QLatin1String("key Home") && !homeFailure_.isEmpty())
+        return QStringLiteral("Home did not reach the home page in one pass: ") + homeFailure_;
     if (event.startsWith(QLatin1String("menutouch")) && menuPressed_ == 0)
-        return QStringLiteral("after Home the touch on the menu row's %1 entry was not answered")
-            .arg(event.section(QLatin1Char(' '), 1, 1));
+        return QStringLiteral("after Home the touch on the menu row's %1 entry was not answered (overlay flag %2, "
+                              "dimmed overlay %3)")
+            .arg(event.section(QLatin1Char(' '), 1, 1))
+            .arg(blurr_screen_present ? "set" : "clear")
+            .arg(shown(ui_.Gpassword_blur) ? "on show" : "hidden");
     if (conditionEntryOpen && event.startsWith(QLatin1String("key "))) {
         for (const QString &name : clicked) {
             auto *button = w_.findChild<QWidget *>(name);
@@ -584,6 +594,7 @@ ExploreOutcome Explorer::run()
         const bool conditionEntryOpen = shown(ui_.Gcondition_edit);
         clicked_.clear();
         menuPressed_ = 0;
+        homeFailure_.clear();
         if (!execute(event)) {
             outcome = {false, n, QStringLiteral("event %1 is not an event: %2").arg(n).arg(event)};
             return outcome;
@@ -593,10 +604,15 @@ ExploreOutcome Explorer::run()
             outcome = {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(bare, failure)};
             return outcome;
         }
+        ++pagesVisited_[screen_id];
         if (!replaying && bare == QLatin1String("key Home") && edition::kHasTouchController)
             pendingMenuTouch_ = QStringLiteral("menutouch %1").arg(QLatin1String(kMenuEntries[pick(3)]));
         outcome.events = n;
     }
+    QStringList visited;
+    for (const auto &[page, count] : pagesVisited_)
+        visited << QStringLiteral("%1:%2").arg(page).arg(count);
+    note(QStringLiteral("pages (number:events): ") + visited.join(QLatin1Char(' ')));
     return outcome;
 }
 
