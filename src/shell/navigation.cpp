@@ -8,7 +8,7 @@ void Navigation::drop(KeypadKey key) { keys_ &= ~bit(key); }
 
 void Navigation::Rest_Key_Pressed() { keys_ = 0; }
 
-int Navigation::moveCursor(int cursor, int min, int max) const
+int Navigation::nextCursor(int cursor, int min, int max) const
 {
     if (Key_Down_Pressed()) {
         if (cursor < min || cursor >= max)

@@ -15,6 +15,8 @@
 
 #include "input/keypad_parser.h"
 
+#include <functional>
+
 class Navigation {
 public:
     // ---- Keys waiting for the pass ----
@@ -44,8 +46,20 @@ public:
     // The cursor after this pass's move within [min, max]: Down wins over
     // Up and wraps past max to min, Up wraps below min to max; a cursor
     // outside the bounds comes back in at min (Down) or max (Up). Without
-    // Up or Down the cursor stays.
-    int moveCursor(int cursor, int min, int max) const;
+    // Up or Down the cursor stays. The cursor handed back is told to
+    // cursorWatch.
+    int moveCursor(int cursor, int min, int max) const
+    {
+        const int moved = nextCursor(cursor, min, max);
+        if (cursorWatch)
+            cursorWatch(moved, min, max);
+        return moved;
+    }
+
+    // Told every cursor moveCursor hands back to a key ring, with the bounds
+    // the ring gave: a check of every ring from outside (the random-input
+    // explorer). Empty in the program.
+    std::function<void(int cursor, int min, int max)> cursorWatch;
 
     // ---- The cursor, set by the pass and by the openers ----
 
@@ -66,6 +80,7 @@ public:
     int we_are_in_home = 1;
 
 private:
+    int nextCursor(int cursor, int min, int max) const;
     bool waiting(KeypadKey key) const { return (keys_ & bit(key)) != 0; }
     static unsigned bit(KeypadKey key) { return 1u << unsigned(key); }
 

@@ -1,0 +1,642 @@
+// The random-input explorer (see explorer.h).
+
+#include "explorer.h"
+
+#include "popup_fixture.h"
+
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
+#include "input/touch_hit_map.h"
+#include "platform/edition.h"
+#include "platform/paths.h"
+#include "recorder/recorder_state.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+#include "shell/maintenance_commands.h"
+#include "shell/screen_ids.h"
+#include "shell/screen_registry.h"
+#include "support/dds_record_maker.h"
+#include "ui/form.h"
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
+constexpr int kSettleMs = 20000;      // the longest a load or a background command may take
+
+// The bezel keys by the names the event lines use.
+const struct {
+    const char *name;
+    KeypadKey key;
+} kKeys[] = {{"Up", KeypadKey::Up},
+             {"Down", KeypadKey::Down},
+             {"Enter", KeypadKey::Enter},
+             {"Return", KeypadKey::Return},
+             {"Home", KeypadKey::Home},
+             {"Auto", KeypadKey::Auto},
+             {"BrightnessUp", KeypadKey::BrightnessUp},
+             {"BrightnessDown", KeypadKey::BrightnessDown}};
+
+// The page numbers the vehicle may ask for, some it may not, and the
+// messages of the sample catalogue with one it lacks.
+const int kPageRequests[] = {0, 5, 7, 8, 9, 10, 11, 31, 32, 34, 40, 41, 9999, 12, 77};
+const int kFaultRequests[] = {20101, 11003, 1203, 4242};
+
+// The menu row entries a touch after Home may press.
+const char *const kMenuEntries[] = {"process", "diagnosis", "maintenance"};
+
+// The access codes' defaults (the sample tree stores none), and a wrong one.
+const struct {
+    const char *name;
+    const char *digits;
+} kCodes[] = {{"first", "5062"}, {"second", "7385"}, {"wrong", "1111"}};
+
+bool shown(const QWidget *w) { return w && w->isVisible(); }
+
+// A vehicle that sends values: `seed` picks them.
+void writeVehicleValues(ProcessImage &img, quint32 seed)
+{
+    QRandomGenerator r(seed);
+    const auto pick = [&r](int n) { return int(r.bounded(n)); };
+    img.MVB_Speed = pick(140);
+    img.MVB_Speed_String = QString::number(img.MVB_Speed);
+    img.MVB_UPRIM = 20 + pick(80) / 10.0;
+    img.MVB_UPRIM_String = QString::number(img.MVB_UPRIM, 'f', 1);
+    img.MVB_UBattery = 90 + pick(40);
+    img.MVB_UBattery_String = QString::number(int(img.MVB_UBattery));
+    img.MVB_BP_Demand = pick(60) / 10.0;
+    img.MVB_BP_Demand_String = QString::number(img.MVB_BP_Demand, 'f', 1);
+    img.MVB_te_be_b1 = pick(400) - 200;
+    img.MVB_te_be_b1_String = QString::number(img.MVB_te_be_b1) + QStringLiteral(".00");
+    img.MVB_te_be_b2 = pick(400) - 200;
+    img.MVB_te_be_b2_String = QString::number(img.MVB_te_be_b2) + QStringLiteral(".00");
+    img.bogie1_motor_port_stale = pick(8) == 0;
+    img.bogie2_motor_port_stale = pick(8) == 0;
+    img.MVB_Panto = pick(3);
+    img.MVB_VCB = pick(3);
+    img.MVB_MR = pick(3);
+    img.MVB_Loco_Break = pick(3);
+    img.MVB_Auto_Break = pick(3);
+    img.MVB_Direction = pick(3);
+    img.MVB_Inching_mod_Active = pick(2);
+    img.MVB_Loco_Simulation_Status = pick(2);
+    img.MVB_Loco1_NO_String = QStringLiteral("3000") + QString::number(pick(10));
+    img.MVB_Loco2_NO_String = QStringLiteral("3001") + QString::number(pick(10));
+    img.MVB_Loco1_ISO_Status = pick(4);
+    img.MVB_Loco1_ISO_Status_String = QString::number(img.MVB_Loco1_ISO_Status).rightJustified(2, QLatin1Char('0'));
+    img.MVB_Loco2_ISO_Status = pick(4);
+    img.MVB_Loco2_ISO_Status_String = QString::number(img.MVB_Loco2_ISO_Status).rightJustified(2, QLatin1Char('0'));
+    img.MVB_Loco1_Cab_Active = pick(2);
+    img.MVB_LOCO2_Show = pick(2);
+    img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String;
+    for (int &s : img.MVB_LOCO1_SUB_System)
+        s = pick(12);
+    for (int &s : img.MVB_LOCO2_SUB_System)
+        s = pick(12);
+    for (int &s : img.MVB_Motor_Converter_Status)
+        s = pick(3);
+    for (int &s : img.traction_motor_status)
+        s = pick(3);
+    for (QString *t : {&img.MVB_Motor1_Temp_String, &img.MVB_Motor2_Temp_String, &img.MVB_Motor3_Temp_String,
+                       &img.MVB_Motor4_Temp_String, &img.MVB_Motor5_Temp_String, &img.MVB_Motor6_Temp_String})
+        *t = QString::number(20 + pick(100));
+}
+
+class Explorer {
+public:
+    Explorer(PopupFixture &fixture, const ExploreOptions &options, const ExploreLog &log)
+        : f_(fixture), w_(*fixture.window), ui_(fixture.ui()), options_(options), log_(log), random_(options.seed)
+    {
+    }
+
+    ExploreOutcome run();
+
+private:
+    // ---- Drawing ----
+    QString draw();
+    QString drawKey();
+    QString drawClick(bool boxAnswer);
+    QString drawTouch();
+    QString drawVehicle();
+    int pick(int n) { return int(random_.bounded(quint32(n))); }
+
+    // ---- Running ----
+    bool execute(const QString &event);
+    void key(KeypadKey key);
+    void clickAt(QPoint at);
+    void touch(int x, int y);
+    void typeCode(const char *digits);
+    void vehicle(const QStringList &words);
+    void plugStick(bool in);
+    void tick(int n = 1);
+    void settle();
+    bool releaseAnimatedClicks();
+    bool loading();
+
+    // ---- Checks ----
+    void watchCursors();
+    QString servedScreen() const;
+    QString homeFailure() const;
+    QString afterEvent(const QString &event, const QStringList &clicked, bool conditionEntryOpen);
+    void captureHomeBoxes();
+
+    void note(const QString &line) { log_(line); }
+
+    PopupFixture &f_;
+    MainWindow &w_;
+    Ui_MainWindow &ui_;
+    const ExploreOptions options_;
+    const ExploreLog &log_;
+    QRandomGenerator random_;
+
+    QList<QPointer<QAbstractButton>> buttons_;
+    QStringList clicked_;        // buttons clicked during the event
+    QStringList ringFindings_;   // cursors outside their rings during the event
+    QSet<QWidget *> homeBoxes_;  // what the home page shows
+    QString pendingMenuTouch_;   // variant: the touch that follows a Home
+    QString settleFailure_;
+    QString homeFailure_; // what the last Home's pass left short of the home page
+    std::map<int, int> pagesVisited_; // page number after each event: how often
+    int menuPressed_ = 0;
+};
+
+// ---- Drawing ----
+
+QString Explorer::draw()
+{
+    if (!pendingMenuTouch_.isEmpty())
+        return std::exchange(pendingMenuTouch_, QString());
+    // The open box or pad gets its answers more often than chance gives.
+    if (shown(ui_.Gpassword) && pick(100) < 40)
+        return QStringLiteral("code %1").arg(QLatin1String(kCodes[pick(3)].name));
+    if (shown(ui_.Gmessage) && pick(100) < 30)
+        return drawClick(true);
+    const int roll = pick(1000);
+    const bool touchEdition = edition::kHasTouchController;
+    if (roll < 430)
+        return drawKey();
+    if (roll < (touchEdition ? 640 : 790))
+        return drawClick(false);
+    if (touchEdition && roll < 790)
+        return drawTouch();
+    if (roll < 890 && options_.liveBus)
+        return drawVehicle();
+    if (roll < 900)
+        return QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
+    return QStringLiteral("ticks %1").arg(1 + pick(20));
+}
+
+QString Explorer::drawKey()
+{
+    const int roll = pick(1000);
+    const char *name = roll < 250   ? "Up"
+                       : roll < 500 ? "Down"
+                       : roll < 760 ? "Enter"
+                       : roll < 940 ? "Return"
+                       : roll < 980 ? "Home"
+                       : roll < 987 ? "Auto"
+                       : roll < 994 ? "BrightnessUp"
+                                    : "BrightnessDown";
+    return QStringLiteral("key %1").arg(QLatin1String(name));
+}
+
+// A pointer click on a control on show (a button, or a point of a list),
+// or on the open box's answers. The click goes to the point: whatever lies
+// on top there takes it, as under a real pointer.
+QString Explorer::drawClick(bool boxAnswer)
+{
+    std::vector<QWidget *> targets;
+    if (boxAnswer) {
+        for (QWidget *answer : {static_cast<QWidget *>(ui_.ok), static_cast<QWidget *>(ui_.no)})
+            if (shown(answer))
+                targets.push_back(answer);
+    } else {
+        for (const QPointer<QAbstractButton> &b : std::as_const(buttons_))
+            if (b && b->isVisible() && b->isEnabled())
+                targets.push_back(b);
+        for (QAbstractItemView *view : w_.findChildren<QAbstractItemView *>())
+            if (view->isVisible())
+                targets.push_back(view);
+    }
+    if (targets.empty())
+        return QStringLiteral("ticks 1");
+    QWidget *target = targets[size_t(pick(int(targets.size())))];
+    QPoint at = target->rect().center();
+    if (qobject_cast<QAbstractItemView *>(target))
+        at = QPoint(pick(qMax(1, target->width())), pick(qMax(1, target->height())));
+    const QPoint inWindow = target->mapTo(&w_, at);
+    return QStringLiteral("click %1 %2 # %3").arg(inWindow.x()).arg(inWindow.y()).arg(target->objectName());
+}
+
+// A touch at the centre of a row of the tables the dispatcher tests now,
+// sometimes anywhere on the panel.
+QString Explorer::drawTouch()
+{
+    TouchRows rows;
+    const auto add = [&rows](const TouchRows &more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    if (shown(ui_.Gpassword)) {
+        add(touchmap::passwordPad());
+    } else if (shown(ui_.Gmessage)) {
+        add(touchmap::messageYesNo());
+        add(touchmap::messageOk());
+    } else {
+        add(touchmap::shared());
+        add(touchmap::driverAdvice());
+        add(touchmap::faultMessage());
+        add(touchmap::statusButtons());
+        add(touchmap::keyboard());
+        add(w_.registry().touchMap().page(screen_id));
+    }
+    if (rows.empty() || pick(10) == 0)
+        return QStringLiteral("touch %1 %2").arg(pick(4096)).arg(pick(4096));
+    const TouchRow &row = rows[size_t(pick(int(rows.size())))];
+    return QStringLiteral("touch %1 %2 # %3").arg(row.rect.centreX()).arg(row.rect.centreY()).arg(QLatin1String(row.control));
+}
+
+QString Explorer::drawVehicle()
+{
+    const int roll = pick(100);
+    if (roll < 35)
+        return QStringLiteral("vehicle values %1").arg(random_.generate());
+    if (roll < 60)
+        return QStringLiteral("vehicle page %1").arg(kPageRequests[pick(int(std::size(kPageRequests)))]);
+    if (roll < 80)
+        return QStringLiteral("vehicle fault %1").arg(kFaultRequests[pick(int(std::size(kFaultRequests)))]);
+    if (roll < 88)
+        return QStringLiteral("vehicle info %1").arg(1 + pick(6));
+    if (roll < 93)
+        return QStringLiteral("vehicle infooff");
+    if (roll < 97)
+        return QStringLiteral("vehicle clear");
+    return QStringLiteral("vehicle infoclear");
+}
+
+// ---- Running ----
+
+bool Explorer::execute(const QString &line)
+{
+    const QString event = line.section(QLatin1Char('#'), 0, 0).trimmed();
+    const QStringList words = event.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    const QString &verb = words[0];
+    if (verb == QLatin1String("key") && words.size() == 2) {
+        for (const auto &k : kKeys)
+            if (words[1] == QLatin1String(k.name)) {
+                key(k.key);
+                return true;
+            }
+        return false;
+    }
+    if ((verb == QLatin1String("click") || verb == QLatin1String("touch")) && words.size() == 3) {
+        const int x = words[1].toInt();
+        const int y = words[2].toInt();
+        if (verb == QLatin1String("click"))
+            clickAt(QPoint(x, y));
+        else
+            touch(x, y);
+        return true;
+    }
+    if (verb == QLatin1String("menutouch") && words.size() == 2) {
+        for (const TouchRow &row : touchmap::shared())
+            if (words[1] == QLatin1String(row.control)) {
+                touch(row.rect.centreX(), row.rect.centreY());
+                return true;
+            }
+        return false;
+    }
+    if (verb == QLatin1String("code") && words.size() == 2) {
+        for (const auto &code : kCodes)
+            if (words[1] == QLatin1String(code.name)) {
+                typeCode(code.digits);
+                return true;
+            }
+        return false;
+    }
+    if (verb == QLatin1String("vehicle") && words.size() >= 2) {
+        vehicle(words.mid(1));
+        return true;
+    }
+    if (verb == QLatin1String("stick") && words.size() == 2) {
+        plugStick(words[1] == QLatin1String("in"));
+        return true;
+    }
+    if (verb == QLatin1String("ticks") && words.size() == 2) {
+        tick(qBound(1, words[1].toInt(), 10000));
+        return true;
+    }
+    return false;
+}
+
+// A bezel key as the keypad link posts it; the next tick runs the pass.
+// Home's pass runs on its own first, so that what it left is seen before
+// the rest of the tick (a vehicle request may raise its pop-up over home).
+void Explorer::key(KeypadKey k)
+{
+    w_.navigation().post(k);
+    if (k == KeypadKey::Home) {
+        w_.Key_Pressed_Function();
+        homeFailure_ = homeFailure();
+        settle();
+    }
+    tick();
+}
+
+void Explorer::clickAt(QPoint at)
+{
+    QWidget *target = w_.childAt(at);
+    if (target)
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&w_, at));
+    settle();
+    tick();
+}
+
+// A point the touch link accepted, handed to the dispatcher as the tick's
+// parse does.
+void Explorer::touch(int x, int y)
+{
+    w_.Touch_Screen_Connect(x, y);
+    settle();
+    tick();
+}
+
+void Explorer::typeCode(const char *digits)
+{
+    if (!shown(ui_.Gpassword))
+        return tick();
+    for (const char *d = digits; *d; ++d) {
+        auto *key = w_.findChild<QAbstractButton *>(QStringLiteral("b_key%1").arg(QLatin1Char(*d)));
+        if (key && key->isVisible())
+            key->click();
+    }
+    if (auto *ok = w_.findChild<QAbstractButton *>(QStringLiteral("b_keyOK")); ok && ok->isVisible())
+        ok->click();
+    settle();
+    tick();
+}
+
+// The screen commands of the VCU in use, and its values. A request holds
+// until the next one; a clear is a pulse of one tick.
+void Explorer::vehicle(const QStringList &words)
+{
+    ProcessImage &img = guiImage();
+    const QString &what = words[0];
+    const int number = words.value(1).toInt();
+    if (what == QLatin1String("values")) {
+        writeVehicleValues(img, quint32(words.value(1).toULongLong()));
+    } else if (what == QLatin1String("page") || what == QLatin1String("fault")) {
+        img.MVB_SET_SCREEN = 1;
+        img.MVB_CLEAR_SCREEN = 0;
+        img.MVB_INFO_CLEAR = 0;
+        img.MVB_FAULT_SCREEN = number;
+    } else if (what == QLatin1String("info")) {
+        int *bits[] = {&img.MVB_INFO1, &img.MVB_INFO2, &img.MVB_INFO3, &img.MVB_INFO4, &img.MVB_INFO5, &img.MVB_INFO6};
+        for (int n = 1; n <= 6; ++n)
+            *bits[n - 1] = n == number;
+        img.MVB_INFO_CLEAR = 0;
+    } else if (what == QLatin1String("infooff")) {
+        for (int *bit : {&img.MVB_INFO1, &img.MVB_INFO2, &img.MVB_INFO3, &img.MVB_INFO4, &img.MVB_INFO5, &img.MVB_INFO6})
+            *bit = 0;
+    } else if (what == QLatin1String("clear") || what == QLatin1String("infoclear")) {
+        int &pulse = what == QLatin1String("clear") ? img.MVB_CLEAR_SCREEN : img.MVB_INFO_CLEAR;
+        pulse = 1;
+        tick();
+        settle();
+        pulse = 0;
+    }
+    tick();
+    settle();
+}
+
+void Explorer::plugStick(bool in)
+{
+    QDir().mkpath(QFileInfo(platform::pendriveDevice()).absolutePath());
+    QDir().mkpath(platform::pendriveDir());
+    if (in)
+        testsupport::RelocatedTree::write(platform::pendriveDevice(), "node");
+    else
+        QFile::remove(platform::pendriveDevice());
+    tick();
+}
+
+// Refresh ticks as the window's timer runs them (the timer itself is
+// stopped, so that only the events pace the display).
+void Explorer::tick(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        w_.guiupdate_fun();
+        settle();
+    }
+}
+
+// Lets what the event started finish: posted events, the release of
+// animated clicks (at once instead of after 100 ms of real time), the
+// loads of the lists and the background commands.
+void Explorer::settle()
+{
+    QDeadlineTimer deadline(kSettleMs);
+    for (;;) {
+        QCoreApplication::processEvents();
+        bool busy = releaseAnimatedClicks();
+        busy = loading() || busy;
+        busy = !maintenance_commands::waitUntilIdle(0) || busy;
+        if (!busy)
+            return;
+        if (deadline.hasExpired()) {
+            if (settleFailure_.isEmpty())
+                settleFailure_ = QStringLiteral("the display stays busy (a list loading or a command running) for %1 s")
+                                     .arg(kSettleMs / 1000);
+            return;
+        }
+        QThread::usleep(200);
+    }
+}
+
+bool Explorer::releaseAnimatedClicks()
+{
+    bool released = false;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (const QPointer<QAbstractButton> &b : std::as_const(buttons_)) {
+        if (!b || !b->isDown())
+            continue;
+        for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(b)) {
+            if (timer.interval != kAnimatedClickMs)
+                continue;
+            QTimerEvent release(timer.timerId);
+            QCoreApplication::sendEvent(b, &release);
+            released = true;
+        }
+    }
+    return released;
+}
+
+bool Explorer::loading()
+{
+    return w_.screens().diagnosis().list().loading() || (loadThread.exists() && loadThread->isRunning());
+}
+
+// ---- Checks ----
+
+// Every cursor a ring is handed: inside its bounds, or the resting 0 of a
+// ring whose controls start at 1 (the password pad's, the energy entry's).
+void Explorer::watchCursors()
+{
+    w_.navigation().cursorWatch = [this](int cursor, int min, int max) {
+        if ((cursor >= min && cursor <= max) || (cursor == 0 && min >= 1))
+            return;
+        const QString finding = QStringLiteral("the %1 was handed cursor %2 outside its ring %3..%4")
+                                    .arg(servedScreen())
+                                    .arg(cursor)
+                                    .arg(min)
+                                    .arg(max);
+        // Written at once: the ring may index with it next.
+        note(QStringLiteral("finding: ") + finding);
+        ringFindings_ << finding;
+    };
+}
+
+QString Explorer::servedScreen() const
+{
+    for (const KeyScreen &screen : w_.registry().keyScreens())
+        if (screen.shown && screen.shown())
+            return screen.name;
+    return QStringLiteral("(no screen)");
+}
+
+// What the home page shows: the direct children of the central widget on
+// show right after start-up, at home.
+void Explorer::captureHomeBoxes()
+{
+    for (QWidget *child : ui_.centralWidget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            homeBoxes_.insert(child);
+}
+
+QString Explorer::homeFailure() const
+{
+    QStringList wrong;
+    if (screen_id != screen_no::Home)
+        wrong << QStringLiteral("page number %1").arg(screen_id);
+    if (w_.navigation().we_are_in_home != 1)
+        wrong << QStringLiteral("home area not active");
+    for (QWidget *child : ui_.centralWidget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !homeBoxes_.contains(child) && qobject_cast<QGroupBox *>(child))
+            wrong << child->objectName() + QStringLiteral(" on show");
+    return wrong.join(QStringLiteral(", "));
+}
+
+QString Explorer::afterEvent(const QString &event, const QStringList &clicked, bool conditionEntryOpen)
+{
+    if (!ringFindings_.isEmpty())
+        return ringFindings_.first();
+    if (!settleFailure_.isEmpty())
+        return settleFailure_;
+    if (event == QLatin1String("key Home") && !homeFailure_.isEmpty())
+        return QStringLiteral("Home did not reach the home page in one pass: ") + homeFailure_;
+    if (event.startsWith(QLatin1String("menutouch")) && menuPressed_ == 0)
+        return QStringLiteral("after Home the touch on the menu row's %1 entry was not answered (overlay flag %2, "
+                              "dimmed overlay %3)")
+            .arg(event.section(QLatin1Char(' '), 1, 1))
+            .arg(blurr_screen_present ? "set" : "clear")
+            .arg(shown(ui_.Gpassword_blur) ? "on show" : "hidden");
+    if (conditionEntryOpen && event.startsWith(QLatin1String("key "))) {
+        for (const QString &name : clicked) {
+            auto *button = w_.findChild<QWidget *>(name);
+            if (button && !ui_.Gcondition_edit->isAncestorOf(button) && !ui_.keypad_groupbox->isAncestorOf(button))
+                return QStringLiteral("a key pressed %1 behind the open condition data entry").arg(name);
+        }
+    }
+    return {};
+}
+
+ExploreOutcome Explorer::run()
+{
+    ExploreOutcome outcome;
+    // Only the explorer paces the display.
+    if (timer1)
+        timer1->stop();
+    for (QAbstractButton *b : w_.findChildren<QAbstractButton *>()) {
+        buttons_ << b;
+        QObject::connect(b, &QAbstractButton::clicked, &w_, [this, b] { clicked_ << b->objectName(); });
+    }
+    for (const char *entry : kMenuEntries)
+        if (auto *b = w_.findChild<QAbstractButton *>(QLatin1String(entry)))
+            QObject::connect(b, &QAbstractButton::pressed, &w_, [this] { ++menuPressed_; });
+    settle();
+    captureHomeBoxes();
+    watchCursors();
+    if (options_.liveBus)
+        writeVehicleValues(guiImage(), options_.seed);
+
+    const bool replaying = !options_.replay.isEmpty();
+    const int total = replaying ? int(options_.replay.size()) : options_.events;
+    static const QRegularExpression prefix(QStringLiteral("^event \\d+: "));
+    for (int n = 1; n <= total; ++n) {
+        QString event = replaying ? options_.replay[n - 1] : draw();
+        event.remove(prefix);
+        const QString bare = event.section(QLatin1Char('#'), 0, 0).trimmed();
+        note(QStringLiteral("event %1: %2").arg(n).arg(event));
+        const bool conditionEntryOpen = shown(ui_.Gcondition_edit);
+        clicked_.clear();
+        menuPressed_ = 0;
+        homeFailure_.clear();
+        if (!execute(event)) {
+            outcome = {false, n, QStringLiteral("event %1 is not an event: %2").arg(n).arg(event)};
+            return outcome;
+        }
+        const QString failure = afterEvent(bare, clicked_, conditionEntryOpen);
+        if (!failure.isEmpty()) {
+            outcome = {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(bare, failure)};
+            return outcome;
+        }
+        ++pagesVisited_[screen_id];
+        if (!replaying && bare == QLatin1String("key Home") && edition::kHasTouchController)
+            pendingMenuTouch_ = QStringLiteral("menutouch %1").arg(QLatin1String(kMenuEntries[pick(3)]));
+        outcome.events = n;
+    }
+    QStringList visited;
+    for (const auto &[page, count] : pagesVisited_)
+        visited << QStringLiteral("%1:%2").arg(page).arg(count);
+    note(QStringLiteral("pages (number:events): ") + visited.join(QLatin1Char(' ')));
+    return outcome;
+}
+
+} // namespace
+
+ExploreOutcome explore(const ExploreOptions &options, const ExploreLog &log)
+{
+    PopupFixture f(options.cab);
+    // The diagnosis store: mostly some records, so the list has rows.
+    QRandomGenerator setup(options.seed ^ 0x5eedu);
+    const int records = setup.bounded(5) == 0 ? 0 : 1 + int(setup.bounded(40u));
+    DDS_File_No = 1;
+    f.writeFault(QStringLiteral("DDS_fault1"), testsupport::ddsRecords(0, records));
+    f.writeFault(QStringLiteral("DDS_fault2"), {});
+    log(QStringLiteral("setup: seed %1, %2 events, cab %3, bus %4, %5 diagnosis records, %6 edition")
+            .arg(options.seed)
+            .arg(options.replay.isEmpty() ? options.events : int(options.replay.size()))
+            .arg(options.cab)
+            .arg(options.liveBus ? "live" : "none")
+            .arg(records)
+            .arg(edition::kHasTouchController ? "variant" : "standard"));
+    f.open();
+    Explorer explorer(f, options, log);
+    const ExploreOutcome outcome = explorer.run();
+    f.window->navigation().cursorWatch = nullptr;
+    return outcome;
+}

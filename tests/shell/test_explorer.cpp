@@ -1,0 +1,165 @@
+// The random-input explorer over the started window (explorer.h), run for
+// fixed seeds in both cab roles, with live vehicle data and with none.
+//
+// Each run is a child process of this program (its function `explore`, told
+// what to run by the environment), so a crash is seen as the child's end and
+// still leaves the events it logged up to it: a failure prints the seed,
+// the last events, the file with all of them and the commands that replay
+// the run. tools/explore.sh runs long explorations the same way.
+//
+//   DDU_EXPLORE_SEED=<n> DDU_EXPLORE_EVENTS=<n> DDU_EXPLORE_CAB=1|2
+//   DDU_EXPLORE_BUS=live|none <this program> explore
+//   DDU_EXPLORE_REPLAY=<log file> (same cab and bus) <this program> explore
+
+#include "explorer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// The program's own debug lines (one per touch, per page) would drown the
+// events; warnings and worse still go to the test log.
+QtMessageHandler previousHandler = nullptr;
+void dropDebug(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, text);
+}
+
+struct Run {
+    quint32 seed;
+    int events;
+    int cab;
+    bool liveBus;
+};
+
+QString describe(const Run &run)
+{
+    return QStringLiteral("DDU_EXPLORE_SEED=%1 DDU_EXPLORE_EVENTS=%2 DDU_EXPLORE_CAB=%3 DDU_EXPLORE_BUS=%4")
+        .arg(run.seed)
+        .arg(run.events)
+        .arg(run.cab)
+        .arg(run.liveBus ? "live" : "none");
+}
+
+// Runs the exploration in a child and fails with its replay when the child
+// failed or died.
+void runInChild(const Run &run)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DDU_EXPLORE_SEED"), QString::number(run.seed));
+    env.insert(QStringLiteral("DDU_EXPLORE_EVENTS"), QString::number(run.events));
+    env.insert(QStringLiteral("DDU_EXPLORE_CAB"), QString::number(run.cab));
+    env.insert(QStringLiteral("DDU_EXPLORE_BUS"), run.liveBus ? QStringLiteral("live") : QStringLiteral("none"));
+    env.remove(QStringLiteral("DDU_EXPLORE_REPLAY"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString program = QCoreApplication::applicationFilePath();
+    child.start(program, {QStringLiteral("explore")});
+    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    // The child's own bound is the ctest timeout; this one only keeps a
+    // hung child from outliving the test.
+    const bool ended = child.waitForFinished(280000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray output = child.readAll();
+    const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                        && output.contains("explore: passed");
+    if (passed)
+        return;
+
+    // The whole log beside the test, the essentials here.
+    const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
+    const QString logPath = QDir(folder).filePath(QStringLiteral("explore-%1-cab%2-%3.log")
+                                                      .arg(run.seed)
+                                                      .arg(run.cab)
+                                                      .arg(run.liveBus ? "live" : "none"));
+    QFile log(logPath);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        log.write(output);
+    QStringList events;
+    QStringList findings;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("event "))
+            events << QString::fromUtf8(line);
+        else if (line.startsWith("finding:") || line.startsWith("explore:") || line.contains("Received signal"))
+            findings << QString::fromUtf8(line);
+    }
+    const QString how = !ended ? QStringLiteral("did not end")
+                        : child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                     : QStringLiteral("failed (exit %1)").arg(child.exitCode());
+    qWarning().noquote() << QStringLiteral("Exploration %1, seed %2: %3").arg(describe(run)).arg(run.seed).arg(how);
+    for (const QString &finding : std::as_const(findings))
+        qWarning().noquote() << finding;
+    qWarning().noquote() << "Last events:";
+    for (const QString &event : events.mid(qMax(0, int(events.size()) - 25)))
+        qWarning().noquote() << "  " << event;
+    qWarning().noquote() << "All events in" << logPath;
+    qWarning().noquote() << "Replay:" << describe(run) << program << "explore";
+    qWarning().noquote() << "   or: DDU_EXPLORE_REPLAY=" + logPath << "DDU_EXPLORE_CAB=" + QString::number(run.cab)
+                         << "DDU_EXPLORE_BUS=" + QString(run.liveBus ? "live" : "none") << program << "explore";
+    QFAIL(qPrintable(QStringLiteral("exploration with seed %1 %2").arg(run.seed).arg(how)));
+}
+
+} // namespace
+
+class TestExplorer : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The short runs of the suite: fixed seeds, a few thousand events for
+    // each cab role.
+    void ddu1LiveBus() { runInChild({1, 1500, 1, true}); }
+    void ddu1NoBus() { runInChild({2, 1500, 1, false}); }
+    void ddu2LiveBus() { runInChild({3, 1500, 2, true}); }
+    void ddu2NoBus() { runInChild({4, 1500, 2, false}); }
+
+    // One exploration in this process, as the environment describes it;
+    // skipped without it.
+    void explore();
+};
+
+void TestExplorer::explore()
+{
+    if (!qEnvironmentVariableIsSet("DDU_EXPLORE_SEED") && !qEnvironmentVariableIsSet("DDU_EXPLORE_REPLAY"))
+        QSKIP("runs in a child of this program (DDU_EXPLORE_SEED or DDU_EXPLORE_REPLAY set)");
+    ExploreOptions options;
+    options.seed = quint32(qEnvironmentVariableIntValue("DDU_EXPLORE_SEED"));
+    options.events = qMax(1, qEnvironmentVariableIntValue("DDU_EXPLORE_EVENTS"));
+    options.cab = qEnvironmentVariableIntValue("DDU_EXPLORE_CAB") == 2 ? 2 : 1;
+    options.liveBus = qEnvironmentVariable("DDU_EXPLORE_BUS", QStringLiteral("live")) != QLatin1String("none");
+    if (qEnvironmentVariableIsSet("DDU_EXPLORE_REPLAY")) {
+        QFile file(qEnvironmentVariable("DDU_EXPLORE_REPLAY"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        static const QRegularExpression eventLine(QStringLiteral("^event \\d+: "));
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (eventLine.match(QString::fromUtf8(line)).hasMatch())
+                options.replay << QString::fromUtf8(line).trimmed();
+        QVERIFY2(!options.replay.isEmpty(), "the replay file holds no event lines");
+    }
+
+    previousHandler = qInstallMessageHandler(dropDebug);
+    const ExploreOutcome outcome = ::explore(options, [](const QString &line) {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    });
+    qInstallMessageHandler(previousHandler);
+
+    const QString verdict = outcome.passed ? QStringLiteral("explore: passed %1 events").arg(outcome.events)
+                                           : QStringLiteral("explore: FAILED at %1").arg(outcome.failure);
+    std::fputs(qPrintable(verdict + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+    QVERIFY2(outcome.passed, qPrintable(outcome.failure));
+}
+
+QTEST_MAIN(TestExplorer)
+#include "test_explorer.moc"
