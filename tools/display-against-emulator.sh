@@ -4,15 +4,16 @@
 #
 #   start_display_against_emulator <build dir> <emulator arguments...>
 #
-# Sets `display` (the display's process id) and `work` (the folder, with
-# display.log and emulator.log).
+# Sets `display` (the display's process id), `emulator` (the emulator's)
+# and `work` (the folder, with display.log and emulator.log). The sample
+# tree saves cab ${DDU_SAMPLE_CAB:-1}.
 
 start_display_against_emulator() {
   local dir="$1"; shift
   local program="$dir/src/ZELK_DDU"
-  local emulator="$dir/tools/mvb_emulator/ddu_mvb_emulator"
+  local emulator_program="$dir/tools/mvb_emulator/ddu_mvb_emulator"
   local f
-  for f in "$program" "$emulator" "$dir/tools/sample_tree/ddu_sample_tree"; do
+  for f in "$program" "$emulator_program" "$dir/tools/sample_tree/ddu_sample_tree"; do
     [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }
   done
 
@@ -20,11 +21,12 @@ start_display_against_emulator() {
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
-  "$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab 1 >/dev/null 2>&1
+  "$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab "${DDU_SAMPLE_CAB:-1}" >/dev/null 2>&1
   export DDU_ROOT="$work/tree"
 
-  "$emulator" --print-path "$@" >"$work/link" 2>"$work/emulator.log" &
-  pids+=($!)
+  "$emulator_program" --print-path "$@" >"$work/link" 2>"$work/emulator.log" &
+  emulator=$!
+  pids+=("$emulator")
   for _ in $(seq 50); do [ -s "$work/link" ] && break; sleep 0.1; done
   [ -s "$work/link" ] || { echo "the emulator did not start" >&2; exit 1; }
   DDU_MVB_TTY=$(head -n 1 "$work/link"); export DDU_MVB_TTY

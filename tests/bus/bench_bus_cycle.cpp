@@ -1,34 +1,53 @@
-// What one live bus cycle costs, for each cab role:
+// What the display's live bus cycle costs, for each cab role, with the
+// vehicle moving as the display sees it run: the scripted vehicle advances
+// by each cycle's wire time before the next cycle, so the VCU life signs
+// change from one cycle to the next and the cycle reads the diagnostic
+// stream (3611-3618) as the display does with live VCUs; and with the port
+// list of the sample tree loaded as the display loads it at start-up, whose
+// ports the cycle measures the age of for the telegram view.
 //  - on the wire: exchanges with the controller, bytes both ways and their
 //    time at 460800 baud (11 bits a byte), counted by the controller
-//    emulator while the real driver runs the cycle over a pseudo-terminal;
+//    emulator while the real driver, behind the same link supervision as the
+//    bus thread's, runs the cycle over a pseudo-terminal;
 //  - in our processor time: the cycle's own work (packing, decoding, text
 //    formatting, hand-over) measured against in-memory ports, and the whole
 //    bus thread's processor time per cycle, user and system, with the
 //    driver's system calls on the emulated link (a pseudo-terminal here, so
-//    mostly the kernel's terminal work), and the link's system calls per
+//    mostly the kernel's terminal work and the thread's sleeps and wake-ups
+//    between a request and its reply), and the link's system calls per
 //    exchange.
+// For comparison it also gives the wire figures of a cycle in which the VCU
+// life signs stand still (the vehicle not advanced), where the stream is
+// not read.
 // Target: the whole thread's processor time per cycle below 5 % of the
-// cycle's wire time. The cycles on the link are measured in batches and the
+// cycle's wire time. The cycles on the link (one in twenty of the cycles
+// asked for) are measured in batches and the
 // median batch is reported: on a machine shared with other work a batch
 // that was descheduled or lost its caches says nothing about the cycle.
+// The vehicle's advance between cycles is not counted: on the board the
+// other units do that work.
 //
 //   bench_bus_cycle [cycles]      (default 2000)
 
 #include "bus/bus_cycle.h"
+#include "bus/controller_bringup.h"
+#include "bus/mvb_port_source.h"
+#include "bus/port_list.h"
 #include "bus/shared_state.h"
 #include "mvb/mvb_fixture.h"
-#include "bus/mvb_port_source.h"
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "support/bench_timing.h"
 #include "support/memory_port_source.h"
 #include "support/scripted_vehicle.h"
 
-#include <QCoreApplication>
+#include "sample_tree.h"
+
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -50,6 +69,20 @@ void threadUserSystemUs(double &user, double &system)
 
 using benchtiming::threadCpuUs;
 
+// The cost of reading the thread's clock once, so that cycles timed one by
+// one are not charged for their own timing.
+double clockReadUs()
+{
+    std::vector<double> reads;
+    for (int n = 0; n < 1001; ++n) {
+        const double a = threadCpuUs();
+        const double b = threadCpuUs();
+        reads.push_back(b - a);
+    }
+    std::sort(reads.begin(), reads.end());
+    return reads[reads.size() / 2];
+}
+
 // Every port the scenario sends, fresh, in an in-memory source.
 void fillFromVehicle(MemoryPortSource &ports, const ScriptedVehicle &vehicle)
 {
@@ -62,12 +95,28 @@ void fillFromVehicle(MemoryPortSource &ports, const ScriptedVehicle &vehicle)
         }
 }
 
-struct RoleResult {
+struct WireFigures {
     double exchanges = 0, bytes = 0, wireUs = 0;
-    double ownCpuUs = 0;   // our work, in-memory ports
+};
+
+WireFigures wireSince(const MvbEmulator::Counters &before, const MvbEmulator::Counters &after, int cycles)
+{
+    WireFigures w;
+    const quint64 bytes = (after.bytesIn + after.bytesOut) - (before.bytesIn + before.bytesOut);
+    w.exchanges = double(after.exchanges - before.exchanges) / cycles;
+    w.bytes = double(bytes) / cycles;
+    w.wireUs = MvbEmulator::wireTimeUs(bytes) / cycles;
+    return w;
+}
+
+struct RoleResult {
+    WireFigures moving;   // the display's cycle: life signs moving
+    WireFigures standing; // life signs standing still: no stream read
+    double ownCpuUs = 0;  // our work, in-memory ports
     double cycleCpuUs = 0; // with the driver on the emulated link
     double cycleUserUs = 0, cycleSystemUs = 0;
     double callsPerExchange = 0;
+    bool ok = false;
 };
 
 constexpr int kBatchCycles = 10;
@@ -84,65 +133,98 @@ public:
     quint64 nowMs() const override { return 0; }
 };
 
-RoleResult measure(int role, int cycles)
+// The vehicle's advance before the next cycle: the last cycle's wire time,
+// the time a cycle takes on the board, at least one millisecond.
+quint32 advanceMsFor(double wireUs) { return quint32(std::max(1.0, std::round(wireUs / 1000))); }
+
+void prepareRole(int role)
 {
-    RoleResult result;
     resetSharedState();
+    resetSharedTables();
     resetProcessImage();
     resetBusWorkingValues();
-    MVB_HW_Enable.store(0);
+    portlist::Read_Port_Data_BUFFER();
+    MVB_HW_Enable.store(0); // the controller in full operation: the link is usable
     DDU_Select.store(role);
     File_Loco_No.store(30001);
+}
 
-    // On the emulated link.
+// The cycle on the emulated link, through the link supervision the bus
+// thread puts in front of the driver.
+bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
+{
+    EmulatedLink link(200);
+    if (!link.open()) {
+        std::fprintf(stderr, "cannot open the emulated link\n");
+        return false;
+    }
+    link.operational();
+    ScriptedVehicle vehicle(link.emulator);
+    vehicle.load(ScriptedVehicle::defaultScenario());
+    vehicle.step(10000);
+    MvbPortSource driver;
+    ControllerLink ports(driver);
+    BusCycle cycle(ports, standardBusCycleSteps());
+    cycle.start();
+
+    // Configures every port, the stream's included.
+    quint32 advanceMs = 150;
+    for (int n = 0; n < 3; ++n) {
+        vehicle.step(advanceMs);
+        const MvbEmulator::Counters before = link.emulator.counters();
+        cycle.runLive(role);
+        advanceMs = advanceMsFor(wireSince(before, link.emulator.counters(), 1).wireUs);
+    }
+    // Life signs standing still: the first cycle still sees the change of
+    // the last advance, the second does not.
+    cycle.runLive(role);
     {
-        EmulatedLink link(200);
-        if (!link.open()) {
-            std::fprintf(stderr, "cannot open the emulated link\n");
-            return result;
-        }
-        link.operational();
-        ScriptedVehicle vehicle(link.emulator);
-        vehicle.load(ScriptedVehicle::defaultScenario());
-        vehicle.step(10000);
-        MvbPortSource ports;
-        BusCycle cycle(ports, standardBusCycleSteps());
-        cycle.start();
-        for (int n = 0; n < 3; ++n) // configures every port
-            cycle.runLive(role);
-        link.emulator.resetCounters();
-        siu_resetLinkStats();
-        const int batches = std::max(5, cycles / 20 / kBatchCycles);
-        // The batches by the thread's precise clock (user and system
-        // together); the split between them from the whole run, whose
-        // accounting is only as fine as the scheduler's tick.
-        std::vector<double> perCycle;
-        double user0, system0, user1, system1;
-        threadUserSystemUs(user0, system0);
-        for (int b = 0; b < batches; ++b) {
-            const double cpu0 = threadCpuUs();
-            for (int n = 0; n < kBatchCycles; ++n) {
-                cycle.runLive(role);
-                publishImage();
-            }
-            perCycle.push_back((threadCpuUs() - cpu0) / kBatchCycles);
-        }
-        threadUserSystemUs(user1, system1);
-        std::sort(perCycle.begin(), perCycle.end());
-        result.cycleCpuUs = perCycle[perCycle.size() / 2];
-        const double userShare = (user1 - user0) / std::max(1.0, (user1 - user0) + (system1 - system0));
-        result.cycleUserUs = result.cycleCpuUs * userShare;
-        result.cycleSystemUs = result.cycleCpuUs - result.cycleUserUs;
-        const int linkCycles = batches * kBatchCycles;
-        const MvbEmulator::Counters c = link.emulator.counters();
-        result.exchanges = double(c.exchanges) / linkCycles;
-        result.bytes = double(c.bytesIn + c.bytesOut) / linkCycles;
-        result.wireUs = MvbEmulator::wireTimeUs(c.bytesIn + c.bytesOut) / linkCycles;
-        const SiuLinkStats stats = siu_linkStats();
-        result.callsPerExchange = stats.exchanges ? double(stats.systemCalls) / stats.exchanges : 0;
+        const MvbEmulator::Counters before = link.emulator.counters();
+        cycle.runLive(role);
+        result.standing = wireSince(before, link.emulator.counters(), 1);
     }
 
-    // Our own work alone.
+    link.emulator.resetCounters();
+    siu_resetLinkStats();
+    // A cycle on the link takes real time: one in twenty of the cycles asked
+    // for run there.
+    const int batches = std::max(5, cycles / 20 / kBatchCycles);
+    // The batches by the thread's precise clock (user and system together);
+    // the split between them from the whole run, whose accounting is only
+    // as fine as the scheduler's tick.
+    std::vector<double> perCycle;
+    double user0, system0, user1, system1;
+    threadUserSystemUs(user0, system0);
+    MvbEmulator::Counters last = link.emulator.counters();
+    for (int b = 0; b < batches; ++b) {
+        double batchUs = 0;
+        for (int n = 0; n < kBatchCycles; ++n) {
+            vehicle.step(advanceMs);
+            const double cpu0 = threadCpuUs();
+            cycle.runLive(role);
+            publishImage();
+            batchUs += threadCpuUs() - cpu0 - clockUs;
+            const MvbEmulator::Counters now = link.emulator.counters();
+            advanceMs = advanceMsFor(wireSince(last, now, 1).wireUs);
+            last = now;
+        }
+        perCycle.push_back(batchUs / kBatchCycles);
+    }
+    threadUserSystemUs(user1, system1);
+    std::sort(perCycle.begin(), perCycle.end());
+    result.cycleCpuUs = perCycle[perCycle.size() / 2];
+    const double userShare = (user1 - user0) / std::max(1.0, (user1 - user0) + (system1 - system0));
+    result.cycleUserUs = result.cycleCpuUs * userShare;
+    result.cycleSystemUs = result.cycleCpuUs - result.cycleUserUs;
+    result.moving = wireSince(MvbEmulator::Counters{}, link.emulator.counters(), batches * kBatchCycles);
+    const SiuLinkStats stats = siu_linkStats();
+    result.callsPerExchange = stats.exchanges ? double(stats.systemCalls) / stats.exchanges : 0;
+    return true;
+}
+
+// Our own work alone, against in-memory ports that move as the vehicle does.
+double measureOwnWork(int role, int cycles, double clockUs)
+{
     NullVehicleSide none;
     ScriptedVehicle vehicle(none);
     vehicle.load(ScriptedVehicle::defaultScenario());
@@ -152,43 +234,92 @@ RoleResult measure(int role, int cycles)
     BusCycle cycle(ports, standardBusCycleSteps());
     cycle.start();
     cycle.runLive(role);
-    const double cpu0 = threadCpuUs();
+    std::vector<double> perCycle;
     for (int n = 0; n < cycles; ++n) {
+        vehicle.step(150);
+        fillFromVehicle(ports, vehicle);
+        const double cpu0 = threadCpuUs();
         cycle.runLive(role);
         publishImage();
+        perCycle.push_back(threadCpuUs() - cpu0 - clockUs);
     }
-    result.ownCpuUs = (threadCpuUs() - cpu0) / cycles;
+    double sum = 0;
+    for (double us : perCycle)
+        sum += us;
+    return sum / perCycle.size();
+}
+
+RoleResult measure(int role, int cycles, double clockUs)
+{
+    RoleResult result;
+    prepareRole(role);
+    if (!measureOnLink(role, cycles, clockUs, result))
+        return result;
+    prepareRole(role);
+    result.ownCpuUs = measureOwnWork(role, cycles, clockUs);
+    result.ok = true;
     return result;
+}
+
+const char *roleName(int role) { return role == 3 ? "DDU1" : "DDU2"; }
+
+// The driver's and the energy file's progress lines would mix with the
+// figures: only warnings and worse are shown.
+void warningsOnly(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(warningsOnly);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the sample tree draws its images
     const int cycles = argc > 1 ? std::max(20, atoi(argv[1])) : 2000;
     QTemporaryDir root;
-    if (!root.isValid())
+    QString error;
+    if (!root.isValid() || !sampletree::makeSampleTree(root.path(), &error)) {
+        std::fprintf(stderr, "cannot make the sample tree: %s\n", qPrintable(error));
         return 1;
+    }
     platform::setRootOverride(root.path());
     platform::RecordingRunner runner(root.path());
     platform::setRunner(&runner);
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    const double clockUs = clockReadUs();
 
-    std::printf("bench_bus_cycle: one live bus cycle, %d cycles measured\n", cycles);
+    std::printf("bench_bus_cycle: the display's live bus cycle with the VCU life signs moving (the vehicle\n"
+                "advanced by each cycle's wire time, the diagnostic stream read), %d cycles measured\n",
+                cycles);
     std::printf("%-5s %9s %7s %8s %10s %8s %28s %10s %10s\n", "role", "exchanges", "bytes", "wire ms",
                 "own cpu us", "own/wire", "thread cpu us (user+system)", "cpu/wire", "calls/exch");
+    RoleResult results[2];
+    const int roles[2] = {3, 4};
     bool met = true;
-    for (int role : {3, 4}) {
-        const RoleResult r = measure(role, cycles);
-        const double own = r.wireUs > 0 ? r.ownCpuUs / r.wireUs : 1;
-        const double whole = r.wireUs > 0 ? r.cycleCpuUs / r.wireUs : 1;
+    for (int i = 0; i < 2; ++i) {
+        const RoleResult &r = results[i] = measure(roles[i], cycles, clockUs);
+        if (!r.ok)
+            return 1;
+        const double own = r.moving.wireUs > 0 ? r.ownCpuUs / r.moving.wireUs : 1;
+        const double whole = r.moving.wireUs > 0 ? r.cycleCpuUs / r.moving.wireUs : 1;
         met = met && whole < 0.05;
         std::printf("%-5s %9.0f %7.0f %8.2f %10.1f %7.3f%% %14.0f (%5.0f+%5.0f) %9.2f%% %10.2f\n",
-                    role == 3 ? "DDU1" : "DDU2", r.exchanges, r.bytes, r.wireUs / 1000, r.ownCpuUs, own * 100,
-                    r.cycleCpuUs, r.cycleUserUs, r.cycleSystemUs, whole * 100, r.callsPerExchange);
+                    roleName(roles[i]), r.moving.exchanges, r.moving.bytes, r.moving.wireUs / 1000,
+                    r.ownCpuUs, own * 100, r.cycleCpuUs, r.cycleUserUs, r.cycleSystemUs, whole * 100,
+                    r.callsPerExchange);
     }
-    std::printf("target: the bus thread's cpu per cycle (user+system) below 5%% of wire time: %s\n",
+    std::printf("with the VCU life signs standing still (no stream read):");
+    for (int i = 0; i < 2; ++i)
+        std::printf(" %s %.0f exchanges, %.0f bytes, %.2f ms;", roleName(roles[i]), results[i].standing.exchanges,
+                    results[i].standing.bytes, results[i].standing.wireUs / 1000);
+    std::printf("\n");
+    std::printf("target: the whole bus thread's cpu per cycle (user+system) below 5%% of the wire time "
+                "(%.2f ms DDU1, %.2f ms DDU2): %s\n",
+                0.05 * results[0].moving.wireUs / 1000, 0.05 * results[1].moving.wireUs / 1000,
                 met ? "met" : "NOT met");
     platform::setRunner(nullptr);
     return met ? 0 : 2;

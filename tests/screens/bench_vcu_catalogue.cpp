@@ -1,7 +1,9 @@
 // One fault lookup in a 2000-message catalogue: the first (the file read and
 // parsed) and the following ones (the kept catalogue), and one information
 // lookup as a tick with a standing information request makes it. Prints
-// microseconds; the cached lookup should stay far below 1 ms.
+// microseconds. Target: a cached lookup, fault or information, under 1 ms
+// at the 99th percentile (the first one reads the file once per change of
+// it and is reported).
 
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
@@ -60,5 +62,7 @@ int main()
                 int(first.matched), file.parses());
     std::printf("cached fault lookup: median %.1f us, 99th percentile %.1f us\n", cached[500], cached[990]);
     std::printf("cached information lookup: median %.1f us, 99th percentile %.1f us\n", info[500], info[990]);
+    const bool met = cached[990] < 1000 && info[990] < 1000;
+    std::printf("target (a cached lookup under 1 ms at the 99th percentile): %s\n", met ? "met" : "NOT met");
     return file.parses() == 1 ? 0 : 1;
 }

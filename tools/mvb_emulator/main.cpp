@@ -1,7 +1,7 @@
 // Runs the MVB controller emulator until interrupted.
 //
 //   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]
-//                    [--random [SEED]]
+//                    [--random [SEED]] [--count-cycles]
 //
 // It prints the pseudo-terminal that the display opens as its MVB serial
 // link (DDU_MVB_TTY). --print-path prints only that path, on the first line
@@ -11,8 +11,11 @@
 // scenario file SCENARIO or, without one, from the built-in scenario.
 // --random sends random words on every port the display reads, new ones
 // every 100 ms (soak runs: every decoder, text and event path with values
-// no vehicle would send); SEED makes a run repeatable.
+// no vehicle would send); SEED makes a run repeatable. --count-cycles counts
+// the display's live bus cycles by its life sign and prints, when it stops,
+// the exchanges, bytes and wire time of one cycle (tools/display-cycle.sh).
 
+#include "display_cycles.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 
@@ -34,7 +37,7 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]"
-                         " [--random [SEED]]\n");
+                         " [--random [SEED]] [--count-cycles]\n");
 }
 
 // New random words, a whole F4 port's worth, on every port the display has
@@ -57,6 +60,7 @@ int main(int argc, char **argv)
     bool printPath = false;
     bool vehicle = false;
     bool random = false;
+    bool countCycles = false;
     quint32 seed = QRandomGenerator::system()->generate();
     QString scenarioPath;
     MvbEmulator::Options options;
@@ -66,6 +70,8 @@ int main(int argc, char **argv)
             printPath = true;
         else if (std::strcmp(argv[i], "--wire-time") == 0)
             options.wireTime = true;
+        else if (std::strcmp(argv[i], "--count-cycles") == 0)
+            countCycles = true;
         else if (std::strcmp(argv[i], "--vehicle") == 0) {
             vehicle = true;
             if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
@@ -135,6 +141,10 @@ int main(int argc, char **argv)
         scripted->publish();
     }
 
+    DisplayCycleCounter cycleCounter(emulator);
+    if (countCycles)
+        cycleCounter.start();
+
     QRandomGenerator randomWords(seed);
     if (random)
         std::fprintf(stderr, "ddu_mvb_emulator: random words, seed %u\n", unsigned(seed));
@@ -156,7 +166,10 @@ int main(int argc, char **argv)
         if (random)
             publishRandomWords(emulator, randomWords);
     }
+    cycleCounter.stop();
     emulator.stop();
+    if (countCycles)
+        cycleCounter.report(stderr);
     const MvbEmulator::Counters c = emulator.counters();
     std::fprintf(stderr,
                  "ddu_mvb_emulator: %llu frames (%llu reads, %llu writes) in %llu exchanges, "
