@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int replyTimeoutMs = kSiuDefaultReplyTimeoutMs;
+// Read at every exchange; a test may change it while the bus thread runs.
+std::atomic<int> replyTimeoutMs{kSiuDefaultReplyTimeoutMs};
 SiuLinkStats stats;
 
 // The line settings the device had before the link configured it, restored
@@ -129,7 +131,7 @@ void dropWaitingBytes(int fd)
 
 // The line counts as quiet once no byte has come for this long: a few
 // hundred byte times on the board, and a short part of the reply timeout.
-int quietGuardMs() { return std::clamp(replyTimeoutMs / 4, 1, 50); }
+int quietGuardMs() { return std::clamp(replyTimeoutMs.load() / 4, 1, 50); }
 
 // False from a failed exchange until the link is back in step. The
 // frames carry nothing that ties a reply to its command, so a late reply
@@ -489,7 +491,7 @@ void siu_setReplyTimeout(int milliseconds)
     replyTimeoutMs = std::max(1, milliseconds);
 }
 
-int siu_replyTimeout() { return replyTimeoutMs; }
+int siu_replyTimeout() { return replyTimeoutMs.load(); }
 
 SiuLinkStats siu_linkStats() { return stats; }
 

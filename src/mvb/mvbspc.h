@@ -87,7 +87,8 @@ INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *word
 // siu_configPort (the bus thread closes it after a lost link and after a
 // failed bring-up, and opens it afresh for the next).
 void siu_Close();
-// The reply timeout in milliseconds (tests shorten it).
+// The reply timeout in milliseconds (tests shorten it, also while the bus
+// thread runs: each exchange takes the value in force when it starts).
 void siu_setReplyTimeout(int milliseconds);
 int siu_replyTimeout();
 

@@ -62,8 +62,9 @@ void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
 {
     // Short replies and pauses stand for the board's seconds: the loss
     // comes after 12 failed exchanges, then bring-ups fail while the
-    // controller keeps silent, the device staying open on its side.
-    siu_setReplyTimeout(100);
+    // controller keeps silent, the device staying open on its side. While
+    // the controller answers, the link waits patiently for every reply.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     MvbEmulator emulator;
     QVERIFY(emulator.start());
     connectPath(emulator);
@@ -79,6 +80,7 @@ void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
     startThread(timing);
     QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
 
+    siu_setReplyTimeout(100);
     emulator.addFault(silenceFrom(0));
     QVERIFY(runUntil(vehicle, [&] { return linesWith(log.lines(), QStringLiteral("link lost")) == 1; }));
     const int failedBefore = linesWith(log.lines(), QStringLiteral("tried again"));
@@ -86,6 +88,7 @@ void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
     QVERIFY(isNoDataImage(snapshotImage()));
 
     // The controller answers again: brought up, live, without a new device.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
     emulator.clearFaults();
     QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
     QCOMPARE(MVB_HW_Enable.load(), 0);
@@ -112,6 +115,7 @@ void TestLinkRecovery::hangUpDuringABringUpIsRecovered()
     QTRY_VERIFY_WITH_TIMEOUT(first->counters().faults > 0, 30000);
     f.disconnectPath();
     first.reset();
+    siu_setReplyTimeout(kPatientReplyTimeoutMs); // the new controller answers every command
 
     MvbEmulator second;
     QVERIFY(second.start());
