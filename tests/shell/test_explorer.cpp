@@ -117,9 +117,9 @@ class TestExplorer : public QObject {
 
 private slots:
     // The short runs of the suite: fixed seeds, a few thousand events for
-    // each cab role. Each of these seeds led both editions to a message
-    // box's OK over the diagnosis database page with rows in the list,
-    // whose cursor the database page's ring indexed outside its ring.
+    // each cab role. The seeds are ones that reach a message box's OK over
+    // the diagnosis database page or the variable browser with rows in the
+    // diagnosis list (the box's close sets the cursor for that list).
     void ddu1LiveBus() { runInChild({4, 1500, 1, true}); }
     void ddu1NoBus() { runInChild({6, 1500, 1, false}); }
     void ddu2LiveBus() { runInChild({4, 1500, 2, true}); }
