@@ -23,6 +23,8 @@ editions="${DDU_EDITIONS:-STANDARD VQ}"
 jobs="${DDU_BUILD_JOBS:-4}"
 per_run=$(( (events + 3) / 4 ))
 export QT_QPA_PLATFORM=offscreen
+# A long run is one test function: lift the test library's 5-minute bound.
+export QTEST_FUNCTION_TIMEOUT=86400000
 if [ -n "${DDU_SANITIZERS:-}" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -73,7 +75,7 @@ for edition in $editions; do
     status=1
     if [ "$rc" -gt 128 ]; then how="crashed (signal $(( rc - 128 )))"; else how="failed (exit $rc)"; fi
     echo "$edition cab $cab bus $bus seed $run_seed: $how"
-    grep -E '^(finding:|explore:)|Received signal|ERROR: AddressSanitizer|runtime error' "$log" | head -20 | sed 's/^/  /' || true
+    grep -E '^(finding:|explore:)|Received signal|timed out|ERROR: AddressSanitizer|runtime error' "$log" | head -20 | sed 's/^/  /' || true
     echo "  last events:"
     grep '^event ' "$log" | tail -25 | sed 's/^/    /' || true
     echo "  all events: $log"

@@ -171,6 +171,7 @@ private:
     QString pendingMenuTouch_;   // variant: the touch that follows a Home
     QString settleFailure_;
     QString homeFailure_; // what the last Home's pass left short of the home page
+    QString screenBefore_; // the key screen on show before the event
     std::map<int, int> pagesVisited_; // page number after each event: how often
     int menuPressed_ = 0;
 };
@@ -499,11 +500,14 @@ void Explorer::watchCursors()
     w_.navigation().cursorWatch = [this](int cursor, int min, int max) {
         if ((cursor >= min && cursor <= max) || (cursor == 0 && min >= 1))
             return;
-        const QString finding = QStringLiteral("the %1 was handed cursor %2 outside its ring %3..%4")
-                                    .arg(servedScreen())
-                                    .arg(cursor)
-                                    .arg(min)
-                                    .arg(max);
+        const QString now = servedScreen();
+        QString finding = QStringLiteral("the %1 was handed cursor %2 outside its ring %3..%4")
+                              .arg(now)
+                              .arg(cursor)
+                              .arg(min)
+                              .arg(max);
+        if (now != screenBefore_)
+            finding += QStringLiteral(" (the %1 was on show before the event)").arg(screenBefore_);
         // Written at once: the ring may index with it next.
         note(QStringLiteral("finding: ") + finding);
         ringFindings_ << finding;
@@ -595,6 +599,7 @@ ExploreOutcome Explorer::run()
         clicked_.clear();
         menuPressed_ = 0;
         homeFailure_.clear();
+        screenBefore_ = servedScreen();
         if (!execute(event)) {
             outcome = {false, n, QStringLiteral("event %1 is not an event: %2").arg(n).arg(event)};
             return outcome;

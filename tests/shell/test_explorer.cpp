@@ -117,11 +117,13 @@ class TestExplorer : public QObject {
 
 private slots:
     // The short runs of the suite: fixed seeds, a few thousand events for
-    // each cab role.
-    void ddu1LiveBus() { runInChild({1, 1500, 1, true}); }
-    void ddu1NoBus() { runInChild({2, 1500, 1, false}); }
-    void ddu2LiveBus() { runInChild({3, 1500, 2, true}); }
-    void ddu2NoBus() { runInChild({4, 1500, 2, false}); }
+    // each cab role. The seeds are ones that reach a message box's OK over
+    // the diagnosis database page or the variable browser with rows in the
+    // diagnosis list (the box's close sets the cursor for that list).
+    void ddu1LiveBus() { runInChild({4, 1500, 1, true}); }
+    void ddu1NoBus() { runInChild({6, 1500, 1, false}); }
+    void ddu2LiveBus() { runInChild({4, 1500, 2, true}); }
+    void ddu2NoBus() { runInChild({2, 1500, 2, false}); }
 
     // One exploration in this process, as the environment describes it;
     // skipped without it.
