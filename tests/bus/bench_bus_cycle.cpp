@@ -56,15 +56,25 @@
 
 namespace {
 
-// User and system processor time of the calling thread, in microseconds.
-void threadUserSystemUs(double &user, double &system)
+// User and system processor time of the calling thread, in microseconds,
+// and its context switches: voluntary (it slept, waiting for a reply) and
+// involuntary (another thread was given its processor).
+struct ThreadUsage {
+    double userUs = 0, systemUs = 0;
+    double voluntary = 0, involuntary = 0;
+};
+
+ThreadUsage threadUsage()
 {
     rusage usage{};
-    user = system = 0;
+    ThreadUsage u;
     if (getrusage(RUSAGE_THREAD, &usage) != 0)
-        return;
-    user = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec;
-    system = usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
+        return u;
+    u.userUs = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec;
+    u.systemUs = usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
+    u.voluntary = double(usage.ru_nvcsw);
+    u.involuntary = double(usage.ru_nivcsw);
+    return u;
 }
 
 using benchtiming::threadCpuUs;
@@ -116,6 +126,8 @@ struct RoleResult {
     double cycleCpuUs = 0; // with the driver on the emulated link
     double cycleUserUs = 0, cycleSystemUs = 0;
     double callsPerExchange = 0;
+    double voluntarySwitches = 0, involuntarySwitches = 0; // a cycle
+    unsigned long long failures = 0; // failed exchanges on the link
     bool ok = false;
 };
 
@@ -153,7 +165,7 @@ void prepareRole(int role)
 // thread puts in front of the driver.
 bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
 {
-    EmulatedLink link(200);
+    EmulatedLink link; // the display's reply timeout
     if (!link.open()) {
         std::fprintf(stderr, "cannot open the emulated link\n");
         return false;
@@ -175,14 +187,18 @@ bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
         cycle.runLive(role);
         advanceMs = advanceMsFor(wireSince(before, link.emulator.counters(), 1).wireUs);
     }
-    // Life signs standing still: the first cycle still sees the change of
-    // the last advance, the second does not.
+    // Life signs standing still: the first such cycle reads no stream but,
+    // as DDU1, still reads the wheel port by the life-sign states of the
+    // cycle before; the second reads neither.
     cycle.runLive(role);
     {
         const MvbEmulator::Counters before = link.emulator.counters();
         cycle.runLive(role);
         result.standing = wireSince(before, link.emulator.counters(), 1);
     }
+    // Back to the moving vehicle before the measured cycles.
+    vehicle.step(advanceMs);
+    cycle.runLive(role);
 
     link.emulator.resetCounters();
     siu_resetLinkStats();
@@ -193,8 +209,7 @@ bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
     // the split between them from the whole run, whose accounting is only
     // as fine as the scheduler's tick.
     std::vector<double> perCycle;
-    double user0, system0, user1, system1;
-    threadUserSystemUs(user0, system0);
+    const ThreadUsage usage0 = threadUsage();
     MvbEmulator::Counters last = link.emulator.counters();
     for (int b = 0; b < batches; ++b) {
         double batchUs = 0;
@@ -210,15 +225,21 @@ bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
         }
         perCycle.push_back(batchUs / kBatchCycles);
     }
-    threadUserSystemUs(user1, system1);
+    const ThreadUsage usage1 = threadUsage();
     std::sort(perCycle.begin(), perCycle.end());
     result.cycleCpuUs = perCycle[perCycle.size() / 2];
-    const double userShare = (user1 - user0) / std::max(1.0, (user1 - user0) + (system1 - system0));
+    const double user = usage1.userUs - usage0.userUs;
+    const double system = usage1.systemUs - usage0.systemUs;
+    const double userShare = user / std::max(1.0, user + system);
+    const int linkCycles = batches * kBatchCycles;
+    result.voluntarySwitches = (usage1.voluntary - usage0.voluntary) / linkCycles;
+    result.involuntarySwitches = (usage1.involuntary - usage0.involuntary) / linkCycles;
     result.cycleUserUs = result.cycleCpuUs * userShare;
     result.cycleSystemUs = result.cycleCpuUs - result.cycleUserUs;
-    result.moving = wireSince(MvbEmulator::Counters{}, link.emulator.counters(), batches * kBatchCycles);
+    result.moving = wireSince(MvbEmulator::Counters{}, link.emulator.counters(), linkCycles);
     const SiuLinkStats stats = siu_linkStats();
     result.callsPerExchange = stats.exchanges ? double(stats.systemCalls) / stats.exchanges : 0;
+    result.failures = stats.failures;
     return true;
 }
 
@@ -312,6 +333,16 @@ int main(int argc, char **argv)
                     r.ownCpuUs, own * 100, r.cycleCpuUs, r.cycleUserUs, r.cycleSystemUs, whole * 100,
                     r.callsPerExchange);
     }
+    for (int i = 0; i < 2; ++i)
+        if (results[i].failures)
+            std::printf("%s: %llu failed exchanges on the link (a cycle with them is not the display's usual "
+                        "cycle)\n",
+                        roleName(roles[i]), results[i].failures);
+    std::printf("the thread's context switches a cycle on the link:");
+    for (int i = 0; i < 2; ++i)
+        std::printf(" %s %.0f voluntary (waits for a reply), %.1f involuntary (preempted);", roleName(roles[i]),
+                    results[i].voluntarySwitches, results[i].involuntarySwitches);
+    std::printf("\n");
     std::printf("with the VCU life signs standing still (no stream read):");
     for (int i = 0; i < 2; ++i)
         std::printf(" %s %.0f exchanges, %.0f bytes, %.2f ms;", roleName(roles[i]), results[i].standing.exchanges,

@@ -84,7 +84,7 @@ struct Result {
     double cpuUs = 0;
     double tripUs = 0;
     double systemCallsMedian = 0;
-    double bareCallsUs = 0; // the same calls without the driver, medians
+    double bareCallsUs = -1; // the same calls without the driver, medians; -1 not measured
     unsigned long long failures = 0;
 
     double share(double us) const { return wireUs > 0 ? 100.0 * us / wireUs : 100.0; }
@@ -228,10 +228,13 @@ Summary portOperations;
 
 void print(const char *name, const Result &r)
 {
-    std::printf("%-16s %7.1f %6.1f %5.1f %6.1f %6.1f %6.1f %6.1f%% %6.1f %5.1f %6.2f %5.2f %7.1f %6.1f %7.1f %s\n",
+    char bare[16] = "-";
+    if (r.bareCallsUs >= 0)
+        std::snprintf(bare, sizeof bare, "%.1f", r.bareCallsUs);
+    std::printf("%-16s %7.1f %6.1f %5.1f %6.1f %6.1f %6.1f %6.1f%% %6.1f %5s %6.2f %5.2f %7.1f %6.1f %7.1f %s\n",
                 name, r.exchanges, r.bytesSent, r.bytesReceived, r.wireUs, r.softwareMedianUs, r.softwareUs,
-                r.share(r.softwareMedianUs), r.callsMedianUs, r.bareCallsUs, r.codeMedianUs, r.systemCallsMedian,
-                r.cpuUs, r.tripUs, r.share(r.softwareUs), r.failures ? "FAILURES" : "");
+                r.share(r.softwareMedianUs), r.callsMedianUs, bare, r.codeMedianUs, r.systemCallsMedian, r.cpuUs,
+                r.tripUs, r.share(r.softwareUs), r.failures ? "FAILURES" : "");
 }
 
 // Measures, prints and counts one port operation, with the bare calls of
