@@ -417,6 +417,24 @@ void markEnergyTextsStale(ProcessImage &image)
     image.MVB_Energy_Regenerated_String = QString::fromLatin1(kStaleText);
 }
 
+bool showWheelsWithoutData(ProcessImage &image, int select)
+{
+    QString *texts[6] = {&image.MVB_Wheel1_Dia_Bog1_String, &image.MVB_Wheel2_Dia_Bog1_String,
+                         &image.MVB_Wheel3_Dia_Bog1_String, &image.MVB_Wheel1_Dia_Bog2_String,
+                         &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
+    bool changed = false;
+    for (int i = 0; i < 6; ++i) {
+        // Only the cab 1 display keeps diameters; a kept 0 is none.
+        const int kept = isRoleDDU1(select) ? keptWheel(i).load() : 0;
+        const QString text = kept != 0 ? textform::decimal(kept) : QString::fromLatin1(kStaleText);
+        if (*texts[i] != text) {
+            *texts[i] = text;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work)
 {
     platform::guarded("Exception write energy", [&] {

@@ -114,6 +114,11 @@ void resetEnergyState();
 // The two energy counter texts as with their port stale ("????"): what both
 // roles show while the counters' port is stale, and the no-data image.
 void markEnergyTextsStale(ProcessImage &image);
+// The six wheel texts without bus data for the cab role `select`: in role
+// DDU1 the diameters this display keeps (File_Motor11 to 23), "????" for
+// one it keeps none of (0); in any other role "????", as those come from the
+// first display's port. True when a text changed.
+bool showWheelsWithoutData(ProcessImage &image, int select);
 
 // Role DDU1, first in the role block: port 1030 and the counter rule.
 void energyStepDdu1(PortBank &bank, PortSource &ports, ProcessImage &image, BusWorkingValues &work);

@@ -2,6 +2,7 @@
 
 #include "bus/controller_bringup.h"
 #include "bus/demonstration_sets.h"
+#include "bus/energy_counters.h"
 #include "bus/lifesign.h"
 #include "bus/mvb_port.h"
 #include "bus/no_data_image.h"
@@ -233,6 +234,10 @@ void Mvb_Thread::run()
                 markNoData(busImage());
                 publishImage();
                 decoding = false;
+            } else if (energy::showWheelsWithoutData(busImage(), select)) {
+                // The cab role or the kept diameters (the recorder reads
+                // them at start, a save changes them) changed meanwhile.
+                publishImage();
             }
             pauseInterruptibly(kIdlePauseMs);
             break;

@@ -9,7 +9,9 @@
 // demonstration pass ends by publishing the image it decoded; before the
 // first one, on entering an idle pass, and once a live cycle has taken
 // kNoCycleNoDataMs without completing, the thread publishes the no-data
-// image instead. The loop checks for an
+// image instead, and while it idles it publishes again whenever the wheel
+// texts of that image change (a cab chosen, kept diameters read or saved).
+// The loop checks for an
 // interruption request in every pass, so the program can stop it and wait;
 // after the request the cycle in progress finishes without port traffic.
 

@@ -3,6 +3,7 @@
 #include "bus/energy_counters.h"
 
 #include "bus/port_bank.h"
+#include "bus/shared_state.h"
 #include "bus/shared_tables.h"
 #include "bus/status_decoding.h"
 
@@ -37,6 +38,7 @@ void markNoData(ProcessImage &image)
     // The energy counters come from their own step, which does not run
     // without bus data.
     energy::markEnergyTextsStale(image);
+    energy::showWheelsWithoutData(image, DDU_Select.load());
     // The maintenance views: the telegram page's words are no news, and
     // the port ages beside the image are those of ports never received.
     image.port_buffer.fill(0);

@@ -9,7 +9,9 @@
 #include "bus/process_image.h"
 
 // Sets the members of `image` that the vehicle status decoding writes, and
-// the energy counter texts, to their values with every port stale, and
+// the energy counter texts, to their values with every port stale, the
+// wheel texts to what the cab role knows without the bus (see
+// energy::showWheelsWithoutData), and
 // empties the telegram page's words; other members are left as they are.
 // The port ages of the maintenance views (Telegram_Details, beside the
 // image) become those of ports never received.

@@ -80,8 +80,11 @@ void TelegramTable::markNeverReceived()
 void TelegramTable::resetMaxFreshness()
 {
     QMutexLocker lock(&mutex_);
+    // No age has been measured since the reset: until one is, the maximum
+    // is that of a port never received (0 would claim nothing was late).
     for (Telegram_Entry &entry : rows_)
-        entry.Max_Freshness = 0;
+        entry.Max_Freshness = kNeverReceived;
+    measured_.fill(false);
 }
 
 void TelegramTable::clear()

@@ -104,7 +104,7 @@ struct Telegram_Entry {
     int Port_Type = 0;                  // 1 source (of either display), anything else sink
     int Fun_Code = 0;                   // F-code 1 to 4
     int Freshness = kNeverReceived;     // age of the port's data in ms
-    int Max_Freshness = kNeverReceived; // highest Freshness since the last reset
+    int Max_Freshness = kNeverReceived; // highest Freshness measured since the last reset
 };
 
 class TelegramTable {
@@ -125,7 +125,9 @@ public:
     // Bus thread, when it has no data: every row's age and maximum as a
     // port never received.
     void markNeverReceived();
-    // GUI: the freshness page's reset of every maximum.
+    // GUI: the freshness page's reset of every maximum. Each maximum reads
+    // as a port never received until the row's next measurement, which
+    // becomes its maximum.
     void resetMaxFreshness();
     // Tests: all rows back to zero.
     void clear();

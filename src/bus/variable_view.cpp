@@ -56,9 +56,10 @@ void variableViewStep(BusCycleContext &c)
             text = QStringLiteral("????");
             continue;
         }
-        // A byte offset outside the port's 16 words has no value.
+        // A byte offset outside the port's own 2^F words has no value: the
+        // buffer's words past them are not the port's data.
         const int wordIndex = e.ByteOff >= 0 ? e.ByteOff / 2 : -1;
-        if (wordIndex >= kMaxPortWords || wordIndex < 0) {
+        if (wordIndex >= portWords(e.Fun_Code) || wordIndex < 0) {
             text = QStringLiteral("????");
             continue;
         }

@@ -5,7 +5,7 @@
 // image's Micview_Data, so the texts reach the GUI whole with the published
 // image, together with the number of the set they belong to (Micview_Set).
 //
-// A port older than 10000 ms, a byte offset outside the port's 16 words and
+// A port older than 10000 ms, a byte offset outside the port's 2^F words and
 // a BIT's bit number outside 0 to 15 show "????". Otherwise the word that holds the
 // signal's byte offset (word ByteOff / 2, as the controller presents it) is
 // cut by type: BIT one bit, BYTE the high byte for an even offset and the

@@ -98,6 +98,16 @@ struct SavedSetting {
     }
 };
 
+// The cab as its labels name it: 1 "1A", 2 "2A", 3 "1B", 4 "2B". The role
+// values 3 and 4 are named after the end the keypad answered; any other
+// value stands for itself.
+int namedCab(int select)
+{
+    if (cab_end == CabEnd::A && (select == 3 || select == 4))
+        return select - 2;
+    return select;
+}
+
 void setFirstColumn(QTableWidget *table, int row, const QString &text)
 {
     // A table takes no item outside its rows (it would be lost, not kept):
@@ -125,6 +135,7 @@ void MainWindow::read_cab_in_file()
         if (n == 1 || n == 2) {
             DDU_Select.store(n == 1 ? 3 : 4);
             cab_selected_LPC = n == 1 ? 3 : 4;
+            cab_end = CabEnd::B;
             // A saved cab stands: the keypad's cab answer is not taken.
             if (keypadLink)
                 keypadLink->settleCab();
@@ -176,6 +187,7 @@ void MainWindow::chooseCabFromPopup(int select)
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
         DDU_Select.store(select);
+        cab_end = CabEnd::B;
         // Mark the cab step done, so the home page reports page 0 to the
         // vehicle again. A keypad cab answer that comes later is still taken
         // (the keypad link keeps waiting for one) and completed by the tick.
@@ -193,7 +205,7 @@ void MainWindow::on_Cab2B_clicked() { chooseCabFromPopup(4); }
 void MainWindow::cab_selected()
 {
     platform::guarded([&] {
-        const int select = DDU_Select.load();
+        const int select = namedCab(DDU_Select.load());
         auto *node = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_node"));
         auto *simulation = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_simulation"));
         auto *software = ui->centralWidget->findChild<QTableWidget *>(QStringLiteral("t_software1"));
@@ -256,8 +268,9 @@ void MainWindow::on_Select_Cab_clicked()
         ui->Cab_saved->setGeometry(90, 50, 400, 40);
         ui->Cab_saved->setStyleSheet(statusStyle);
         const int select = DDU_Select.load();
-        ui->Cab_saved->setText(select == 3   ? QStringLiteral("    CURRENT CAB STATUS: 1B")
-                               : select == 4 ? QStringLiteral("    CURRENT CAB STATUS: 2B")
+        const QString end = cab_end == CabEnd::A ? QStringLiteral("A") : QStringLiteral("B");
+        ui->Cab_saved->setText(select == 3   ? QStringLiteral("    CURRENT CAB STATUS: 1") + end
+                               : select == 4 ? QStringLiteral("    CURRENT CAB STATUS: 2") + end
                                              : QStringLiteral("CURRENT CAB STATUS: NO CAB"));
         ui->Cab_present_in_file->setGeometry(90, 95, 400, 40);
         ui->Cab_present_in_file->setStyleSheet(statusStyle);
@@ -348,10 +361,15 @@ void MainWindow::on_Save_clicked()
             error_show(QStringLiteral("Invalid Selection!!!"), message_kind::Error);
             return;
         }
+        // The cab page knows no end: a cab other than the one answered is
+        // named as the B end of a saved cab.
+        const int oldSelect = DDU_Select.load();
         if (cab_selected_maint == 1)
             DDU_Select.store(3);
         else if (cab_selected_maint == 2)
             DDU_Select.store(4);
+        if (DDU_Select.load() != oldSelect)
+            cab_end = CabEnd::B;
         if (!writeSettingRecord(cabFile(), cab_selected_maint)) {
             if (oldWheel.restore())
                 reverse_wheel.store(oldReverse);

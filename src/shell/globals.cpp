@@ -72,6 +72,7 @@ int old_screen_id = 0;
 bool blurr_screen_present = false;
 
 int cab_selected_LPC = 0;
+CabEnd cab_end = CabEnd::B;
 int fault_flag = 0;
 int info_flag = 0;
 int screennumber_sub = 0;
@@ -114,6 +115,7 @@ void resetShellGlobals()
     screen_id = old_screen_id = 0;
     blurr_screen_present = false;
     cab_selected_LPC = fault_flag = info_flag = screennumber_sub = timer_increment = 0;
+    cab_end = CabEnd::B;
     DDU_Maintenance_Password_lock = true;
     loco_subsys = 1;
     key_pressure_max = 3;

@@ -74,6 +74,13 @@ extern bool blurr_screen_present;   // a dimmed modal pop-up covers the page
 // (shell/navigation.h).
 
 extern int cab_selected_LPC;        // cab answer of the keypad controller
+// The end of the cab this unit sits in, as the keypad answered it: A after
+// "1A" or "2A"; B after "1B" or "2B", and for a saved cab, a pop-up button
+// or a cab page save (B at start). It names the cab-dependent labels (SLG
+// or VIU, "(a)" or "(b)"); the role stays in DDU_Select, 3 or 4 for either
+// end, as the bus cycle, the files and the other display read it.
+enum class CabEnd { A, B };
+extern CabEnd cab_end;
 extern int fault_flag;              // a VCU fault pop-up is active
 extern int info_flag;               // a VCU information pop-up is active
 extern int screennumber_sub;        // screen number of the last matched message

@@ -197,8 +197,10 @@ void MainWindow::completeCabChoice()
     // (3 or 4): cab 1 takes the role DDU1, cab 2 the role DDU2.
     const int answer = cab_selected_LPC;
     DDU_Select.store(answer == 1 || answer == 3 ? 3 : 4);
-    markOwnDisplay(answer);
     const bool endA = answer == 1 || answer == 2;
+    // The end is kept beside the role, so that every page names it alike.
+    cab_end = endA ? CabEnd::A : CabEnd::B;
+    markOwnDisplay(answer);
     ui->nodeslg1->setText(endA ? QStringLiteral("SLG1") : QStringLiteral("VIU1"));
     ui->nodeslg2->setText(endA ? QStringLiteral("SLG2") : QStringLiteral("VIU2"));
     cab_selected_LPC = 10;

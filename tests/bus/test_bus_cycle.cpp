@@ -82,6 +82,7 @@ private slots:
     void passChoice();
     void threadWithoutCabMakesNoTraffic();
     void threadRunsLiveCyclesAndStops();
+    void idleThreadShowsOnlyTheWheelsItKeeps();
     void stopRequestEndsTheCycleWithoutTraffic();
 
 private:
@@ -448,6 +449,47 @@ void TestBusCycle::threadRunsLiveCyclesAndStops()
     QCOMPARE(MVB_DDU_Simulation.load(), 0);
     QCOMPARE(snapshotImage().MVB_Speed_String, QStringLiteral("100"));
     QVERIFY(ports.wasWritten(3510));
+}
+
+// Without bus data the condition data page still shows a wheel diameter in
+// mm or "????": the cab 1 display the diameters it keeps (which may arrive
+// from the Wheel_Dia file or a cab answer after the thread has started),
+// the cab 2 display and a display without a cab none.
+void TestBusCycle::idleThreadShowsOnlyTheWheelsItKeeps()
+{
+    MVB_HW_Enable.store(1); // no activated controller: every pass idles
+    DDU_Select.store(0);
+    setCondition(30001, 0);
+    MemoryPortSource ports;
+    Mvb_Thread thread;
+    thread.usePortSource(&ports);
+    thread.useSteps({});
+    thread.start();
+    auto wheels = [] {
+        const ProcessImage img = snapshotImage();
+        return QStringList{img.MVB_Wheel1_Dia_Bog1_String, img.MVB_Wheel2_Dia_Bog1_String,
+                           img.MVB_Wheel3_Dia_Bog1_String, img.MVB_Wheel1_Dia_Bog2_String,
+                           img.MVB_Wheel2_Dia_Bog2_String, img.MVB_Wheel3_Dia_Bog2_String};
+    };
+    const QStringList unknown(6, QStringLiteral("????"));
+    QTRY_COMPARE_WITH_TIMEOUT(wheels(), unknown, 5000);
+
+    // Cab 1 is answered, then the kept diameters are read: each known one in
+    // mm, the one still 0 unknown.
+    DDU_Select.store(3);
+    for (auto *w : {&File_Motor11, &File_Motor12, &File_Motor13, &File_Motor21, &File_Motor22})
+        w->store(1050);
+    const QStringList kept{"1050", "1050", "1050", "1050", "1050", "????"};
+    QTRY_COMPARE_WITH_TIMEOUT(wheels(), kept, 5000);
+    File_Motor23.store(998);
+    QTRY_COMPARE_WITH_TIMEOUT(wheels().last(), QStringLiteral("998"), 5000);
+
+    // Cab 2 keeps none: it shows what cab 1 sends, and nothing arrives.
+    DDU_Select.store(4);
+    QTRY_COMPARE_WITH_TIMEOUT(wheels(), unknown, 5000);
+    thread.requestInterruption();
+    QVERIFY(thread.wait(5000));
+    QCOMPARE(ports.reads(), 0);
 }
 
 void TestBusCycle::stopRequestEndsTheCycleWithoutTraffic()

@@ -77,6 +77,7 @@ private slots:
     void rowsMeasuredByRole();
     void neverMeasuredPortsAreNotFresh();
     void maximumKeepsTheLargestAge();
+    void resetMaximumWaitsForAMeasurement();
     void selectedPortIsCopiedSwapped();
     void ownSourceShowsWhatWasSent();
     void nothingIsCopiedWithoutARow_data();
@@ -84,6 +85,8 @@ private slots:
     void variableValueTexts_data();
     void variableValueTexts();
     void variableViewStep();
+    void offsetsPastThePortHaveNoValue_data();
+    void offsetsPastThePortHaveNoValue();
     void agesOnTheEmulatedBus();
     void telegramShowsTheVehiclesWords();
     void demonstrationSets_data();
@@ -203,6 +206,38 @@ void TestMaintenanceViews::maximumKeepsTheLargestAge()
     Telegram_Details.resetMaxFreshness();
     s.run(3);
     QCOMPARE(Telegram_Details.row(0).Max_Freshness, 10);
+}
+
+// A maximum reset while nothing arrives is a port never received, not 0
+// ("nothing was ever late"), until the port is measured again; the first
+// measurement after the reset is the maximum, even below the old one.
+void TestMaintenanceViews::resetMaximumWaitsForAMeasurement()
+{
+    useList(kList);
+    Step s;
+    s.source.set(1020, {1}, 900);
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 900);
+    markNoData(s.image);
+    Telegram_Details.resetMaxFreshness();
+    for (const Telegram_Entry &e : Telegram_Details.rows(kList.size())) {
+        QCOMPARE(e.Freshness, int(kNeverReceived));
+        QCOMPARE(e.Max_Freshness, int(kNeverReceived));
+    }
+    // Data again: the first age measured is the maximum, later ones raise it.
+    s.source.set(1020, {1}, 40);
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 40);
+    s.source.setFreshness(1020, 15);
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 40);
+    // This display's own source is measured as sent (age 0).
+    QCOMPARE(Telegram_Details.row(1).Max_Freshness, 0);
+    // With data, a reset waits for the next cycle as well.
+    Telegram_Details.resetMaxFreshness();
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, int(kNeverReceived));
+    s.run(3);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 15);
 }
 
 void TestMaintenanceViews::selectedPortIsCopiedSwapped()
@@ -330,6 +365,47 @@ void TestMaintenanceViews::variableViewStep()
     s.runVariables(3);
     QCOMPARE(s.image.Micview_Data[0], QStringLiteral("00"));
     QCOMPARE(s.image.Micview_Set, set + 1);
+}
+
+// A port has 2^F words (F-code 0 one word, 4 sixteen); a signal whose
+// byte offset lies past them has no value, whatever the 16-word buffer
+// holds there.
+void TestMaintenanceViews::offsetsPastThePortHaveNoValue_data()
+{
+    QTest::addColumn<int>("fCode");
+    QTest::addColumn<int>("byteOff");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    using namespace variableview;
+    QTest::newRow("F3 word 20") << 3 << 20 << int(Word) << "????";
+    QTest::newRow("F3 byte 31") << 3 << 31 << int(Byte) << "????";
+    QTest::newRow("F3 byte 16") << 3 << 16 << int(Byte) << "????";
+    QTest::newRow("F3 byte 15, last of the port") << 3 << 15 << int(Byte) << "77";
+    QTest::newRow("F3 word 14, last of the port") << 3 << 14 << int(Word) << "7777";
+    QTest::newRow("F0 bit at byte 1") << 0 << 1 << int(Bit) << "1";
+    QTest::newRow("F0 word 2") << 0 << 2 << int(Word) << "????";
+    QTest::newRow("F1 analog 4") << 1 << 4 << int(Analog) << "????";
+    QTest::newRow("F2 ganzohne 6") << 2 << 6 << int(Ganzohne) << "13107";
+    QTest::newRow("F2 ganzohne 8") << 2 << 8 << int(Ganzohne) << "????";
+    QTest::newRow("F4 byte 31") << 4 << 31 << int(Byte) << "FF";
+    QTest::newRow("F4 word 32") << 4 << 32 << int(Word) << "????";
+}
+
+void TestMaintenanceViews::offsetsPastThePortHaveNoValue()
+{
+    QFETCH(int, fCode);
+    QFETCH(int, byteOff);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    Step s;
+    // Word k holds k repeated in every nibble: all 16 words are non-zero.
+    s.source.set(1105, {0x0001}, 20);
+    for (int k = 1; k < kMaxPortWords; ++k)
+        s.source.setWord(1105, k, quint16(0x1111 * k));
+    Micview_Details.setRows({{1105, fCode, byteOff, 0, type}});
+    Micview_Data_Count.store(1);
+    s.runVariables(3);
+    QCOMPARE(s.image.Micview_Data[0], text);
 }
 
 void TestMaintenanceViews::nothingIsCopiedWithoutARow_data()

@@ -166,15 +166,20 @@ void TestMvbViewsPage::freshnessResetMax()
     QTableWidget *t = form_->ui().tmvbfreshness;
     QCOMPARE(cell(t, 1, 2), QStringLiteral("5001"));
     page.resetMax();
-    for (int r = 0; r < 3; ++r) {
-        QCOMPARE(cell(t, r, 2), QStringLiteral("0"));
-        QCOMPARE(Telegram_Details.row(r).Max_Freshness, 0);
+    // Nothing measured since the reset: a port never received, not 0, and
+    // so it stays through refreshes while nothing arrives.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(cell(t, r, 2), QStringLiteral("65535"));
+        page.refresh();
     }
-    // The next measurement raises the maximum again.
+    QCOMPARE(background(t, 0, 2), kCursor);
+    // The next measurement is the maximum, below the old one as well.
     Telegram_Details.recordFreshness(1, 25);
     page.refresh();
     QCOMPARE(cell(t, 1, 2), QStringLiteral("25"));
     QCOMPARE(cell(t, 1, 1), QStringLiteral("25"));
+    QCOMPARE(cell(t, 0, 2), QStringLiteral("65535"));
 }
 
 void TestMvbViewsPage::freshnessEmptyList()

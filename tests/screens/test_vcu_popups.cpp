@@ -307,6 +307,11 @@ void TestVcuPopups::decisions_data()
     QTest::newRow("clear stands") << 20101 << 0 << 1 << 1 << 0 << 0 << Action::None << 0 << false;
     QTest::newRow("isolation") << 1203 << 0 << 1 << 0 << 0 << 0 << Action::Message << 1203 << true;
     QTest::newRow("page") << 8 << 0 << 1 << 0 << 0 << 0 << Action::Page << 8 << true;
+    QTest::newRow("12, no page: information") << 12 << 0 << 1 << 0 << 0 << 0 << Action::InformationRequest << 12
+                                              << true;
+    QTest::newRow("91 as a request") << 91 << 0 << 1 << 0 << 0 << 0 << Action::InformationRequest << 91 << true;
+    QTest::newRow("99 simulation summary") << 99 << 0 << 1 << 0 << 0 << 0 << Action::Message << 99 << true;
+    QTest::newRow("100 isolation") << 100 << 0 << 1 << 0 << 0 << 0 << Action::Message << 100 << true;
     QTest::newRow("page 0 at start") << 0 << 0 << 1 << 0 << 0 << 0 << Action::None << 0 << false;
     QTest::newRow("9999 only remembered") << 9999 << 0 << 1 << 0 << 0 << 0 << Action::None << 9999 << true;
     QTest::newRow("info 2 and 4: 91") << 9999 << 9999 << 0 << 0 << 0b1010 << 0 << Action::Information << 91 << false;

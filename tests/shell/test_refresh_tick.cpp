@@ -23,6 +23,7 @@ private slots:
     void everySubsystemFaultList_data();
     void everySubsystemFaultList();
     void informationPopupCanBeLeft();
+    void requestBelow100IsAnInformationMessage();
     void maintenanceRelocksAfter2001Ticks();
     void restartsAnEndedParameterLog();
 };
@@ -49,10 +50,12 @@ void TestRefreshTick::cabCompletion_data()
     QTest::addColumn<QString>("footer");
     QTest::addColumn<QString>("node1");
     QTest::addColumn<QString>("node2");
-    QTest::newRow("1A") << 1 << 3 << "DDU1(a)" << "SLG1" << "SLG2";
-    QTest::newRow("2A") << 2 << 4 << "DDU2(a)" << "SLG1" << "SLG2";
-    QTest::newRow("1B") << 3 << 3 << "DDU1(b)" << "VIU1" << "VIU2";
-    QTest::newRow("2B") << 4 << 4 << "DDU2(b)" << "VIU1" << "VIU2";
+    QTest::addColumn<QString>("converter"); // t_software1 row 4
+    QTest::addColumn<QString>("cabStatus"); // the cab page's first line
+    QTest::newRow("1A") << 1 << 3 << "DDU1(a)" << "SLG1" << "SLG2" << "BUR1" << "    CURRENT CAB STATUS: 1A";
+    QTest::newRow("2A") << 2 << 4 << "DDU2(a)" << "SLG1" << "SLG2" << "BUR1" << "    CURRENT CAB STATUS: 2A";
+    QTest::newRow("1B") << 3 << 3 << "DDU1(b)" << "VIU1" << "VIU2" << "ACI1" << "    CURRENT CAB STATUS: 1B";
+    QTest::newRow("2B") << 4 << 4 << "DDU2(b)" << "VIU1" << "VIU2" << "ACI1" << "    CURRENT CAB STATUS: 2B";
 }
 
 void TestRefreshTick::cabCompletion()
@@ -62,8 +65,10 @@ void TestRefreshTick::cabCompletion()
     QFETCH(QString, footer);
     QFETCH(QString, node1);
     QFETCH(QString, node2);
+    QFETCH(QString, converter);
+    QFETCH(QString, cabStatus);
     ShellFixture f(0);
-    f.open();
+    MainWindow &w = f.open();
     QVERIFY(f.ui().Gselectedcab_active->isVisible());
     // The keypad's answer arrives between two ticks.
     cab_selected_LPC = answer;
@@ -81,6 +86,31 @@ void TestRefreshTick::cabCompletion()
     QCOMPARE(DDU_Current_Screen_NO.load(), 77); // no reply in this tick
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+
+    // Every page names the end the keypad answered, for the whole run: the
+    // process pages that name their cab rows on opening, home again, the
+    // maintenance footer and the cab page. The role stays 3 or 4.
+    const char *const pages[] = {"node", "software", "simulation", "home", "process"};
+    for (const char *page : pages) {
+        clickNamed(w, page);
+        f.tick();
+        QCOMPARE(f.ui().nodeslg1->text(), node1);
+        QCOMPARE(f.ui().nodeslg2->text(), node2);
+        QCOMPARE(f.ui().maint_ddu->text(), footer);
+    }
+    auto label = [&](const char *table, int row) {
+        const QTableWidgetItem *item = f.ui().centralWidget->findChild<QTableWidget *>(table)->item(row, 0);
+        return item ? item->text() : QString();
+    };
+    QCOMPARE(label("t_node", 2), QStringLiteral("Node code ") + node1);
+    QCOMPARE(label("t_node", 5), QStringLiteral("Node code ") + node2);
+    QCOMPARE(label("t_simulation", 5), node1);
+    QCOMPARE(label("t_software1", 2), node1);
+    QCOMPARE(label("t_software1", 4), converter);
+    QCOMPARE(label("t_software1", select == 3 ? 8 : 9), select == 3 ? "DDU1*" : "DDU2*");
+    QCOMPARE(DDU_Select.load(), select);
+    w.on_Select_Cab_clicked();
+    QCOMPARE(f.ui().Cab_saved->text(), cabStatus);
 }
 
 void TestRefreshTick::homeReplyAndPopupGuard()
@@ -277,6 +307,54 @@ void TestRefreshTick::everySubsystemFaultList()
     QVERIFY(grid->item(0, 0) && grid->item(0, 0)->text().startsWith("SS01"));
     QVERIFY(grid->width() > 0 && grid->height() > 0);
     QCOMPARE(DDU_Current_Screen_NO.load(), request + 1); // 11 or 41
+}
+
+// A request number below 100 that is no page (and not the simulation
+// summary 99) is an information message: the information pop-up with the
+// catalogue's lines, or the unknown-information lines, never the fault
+// pop-up with a locomotive line, a reception time and driver advice.
+void TestRefreshTick::requestBelow100IsAnInformationMessage()
+{
+    ShellFixture f;
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    ProcessImage &img = guiImage();
+    img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = QStringLiteral("30001");
+    img.MVB_SET_SCREEN = 1;
+    img.MVB_FAULT_SCREEN = 12; // not in the catalogue
+    f.tick();
+    QVERIFY(ui.Ginfo->isVisible());
+    QVERIFY(!ui.Gfault->isVisible());
+    QCOMPARE(ui.infotext3->text(), QStringLiteral("Information Message"));
+    const QStringList lines{ui.infoline1->text(), ui.infoline2->text(), ui.infoline3->text(), ui.infoline4->text()};
+    QCOMPARE(lines, (QStringList{"", "Unknown Information", "Screen Code:12", ""}));
+    QCOMPARE(info_flag, 1);
+    QCOMPARE(fault_flag, 0);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 12);
+    QCOMPARE(MVB_FAULT_SCREEN_old, 12);
+
+    // Acted on once: the driver leaves it and it stays away; its button
+    // brings it back.
+    clickNamed(w, "home");
+    f.tick(2);
+    QVERIFY(!ui.Ginfo->isVisible());
+    QVERIFY(ui.info_button->isVisible());
+    clickNamed(w, "info_button");
+    QVERIFY(ui.Ginfo->isVisible());
+
+    // A catalogued information number requested this way shows its text.
+    img.MVB_FAULT_SCREEN = 91;
+    f.tick();
+    QVERIFY(ui.Ginfo->isVisible());
+    QCOMPARE(ui.infoline1->text(), QStringLiteral("Speed restriction ahead"));
+    QCOMPARE(DDU_Current_Screen_NO.load(), 91);
+
+    // The vehicle's clear request takes it away with its button.
+    img.MVB_CLEAR_SCREEN = 1;
+    f.tick();
+    QVERIFY(!ui.Ginfo->isVisible());
+    QVERIFY(!ui.info_button->isVisible());
+    QCOMPARE(info_flag, 0);
 }
 
 void TestRefreshTick::informationPopupCanBeLeft()

@@ -4,7 +4,8 @@
 //                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  [--act tick:<table>:<row>] [--act wait:<ms>]
-//                  [--variables <count>] --out <file.png>
+//                  [--variables <count>] [--scenario <file>]
+//                  [--keypad-cab 1A|2A|1B|2B] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -23,7 +24,10 @@
 // from a fault pop-up, the subsystem grid from the home table, a fault list
 // from the grid) or ticks a row's box (tick:t_mvbvar:12, then --click
 // mvbvar_display for the selected-signal page); clicks and actions run in
-// the order they stand on the command line. --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
+// the order they stand on the command line. --scenario plays a scenario
+// file (the emulator's commands) instead of the built-in one. --keypad-cab
+// gives the keypad controller's cab answer as the keypad link takes it,
+// before the first tick (a tree without a saved cab: --cab none). --riom opens a RIOM page (1-4 I/O, 5-8 versions) through
 // the maintenance menu before the vehicle runs. The Gdiag boxes open through
 // their pages, and Gdiag_db_export shows the database page part way through
 // an export. --demo switches the demonstration mode on for so many
@@ -235,8 +239,14 @@ int main(int argc, char **argv)
     const QCommandLineOption variablesOption(
         QStringLiteral("variables"), QStringLiteral("Show the variable browser with so many sample variables."),
         QStringLiteral("count"));
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+                                            QStringLiteral("Scenario file the vehicle plays instead of its own."),
+                                            QStringLiteral("file"));
+    const QCommandLineOption keypadCabOption(QStringLiteral("keypad-cab"),
+                                             QStringLiteral("Cab answer of the keypad controller (1A, 2A, 1B, 2B)."),
+                                             QStringLiteral("answer"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
-                       riomOption, variablesOption, fitOption, outOption});
+                       riomOption, variablesOption, scenarioOption, keypadCabOption, fitOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -249,6 +259,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "ddu_screenshot: --riom takes 1 to 8\n");
             return 2;
         }
+    }
+    const QStringList cabAnswers{QStringLiteral("1A"), QStringLiteral("2A"), QStringLiteral("1B"),
+                                 QStringLiteral("2B")};
+    const int keypadCab = int(cabAnswers.indexOf(parser.value(keypadCabOption))) + 1;
+    if (parser.isSet(keypadCabOption) && keypadCab < 1) {
+        std::fprintf(stderr, "ddu_screenshot: --keypad-cab takes 1A, 2A, 1B or 2B\n");
+        return 2;
     }
     platform::setRootOverride(parser.value(rootOption));
     QTemporaryDir variablesTree;
@@ -276,7 +293,10 @@ int main(int argc, char **argv)
         vehicle = std::make_unique<ScriptedVehicle>(*emulator);
         vehicle->setClock(quint32(QDateTime::currentSecsSinceEpoch()));
         QString error;
-        if (!vehicle->load(ScriptedVehicle::defaultScenario(), &error)) {
+        const bool loaded = parser.isSet(scenarioOption)
+                                ? vehicle->loadFile(parser.value(scenarioOption), &error)
+                                : vehicle->load(ScriptedVehicle::defaultScenario(), &error);
+        if (!loaded) {
             std::fprintf(stderr, "ddu_screenshot: %s\n", qPrintable(error));
             return 1;
         }
@@ -290,6 +310,14 @@ int main(int argc, char **argv)
         MainWindow window;
         window.resize(1024, 768);
         window.show();
+        if (keypadCab > 0) {
+            // As the keypad link takes a cab frame; the tick completes it.
+            cab_selected_LPC = keypadCab;
+            window.form()->Gselectedcab_active->hide();
+            window.form()->Gpassword_blur->hide();
+            screen_id = screen_no::Home;
+            blurr_screen_present = false;
+        }
         // A RIOM page opens before the vehicle runs, so the bus decodes its
         // telegrams; the tick refreshes it. The maintenance menu's VCU entry
         // lays out the VCU menu, then the module's button opens the page.

@@ -34,6 +34,8 @@ namespace vcumessages {
 enum class MessageClass { Information, Isolation, Fault };
 MessageClass classOf(int number); // below 100, 100 to 10000, above 10000
 QString classTitle(MessageClass c);
+// Number 99: the simulation summary on the fault pop-up, no catalogue text.
+constexpr int kSimulationSummary = 99;
 
 // Placeholder in `Line1` that a fault lookup replaces by the locomotive
 // number text.

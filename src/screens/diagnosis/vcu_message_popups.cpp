@@ -52,6 +52,7 @@ void centreVertically(std::initializer_list<QLabel *> labels)
 
 using namespace vcustyles;
 using vcumessages::MessageClass;
+using vcumessages::kSimulationSummary;
 
 namespace {
 
@@ -70,7 +71,6 @@ std::array<QString, 4> simulationSummary(const ProcessImage &img)
             QStringLiteral("TE/BE DEM: ") + img.MVB_te_be_b1_String + QStringLiteral(" kN")};
 }
 
-constexpr int kSimulationSummary = 99;
 
 } // namespace
 
@@ -119,7 +119,7 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
     faultClass_ = vcumessages::classOf(number);
     clearFaultTexts();
     ui_.faulttext4->setText(time);
-    place(ui_.faulttext4, QRect(615, 117, 375, 40), Message_Time_Style);
+    place(ui_.faulttext4, QRect(710, 117, 280, 40), Message_Time_Style);
     ui_.driveradvicetext4->setText(time);
     place(ui_.driveradvicetext4, QRect(475, 14, 378, 34), Message_Time_Style);
 
@@ -134,7 +134,8 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
 
     std::array<QString, 4> lines = found.lines;
     // A number the catalogue lacks, under the title "Information Message"
-    // (a number below 100 that is no page): the unknown-information text,
+    // (a number below 100, which the tick shows on the information pop-up
+    // unless it is the simulation summary): the unknown-information text,
     // so that the title and the text agree.
     if (!found.matched && faultClass_ == MessageClass::Information)
         lines[1] = QStringLiteral("Unknown Information");
@@ -168,13 +169,13 @@ void VcuMessagePopups::showFaultPopup()
     ui_.Gfault->setGeometry(kPopupRect);
     ui_.Gfault->raise();
     show::picture(ui_.faultimg, pictures().picture(QStringLiteral("icons.png")));
-    place(ui_.driveradvice, QRect(807, 445, 190, 70), Message_Button_Style);
+    place(ui_.driveradvice, QRect(837, 445, 160, 70), Message_Button_Style);
     place(ui_.faultimg, QRect(22, 15, 100, 90), Message_Icon_Style);
     place(ui_.faulttext1, QRect(24, 114, 972, 50), Message_Band_Style);
     place(ui_.faulttext2, QRect(24, 170, 972, 260), Message_Text_Style);
     ui_.faulttext3->show();
-    ui_.faulttext3->setGeometry(26, 117, 370, 40); // room for "Information Message"
-    place(ui_.faulttext5, QRect(455, 117, 150, 40), Message_Label_Style);
+    ui_.faulttext3->setGeometry(26, 117, 291, 40);
+    place(ui_.faulttext5, QRect(565, 117, 140, 40), Message_Label_Style);
     ui_.faulttext5->setText(kReceived);
     // The title, time and lines lie over the two bands.
     for (QLabel *l : {ui_.faulttext3, ui_.faulttext4, ui_.faulttext5, ui_.faultline1, ui_.faultline2,

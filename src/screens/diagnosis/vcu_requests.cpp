@@ -1,5 +1,6 @@
 #include "screens/diagnosis/vcu_requests.h"
 
+#include "screens/diagnosis/vcu_message_catalogue.h"
 #include "shell/screen_ids.h"
 
 #include "bus/process_image.h"
@@ -31,6 +32,11 @@ Decision decide(const ScreenCommands &c, int old)
         return {Action::None, vcu_page::Unnumbered, true};
     if (vcu_page::isPage(c.faultScreen))
         return {Action::Page, c.faultScreen, true};
+    // Below 100 is the information class: its pop-up, not the fault one
+    // with a locomotive line, a reception time and driver advice.
+    if (vcumessages::classOf(c.faultScreen) == vcumessages::MessageClass::Information
+        && c.faultScreen != vcumessages::kSimulationSummary)
+        return {Action::InformationRequest, c.faultScreen, true};
     return {Action::Message, c.faultScreen, true};
 }
 

@@ -135,10 +135,14 @@ void MvbFreshnessPage::refresh()
 
 void MvbFreshnessPage::resetMax()
 {
-    for (int r = 0; r < rows_; ++r)
-        mvbtable::setCellText(ui_.tmvbfreshness, r, 2, QStringLiteral("0"));
-    highlight();
+    // Until the bus thread measures a port again its maximum is that of a
+    // port never received; the column shows what the table now holds.
     Telegram_Details.resetMaxFreshness();
+    const int count = std::min(rows_, boundedRowCount(port_buffer_count.load(), TelegramTable::kRows));
+    const QVector<Telegram_Entry> rows = Telegram_Details.rows(count);
+    for (int r = 0; r < rows.size(); ++r)
+        mvbtable::setCellText(ui_.tmvbfreshness, r, 2, QString::number(rows[r].Max_Freshness));
+    highlight();
 }
 
 void MvbFreshnessPage::highlight()
