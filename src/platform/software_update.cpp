@@ -283,8 +283,32 @@ bool isInstalled(const QString &name, const QByteArray &program)
         && installed == program;
 }
 
-// The checks of the program against its statement and the running
-// release, once the statement is known to be signed with the key.
+// The release of the installed program when it is not the program the unit
+// started with: an update installed since, which runs after the restart.
+// Nothing when the installed program is the running one, or when its
+// release mark cannot be read (then the running release alone counts).
+std::optional<Release> pendingRelease(const Release &running)
+{
+    const QString path = installedProgram(running.name);
+    struct stat entry {};
+    if (::lstat(nativePath(path).constData(), &entry) != 0 || !S_ISREG(entry.st_mode) || isStartedProgram(entry))
+        return std::nullopt;
+    QByteArray program;
+    const std::optional<Release> marked = readPlainFile(path, programSizeLimit(), &program) == Read::Ok
+        ? markedRelease(program)
+        : std::nullopt;
+    if (!marked || marked->name != running.name || marked->edition != running.edition
+        || !versionNumber(marked->version)) {
+        qWarning().noquote() << "Software update: the release of" << path
+                             << "(installed since the start) cannot be read; compared with the running one only";
+        return std::nullopt;
+    }
+    return marked;
+}
+
+// The checks of the program against its statement, the running release
+// and an update installed but not yet run, once the statement is known to
+// be signed with the key.
 Outcome checkRelease(const Release &running, const QByteArray &program, const Statement &statement,
                      const QString &source)
 {
@@ -309,7 +333,16 @@ Outcome checkRelease(const Release &running, const QByteArray &program, const St
                              << "is older than the running" << running.version;
         return Outcome::OlderVersion;
     }
-    if (offered == own || isInstalled(running.name, program)) {
+    // An update installed since the start is not rolled back before it ran.
+    const std::optional<Release> pending = pendingRelease(running);
+    const std::optional<VersionNumber> pendingNumber =
+        pending ? versionNumber(pending->version) : std::optional<VersionNumber>();
+    if (pendingNumber && offered < *pendingNumber) {
+        qWarning().noquote() << "Software update refused: version" << statement.release.version
+                             << "is older than the installed" << pending->version << "that runs after the restart";
+        return Outcome::OlderVersion;
+    }
+    if (offered == own || (pendingNumber && offered == *pendingNumber) || isInstalled(running.name, program)) {
         qInfo().noquote() << "Software update: version" << statement.release.version << "is already installed";
         return Outcome::AlreadyInstalled;
     }

@@ -6,6 +6,7 @@
 
 #include "bus/shared_state.h"
 #include "platform/guarded.h"
+#include "platform/rate_limited_log.h"
 #include "bus/shared_tables.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
@@ -174,11 +175,68 @@ void checkFileDirLocked(qint64 size)
         switchLocked();
 }
 
+// Queues a row for the diagnosis list. Called under the store's lock, which
+// also guards the drop reports: a list that is not read while the vehicle
+// sends faults drops a row a record, so the drops are logged as a burst
+// starts and then at most once a second with their count.
 void pushRow(const DDS_Table_Update &row)
 {
-    if (!dds_table_update.push(row))
-        qWarning().noquote() << QStringLiteral("Diagnosis row ring full: row dropped (%1 dropped since start)")
+    static platform::RateLimitedCount dropReports;
+    if (dds_table_update.push(row))
+        return;
+    if (const qint64 dropped = dropReports.due(dds_table_update.dropped()))
+        qWarning().noquote() << QStringLiteral("Diagnosis row ring full: %1 rows dropped (%2 since start)")
+                                    .arg(dropped)
                                     .arg(dds_table_update.dropped());
+}
+
+// An open DDS file read as the store reads it (readWithinBound).
+struct BoundedRecords {
+    QByteArray bytes;       // the records read (and a torn tail of a file within the bound)
+    qint64 firstRecord = 0; // the place in the file of the first record read
+    qint64 records = 0;     // whole records in the file
+    bool failed = false;    // a read error
+};
+
+// A file larger than the store writes was read: logged at most once a
+// second with the count of such reads (every going fault and every load
+// reads the files).
+void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
+{
+    static platform::RateLimitedCount reports;
+    static qint64 oversizedReads = 0;
+    if (const qint64 reads = reports.due(++oversizedReads))
+        qWarning().noquote() << QStringLiteral("%1 holds %2 records, larger than the store writes: only its newest "
+                                               "%3 are read (%4 such reads since the last line)")
+                                    .arg(path)
+                                    .arg(records)
+                                    .arg(kept)
+                                    .arg(reads);
+}
+
+// Reads the open DDS file `file` up to the largest file the store writes
+// (ddsstore::kMaxFileBytes): a larger one (imported, damaged) is read as
+// its newest whole records within that bound, so no going fault, load or
+// transfer holds a file of any size in memory.
+BoundedRecords readWithinBound(QFile &file)
+{
+    BoundedRecords out;
+    const qint64 size = file.size();
+    out.records = size / Max_DDS_Char;
+    qint64 from = 0;
+    if (size > ddsstore::kMaxFileBytes) {
+        const qint64 kept = ddsstore::kMaxFileBytes / Max_DDS_Char;
+        out.firstRecord = out.records - kept;
+        from = out.firstRecord * Max_DDS_Char;
+        reportOversizedLocked(file.fileName(), out.records, kept);
+    }
+    if (!file.seek(from)) {
+        out.failed = true;
+        return out;
+    }
+    out.bytes = file.read(ddsstore::kMaxFileBytes);
+    out.failed = file.error() != QFileDevice::NoError;
+    return out;
 }
 
 // The leading parts of a record line, split on "^", at most `count` of them.
@@ -374,30 +432,63 @@ file_thread::WriteGroup::~WriteGroup()
     });
 }
 
+namespace {
+
+// Appends `record` to the current file (rotating when it is full) and
+// queues its diagnosis row; false when the record was not appended.
+bool appendRecordLocked(const DDS_All_Variable &record)
+{
+    QFile file(currentPath());
+    if (!file.open(QIODevice::ReadWrite)) {
+        qDebug() << "Unable to open DDS Fault file";
+        return false;
+    }
+    const QByteArray bytes = ddsrecord::build(record);
+    qint64 size = 0;
+    if (!appendSynced(file, bytes, &size, group.depth == 0))
+        return false;
+    if (group.depth > 0)
+        group.unsynced.insert(file.fileName());
+    file.close();
+    checkFileDirLocked(size);
+
+    // The row shows the record as stored (texts made safe and cut).
+    DDS_All_Variable stored;
+    DDS_Table_Update row;
+    row.state = 1;
+    row.row = ddsstore::rowOf(ddsrecord::parse(bytes, &stored) ? stored : record);
+    pushRow(row);
+    return true;
+}
+
+} // namespace
+
 void file_thread::DDS_Data_Write(const DDS_All_Variable &record)
 {
     guarded("Exception", [&record] {
         QMutexLocker lock(&storeMutex());
-        QFile file(currentPath());
-        if (!file.open(QIODevice::ReadWrite)) {
-            qDebug() << "Unable to open DDS Fault file";
-            return;
-        }
-        const QByteArray bytes = ddsrecord::build(record);
-        qint64 size = 0;
-        if (!appendSynced(file, bytes, &size, group.depth == 0))
-            return;
-        if (group.depth > 0)
-            group.unsynced.insert(file.fileName());
-        file.close();
-        checkFileDirLocked(size);
+        appendRecordLocked(record);
+    });
+}
 
-        // The row shows the record as stored (texts made safe and cut).
-        DDS_All_Variable stored;
-        DDS_Table_Update row;
-        row.state = 1;
-        row.row = ddsstore::rowOf(ddsrecord::parse(bytes, &stored) ? stored : record);
-        pushRow(row);
+void file_thread::DDS_Record_Write(const DDS_All_Variable &record)
+{
+    guarded("Exception", [&record] {
+        QMutexLocker lock(&storeMutex());
+        for (auto &counter : dds_info)
+            ++counter;
+        DDS_All_Variable numbered = record;
+        numbered.RefNumber = QString::number(dds_info[DdsInfo::RefNumber].load());
+        // The bookkeeping first: after a power cut it never counts fewer
+        // records than the files hold.
+        infoWriteLocked();
+        if (appendRecordLocked(numbered))
+            return;
+        // Not in the files: not counted either (its reference number stays
+        // used, so no two records ever share one).
+        --dds_info[DdsInfo::TotalDDS];
+        --dds_info[DdsInfo::NewDDS];
+        infoWriteLocked();
     });
 }
 
@@ -410,7 +501,9 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
             qDebug() << "Unable to open DDS Fault file";
             return;
         }
-        const QByteArray data = file.readAll();
+        const BoundedRecords read = readWithinBound(file);
+        const QByteArray &data = read.bytes;
+        const qint64 base = read.firstRecord * Max_DDS_Char; // where `data` starts in the file
         const QByteArray wantFault = ddsrecord::encode(asStored(going.fault));
         const QByteArray wantProcessor = ddsrecord::encode(asStored(going.processor));
         const QByteArray wantDisturbance = ddsrecord::encode(asStored(going.disturbance));
@@ -430,9 +523,10 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
             // patch of the same record leaves no digits of the first behind.
             const QByteArray timeOff = ddsrecord::timeOffBytes(going.timeOff);
             const QByteArray ticksOff = ddsrecord::ticksOffBytes(going.ticksOff);
-            if (!file.seek(start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
-                || !file.seek(start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
-                qWarning().noquote() << "Cannot patch record" << i << "of" << file.fileName() << file.errorString();
+            if (!file.seek(base + start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
+                || !file.seek(base + start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
+                qWarning().noquote() << "Cannot patch record" << read.firstRecord + i << "of" << file.fileName()
+                                     << file.errorString();
                 return;
             }
             if (group.depth > 0) {
@@ -534,15 +628,22 @@ bool file_thread::DDS_Delete_All()
 namespace ddsstore {
 namespace {
 
-QByteArray bytesOfLocked(int number)
+// DDS file 1 or 2 as the store reads it; `present` tells whether it exists.
+BoundedRecords recordsOfLocked(int number, bool *present = nullptr)
 {
     QFile file(DDS_File_Path(number));
+    if (present)
+        *present = file.exists();
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "File Not Found";
-        return {};
+        BoundedRecords none;
+        none.failed = file.exists();
+        return none;
     }
-    return file.readAll();
+    return readWithinBound(file);
 }
+
+QByteArray bytesOfLocked(int number) { return recordsOfLocked(number).bytes; }
 
 // Parses the whole records of `bytes` in order and hands each to `take`
 // until it returns false; returns false when it did. `place`, when given,
@@ -601,13 +702,11 @@ FileCopies fileBytes()
     guarded("Exception", [&] {
         QMutexLocker lock(&storeMutex());
         for (int i = 0; i < 2; ++i) {
-            QFile file(DDS_File_Path(i + 1));
-            copies.present[i] = file.exists();
-            if (!copies.present[i])
+            if (!QFileInfo::exists(DDS_File_Path(i + 1)))
                 continue;
-            if (file.open(QIODevice::ReadOnly))
-                copies.bytes[i] = file.readAll();
-            if (!file.isOpen() || file.error() != QFileDevice::NoError)
+            const BoundedRecords read = recordsOfLocked(i + 1, &copies.present[i]);
+            copies.bytes[i] = read.bytes;
+            if (read.failed)
                 copies.readFailed = true;
         }
     });
@@ -673,25 +772,26 @@ Snapshot snapshot()
 {
     Snapshot out;
     guarded("Exception", [&] {
-        QByteArray older, current;
+        BoundedRecords older, current;
         {
             QMutexLocker lock(&storeMutex());
             const int number = DDS_File_No.load() == 2 ? 2 : 1;
-            older = bytesOfLocked(number == 1 ? 2 : 1);
-            current = bytesOfLocked(number);
+            older = recordsOfLocked(number == 1 ? 2 : 1);
+            current = recordsOfLocked(number);
             out.total = dds_info[DdsInfo::TotalDDS].load();
             out.newCount = dds_info[DdsInfo::NewDDS].load();
         }
         int bad = 0;
-        int place = 0;
-        for (const QByteArray *bytes : {&older, &current}) {
-            const int first = place;
-            parseEach(*bytes, [&](const DDS_All_Variable &v) {
+        int fileStart = 0; // the place of the file's first record
+        for (const BoundedRecords *file : {&older, &current}) {
+            // Places count the whole file, read or not: TotalDDS does too.
+            int place = fileStart + int(file->firstRecord);
+            parseEach(file->bytes, [&](const DDS_All_Variable &v) {
                 out.records.append(v);
                 out.positions.append(place);
                 return true;
             }, bad, &place);
-            place = first + int(bytes->size() / Max_DDS_Char);
+            fileStart += int(file->records);
         }
     });
     return out;

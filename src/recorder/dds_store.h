@@ -16,6 +16,12 @@
 
 namespace ddsstore {
 
+// The largest DDS file the store writes: 2000 records, and one more when a
+// power cut came between an append and the rotation it called for. Every
+// read of a DDS file stops there; of a larger file (imported or damaged)
+// the newest whole records within the bound are read, logged.
+constexpr qint64 kMaxFileBytes = qint64(Max_DDS_NO + 1) * Max_DDS_Char;
+
 // The whole records of DDS file 1 or 2 in file order. Records that do not
 // parse are skipped and counted in `skipped`; a torn tail is ignored.
 QVector<DDS_All_Variable> readRecords(int number, int *skipped = nullptr);

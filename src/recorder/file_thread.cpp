@@ -24,19 +24,15 @@ namespace {
 constexpr int kFirstFaultAfterStart = 91;   // the fault that brings the power-off record
 constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop request
 
-// Counts the record in the bookkeeping, makes it and writes it, the
-// bookkeeping first: after a power cut it never counts fewer records than
-// the files hold.
+// Makes the record and has the store count and write it (its reference
+// number is given there, under the store's lock).
 void record(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue)
 {
-    for (auto &counter : dds_info)
-        ++counter;
     faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
-    const DDS_All_Variable r = ddsrecord::recordOf(e, catalogue, dds_info[DdsInfo::RefNumber].load(), &answer);
+    const DDS_All_Variable r = ddsrecord::recordOf(e, catalogue, 0, &answer);
     if (answer == faultcatalogue::Result::Unreadable)
         qDebug() << "unable to open xml file";
-    file_thread::DDS_INFO_Write();
-    file_thread::DDS_Data_Write(r);
+    file_thread::DDS_Record_Write(r);
 }
 
 } // namespace

@@ -88,6 +88,13 @@ public:
     // Appends `record` to the current file (rotating when it is full) and
     // queues its diagnosis row.
     static void DDS_Data_Write(const DDS_All_Variable &record);
+    // A new record as one step under the store's lock: the counters one
+    // more (the record takes the next reference number), the bookkeeping
+    // written, then the record appended as DDS_Data_Write does. A reader of
+    // the store (the export's snapshot) so never counts a record the files
+    // do not hold yet, which it would mark exported without exporting it.
+    // A record that cannot be appended is not counted.
+    static void DDS_Record_Write(const DDS_All_Variable &record);
     // Patches the off time and ticks of the going fault's record and queues
     // the fault-gone row.
     static void DDS_Data_Update(const DdsGoingFault &going);

@@ -2,7 +2,8 @@
 // What the record of a diagnostic event holds: pure functions from the
 // captured event (the File_Details entry) and the fault catalogue to the
 // record value that the store appends. The recorder keeps its own memory
-// (repetitions, the power-off record once a run, the reference number) and
+// (repetitions, the power-off record once a run; the store gives the
+// reference number as it appends) and
 // decides which events make records; these decide only what a record says.
 
 #include "bus/shared_tables.h"

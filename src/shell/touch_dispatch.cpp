@@ -154,8 +154,12 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
     platform::guarded([&] {
         const bool padOpen = screen_id == screen_no::PasswordPad || ui->Gpassword->isVisible();
         // On the pad the point tells which digit was typed: nothing is logged.
-        if (!padOpen)
-            qDebug("x- %d y-%d screenid-%d", x, y, screen_id);
+        if (!padOpen) {
+            if (const qint64 points = touchPointReports_.due(++touchPoints_); points == 1)
+                qDebug("x- %d y-%d screenid-%d", x, y, screen_id);
+            else if (points > 1)
+                qDebug("x- %d y-%d screenid-%d (%lld touches since the last line)", x, y, screen_id, points);
+        }
         const TouchHitMap &map = registry_->touchMap();
         auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };
         if (padOpen) {

@@ -6,6 +6,7 @@
 #include "mvb/mvbc.h"
 #include "mvb/mvblpi.h"
 #include "mvb/mvbspc.h"
+#include "support/log_capture.h"
 #include "support/mvb_emulator.h"
 
 #include <QDeadlineTimer>
@@ -14,61 +15,6 @@
 #include <QTest>
 
 #include <mutex>
-
-// Collects the debug log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        storage().clear();
-        previous() = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous()); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    // A deep copy: a copy sharing the captured list's data would be released
-    // outside the lock while another thread's log line detaches that data.
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        QStringList copy;
-        copy.reserve(storage().size());
-        for (const QString &line : storage())
-            copy.append(QString(line.constData(), line.size()));
-        return copy;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        storage().clear();
-    }
-
-private:
-    static std::mutex &mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList &storage()
-    {
-        static QStringList s;
-        return s;
-    }
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler h = nullptr;
-        return h;
-    }
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        // Kept as a copy of its own, shared with no string of the writer.
-        const QString line(message.constData(), message.size());
-        std::lock_guard<std::mutex> lock(mutex());
-        storage().append(line);
-    }
-};
 
 // Reply timeouts of the tests. The emulator answers from a thread of its
 // own, which a loaded machine may hold for hundreds of milliseconds.

@@ -57,6 +57,14 @@ QByteArray patched(QByteArray program, int offset, char value)
     return program;
 }
 
+// A program that carries the release mark of `release`, as a build does.
+QByteArray markedProgram(const Release &release, const QByteArray &body)
+{
+    return stick::program(QByteArray(swupdate::kReleaseMarkPrefix) + "name=" + release.name.toLatin1()
+                          + " edition=" + release.edition.toLatin1() + " version=" + release.version.toLatin1()
+                          + "\n" + body);
+}
+
 } // namespace
 
 // How a stick or a unit is set up wrongly, for the refusal table.
@@ -182,6 +190,42 @@ private slots:
         QCOMPARE(swupdate::update(thirdRunning), Outcome::Updated);
         QCOMPARE(stick::readFile(installed), fourth);
         QCOMPARE(stick::readFile(backup), third);
+    }
+
+    // An update installed but not yet run counts as well as the running
+    // release: a signed release older than it is refused (no roll-back
+    // before the restart), the same release again changes nothing, a newer
+    // one replaces it. The backup keeps the program that ran throughout.
+    void pendingUpdateIsNotRolledBack_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("between running and pending") << "test1 0.29" << Outcome::OlderVersion;
+        QTest::newRow("the pending release rebuilt") << "test1 0.30" << Outcome::AlreadyInstalled;
+        QTest::newRow("newer than the pending one") << "test1 0.31" << Outcome::Updated;
+    }
+    void pendingUpdateIsNotRolledBack()
+    {
+        QFETCH(QString, offered);
+        QFETCH(Outcome, outcome);
+        RelocatedTree tree;
+        const UpdateKeys keys = UpdateKeys::make();
+        const QByteArray running = markedProgram(kRunning, "running");
+        const QByteArray pending = markedProgram(kNext, "pending");
+        QVERIFY(stick::prepare(kStandard, running));
+        QVERIFY(stick::installKey(keys.publicKey));
+        swupdate::startUp(kStandard);
+        QVERIFY(stick::putOnStick(kStandard, pending, keys.statement(kNext, pending)));
+        QCOMPARE(swupdate::update(kRunning), Outcome::Updated);
+
+        const Release offeredRelease = withVersion(kNext, offered);
+        const QByteArray program = markedProgram(offeredRelease, "offered");
+        QVERIFY(stick::putOnStick(kStandard, program, keys.statement(offeredRelease, program)));
+        QCOMPARE(swupdate::update(kRunning), outcome);
+
+        const QByteArray installed = stick::readFile(swupdate::installedProgram(kStandard));
+        QCOMPARE(installed, outcome == Outcome::Updated ? program : pending);
+        QCOMPARE(stick::readFile(swupdate::backupFile(kStandard)), running);
     }
 
     // A staging file left by a power cut goes at the start, with a log line;

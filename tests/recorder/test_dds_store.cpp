@@ -4,6 +4,7 @@
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
 #include "recorder_fixture.h"
+#include "support/log_capture.h"
 
 #include <QRegularExpression>
 
@@ -485,16 +486,75 @@ private slots:
         QCOMPARE(ddsstore::readRecords(1).size(), 0);
     }
 
+    // A DDS file larger than the store ever writes (an imported one) is
+    // read only up to that bound, its newest records: the readers, the
+    // export's snapshot (whose places still count the whole file, so the
+    // new records keep theirs) and the DDS Transfer's copy alike. One log
+    // line tells it.
+    void oversizedFileIsReadUpToTheStoreBound()
+    {
+        constexpr int kOversized = Max_DDS_NO + 500;
+        constexpr int kKept = Max_DDS_NO + 1; // a full file takes one more record before it rotates
+        DDS_File_No = 2;
+        fx.write(file1(), records(kOversized, 1));
+        fx.write(file2(), records(3, kOversized + 1));
+        dds_info[DdsInfo::TotalDDS] = kOversized + 3;
+        dds_info[DdsInfo::NewDDS] = 3;
+        LogCapture log;
+
+        const auto all = ddsstore::readAll();
+        QCOMPARE(all.size(), kKept + 3);
+        QCOMPARE(all.first().RefNumber, QString::number(kOversized - kKept + 1));
+        QCOMPARE(all.last().RefNumber, QString::number(kOversized + 3));
+
+        const ddsstore::Snapshot snap = ddsstore::snapshot();
+        QCOMPARE(snap.records.size(), kKept + 3);
+        QCOMPARE(snap.positions.first(), kOversized - kKept);
+        QCOMPARE(snap.positions.last(), kOversized + 2);
+
+        const ddsstore::FileCopies copies = ddsstore::fileBytes();
+        QVERIFY(!copies.readFailed);
+        QCOMPARE(copies.bytes[0].size(), qsizetype(kKept) * Max_DDS_Char);
+        QCOMPARE(copies.bytes[0].left(Max_DDS_Char), records(1, kOversized - kKept + 1));
+        QCOMPARE(copies.bytes[1], records(3, kOversized + 1));
+
+        QCOMPARE(log.lines().filter(QStringLiteral("larger than the store writes")).size(), 1);
+
+        // The going fault's patch searches the same newest records of the
+        // current file: one whose record lies before them finds none.
+        DDS_File_No = 1;
+        const QByteArray current = ddsrecord::build(recordOf(1, "77")) + records(kOversized - 2, 2)
+                                   + ddsrecord::build(recordOf(kOversized, "78"));
+        fx.write(file1(), current);
+        file_thread::DDS_Data_Update({"77", "FLG1", "1", "02/02/2023 11:00:00", "5"});
+        file_thread::DDS_Data_Update({"78", "FLG1", "1", "02/02/2023 11:00:00", "5"});
+        const QByteArray after = fx.read(file1());
+        QCOMPARE(after.left(Max_DDS_Char), current.left(Max_DDS_Char));
+        QCOMPARE(after.mid((kOversized - 1) * qsizetype(Max_DDS_Char) + 2, 19), QByteArray("02/02/2023 11:00:00"));
+    }
+
+    // A full ring drops the newest row, never a stored record. A burst of
+    // drops (a recorder far ahead of a list that is not read) is logged
+    // once as it starts and then at most once a second with the count.
     void fullRowRingDropsTheNewestRow()
     {
         for (int i = 0; i < DdsRowRing::kCapacity; ++i) {
             file_thread::DDS_Data_Write(recordOf(i + 1, QString::number(i)));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Diagnosis row ring full"));
-        file_thread::DDS_Data_Write(recordOf(100, "100"));
-        // The record is stored even though its row was dropped.
-        QCOMPARE(fx.size(file1()), qint64((DdsRowRing::kCapacity + 1) * Max_DDS_Char));
-        QCOMPARE(dds_table_update.dropped(), 1);
+        LogCapture log;
+        constexpr int kBurst = 120;
+        for (int i = 0; i < kBurst; ++i)
+            file_thread::DDS_Data_Write(recordOf(100 + i, "100"));
+        // The records are stored even though their rows were dropped.
+        QCOMPARE(fx.size(file1()), qint64((DdsRowRing::kCapacity + kBurst) * Max_DDS_Char));
+        QCOMPARE(dds_table_update.dropped(), kBurst);
+        QCOMPARE(log.lines().filter("Diagnosis row ring full").size(), 1);
+
+        platform::advanceFixedNow(1000);
+        file_thread::DDS_Data_Write(recordOf(300, "100"));
+        const QStringList lines = log.lines().filter("Diagnosis row ring full");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().contains(QStringLiteral("%1 rows dropped").arg(kBurst)), qPrintable(lines.last()));
         QCOMPARE(popRow().row.faultText, QString("0000: Message 0"));
     }
 };

@@ -11,6 +11,7 @@
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
 #include "recorder/dds_store.h"
+#include "recorder/file_thread.h"
 #include "recorder/recorder_state.h"
 #include "shell/maintenance_commands.h"
 #include "support/dds_record_maker.h"
@@ -19,7 +20,11 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <QRegularExpression>
+
+#include <atomic>
 #include <numeric>
+#include <thread>
 
 class TestDiagnosisDatabasePage : public QObject {
     Q_OBJECT
@@ -39,6 +44,7 @@ private slots:
     void failedExportKeepsRecordsNew();
     void exportNeverWritesThroughALink_data();
     void exportNeverWritesThroughALink();
+    void saveNewWhileTheRecorderWrites();
 
 private:
     static void plugStick(bool present)
@@ -343,6 +349,84 @@ void TestDiagnosisDatabasePage::exportNeverWritesThroughALink()
     QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
     QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: copying to the pendrive"));
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// The reference numbers of the records an export document holds.
+static QList<int> exportedRefNumbers(const QByteArray &doc)
+{
+    static const QRegularExpression ref(QStringLiteral("<RefNumber>(\\d+)</RefNumber>"));
+    QList<int> out;
+    for (auto it = ref.globalMatch(QString::fromUtf8(doc)); it.hasNext();)
+        out << it.next().captured(1).toInt();
+    return out;
+}
+
+// The recorder writes a burst of records through its drain while Save New
+// exports run one after the other: every record ends in exactly one
+// export, none is marked exported without being in one, and NewDDS comes
+// back to 0 after the last export.
+void TestDiagnosisDatabasePage::saveNewWhileTheRecorderWrites()
+{
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(1), {}));
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(2), {}));
+    DDU_Select = 1;
+    plugStick(true);
+
+    constexpr int kRecords = 120;
+    std::atomic<bool> recording{true};
+    std::thread recorder([&recording] {
+        for (int i = 0; i < kRecords;) {
+            // Bursts of a few events, as the bus thread queues them.
+            for (int burst = 0; burst < 4 && i < kRecords; ++burst, ++i) {
+                DDS_File_Entry e;
+                e.State = 1;
+                e.FaultNumber = QString::number(i % 50 + 1);
+                e.MVBDev = QStringLiteral("FLG1");
+                e.DateTimeOn = QStringLiteral("05/03/2019 14:%1:%2")
+                                   .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 60, 2, 10, QLatin1Char('0'));
+                e.DisturbanceCounter = QStringLiteral("1");
+                File_Details.push(e);
+            }
+            file_thread::drainEvents();
+        }
+        recording = false;
+    });
+
+    ddsexport::Header header;
+    header.locoNumber = QStringLiteral("12345");
+    header.dduSelect = 1;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    QList<QByteArray> documents;
+    bool last = false;
+    while (!last) {
+        last = !recording.load();
+        const QString name = QStringLiteral("save_new_%1.xml").arg(documents.size());
+        const ddsexport::Outcome outcome = ddsexport::run(header, ddsexport::Mode::New, name, {}, {});
+        QVERIFY2(outcome.ok, qPrintable(outcome.failedStep));
+        documents << testsupport::RelocatedTree::read(platform::pendriveDir() + name);
+    }
+    recorder.join();
+
+    QMap<int, int> timesExported;
+    for (const QByteArray &doc : std::as_const(documents))
+        for (int ref : exportedRefNumbers(doc))
+            ++timesExported[ref];
+    QCOMPARE(dds_info[DdsInfo::TotalDDS].load(), kRecords);
+    QList<int> missing, twice;
+    for (int ref = 1; ref <= kRecords; ++ref) {
+        if (timesExported.value(ref) == 0)
+            missing << ref;
+        else if (timesExported.value(ref) > 1)
+            twice << ref;
+    }
+    QVERIFY2(missing.isEmpty() && twice.isEmpty(),
+             qPrintable(QStringLiteral("%1 exports; never exported: %2; exported twice: %3")
+                            .arg(documents.size())
+                            .arg(QDebug::toString(missing), QDebug::toString(twice))));
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
 }
 
 QTEST_MAIN(TestDiagnosisDatabasePage)

@@ -10,6 +10,7 @@
 #include "touch_rig.h"
 
 #include "input/touch_hit_map.h"
+#include "platform/clock.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "support/animated_clicks.h"
@@ -55,6 +56,7 @@ private slots:
     void homeSharedTableAndStatusButtons();
     void cabQuestion();
     void passwordPadOnlyAndNeverLogged();
+    void noisyPanelIsLoggedOnceASecond();
     void messageBoxTakesEveryTouch();
     void maintenanceMenuAndDduDisplayPage();
     void hiddenOrDisabledControlsAreNeverPressed();
@@ -121,6 +123,27 @@ void TestTouchHitMap::passwordPadOnlyAndNeverLogged()
     w.Touch_Screen_Connect(3000, 2000);
     qInstallMessageHandler(previous);
     QVERIFY(logLines.contains(QStringLiteral("x- 3000 y-2000 screenid-1")));
+}
+
+// A noisy panel sends points that hit nothing, hundreds a second: the
+// first point of the burst is logged as it comes, the rest once a second
+// with their count.
+void TestTouchHitMap::noisyPanelIsLoggedOnceASecond()
+{
+    PopupFixture f;
+    MainWindow &w = f.open();
+    logLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    for (int i = 0; i < 500; ++i)
+        QVERIFY(!w.Touch_Screen_Connect(3000, 2000));
+    const QStringList burst = logLines.filter(QStringLiteral("x-"));
+    platform::advanceFixedNow(1000);
+    w.Touch_Screen_Connect(3001, 2001);
+    qInstallMessageHandler(previous);
+    QCOMPARE(burst, QStringList{QStringLiteral("x- 3000 y-2000 screenid-1")});
+    QCOMPARE(logLines.filter(QStringLiteral("x-")).size(), 2);
+    QCOMPARE(logLines.filter(QStringLiteral("x-")).last(),
+             QStringLiteral("x- 3001 y-2001 screenid-1 (500 touches since the last line)"));
 }
 
 void TestTouchHitMap::messageBoxTakesEveryTouch()
