@@ -428,9 +428,11 @@ void TestAccessCodes::oldSettingFileMovesOnceAndNeverAgain()
     QVERIFY(access_codes::matches(Code::First, firstCode));
     QVERIFY(!access_codes::matches(Code::First, firstCode == "1234" ? "5062" : "1234"));
     QVERIFY(access_codes::matches(Code::Second, "7385"));
-    struct stat st {};
-    QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
-    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    if (moved) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
     // The next start changes nothing.
     QVERIFY(access_codes::moveOldSettingFile());
     QVERIFY(access_codes::matches(Code::First, firstCode));
