@@ -1,4 +1,4 @@
-// Imports that land whole or not at all (see staged_import.h).
+// Imports staged in full before the unit's files change (see staged_import.h).
 
 #include "platform/staged_import.h"
 

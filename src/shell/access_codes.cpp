@@ -227,7 +227,7 @@ bool moveOldSettingFile()
     }
     // The folder is made at the first start, file or not: from then on a file
     // in the fault folder is never taken for the unit's codes.
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(folder.constData(), 0700) != 0) {
         qWarning().noquote() << "Access codes: cannot make" << platform::accessCodesDir() << std::strerror(errno);
         return false;
     }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using access_codes::Code;
 using access_codes::Source;
 
@@ -51,6 +53,7 @@ private slots:
         QVERIFY(dir.isValid());
         platform::setRootOverride(dir.path());
         QVERIFY(QDir().mkpath(platform::faultDir()));
+        QVERIFY(QDir().mkpath(platform::accessCodesDir()));
         QFile::remove(access_codes::settingFile());
         access_codes::resetAccessState();
         DDU_Maintenance_Password_lock = true;
@@ -73,6 +76,8 @@ private slots:
     void toolRefusesACodeOnTheCommandLine();
     void lockRemembersWhichCodeOpenedIt_data();
     void lockRemembersWhichCodeOpenedIt();
+    void oldSettingFileMovesOnceAndNeverAgain_data();
+    void oldSettingFileMovesOnceAndNeverAgain();
 
 private:
     QTemporaryDir dir;
@@ -371,6 +376,66 @@ void TestAccessCodes::lockRemembersWhichCodeOpenedIt()
         access_codes::unlockMaintenance(Code::First);
         QVERIFY(!access_codes::stageOpenWithoutPad(5));
     }
+}
+
+// The file older programs kept in the fault folder: moved into the codes'
+// folder at the first start, with its codes; once that folder is there, a
+// file in the fault folder came with an import and is removed, never read;
+// a file that could not be moved refuses both codes rather than letting
+// the defaults in.
+void TestAccessCodes::oldSettingFileMovesOnceAndNeverAgain_data()
+{
+    QTest::addColumn<QString>("atCodesFolder"); // "": nothing, "folder", "file"
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("firstCode");     // the first code afterwards, "" when refused
+    QTest::addColumn<QString>("log");
+    QTest::newRow("first start after an older program") << "" << true << "1234" << "Access codes moved from";
+    QTest::newRow("a later start, the file came with an import") << "folder" << false << "5062"
+                                                                 << "Access codes: removed";
+    QTest::newRow("the folder cannot be made") << "file" << false << "" << "Access codes: cannot make";
+}
+
+void TestAccessCodes::oldSettingFileMovesOnceAndNeverAgain()
+{
+    QFETCH(QString, atCodesFolder);
+    QFETCH(bool, moved);
+    QFETCH(QString, firstCode);
+    QFETCH(QString, log);
+    const QString folder = platform::accessCodesDir().chopped(1);
+    QVERIFY(QDir(folder).removeRecursively());
+    if (atCodesFolder == "folder")
+        QVERIFY(QDir().mkpath(folder));
+    else if (atCodesFolder == "file")
+        writeAll(folder, "not a folder");
+    const QString old = platform::faultDir() + "access_codes";
+    const QByteArray record = access_codes::recordLine(Code::First, access_codes::newStoredCode("1234")) + '\n'
+                              + access_codes::recordLine(Code::Second, access_codes::newStoredCode("7385")) + '\n';
+    writeAll(old, record);
+
+    QTest::ignoreMessage(firstCode.isEmpty() ? QtWarningMsg : QtInfoMsg, QRegularExpression("^" + log));
+    QCOMPARE(access_codes::moveOldSettingFile(), atCodesFolder != "file");
+
+    QCOMPARE(readAll(access_codes::settingFile()), moved ? record : QByteArray());
+    QCOMPARE(QFile::exists(old), atCodesFolder == "file");
+    if (firstCode.isEmpty()) {
+        QVERIFY(!access_codes::matches(Code::First, "1234"));
+        QVERIFY(!access_codes::matches(Code::First, "5062"));
+        QVERIFY(!access_codes::matches(Code::Second, "7385"));
+        QFile::remove(folder);
+        QFile::remove(old);
+        return;
+    }
+    QVERIFY(access_codes::matches(Code::First, firstCode));
+    QVERIFY(!access_codes::matches(Code::First, firstCode == "1234" ? "5062" : "1234"));
+    QVERIFY(access_codes::matches(Code::Second, "7385"));
+    if (moved) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
+    // The next start changes nothing.
+    QVERIFY(access_codes::moveOldSettingFile());
+    QVERIFY(access_codes::matches(Code::First, firstCode));
 }
 
 QTEST_GUILESS_MAIN(TestAccessCodes)

@@ -170,8 +170,8 @@ bool folderOnStick(const QString &relative)
     return true;
 }
 
-// Imports `moves` whole or not at all (platform/staged_import.h) and
-// reports how it went.
+// Imports `moves`, staged in full before any unit file changes
+// (platform/staged_import.h), and reports how it went.
 Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
 {
     const stagedimport::Result result = stagedimport::importAll(moves);
