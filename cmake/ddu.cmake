@@ -81,8 +81,9 @@ function(ddu_test name)
   foreach(edition IN LISTS DDU_EDITIONS)
     add_executable(${name}.${edition})
     target_link_libraries(${name}.${edition} PRIVATE ${name})
+    # Its sources are the object library's, moc'ed there.
     set_target_properties(${name}.${edition} PROPERTIES DDU_EDITION ${edition} OUTPUT_NAME ${name}
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${edition})
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${edition} AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     ddu_add_test_entries("${edition}/" ${name} ${name}.${edition} ${edition} ${ARG_TIMEOUT} "${ARG_PARTS}")
   endforeach()
 endfunction()
@@ -145,6 +146,7 @@ function(ddu_add_test_entries prefix name program labels timeout parts)
   string(REPLACE ";" "," parts "${parts}") # one argument
   add_test(NAME ${prefix}${name}.parts
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DPARTS=${parts}
+            -DSCRATCH=${CMAKE_BINARY_DIR}/test-roots/${prefix}${name}.parts
             -P ${CMAKE_SOURCE_DIR}/cmake/check_test_parts.cmake)
   set_tests_properties(${prefix}${name}.parts PROPERTIES TIMEOUT 60 LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -167,6 +169,7 @@ function(ddu_add_test_entry entry program timeout)
   set(test_root ${CMAKE_BINARY_DIR}/test-roots/${entry})
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
+  list(APPEND env ${DDU_SANITIZER_TEST_ENV})
   if(DDU_SANITIZERS MATCHES "thread")
     # The longest access history, so that both stacks of a report are
     # restored and cmake/tsan-test.sh can tell whose accesses they are.
@@ -174,6 +177,19 @@ function(ddu_add_test_entry entry program timeout)
   endif()
   set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
+
+# What every test (and every program it starts, which inherits it) runs
+# with under the address and UB sanitizers: any report ends the program with
+# status 86, which fails the test; a test that starts one of our programs
+# checks its exit (tests/support/child_exit.h). The code differs from the
+# statuses our tools exit with, so a report cannot pass for an expected one.
+set(DDU_SANITIZER_TEST_ENV "")
+if(DDU_SANITIZERS MATCHES "address|undefined")
+  set(DDU_SANITIZER_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:exitcode=86"
+    "LSAN_OPTIONS=exitcode=86"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86")
+endif()
 
 # ddu_benchmark(<name> SOURCES <files> [LIBS <libraries>])
 # A benchmark executable in <build>/bench, built by the `benchmarks` target

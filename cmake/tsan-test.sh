@@ -42,6 +42,13 @@
 #   library (tzset and its helpers: their own state, under a lock of the C
 #   library) and every other access was made inside Qt or the C library, has
 #   no frame at all or lost its stack.
+# An access with only Qt frames on a thread that our code started (its
+# "created by" stack holds a frame of our programs) counts as ours when a
+# function of ours was running on it: the sanitizer records our functions
+# only by the place they were called from, so the run() of a thread class of
+# ours that calls straight into Qt shows as Qt frames above the thread start
+# of Qt, one more than Qt alone leaves (Qt, not instrumented, records no
+# frame of its own calls), and the rules above would set it aside.
 # An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.

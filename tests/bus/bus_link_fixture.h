@@ -63,13 +63,17 @@ inline void resetBusStateAsAtStart()
 
 class Fixture {
 public:
-    // initTestCase: the tree, the runner and the device path.
+    // initTestCase: the tree, the runner and the device path. The tree is
+    // made here, not with the fixture: a program only asked for its test
+    // functions ends without destroying its test object, which would leave
+    // the folder behind.
     void setUp()
     {
-        QVERIFY(root_.isValid());
-        platform::setRootOverride(root_.path());
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(root_->isValid());
+        platform::setRootOverride(root_->path());
         platform::setRunner(&runner_);
-        devicePath_ = root_.filePath(QStringLiteral("mvb-link"));
+        devicePath_ = root_->filePath(QStringLiteral("mvb-link"));
         qputenv("DDU_MVB_TTY", devicePath_.toLocal8Bit());
         siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
     }
@@ -100,6 +104,7 @@ public:
         siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
         platform::setRunner(nullptr);
         platform::setRootOverride(QString());
+        root_.reset();
     }
 
     // Points the fixed device path at an emulator.
@@ -140,7 +145,7 @@ public:
     platform::RecordingRunner &runner() { return runner_; }
 
 private:
-    QTemporaryDir root_;
+    std::unique_ptr<QTemporaryDir> root_;
     platform::RecordingRunner runner_;
     QString devicePath_;
     std::unique_ptr<Mvb_Thread> thread_;

@@ -4,6 +4,7 @@
 #include "sample_tree.h"
 
 #include "platform/edition.h"
+#include "support/child_exit.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -104,6 +105,11 @@ private slots:
         QCOMPARE(init.size(), 4);
         QCOMPARE(qFromBigEndian<quint16>(init.constData()), quint16(1024));
         QCOMPARE(qFromBigEndian<quint16>(init.constData() + 2), quint16(768));
+
+        // The display stops in order on SIGTERM, and a sanitizer's report
+        // at its exit (a leak) fails the test.
+        stop.dismiss();
+        QCOMPARE(testsupport::stopAndCheckExit(display, kStartMs), QString());
     }
 };
 
