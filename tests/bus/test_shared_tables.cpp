@@ -152,11 +152,15 @@ void TestSharedTables::freshnessMaximumAndReset()
     Telegram_Details.recordFreshness(1, 65535);
     QCOMPARE(Telegram_Details.row(1).Max_Freshness, 65535);
 
+    // A reset maximum is that of a port never received until the next
+    // measurement, which becomes the maximum, below the old one as well.
     Telegram_Details.resetMaxFreshness();
-    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 0);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 65535);
     QCOMPARE(Telegram_Details.row(0).Freshness, 12); // only the maxima go
     QCOMPARE(Telegram_Details.row(0).Port_No, 1020);
     Telegram_Details.recordFreshness(0, 30);
+    QCOMPARE(Telegram_Details.row(0).Max_Freshness, 30);
+    Telegram_Details.recordFreshness(0, 20);
     QCOMPARE(Telegram_Details.row(0).Max_Freshness, 30);
     // An own port being viewed is shown as 0 without touching its maximum.
     Telegram_Details.recordFreshness(0, 0);

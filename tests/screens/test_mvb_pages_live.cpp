@@ -97,14 +97,16 @@ void TestMvbPagesLive::pagesShowTheVehicle()
                             .arg(Telegram_Details.rows(port_buffer_count.load()).size())));
     QVERIFY(age(2) >= age(1));
 
-    // Reset Max: "0" at once in every row; then the maximum regrows from
-    // the next silence only, well below the old one.
+    // Reset Max: every maximum is that of a port never received until the
+    // port is measured again; then it regrows from the next silence only,
+    // well below the old one.
     QVERIFY(vehicle.append(QStringLiteral("%1 start icp1").arg(vehicle.elapsedMs())));
     QVERIFY(runUntil([&] { return age(1) <= 1000; }));
     QVERIFY(age(2) > 10000);
     clickNamed(w, "bmvbfreh_reset");
     for (int r = 0; r < fresh->rowCount(); ++r)
-        QCOMPARE(cell(fresh, r, 2), QStringLiteral("0"));
+        QCOMPARE(cell(fresh, r, 2), QStringLiteral("65535"));
+    QVERIFY(runUntil([&] { return age(2) <= 1000; }));
     QVERIFY(vehicle.append(QStringLiteral("%1 stop icp1").arg(vehicle.elapsedMs())));
     QVERIFY(runUntil([&] { return age(1) >= 2000; }));
     QVERIFY2(age(2) >= age(1) && age(2) < 10000, qPrintable(cell(fresh, speedRow, 2)));

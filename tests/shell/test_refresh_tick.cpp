@@ -111,6 +111,15 @@ void TestRefreshTick::cabCompletion()
     QCOMPARE(DDU_Select.load(), select);
     w.on_Select_Cab_clicked();
     QCOMPARE(f.ui().Cab_saved->text(), cabStatus);
+
+    // The cab page knows no end: saving the other cab names it as a saved
+    // cab, the B end.
+    clickNamed(w, select == 3 ? "cab2" : "cab1");
+    clickNamed(w, "Save");
+    QCOMPARE(DDU_Select.load(), select == 3 ? 4 : 3);
+    clickNamed(w, "node");
+    QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
+    QCOMPARE(label("t_node", 2), QStringLiteral("Node code VIU1"));
 }
 
 void TestRefreshTick::homeReplyAndPopupGuard()

@@ -305,6 +305,11 @@ int main(int argc, char **argv)
         vehicleClock.start(kVehicleStepMs);
     }
 
+    // The program's recorder reads the condition files (locomotive number,
+    // kept wheel diameters) as its loop starts; the tool runs no recorder
+    // loop, so it reads them here.
+    file_thread::condition_read();
+
     int result = 0;
     {
         MainWindow window;
