@@ -160,13 +160,16 @@ void MainWindow::servePasswordPad()
                 show::style(key, Password_Button_Style);
         }
     };
-    // 1. Return closes the pad.
-    if (nav.Key_Retrun_Pressed())
+    // 1. Return closes the pad. The key is spent first: closing repaints
+    // the page beneath with a pass of its own, where it must not act again.
+    if (nav.Key_Retrun_Pressed()) {
+        nav.drop(KeypadKey::Return);
         keynav::click(ui->pwd_close_button);
+    }
     // 2. Bounds and move; 0 is the pad's resting cursor and names no key.
     nav.key_min = 1;
     nav.key_max = 12;
-    nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
+    nav.key_press_count = nav.moveCursorFromRest(nav.key_press_count, 0, nav.key_min, nav.key_max);
     // 3. Paint.
     keysToRest();
     const int at = nav.key_press_count;

@@ -69,6 +69,9 @@ namespace keynav {
 // Gives the spot's control its highlight look, when it names one.
 void highlight(const KeySpot &spot);
 
+// The spot at `position` of `ring`; nullptr outside the ring.
+const KeySpot *spotAt(const std::vector<KeySpot> &ring, int position);
+
 // A control that a key may act on: it exists, is visible and enabled.
 bool actionable(const QAbstractButton *button);
 // Presses the button as a key does (drawn pressed, its clicked signal 100 ms
@@ -117,6 +120,9 @@ constexpr int HomeMenuRow = 8;
 // 9 to 17: the process information pages Gnode, Genergy, Gsimulation,
 // Gmotor, Gsoftware, Ginching, Gdatetime, Gcondition, Gmotorconv.
 constexpr int ProcessPages = 9;
+// The condition data entry pop-up: the row of the condition data page
+// beneath it, registered before the page, so that it is served first.
+constexpr int ConditionEntry = ProcessPages + 7;
 // 18 to 20: Gdiagnostics, Gdiag_db, Gdiag_details.
 constexpr int DiagnosisPages = 18;
 // 21 to 26: Gmaint_ddudisp, Gmaint_ddulogin, GMVBTelegram, GMVBFreshness,

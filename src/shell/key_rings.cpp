@@ -54,6 +54,11 @@ void highlight(const KeySpot &spot)
         show::style(spot.button, *spot.highlight);
 }
 
+const KeySpot *spotAt(const std::vector<KeySpot> &ring, int position)
+{
+    return position >= 0 && position < int(ring.size()) ? &ring[size_t(position)] : nullptr;
+}
+
 bool actionable(const QAbstractButton *button) { return button && button->isVisible() && button->isEnabled(); }
 
 bool press(QAbstractButton *button)

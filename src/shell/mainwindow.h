@@ -111,6 +111,9 @@ public:
     // The hit map: presses the visible, enabled control under the point.
     // True when the point hit a rectangle (the lock-out has started).
     bool Touch_Screen_Connect(int x, int y);
+    // A dimmed pop-up or the keyboard covers the page: the menu row and
+    // the side menus take no touch.
+    bool pageCovered() const;
     // Hit test; on a hit the unread touch bytes are dropped and the
     // lock-out starts.
     bool Check_Click(const TouchRect &rect, int x, int y);

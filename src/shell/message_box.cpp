@@ -219,8 +219,14 @@ void MainWindow::addMessageBoxKeys()
                       Navigation &nav = navigation_;
                       if (error_show_yesno_enable == 0) {
                           show::style(ui->ok, Key_submenu_border_Bright_Style);
-                          if (nav.Key_Retrun_Pressed() || nav.Key_Enter_Pressed())
+                          if (nav.Key_Retrun_Pressed() || nav.Key_Enter_Pressed()) {
+                              // The key that answers the box is spent: the
+                              // page beneath repaints with a pass of its own,
+                              // where Return would press its Back.
+                              nav.drop(KeypadKey::Return);
+                              nav.drop(KeypadKey::Enter);
                               on_ok_clicked();
+                          }
                           return;
                       }
                       if (nav.Key_Retrun_Pressed()) {
@@ -230,8 +236,6 @@ void MainWindow::addMessageBoxKeys()
                       nav.key_min = 0;
                       nav.key_max = 1;
                       nav.key_press_count = nav.moveCursor(nav.key_press_count, nav.key_min, nav.key_max);
-                      if (nav.key_press_count != 0 && nav.key_press_count != 1)
-                          return;
                       QAbstractButton *at = nav.key_press_count == 0 ? ui->ok : ui->no;
                       QAbstractButton *other = nav.key_press_count == 0 ? ui->no : ui->ok;
                       show::style(at, Key_submenu_border_Bright_Style);

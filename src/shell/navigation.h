@@ -43,23 +43,35 @@ public:
     bool Key_Down_Pressed() const { return waiting(KeypadKey::Down); }
     bool Key_Enter_Pressed() const { return waiting(KeypadKey::Enter); }
 
-    // The cursor after this pass's move within [min, max]: Down wins over
-    // Up and wraps past max to min, Up wraps below min to max; a cursor
-    // outside the bounds comes back in at min (Down) or max (Up). Without
-    // Up or Down the cursor stays. The cursor handed back is told to
-    // cursorWatch.
-    int moveCursor(int cursor, int min, int max) const
-    {
-        const int moved = nextCursor(cursor, min, max);
-        if (cursorWatch)
-            cursorWatch(moved, min, max);
-        return moved;
-    }
+    // The cursor after this pass's move, always within [min, max]: Down
+    // wins over Up and wraps past max to min, Up wraps below min to max. A
+    // cursor outside the bounds (an opener's or a closer's value meant for
+    // another screen) comes back in at max with Up, else at min. Every key
+    // ring takes its cursor from here before it picks a control, so no ring
+    // is ever indexed outside itself. Bounds with min above max name no
+    // position: min is given back, and the ring has nothing to pick.
+    int moveCursor(int cursor, int min, int max);
+    // The same for a ring whose resting position `rest`, outside its
+    // bounds, names no control (the password pad's and the energy entry's
+    // 0): the cursor stays at rest until an arrow moves it in.
+    int moveCursorFromRest(int cursor, int rest, int min, int max);
 
-    // Told every cursor moveCursor hands back to a key ring, with the bounds
-    // the ring gave: a check of every ring from outside (the random-input
-    // explorer). Empty in the program.
-    std::function<void(int cursor, int min, int max)> cursorWatch;
+    // The ring the last move served: its bounds, its resting position if
+    // it has one, and the cursor handed back; for checks that every ring
+    // keeps its cursor inside itself.
+    struct RingUse {
+        int min = 0;
+        int max = -1;
+        bool hasRest = false;
+        int rest = 0;
+        int cursor = 0;
+        // The cursor names a position of the ring, or its rest.
+        bool inside() const { return (hasRest && cursor == rest) || (cursor >= min && cursor <= max); }
+    };
+    const RingUse &lastRing() const { return lastRing_; }
+    // Told every ring use as it is handed back: a check of every ring from
+    // outside (the random-input explorer). Empty in the program.
+    std::function<void(const RingUse &)> cursorWatch;
 
     // ---- The cursor, set by the pass and by the openers ----
 
@@ -80,9 +92,10 @@ public:
     int we_are_in_home = 1;
 
 private:
-    int nextCursor(int cursor, int min, int max) const;
+    int move(int cursor, int min, int max, const int *rest);
     bool waiting(KeypadKey key) const { return (keys_ & bit(key)) != 0; }
     static unsigned bit(KeypadKey key) { return 1u << unsigned(key); }
 
     unsigned keys_ = 0;
+    RingUse lastRing_;
 };

@@ -11,6 +11,7 @@
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
+#include "shell/popup_state.h"
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
 #include "shell/window_services.h"
@@ -186,6 +187,11 @@ void MainWindow::grpbox_setvisible()
     platform::guarded([&] {
         for (QWidget *box : std::as_const(shell_->screenBoxes))
             box->hide();
+        // Every pop-up, overlay and the keyboard went with them: nothing
+        // covers the page any more, whoever had opened what.
+        blurr_screen_present = false;
+        blurr_screen_required = 0;
+        keyboard_isopen = 0;
         ui->fault_button->setVisible(fault_flag == 1);
         ui->info_button->setVisible(info_flag == 1);
         ui->subsys_back->hide();

@@ -32,6 +32,12 @@ constexpr int kFaultListRowsPerPage = 4;
 
 bool usable(const QWidget *widget) { return widget && widget->isVisible() && widget->isEnabled(); }
 
+// What covers the page while a dimmed pop-up is up: the two overlays, the
+// keyboard, and the pop-ups that stay over the page once the keyboard on
+// them closes.
+const char *const kCoveringBoxes[] = {"Gpassword_blur", "Gpassword_blur_2", "keypad_groupbox", "Gsignal_name",
+                                      "Gmessage"};
+
 } // namespace
 
 void MainWindow::registerTouchMap()
@@ -98,9 +104,25 @@ bool MainWindow::touchGateOpen(const TouchGate &gate) const
 // rectangle holds the point is a hit (`hit` is set); the first hit whose
 // condition holds and whose control is usable acts, and ends the search.
 // Returns whether a row acted.
+// Whether a dimmed pop-up covers the page: the pop-ups say so with
+// blurr_screen_present, and something covering must be on show. Whatever
+// hid the pop-up and its overlay without clearing the flag (Home, a VCU
+// pop-up) then leaves the menu row and the side menus alive.
+bool MainWindow::pageCovered() const
+{
+    if (!blurr_screen_present)
+        return false;
+    for (const char *name : kCoveringBoxes) {
+        const QWidget *box = ui->centralWidget->findChild<QWidget *>(QLatin1String(name));
+        if (box && box->isVisible())
+            return true;
+    }
+    return false;
+}
+
 bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
 {
-    const TouchContext context{screen_id, blurr_screen_present, ui->Gdiag_blur->isVisible()};
+    const TouchContext context{screen_id, pageCovered(), ui->Gdiag_blur->isVisible()};
     const TouchHitMap &map = registry_->touchMap();
     for (const TouchRow &row : rows) {
         if (!touchGateOpen(row.gate) || !Check_Click(row.rect, x, y))
@@ -152,7 +174,9 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
 {
     bool hit = false;
     platform::guarded([&] {
-        const bool padOpen = screen_id == screen_no::PasswordPad || ui->Gpassword->isVisible();
+        // The pad on show, not its page number: a VCU pop-up that hid the
+        // pad leaves the number behind, and its touches must reach it.
+        const bool padOpen = ui->Gpassword->isVisible();
         // On the pad the point tells which digit was typed: nothing is logged.
         if (!padOpen) {
             if (const qint64 points = touchPointReports_.due(++touchPoints_); points == 1)

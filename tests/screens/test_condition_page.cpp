@@ -4,6 +4,7 @@
 // that neither an unedited row nor an earlier visit leaks into a save.
 
 #include "shell/shell_fixture.h"
+#include "shell/touch_rig.h"
 
 #include "bus/energy_counters.h"
 #include "bus/wheel_dia_file.h"
@@ -33,7 +34,11 @@ void typeEntry(MainWindow &w, const QString &digits)
     page.padCell(1, 5);
 }
 
+using Keys = QList<KeypadKey>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Keys)
 
 class TestConditionPage : public QObject {
     Q_OBJECT
@@ -47,6 +52,8 @@ private slots:
     void energyResetAndDiscard();
     void pendingChangesDoNotSurviveAVisit();
     void accessAndRoles();
+    void entryPopupTakesTheKeys_data();
+    void entryPopupTakesTheKeys();
 };
 
 void TestConditionPage::validation_data()
@@ -261,6 +268,65 @@ void TestConditionPage::accessAndRoles()
     QCOMPARE(ui.t_condition->geometry(), QRect(35, 87, 720, 396));
     QCOMPARE(ui.t_condition->item(8, 0)->text(), QStringLiteral("Energy Regenerated"));
     QCOMPARE(ui.t_condition->item(8, 2)->text(), QStringLiteral("kWh"));
+}
+
+void TestConditionPage::entryPopupTakesTheKeys_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::newRow("Down") << Keys{KeypadKey::Down};
+    QTest::newRow("Up") << Keys{KeypadKey::Up};
+    QTest::newRow("Enter") << Keys{KeypadKey::Enter};
+    QTest::newRow("Down, then Enter") << Keys{KeypadKey::Down, KeypadKey::Enter};
+    QTest::newRow("Up, then Enter") << Keys{KeypadKey::Up, KeypadKey::Enter};
+}
+
+void TestConditionPage::entryPopupTakesTheKeys()
+{
+    // While the entry pop-up is open the page's ring behind it does not
+    // act: no key moves its cursor or presses Edit, Save or Discard, and the
+    // entry stays on its field. Return closes the pop-up as its X does.
+    QFETCH(Keys, keys);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "process");
+    clickNamed(w, "condition");
+    QVERIFY(ui.Gcondition->isVisible());
+    // Edit of the second wheel by key: the cursor on b1m2_edit, Enter.
+    w.navigation().key_press_count = 2;
+    w.Key_Pressed_Function();
+    w.navigation().post(KeypadKey::Enter);
+    w.Key_Pressed_Function();
+    QTRY_VERIFY(ui.Gcondition_edit->isVisible());
+    QCOMPARE(ui.edit_info->text(), QStringLiteral("Enter Bogie1 Motor2 Wheel Diameter"));
+    const QString framed = ui.b1m2_edit->styleSheet();
+
+    PressRecorder presses(w);
+    for (KeypadKey key : keys) {
+        w.navigation().post(key);
+        w.Key_Pressed_Function();
+    }
+    QVERIFY2(presses.take().isEmpty(), "a key pressed a control behind the entry");
+    QCOMPARE(w.navigation().key_press_count, 2);
+    QCOMPARE(ui.b1m2_edit->styleSheet(), framed);
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    QCOMPARE(DialogBox_Select, 7);
+    QCOMPARE(ui.edit_info->text(), QStringLiteral("Enter Bogie1 Motor2 Wheel Diameter"));
+
+    // Return: the pop-up and its overlay go, the page stays with its cursor.
+    w.navigation().post(KeypadKey::Return);
+    w.Key_Pressed_Function();
+    QVERIFY(!ui.Gcondition_edit->isVisible());
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    QVERIFY(!blurr_screen_present);
+    QVERIFY(ui.Gcondition->isVisible());
+    QCOMPARE(w.navigation().key_press_count, 2);
+    // The page's keys work again.
+    w.navigation().post(KeypadKey::Down);
+    w.Key_Pressed_Function();
+    QCOMPARE(w.navigation().key_press_count, 3);
 }
 
 QTEST_MAIN(TestConditionPage)

@@ -7,6 +7,7 @@
 #include "shell/popup_fixture.h"
 
 #include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_db_export.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/screen_list.h"
@@ -45,6 +46,8 @@ private slots:
     void exportNeverWritesThroughALink_data();
     void exportNeverWritesThroughALink();
     void saveNewWhileTheRecorderWrites();
+    void answeredBoxLeavesTheCursorInTheRing_data();
+    void answeredBoxLeavesTheCursorInTheRing();
 
 private:
     static void plugStick(bool present)
@@ -427,6 +430,71 @@ void TestDiagnosisDatabasePage::saveNewWhileTheRecorderWrites()
                             .arg(documents.size())
                             .arg(QDebug::toString(missing), QDebug::toString(twice))));
     QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
+void TestDiagnosisDatabasePage::answeredBoxLeavesTheCursorInTheRing_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("answer");
+    for (const char *page : {"database", "details"})
+        for (const char *answer : {"Enter", "Return", "pointer"})
+            QTest::addRow("%s page, %s", page, answer) << QString::fromLatin1(page) << QString::fromLatin1(answer);
+}
+
+void TestDiagnosisDatabasePage::answeredBoxLeavesTheCursorInTheRing()
+{
+    // With rows in the diagnosis list, answering a box hands the page
+    // beneath the list's cursor (8, level 2); the database and details pages
+    // have four controls each. The page's ring takes a cursor in its own
+    // bounds, highlights one of its controls, and the keys go on working.
+    QFETCH(QString, page);
+    QFETCH(QString, answer);
+    ShellFixture f(1);
+    storeRecords(3, 3);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded(), 20000);
+    QCOMPARE(ui.t_diagnosis->rowCount(), 3);
+    QList<QAbstractButton *> ring;
+    if (page == QLatin1String("database")) {
+        plugStick(false);
+        clickNamed(w, "diag_db");
+        QVERIFY(ui.Gdiag_db->isVisible());
+        clickNamed(w, "diag_dbsavenew"); // no stick
+        QTRY_COMPARE(ui.err_txt->text(), QStringLiteral("Insert Pendrive!!!"));
+        ring = {ui.diag_dbsaveall, ui.diag_dbsavenew, ui.diag_dbdelete, ui.diag_dbback};
+    } else {
+        clickNamed(w, "diag_details");
+        QVERIFY(ui.Gdiag_details->isVisible());
+        w.error_show(QStringLiteral("Notice"), 2);
+        ring = {ui.diag_detailsymp, ui.diag_detailcause, ui.diag_detailadvice, ui.diag_detailsback};
+    }
+    QVERIFY(ui.Gmessage->isVisible());
+
+    if (answer == QLatin1String("pointer")) {
+        ui.ok->click();
+    } else {
+        w.navigation().post(answer == QLatin1String("Enter") ? KeypadKey::Enter : KeypadKey::Return);
+        w.Key_Pressed_Function();
+    }
+    QVERIFY(!ui.Gmessage->isVisible());
+    QWidget *const pageBox = page == QLatin1String("database") ? ui.Gdiag_db : ui.Gdiag_details;
+    QVERIFY(pageBox->isVisible());
+    const auto framed = [&ring] {
+        QList<QAbstractButton *> out;
+        for (QAbstractButton *b : ring)
+            if (b->styleSheet().contains(QLatin1String("border:2px solid")))
+                out << b;
+        return out;
+    };
+    const int at = w.navigation().key_press_count;
+    QVERIFY2(at >= 0 && at < ring.size(), qPrintable(QString::number(at)));
+    QCOMPARE(framed(), QList<QAbstractButton *>{ring[at]});
+    // Down moves on within the ring.
+    w.navigation().post(KeypadKey::Down);
+    w.Key_Pressed_Function();
+    QCOMPARE(w.navigation().key_press_count, (at + 1) % int(ring.size()));
+    QVERIFY(pageBox->isVisible());
 }
 
 QTEST_MAIN(TestDiagnosisDatabasePage)

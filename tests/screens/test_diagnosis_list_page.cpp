@@ -5,11 +5,16 @@
 // details of the cursor row.
 
 #include "shell/shell_fixture.h"
+#include "shell/touch_rig.h"
 
 #include "screens/diagnosis/diagnosis_details_page.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/maintenance/maintenance_screen.h"
+#include "screens/maintenance/mvb_variable_browser.h"
+#include "shell/key_navigation.h"
+#include "shell/screen_registry.h"
+#include "input/touch_hit_map.h"
 #include "screens/screen_list.h"
 #include "recorder/dds_store.h"
 #include "recorder/file_thread.h"
@@ -79,6 +84,10 @@ private slots:
     void openedDuringAVariableLoad();
     void loadEndingWithoutCompletionLoadsAgain();
     void lateReportsOfAnEarlierLoadAreIgnored();
+    void otherLoadsReportsWhileWaiting_data();
+    void otherLoadsReportsWhileWaiting();
+    void oneLoadsEndLeavesTheOtherPageDimmed_data();
+    void oneLoadsEndLeavesTheOtherPageDimmed();
 
 private:
     // Writes `records` records into file 1, opens the list and waits for
@@ -489,6 +498,205 @@ void TestDiagnosisListPage::lateReportsOfAnEarlierLoadAreIgnored()
     QCOMPARE(list.rowCount(), 3);
     QCOMPARE(cell(f, 0, 10), QStringLiteral("P0"));
     QVERIFY(list.loaded());
+}
+
+namespace {
+
+DiagnosisRowBlock recordsBlock(int first, int count, int load)
+{
+    DiagnosisRowBlock b{first, {}, load};
+    for (int i = first; i < first + count; ++i)
+        b.rows.append(ddsstore::rowOf(testsupport::ddsRecord(i)));
+    return b;
+}
+
+VariableRowBlock variablesBlock(const QString &name, int count, int load)
+{
+    VariableRowBlock b{0, {}, load};
+    for (int i = 0; i < count; ++i)
+        b.rows.append({QStringLiteral("T%1").arg(i), name + QString::number(i), QStringLiteral("BOOLEAN1"),
+                       QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0")});
+    return b;
+}
+
+// Lets the queued blocks be written (one per pass of the event loop).
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void TestDiagnosisListPage::otherLoadsReportsWhileWaiting_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("other");
+    for (const char *page : {"list", "browser"})
+        for (const char *other : {"earlier", "later"})
+            QTest::addRow("%s, %s load", page, other) << QString::fromLatin1(page) << QString::fromLatin1(other);
+}
+
+void TestDiagnosisListPage::otherLoadsReportsWhileWaiting()
+{
+    // A page waits for its load behind a load of no page's, held at the
+    // store's lock. Another load's block and completion arrive first: the
+    // page takes neither, stays dimmed and loading; then its own fill it.
+    QFETCH(QString, page);
+    QFETCH(QString, other);
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", {});
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    QMutexLocker hold(&recorderio::storeMutex());
+    const int first = loadThread->request(loadstep::DiagnosisRecords);
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    MvbVariableBrowser &browser = w.screens().maintenance().variableBrowser();
+    const bool isList = page == QLatin1String("list");
+    if (isList) {
+        list.open();
+    } else {
+        w.navigation().we_are_in_home = 0;
+        clickNamed(w, "mvbvariables");
+    }
+    const int own = isList ? list.awaitedLoad() : browser.awaitedLoad();
+    QVERIFY(own > first);
+    const int another = other == QLatin1String("earlier") ? first : own + 1;
+    QVERIFY(ui.Gpassword_blur->isVisible());
+
+    if (isList) {
+        emit loadThread->DDS_Rows_Ready(recordsBlock(40, 2, another));
+        emit loadThread->DDS_Setup_Finished(2, another);
+        settle();
+        QCOMPARE(ui.t_diagnosis->rowCount(), 0);
+        QVERIFY(list.loading());
+        QVERIFY(!list.loaded());
+        QVERIFY(ui.Gpassword_blur->isVisible());
+        emit loadThread->DDS_Rows_Ready(recordsBlock(0, 3, own));
+        emit loadThread->DDS_Setup_Finished(3, own);
+        QTRY_VERIFY(list.loaded());
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(cell(f, 0, 10), QStringLiteral("P0"));
+    } else {
+        // The page's own count first: a block of another load would have
+        // rows to land in.
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(3, variablesetup::Counted, own);
+        emit loadThread->DDU_MVB_Variable_Rows_Ready(variablesBlock(QStringLiteral("OTHER_"), 3, another));
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(3, variablesetup::Finished, another);
+        settle();
+        QVERIFY(browser.loading());
+        QVERIFY(ui.Gpassword_blur->isVisible());
+        QVERIFY(!browser.view()->isVisible());
+        for (int r = 0; r < browser.list().rows(); ++r)
+            QVERIFY(!browser.list().index(r, MvbVariableList::Name).data().toString().startsWith("OTHER_"));
+        emit loadThread->DDU_MVB_Variable_Rows_Ready(variablesBlock(QStringLiteral("OWN_"), 3, own));
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(3, variablesetup::Finished, own);
+        QTRY_VERIFY(!browser.loading());
+        QVERIFY(browser.view()->isVisible());
+        QCOMPARE(browser.list().index(2, MvbVariableList::Name).data().toString(), QStringLiteral("OWN_2"));
+    }
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+}
+
+void TestDiagnosisListPage::oneLoadsEndLeavesTheOtherPageDimmed_data()
+{
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("list waits, browser's load ends") << QStringLiteral("list");
+    QTest::newRow("browser waits, list's load ends") << QStringLiteral("browser");
+}
+
+void TestDiagnosisListPage::oneLoadsEndLeavesTheOtherPageDimmed()
+{
+    // Both pages asked for their loads; the maintainer is on the one still
+    // waiting when the other's load ends. Its dimming stays, and no key,
+    // touch or pointer reaches its controls until its own load completes.
+    QFETCH(QString, waiting);
+    const bool listWaits = waiting == QLatin1String("list");
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", {});
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    QMutexLocker hold(&recorderio::storeMutex());
+    loadThread->request(loadstep::DiagnosisRecords); // holds the loader
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    MvbVariableBrowser &browser = w.screens().maintenance().variableBrowser();
+    const auto openBrowser = [&] {
+        w.navigation().we_are_in_home = 0;
+        clickNamed(w, "mvbvariables");
+    };
+    if (listWaits) {
+        openBrowser();
+        w.goHome();
+        list.open();
+    } else {
+        list.open();
+        w.goHome();
+        openBrowser();
+    }
+    const int listLoad = list.awaitedLoad();
+    const int browserLoad = browser.awaitedLoad();
+    QVERIFY(listLoad != 0 && browserLoad != 0 && listLoad != browserLoad);
+    QVERIFY(ui.Gpassword_blur->isVisible());
+
+    // The other page's load completes.
+    if (listWaits) {
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(2, variablesetup::Counted, browserLoad);
+        emit loadThread->DDU_MVB_Variable_Rows_Ready(variablesBlock(QStringLiteral("V_"), 2, browserLoad));
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(2, variablesetup::Finished, browserLoad);
+        emit loadThread->Load_Ended(browserLoad, loadstep::ProcessVariables);
+        QTRY_VERIFY(!browser.loading());
+    } else {
+        emit loadThread->DDS_Rows_Ready(recordsBlock(0, 3, listLoad));
+        emit loadThread->DDS_Setup_Finished(3, listLoad);
+        emit loadThread->Load_Ended(listLoad, loadstep::DiagnosisRecords);
+        QTRY_VERIFY(list.loaded());
+    }
+    settle();
+    QWidget *const page = listWaits ? ui.Gdiagnostics : ui.Gmaint_mvbvariables;
+    QVERIFY(page->isVisible());
+    QVERIFY2(ui.Gpassword_blur->isVisible(), "the page still loading lost its dimming");
+    QVERIFY(blurr_screen_present);
+
+    // Its controls are out of reach: keys over each of them, touches on
+    // them, a pointer's click.
+    const QList<QAbstractButton *> controls =
+        listWaits ? QList<QAbstractButton *>{ui.diag_db, ui.diag_details, ui.diag_top, ui.diag_up, ui.diag_down,
+                                             ui.diag_bottom}
+                  : QList<QAbstractButton *>{ui.mvbvar_top, ui.mvbvar_up, ui.mvbvar_down, ui.mvbvar_bottom,
+                                             ui.mvbvar_clearsel, ui.mvbvar_filter, ui.mvbvar_loadfile,
+                                             ui.mvbvar_savefile, ui.mvbvar_display};
+    PressRecorder presses(w);
+    for (int at = 0; at < controls.size(); ++at) {
+        w.navigation().key_press_count = at;
+        w.navigation().key_menu_no = 1;
+        w.navigation().post(KeypadKey::Enter);
+        w.Key_Pressed_Function();
+    }
+    for (const TouchRow &row : w.registry().touchMap().page(screen_id))
+        w.Touch_Screen_Connect(row.rect.centreX(), row.rect.centreY());
+    for (QAbstractButton *control : controls)
+        QTest::mouseClick(control, Qt::LeftButton);
+    QCOMPARE(presses.take(), QStringList());
+    QVERIFY(page->isVisible());
+
+    // Its own load completes: the dimming goes and the controls answer.
+    if (listWaits) {
+        emit loadThread->DDS_Rows_Ready(recordsBlock(0, 3, listLoad));
+        emit loadThread->DDS_Setup_Finished(3, listLoad);
+        QTRY_VERIFY(list.loaded());
+    } else {
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(2, variablesetup::Counted, browserLoad);
+        emit loadThread->DDU_MVB_Variable_Rows_Ready(variablesBlock(QStringLiteral("V_"), 2, browserLoad));
+        emit loadThread->DDU_MVB_Variable_Setup_Ready(2, variablesetup::Finished, browserLoad);
+        QTRY_VERIFY(!browser.loading());
+    }
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    for (QAbstractButton *control : controls)
+        QVERIFY2(keynav::actionable(control), qPrintable(control->objectName()));
 }
 
 QTEST_MAIN(TestDiagnosisListPage)

@@ -494,13 +494,14 @@ bool Explorer::loading()
 
 // ---- Checks ----
 
-// Every cursor a ring is handed: inside its bounds, or the resting 0 of a
-// ring whose controls start at 1 (the password pad's, the energy entry's).
+// Every cursor a ring is handed: inside its bounds, or the ring's resting
+// position (the password pad's, the energy entry's 0).
 void Explorer::watchCursors()
 {
-    w_.navigation().cursorWatch = [this](int cursor, int min, int max) {
-        if ((cursor >= min && cursor <= max) || (cursor == 0 && min >= 1))
+    w_.navigation().cursorWatch = [this](const Navigation::RingUse &ring) {
+        if (ring.inside())
             return;
+        const int cursor = ring.cursor, min = ring.min, max = ring.max;
         const QString now = servedScreen();
         QString finding = QStringLiteral("the %1 was handed cursor %2 outside its ring %3..%4")
                               .arg(now)

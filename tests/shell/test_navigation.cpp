@@ -16,6 +16,9 @@ private slots:
     void droppedAndClearedKeysNoLongerWait();
     void moveCursor_data();
     void moveCursor();
+    void restingCursor_data();
+    void restingCursor();
+    void emptyBoundsGiveMin();
 };
 
 namespace {
@@ -77,7 +80,9 @@ void TestNavigation::moveCursor_data()
     QTest::addColumn<int>("cursor");
     QTest::addColumn<int>("expected");
     // Bounds 2 .. 5 throughout.
-    QTest::newRow("no key: stays, even outside") << Keys{KeypadKey::Enter} << 9 << 9;
+    QTest::newRow("no arrow: inside stays") << Keys{KeypadKey::Enter} << 4 << 4;
+    QTest::newRow("no arrow: above comes in at min") << Keys{KeypadKey::Enter} << 9 << 2;
+    QTest::newRow("no arrow: below comes in at min") << Keys{} << -3 << 2;
     QTest::newRow("down") << Keys{KeypadKey::Down} << 3 << 4;
     QTest::newRow("down wraps past max") << Keys{KeypadKey::Down} << 5 << 2;
     QTest::newRow("down from below comes in at min") << Keys{KeypadKey::Down} << 0 << 2;
@@ -95,7 +100,40 @@ void TestNavigation::moveCursor()
     QFETCH(Keys, keys);
     QFETCH(int, cursor);
     QFETCH(int, expected);
-    QCOMPARE(withKeys(keys).moveCursor(cursor, 2, 5), expected);
+    Navigation nav = withKeys(keys);
+    QCOMPARE(nav.moveCursor(cursor, 2, 5), expected);
+    QVERIFY(nav.lastRing().inside());
+    QCOMPARE(nav.lastRing().cursor, expected);
+}
+
+void TestNavigation::restingCursor_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("expected");
+    // Bounds 1 .. 12, resting position 0 (the password pad's).
+    QTest::newRow("at rest, no arrow: stays at rest") << Keys{KeypadKey::Enter} << 0 << 0;
+    QTest::newRow("from rest, down: first") << Keys{KeypadKey::Down} << 0 << 1;
+    QTest::newRow("from rest, up: last") << Keys{KeypadKey::Up} << 0 << 12;
+    QTest::newRow("elsewhere outside, no arrow: first") << Keys{} << 20 << 1;
+    QTest::newRow("inside, no arrow: stays") << Keys{} << 7 << 7;
+}
+
+void TestNavigation::restingCursor()
+{
+    QFETCH(Keys, keys);
+    QFETCH(int, cursor);
+    QFETCH(int, expected);
+    Navigation nav = withKeys(keys);
+    QCOMPARE(nav.moveCursorFromRest(cursor, 0, 1, 12), expected);
+    QVERIFY(nav.lastRing().inside());
+}
+
+void TestNavigation::emptyBoundsGiveMin()
+{
+    Navigation nav = withKeys({KeypadKey::Down});
+    QCOMPARE(nav.moveCursor(5, 0, -1), 0);
+    QVERIFY(!nav.lastRing().inside());
 }
 
 QTEST_APPLESS_MAIN(TestNavigation)

@@ -63,6 +63,8 @@ private slots:
     void faultPopupsAndDriverAdvice();
     void keyboardKeys();
     void faultListScrollTrack();
+    void menuRowAnswersOnceTheOverlayIsGone_data();
+    void menuRowAnswersOnceTheOverlayIsGone();
 };
 
 void TestTouchHitMap::homeSharedTableAndStatusButtons()
@@ -75,8 +77,15 @@ void TestTouchHitMap::homeSharedTableAndStatusButtons()
     // The menu row is dead while a pop-up covers the page, the home page
     // table alive only on main pages.
     blurr_screen_present = true;
+    f.ui().Gpassword_blur->show();
     QVERIFY(w.Touch_Screen_Connect(400, 3800)); // a hit, yet nothing pressed
     QVERIFY(rec.take().isEmpty());
+    // A flag left set once nothing covers the page any more blocks nothing.
+    f.ui().Gpassword_blur->hide();
+    QTRY_VERIFY(animatedclicks::allReleased(w));
+    w.Touch_Screen_Connect(400, 3800);
+    QCOMPARE(rec.take(), QStringList{"home"});
+    QTRY_VERIFY(animatedclicks::allReleased(w));
     blurr_screen_present = false;
     screen_id = 20;
     w.Touch_Screen_Connect(3500, 600); // uparr's rectangle, and the menu's close
@@ -289,6 +298,65 @@ void TestTouchHitMap::faultListScrollTrack()
     list->hide();
     w.Touch_Screen_Connect(3700, 2000);
     QCOMPARE(Table_updown_Fault, 1);
+}
+
+void TestTouchHitMap::menuRowAnswersOnceTheOverlayIsGone_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QString>("closer");
+    for (const char *popup : {"password pad", "condition entry", "cab question"})
+        for (const char *closer : {"Home key", "home slot", "VCU pop-up"})
+            QTest::addRow("%s, %s", popup, closer) << QString::fromLatin1(popup) << QString::fromLatin1(closer);
+}
+
+void TestTouchHitMap::menuRowAnswersOnceTheOverlayIsGone()
+{
+    // A dimmed pop-up is hidden with its overlay by Home or by a VCU pop-up
+    // raised over it: from then on the menu row (and the fault pop-up's way
+    // out through home) answers touches again.
+    QFETCH(QString, popup);
+    QFETCH(QString, closer);
+    PopupFixture f(popup == QLatin1String("cab question") ? 0 : 1);
+    MainWindow &w = popup == QLatin1String("cab question") ? f.ShellFixture::open() : f.open();
+    Ui_MainWindow &ui = f.ui();
+    if (popup == QLatin1String("password pad")) {
+        clickNamed(w, "maintenance");
+        QVERIFY(ui.Gpassword->isVisible());
+    } else if (popup == QLatin1String("condition entry")) {
+        DDU_Maintenance_Password_lock = false;
+        clickNamed(w, "process");
+        clickNamed(w, "condition");
+        clickNamed(w, "b1m1_edit");
+        QVERIFY(ui.Gcondition_edit->isVisible());
+    } else {
+        QVERIFY(ui.Gselectedcab_active->isVisible());
+    }
+    QVERIFY(ui.Gpassword_blur->isVisible());
+    PressRecorder rec(w);
+    w.Touch_Screen_Connect(1219, 3832); // process: dead behind the overlay
+    QVERIFY(rec.take().isEmpty());
+
+    if (closer == QLatin1String("Home key")) {
+        w.navigation().post(KeypadKey::Home);
+        w.Key_Pressed_Function();
+    } else if (closer == QLatin1String("home slot")) {
+        w.goHome();
+    } else {
+        guiImage().MVB_SET_SCREEN = 1;
+        guiImage().MVB_CLEAR_SCREEN = 0;
+        guiImage().MVB_FAULT_SCREEN = 20101;
+        f.tick();
+        QVERIFY(ui.Gfault->isVisible());
+    }
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    if (closer == QLatin1String("VCU pop-up")) {
+        // The fault pop-up is left through home on the menu row.
+        w.Touch_Screen_Connect(425, 3832);
+        QCOMPARE(rec.take(), QStringList{"home"});
+    } else {
+        w.Touch_Screen_Connect(1219, 3832);
+        QCOMPARE(rec.take(), QStringList{"process"});
+    }
 }
 
 QTEST_MAIN(TestTouchHitMap)

@@ -90,7 +90,7 @@ private:
         }
         QStringList reached;
         int acted = 0;
-        const TouchContext context{screen_id, blurr_screen_present, named(w, "Gdiag_blur")->isVisible()};
+        const TouchContext context{screen_id, w.pageCovered(), named(w, "Gdiag_blur")->isVisible()};
         for (const TouchRow &row : rows) {
             if (!gateOpen(w, row.gate) || !touchConditionHolds(row.condition, context)
                 || !usable(named(w, row.control)))

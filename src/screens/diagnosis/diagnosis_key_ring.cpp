@@ -22,10 +22,12 @@ KeyScreen diagnosisRingScreen(Navigation &navigation, int row, const QString &na
             navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
         if (paint)
             paint();
-        const KeySpot &spot = ring[size_t(navigation.key_press_count)];
-        keynav::highlight(spot);
+        const KeySpot *spot = keynav::spotAt(ring, navigation.key_press_count);
+        if (!spot)
+            return;
+        keynav::highlight(*spot);
         if (navigation.Key_Enter_Pressed())
-            keynav::press(spot.button);
+            keynav::press(spot->button);
     };
     return screen;
 }

@@ -274,6 +274,8 @@ void DiagnosisListPage::open()
         loadingLabel_->setText(QStringLiteral("Loading..."));
         loadingLabel_->show();
         loadingLabel_->raise();
+        // Until the page's own load completes, nothing reaches a record.
+        setControlsEnabled(false);
         if (loading_)
             return;
         loading_ = true;
@@ -343,12 +345,28 @@ void DiagnosisListPage::showLoadedList(bool loaded)
 {
     loading_ = false;
     loadingLabel_->hide();
-    Diagnosis_Setup();
-    DDS_Check_Table();
     table()->show();
-    ui.Gpassword_blur->hide();
-    blurr_screen_present = false;
+    setControlsEnabled(true);
+    // The dimming is this page's only while the page is on show: the page
+    // left during its load (Home, a VCU pop-up) lost it then, and the
+    // overlay may now be another page's, still waiting for its own load.
+    // A page not on show gets its list painted when it opens again.
+    if (ui.Gdiagnostics->isVisible()) {
+        ui.Gpassword_blur->hide();
+        blurr_screen_present = false;
+        Diagnosis_Setup();
+        // After the dimming went: "No DDS Found" keeps its own.
+        DDS_Check_Table();
+    }
     isDDS_Loaded = loaded;
+}
+
+void DiagnosisListPage::setControlsEnabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(ui.diag_db), static_cast<QWidget *>(ui.diag_details),
+                             static_cast<QWidget *>(ui.diag_top), static_cast<QWidget *>(ui.diag_up),
+                             static_cast<QWidget *>(ui.diag_down), static_cast<QWidget *>(ui.diag_bottom)})
+        control->setEnabled(enabled);
 }
 
 void DiagnosisListPage::Put_DDS_SLNo()

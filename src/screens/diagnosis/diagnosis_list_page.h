@@ -93,6 +93,9 @@ private:
     // The page after a load ended: the list on show, the dimming gone;
     // `loaded` tells whether the list is the whole store.
     void showLoadedList(bool loaded);
+    // The page's buttons: out of reach of keys, touch and pointer while
+    // the list loads.
+    void setControlsEnabled(bool enabled);
     void DDS_Check_Table();
     void diag_Table_SlNo_Number(int row);
     void diag_Table_Reset_Colour(int row);

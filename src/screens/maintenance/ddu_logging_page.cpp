@@ -166,13 +166,13 @@ void DduLoggingPage::serveFileTransfer()
     navigation.key_max = int(spots.size()) - 1;
     navigation.key_press_count =
         navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
-    if (navigation.key_press_count < navigation.key_min || navigation.key_press_count > navigation.key_max)
-        navigation.key_press_count = navigation.key_min;
     resetLooks();
-    const KeySpot &spot = spots[size_t(navigation.key_press_count)];
-    keynav::highlight(spot);
+    const KeySpot *spot = keynav::spotAt(spots, navigation.key_press_count);
+    if (!spot)
+        return;
+    keynav::highlight(*spot);
     if (navigation.Key_Enter_Pressed())
-        keynav::press(spot.button);
+        keynav::press(spot->button);
 }
 
 std::vector<KeySpot> DduLoggingPage::keySpots()

@@ -186,6 +186,8 @@ void MvbVariableBrowser::openFromMenu()
             loadingLabel_->setText(QStringLiteral("Loading..."));
             loadingLabel_->show();
             loadingLabel_->raise();
+            // Until the page's own load completes, nothing acts on a list.
+            setControlsEnabled(false);
             startLoad();
         } else {
             view_->show();
@@ -300,8 +302,7 @@ void MvbVariableBrowser::showNotRead(const QString &text)
 {
     // The page stays without its table and says why, in its own box so
     // that it goes with the page; the next visit tries again.
-    ui.Gpassword_blur->hide();
-    blurr_screen_present = false;
+    undim();
     loadingLabel_->hide();
     view_->hide();
     notReadLabel_->setText(text);
@@ -315,12 +316,29 @@ void MvbVariableBrowser::revealTable()
 {
     ProgramMove move;
     view_->show();
-    ui.Gpassword_blur->hide();
+    undim();
     loadingLabel_->hide();
     notReadLabel_->hide();
-    blurr_screen_present = false;
     loading_ = false;
     awaitedLoad_ = 0;
+}
+
+void MvbVariableBrowser::undim()
+{
+    setControlsEnabled(true);
+    // The dimming is this page's only while the page is on show: the page
+    // left during its load lost it then, and the overlay may now be another
+    // page's, still waiting for its own load.
+    if (ui.Gmaint_mvbvariables->isVisible()) {
+        ui.Gpassword_blur->hide();
+        blurr_screen_present = false;
+    }
+}
+
+void MvbVariableBrowser::setControlsEnabled(bool enabled)
+{
+    for (QAbstractButton *control : keyRing())
+        control->setEnabled(enabled);
 }
 
 void MvbVariableBrowser::MVBVar_Table_Reset_Colour() { list_.setHighlighted(-1); }

@@ -81,6 +81,9 @@ public:
     MvbVariableFilter &filter() { return filter_; }
     QTableView *view() const { return view_; }
     int cursor() const { return cursor_; }
+    // The load the page waits for: whether one is under way, and its number.
+    bool loading() const { return loading_; }
+    int awaitedLoad() const { return awaitedLoad_; }
     void setCursor(int row);
     int check_row_visible_down(int row) const;
     int check_row_visible_up(int row) const;
@@ -112,6 +115,12 @@ private:
     void loadEnded(int load);
     void showNotRead(const QString &text);
     void revealTable();
+    // The load is over: the buttons answer again, and the page's dimming
+    // goes while the page is on show.
+    void undim();
+    // The page's buttons: out of reach of keys, touch and pointer while
+    // the list loads.
+    void setControlsEnabled(bool enabled);
     void highlight();
     void moveTo(int row, mvbtable::Scroll scroll);
     void showCount();

@@ -81,6 +81,9 @@ ConditionPage::ConditionPage(const ScreenContext &context)
 {
     registry.addPageRefresh(PageRule::ProcessPages, {ui.Gcondition, [this] { update(); }, vcu_page::Unnumbered});
     registry.addFocusReset(FocusReset::ConditionPage, [this] { resetLooks(); });
+    // The entry pop-up first: while it is open it takes the keys.
+    registry.addKeyScreen({keyrow::ConditionEntry, QStringLiteral("condition data entry"),
+                           [this] { return ui.Gcondition_edit->isVisible(); }, [this] { serveEntryKeys(); }});
     procmenu::KeyRing ring;
     ring.row = keyrow::ProcessPages + 7;
     ring.name = QStringLiteral("condition data page");
@@ -318,6 +321,18 @@ void ConditionPage::entered(const QString &value)
         }
     }
     entry_.clear();
+}
+
+void ConditionPage::serveEntryKeys()
+{
+    // The page's ring behind the pop-up stays as it is: no key moves its
+    // cursor or presses Edit, Save or Discard while an entry is open.
+    // Return closes the pop-up as its X does; the digits are typed on the
+    // pad by touch or pointer.
+    if (navigation.Key_Retrun_Pressed()) {
+        navigation.drop(KeypadKey::Return);
+        keynav::click(ui.edit_close);
+    }
 }
 
 void ConditionPage::closeEntry()

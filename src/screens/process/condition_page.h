@@ -42,6 +42,7 @@ public:
 
 private:
     void registerTouchRows();
+    void serveEntryKeys(); // the keys while the entry pop-up is open
     void entered(const QString &value); // edit_function
     void read();                        // condition_read
     QString liveText(int row) const;

@@ -266,8 +266,8 @@ void EnergyEntry::serveKeys(Kind kind)
     navigation.key_min = kFirstSpot;
     navigation.key_max = keyboard_isopen == 1 ? kLastKeyboardSpot : kLastPopupSpot;
     navigation.key_press_count =
-        navigation.moveCursor(navigation.key_press_count, navigation.key_min, navigation.key_max);
-    // 3. Paint; position 0 names no control.
+        navigation.moveCursorFromRest(navigation.key_press_count, 0, navigation.key_min, navigation.key_max);
+    // 3. Paint; position 0, the resting cursor, names no control.
     registry.resetFocus(FocusReset::EnergyEntry);
     const auto keys = keyboardKeys(ui);
     KeySpot spot;
