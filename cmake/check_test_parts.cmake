@@ -18,6 +18,9 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} -functions failed: ${result}")
 endif()
 file(GLOB left LIST_DIRECTORIES true "${SCRATCH}/*" "${SCRATCH}/.*")
+# Qt's own runtime folder (runtime-<user>, made when XDG_RUNTIME_DIR is
+# unset) is one a user, reused by every run, not a leftover.
+list(FILTER left EXCLUDE REGEX "/runtime-[^/]*$")
 if(left)
   message(FATAL_ERROR "${PROGRAM} -functions left ${left} in its temporary folder: "
     "make temporary folders in initTestCase or the test functions, not as the test object is built")
