@@ -430,6 +430,8 @@ void TestDiagnosisDatabasePage::saveNewWhileTheRecorderWrites()
                             .arg(documents.size())
                             .arg(QDebug::toString(missing), QDebug::toString(twice))));
     QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
+}
+
 void TestDiagnosisDatabasePage::answeredBoxLeavesTheCursorInTheRing_data()
 {
     QTest::addColumn<QString>("page");
