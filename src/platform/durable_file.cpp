@@ -72,10 +72,6 @@ bool truncateSynced(QFile &file, qint64 size)
     return syncFile(file);
 }
 
-namespace {
-
-QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
-
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qint64 done = 0;
@@ -98,6 +94,10 @@ bool syncDescriptor(int fd)
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
+
+namespace {
+
+QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 
 // Creates a new temporary file beside `path`, exclusively and never through
 // a link; -1 when none could be made.

@@ -33,6 +33,12 @@ bool truncateSynced(QFile &file, qint64 size);
 // `openFailed` tells whether the temporary file could not even be created.
 bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr, int mode = -1);
 
+// Writes all of `bytes` to `fd`, going on after an interrupted or short
+// write; false on any other failure.
+bool writeAll(int fd, const QByteArray &bytes);
+// fsync(fd), tried again when interrupted; false when it failed.
+bool syncDescriptor(int fd);
+
 // Asks the kernel to drop the cached pages of the open file `fd` (written
 // and synced before), so that a read that follows comes from the storage
 // and shows what really reached it. False (logged) where the kernel does

@@ -125,20 +125,6 @@ struct Fd {
     }
 };
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Reads `fd` from its start; at most `limit` + 1 bytes, so a file that grew
 // is seen as different.
 bool readAll(int fd, qint64 limit, QByteArray *out)

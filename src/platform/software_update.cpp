@@ -81,31 +81,6 @@ private:
     int fd_;
 };
 
-bool syncDescriptor(int fd)
-{
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *next = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, next, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        next += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Syncs the folder holding `path`, so that a rename in it survives a power cut.
 bool syncFolderOf(const QString &path)
 {
