@@ -4,29 +4,44 @@ namespace {
 
 using C = TouchCondition;
 
+// Every field set by name, so a row never leaves one to an aggregate's gaps.
+TouchRow makeRow(TouchRect rect, TouchAction action, const char *control = "",
+                 C condition = C::Always, const char *handler = "", int a = 0, int b = 0)
+{
+    TouchRow row;
+    row.rect = rect;
+    row.action = action;
+    row.control = control;
+    row.condition = condition;
+    row.handler = handler;
+    row.arg1 = a;
+    row.arg2 = b;
+    return row;
+}
+
 TouchRow press(const char *control, int x1, int y1, int x2, int y2, C condition = C::Always)
 {
-    return TouchRow{{x1, y1, x2, y2}, TouchAction::Press, control, condition};
+    return makeRow({x1, y1, x2, y2}, TouchAction::Press, control, condition);
 }
 
 TouchRow toggle(const char *control, int x1, int y1, int x2, int y2)
 {
-    return TouchRow{{x1, y1, x2, y2}, TouchAction::Toggle, control};
+    return makeRow({x1, y1, x2, y2}, TouchAction::Toggle, control);
 }
 
 TouchRow call(const char *control, const char *handler, int a, int b, TouchRect rect, C condition = C::Always)
 {
-    return TouchRow{rect, TouchAction::Call, control, condition, handler, a, b};
+    return makeRow(rect, TouchAction::Call, control, condition, handler, a, b);
 }
 
 TouchRow absorb(int x1, int y1, int x2, int y2)
 {
-    return TouchRow{{x1, y1, x2, y2}, TouchAction::Absorb};
+    return makeRow({x1, y1, x2, y2}, TouchAction::Absorb);
 }
 
 TouchRow scroll(const char *table, int kind, int x1, int y1, int x2, int y2)
 {
-    return TouchRow{{x1, y1, x2, y2}, TouchAction::Scroll, table, C::Always, "", kind};
+    return makeRow({x1, y1, x2, y2}, TouchAction::Scroll, table, C::Always, "", kind);
 }
 
 TouchRows maintenanceMenu()

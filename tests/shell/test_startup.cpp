@@ -7,6 +7,8 @@
 #include "shell_fixture.h"
 
 #include "bus/shared_state.h"
+#include "mvb/mvbspc.h"
+#include "support/log_capture.h"
 #include "support/mvb_emulator.h"
 
 #include <QDir>
@@ -207,13 +209,35 @@ void TestStartup::savedCabGoesStraightHome()
 
 void TestStartup::failedActivationLeavesEveryScreenUsable()
 {
-    // No controller on the link: the window never waits for the bring-up,
-    // which fails on the bus thread and shows no data.
+    // The window never waits for the bring-up: it is up while the bus
+    // thread still waits for the controller's first reply, held back for as
+    // long as the test likes. When the controller then goes away, the
+    // bring-up fails on the bus thread and the display shows no data.
     ShellFixture f(1);
-    QElapsedTimer started;
-    started.start();
-    MainWindow &w = f.open();
-    QVERIFY(started.elapsed() < 5000);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    MvbEmulator::FaultRule held;
+    held.fault = MvbEmulator::Fault::Delay;
+    held.delayMs = MvbEmulator::kHeld;
+    held.times = -1;
+    emulator.addFault(held);
+    // Had the window waited for the bring-up, it would not be up before the
+    // held reply's ten minutes.
+    siu_setReplyTimeout(10 * 60 * 1000);
+    LogCapture log;
+    f.window = std::make_unique<MainWindow>();
+    f.window->show();
+    MainWindow &w = *f.window;
+    QTRY_VERIFY_WITH_TIMEOUT(emulator.repliesPending(), 60000); // the bring-up waits for its reply
+    QVERIFY(w.isVisible());
+    QVERIFY(MVB_HW_Enable.load() != 0);
+    emulator.stop();
+    const auto bringUpFailed = [&] { return log.lines().filter(QStringLiteral("MVB: bring-up failed")).size() > 0; };
+    QTRY_VERIFY_WITH_TIMEOUT(bringUpFailed(), 60000);
+    siu_setReplyTimeout(kSiuDefaultReplyTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(publishedImageCount() > 0, 60000);
+    refreshGuiImage();
     QCOMPARE(MVB_HW_Enable.load(), -1);
     QCOMPARE(guiImage().MVB_Speed_String, QStringLiteral("???"));
 
