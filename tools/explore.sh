@@ -4,13 +4,14 @@
 #   tools/explore.sh EVENTS [SEED]
 #
 # For each edition (DDU_EDITIONS, default "STANDARD VQ") builds the explorer
-# (tests/shell/test_explorer) and runs EVENTS events, a quarter in each of
+# in the one tree of both programs (build/both, the program
+# tests/shell/<edition>/test_explorer) and runs EVENTS events, a quarter in each of
 # four runs side by side: cab role DDU1 and DDU2, each with live vehicle data
 # and with none. The runs take the seeds SEED, SEED+1, SEED+2 and SEED+3;
 # without SEED one is drawn and printed. With DDU_SANITIZERS set (e.g.
-# address,undefined) the sanitizer build is used and any sanitizer report
-# ends its run. Each run's log (every event, then the verdict) goes to
-# <build>/explore/; a failed or crashed run prints its findings, its last
+# address,undefined) the sanitizer build (build/both-<sanitizers>) is used
+# and any sanitizer report ends its run. Each run's log (every event, then
+# the verdict) goes to <build>/explore/<edition>/; a failed or crashed run prints its findings, its last
 # events and the commands that replay it. The exit status is 0 only when
 # every run passed.
 set -euo pipefail
@@ -31,18 +32,21 @@ if [ -n "${DDU_SANITIZERS:-}" ]; then
 fi
 echo "exploring: $events events per edition, seed $seed"
 
+dir="build/both"
+args=(-G Ninja -DDDU_EDITION=BOTH)
+if [ -n "${DDU_SANITIZERS:-}" ]; then
+  dir="$dir-$(echo "$DDU_SANITIZERS" | tr ',' '-')"
+  args+=(-DDDU_SANITIZERS="$DDU_SANITIZERS" -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S . -B "$dir" "${args[@]}" >/dev/null
+
 status=0
 for edition in $editions; do
-  dir="build/$(echo "$edition" | tr 'A-Z' 'a-z')"
-  args=(-G Ninja -DDDU_EDITION="$edition")
-  if [ -n "${DDU_SANITIZERS:-}" ]; then
-    dir="$dir-$(echo "$DDU_SANITIZERS" | tr ',' '-')"
-    args+=(-DDDU_SANITIZERS="$DDU_SANITIZERS" -DCMAKE_BUILD_TYPE=Debug)
-  fi
-  cmake -S . -B "$dir" "${args[@]}" >/dev/null
-  cmake --build "$dir" --parallel "$jobs" --target test_explorer >/dev/null
-  program="$PWD/$dir/tests/shell/test_explorer"
-  logs="$dir/explore"
+  name="$(echo "$edition" | tr 'A-Z' 'a-z')"
+  case "$name" in standard|vq) ;; *) echo "DDU_EDITIONS holds STANDARD and VQ" >&2; exit 2 ;; esac
+  cmake --build "$dir" --parallel "$jobs" --target "test_explorer.$name" >/dev/null
+  program="$PWD/$dir/tests/shell/$name/test_explorer"
+  logs="$dir/explore/$name"
   mkdir -p "$logs"
   root="$(mktemp -d)"
 

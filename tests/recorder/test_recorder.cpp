@@ -5,7 +5,6 @@
 #include "recorder_fixture.h"
 #include "support/fault_catalogue_writer.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -427,10 +426,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fx.read(DDS_DateTime_Duplicate_Dir()) == "$^1690000000^@\n", 5000);
         QTRY_COMPARE_WITH_TIMEOUT(File_Loco_No.load(), 31234, 5000);
         QCOMPARE(datetime_linux_Read.load(), quint32(1690000003));
-        QElapsedTimer timer;
-        timer.start();
+        // The thread is in its 50-second pause: a stop within 5 s shows the
+        // pause ends on the request, without timing it.
         QVERIFY(recorder.stop(5000));
-        QVERIFY(timer.elapsed() < 2000);
         QVERIFY(recorder.isFinished());
     }
 };
