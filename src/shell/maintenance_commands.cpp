@@ -2,6 +2,7 @@
 
 #include "bus/shared_state.h"
 #include "platform/command_runner.h"
+#include "platform/hand_over.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -54,37 +55,56 @@ QStringList parameterLogs()
 
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
 {
+    runInBackgroundReporting(
+        context, [work = std::move(work)](const HandToGui &) { return work(); }, std::move(done));
+}
+
+void runInBackgroundReporting(QObject *context, std::function<Outcome(const HandToGui &)> work,
+                              std::function<void(const Outcome &)> done)
+{
     // The worker stores its outcome under the lock as it ends; the GUI thread
     // takes the lock before it reads the outcome. Qt's queued signal already
     // orders the two, through a lock of Qt's that the thread sanitizer cannot
     // see; ours shows it that everything the worker did (its outcome, what
     // `work` left in shared results, what Qt's own code on that thread
     // allocated) comes before what the GUI thread does next.
-    struct HandOver {
+    struct Result {
         std::mutex lock;
         Outcome outcome;
     };
-    auto handOver = std::make_shared<HandOver>();
+    auto result = std::make_shared<Result>();
+    // Made on the GUI thread and only read there, when a handed call runs.
+    auto guard = std::make_shared<QPointer<QObject>>(context);
+    // The reports' hand-over lives with the worker's thread object, which
+    // the GUI thread deletes only after the worker has ended.
+    auto *reports = new platform::HandOver();
+    const HandToGui hand = [reports, guard](std::function<void()> call) {
+        reports->hand([guard, call = std::move(call)] {
+            if (*guard)
+                call();
+        });
+    };
     ++running;
-    QThread *worker = QThread::create([handOver, work = std::move(work)] {
-        Outcome outcome = work();
+    QThread *worker = QThread::create([result, hand, work = std::move(work)] {
+        Outcome outcome = work(hand);
         {
-            const std::lock_guard<std::mutex> locked(handOver->lock);
-            handOver->outcome = std::move(outcome);
+            const std::lock_guard<std::mutex> locked(result->lock);
+            result->outcome = std::move(outcome);
         }
         --running;
     });
+    reports->setParent(worker);
     // Runs on the GUI thread (the worker object lives there) once the worker
     // has ended, whether or not `context` still exists.
-    QPointer<QObject> guard(context);
-    QObject::connect(worker, &QThread::finished, worker, [worker, handOver, done = std::move(done), guard] {
+    QObject::connect(worker, &QThread::finished, worker, [worker, result, reports, done = std::move(done), guard] {
         Outcome outcome;
         {
-            const std::lock_guard<std::mutex> locked(handOver->lock);
-            outcome = handOver->outcome;
+            const std::lock_guard<std::mutex> locked(result->lock);
+            outcome = result->outcome;
         }
+        reports->run(); // the last reports come before the outcome
         worker->deleteLater();
-        if (guard)
+        if (*guard)
             done(outcome);
     });
     worker->start();

@@ -27,6 +27,17 @@ struct Outcome {
 // `done` is not called.
 void runInBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done);
 
+// Hands a call from the worker to the GUI thread (a progress report).
+using HandToGui = std::function<void(std::function<void()>)>;
+
+// As runInBackground, for work that reports as it goes: each call `work`
+// hands runs on the thread of `context`, in the order handed and before
+// `done`, and only while `context` exists. The calls cross through a
+// hand-over under a lock of ours (platform::HandOver), never as events
+// posted from the worker.
+void runInBackgroundReporting(QObject *context, std::function<Outcome(const HandToGui &)> work,
+                              std::function<void(const Outcome &)> done);
+
 // True once no command started by runInBackground is running any more;
 // waits at most `timeoutMs` (tests, before they take their runner away).
 bool waitUntilIdle(int timeoutMs);

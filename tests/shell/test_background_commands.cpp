@@ -1,7 +1,8 @@
 // Commands run off the GUI thread: a real external command started on the
 // worker, its outcome and what the work left in a shared result read by the
-// GUI thread, the program starting threads after it, and a pop-up that is
-// gone before its command ends.
+// GUI thread, reports handed to the GUI thread while the work runs, the
+// program starting threads after it, and a pop-up that is gone before its
+// command ends.
 
 #include "platform/command_runner.h"
 #include "shell/maintenance_commands.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using maintenance_commands::Outcome;
 
@@ -86,6 +88,79 @@ private slots:
         next->start();
         QVERIFY(next->wait(QDeadlineTimer(10000)));
         QVERIFY(ran);
+    }
+
+    void reportsRunOnTheGuiThreadInOrderBeforeTheOutcome()
+    {
+        // The worker hands a report and waits until the GUI thread has run
+        // it, so the GUI thread reads what the worker built while the worker
+        // still runs (under ThreadSanitizer, reports posted as events from
+        // the worker show up as races here).
+        constexpr int kReports = 40;
+        QObject page;
+        QThread *const gui = QThread::currentThread();
+        std::vector<QString> received;
+        std::atomic<int> ran{0};
+        bool offGuiThread = false;
+        std::optional<int> reportsAtOutcome;
+        maintenance_commands::runInBackgroundReporting(
+            &page,
+            [&](const maintenance_commands::HandToGui &hand) {
+                for (int i = 0; i < kReports; ++i) {
+                    const QString text = QStringLiteral("report %1").arg(i); // built on the worker
+                    hand([&, text] {
+                        offGuiThread = offGuiThread || QThread::currentThread() != gui;
+                        received.push_back(text);
+                        ++ran;
+                    });
+                    if (i % 2 == 0) {
+                        const QDeadlineTimer bound(10000);
+                        while (ran.load() <= i && !bound.hasExpired())
+                            QThread::yieldCurrentThread();
+                    }
+                }
+                Outcome outcome;
+                outcome.ok = true;
+                return outcome;
+            },
+            [&](const Outcome &) { reportsAtOutcome = int(received.size()); });
+        QTRY_VERIFY_WITH_TIMEOUT(reportsAtOutcome.has_value(), 20000);
+        QCOMPARE(*reportsAtOutcome, kReports);
+        QVERIFY(!offGuiThread);
+        for (int i = 0; i < kReports; ++i)
+            QCOMPARE(received[size_t(i)], QStringLiteral("report %1").arg(i));
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    }
+
+    void reportsEndWithThePage()
+    {
+        auto page = std::make_unique<QObject>();
+        int reportsRun = 0;
+        bool called = false;
+        QSemaphore handFirst, handRest;
+        QPointer<QThread> worker;
+        maintenance_commands::runInBackgroundReporting(
+            page.get(),
+            [&](const maintenance_commands::HandToGui &hand) {
+                worker = QThread::currentThread();
+                hand([&] { ++reportsRun; });
+                handFirst.release();
+                handRest.tryAcquire(1, 10000);
+                hand([&] { ++reportsRun; }); // after the page is gone
+                Outcome outcome;
+                outcome.ok = true;
+                return outcome;
+            },
+            [&called](const Outcome &) { called = true; });
+        QVERIFY(handFirst.tryAcquire(1, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(reportsRun, 1, 10000);
+        page.reset();
+        handRest.release();
+        QVERIFY(maintenance_commands::waitUntilIdle(10000));
+        // Its end handled on the GUI thread, where a late report would run.
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+        QCOMPARE(reportsRun, 1);
+        QVERIFY(!called);
     }
 
     void pageGoneBeforeTheCommandEnds()

@@ -24,7 +24,6 @@
 #include "ui/form.h"
 
 #include <QIcon>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTableWidget>
 
@@ -282,23 +281,18 @@ void DiagnosisDatabasePage::save(bool all)
         header.now = platform::now();
         const QString fileName = filename_diag;
         const ddsexport::Mode mode = all ? ddsexport::Mode::All : ddsexport::Mode::New;
-        QPointer<QObject> lifetime(&shell.lifetime());
-        // The progress goes to the GUI thread at most once per percent.
-        const auto post = [lifetime](std::function<void()> step) {
-            if (lifetime)
-                QMetaObject::invokeMethod(lifetime.data(), std::move(step), Qt::QueuedConnection);
-        };
         auto busy = std::make_shared<bool>(false);
-        maintenance_commands::runInBackground(
+        maintenance_commands::runInBackgroundReporting(
             &shell.lifetime(),
-            [=] {
+            // The progress goes to the GUI thread at most once per percent.
+            [=](const maintenance_commands::HandToGui &post) {
                 int lastShown = -1;
                 const ddsexport::Outcome outcome = ddsexport::run(
                     header, mode, fileName,
                     [=](ddsexport::Stage stage) {
                         post([this, stage] { setStatus(stage == ddsexport::Stage::Reading ? kReading : kCopying); });
                     },
-                    [&, post](int done, int of) {
+                    [&](int done, int of) {
                         const int percent = of > 0 ? done * 100 / of : 100;
                         if (percent == lastShown && done != of)
                             return;

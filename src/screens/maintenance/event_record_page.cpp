@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -218,22 +217,17 @@ void EventRecordPage::exportRecords()
         const QString folder = Loco_Details;
         const QStringList logs = maintenance_commands::parameterLogs();
         auto result = std::make_shared<eventrecord::ExportResult>();
-        // Each copied log moves the bar: a queued call to the GUI thread,
-        // dropped when the window is gone.
-        QPointer<QObject> lifetime(&shell.lifetime());
-        const auto progress = [this, lifetime](int copied, int total) {
-            if (lifetime)
-                QMetaObject::invokeMethod(
-                    lifetime.data(),
-                    [this, copied, total] {
+        maintenance_commands::runInBackgroundReporting(
+            &shell.lifetime(),
+            [this, result, folder, logs](const maintenance_commands::HandToGui &hand) {
+                // Each copied log moves the bar, on the GUI thread; nothing
+                // moves once the window is gone.
+                const auto progress = [this, &hand](int copied, int total) {
+                    hand([this, copied, total] {
                         if (exporting())
                             showProgress(copied, total);
-                    },
-                    Qt::QueuedConnection);
-        };
-        maintenance_commands::runInBackground(
-            &shell.lifetime(),
-            [result, folder, logs, progress] {
+                    });
+                };
                 *result = eventrecord::exportLogs(folder, logs, progress);
                 maintenance_commands::Outcome outcome;
                 outcome.ok = result->ok;
