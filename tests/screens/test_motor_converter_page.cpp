@@ -198,23 +198,35 @@ void TestMotorConverterPage::commandReachesTheBusThroughTheBusThread()
         const QVector<quint16> words = emulator.sourceWords(3520);
         return words.isEmpty() ? -1 : int(words[0] & 0xFF);
     };
+    // A command is sent for a few cycles only: it is looked for among every
+    // value the display wrote, so a late look still finds it.
+    emulator.setTraceEnabled(true);
+    const auto sentInOrder = [&](std::initializer_list<int> commands) {
+        auto next = commands.begin();
+        for (const quint16 word : emulator.tracedFirstWords(3520))
+            if (next != commands.end() && int(word & 0xFF) == *next)
+                ++next;
+        return next == commands.end();
+    };
     QVERIFY(runVehicleUntil(vehicle, [&] { return guiImage().MVB_Loco1_Cab_Active == 1 && sentByte() == 0; }));
 
     w.navigation().we_are_in_home = 0;
     clickNamed(w, "motorconv");
     QVERIFY(ui.applychng->isVisible());
+    emulator.clearTrace();
     clickNamed(w, "disable1");
     clickNamed(w, "applychng");
-    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x06; }));
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentInOrder({0x06}); }));
     QVERIFY(runVehicleUntil(vehicle, [&] { return DDU_Motor_Cut_OFF.load() == 0 && sentByte() == 0; }));
 
     // Two commands one after the other: the second follows the first.
+    emulator.clearTrace();
     clickNamed(w, "disable1");
     clickNamed(w, "applychng");
-    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x06; }));
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentInOrder({0x06}); }));
     access_codes::unlockMaintenance(access_codes::Code::Second);
     clickNamed(w, "resetlocked");
-    QVERIFY(runVehicleUntil(vehicle, [&] { return sentByte() == 0x01; }));
+    QVERIFY(runVehicleUntil(vehicle, [&] { return sentInOrder({0x06, 0x01}); }));
     QVERIFY(runVehicleUntil(vehicle, [&] { return DDU_Motor_Cut_OFF.load() == 0 && sentByte() == 0; }));
     emulator.stop();
 }

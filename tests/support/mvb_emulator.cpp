@@ -590,6 +590,20 @@ std::vector<MvbEmulator::TracedCommand> MvbEmulator::trace() const
     return trace_;
 }
 
+QVector<quint16> MvbEmulator::tracedFirstWords(quint16 logAddr) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Port port = portOf(logAddr);
+    QVector<quint16> values;
+    if (!port.valid)
+        return values;
+    const quint16 pages[] = {pageAddress(port.index, 0), pageAddress(port.index, 1)};
+    for (const TracedCommand &command : trace_)
+        if (command.kind == 'W' && (command.address == pages[0] || command.address == pages[1]))
+            values.append(command.value);
+    return values;
+}
+
 void MvbEmulator::clearTrace()
 {
     std::lock_guard<std::mutex> lock(mutex_);

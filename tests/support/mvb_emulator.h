@@ -161,6 +161,10 @@ public:
     void setTraceEnabled(bool enabled);
     std::vector<TracedCommand> trace() const;
     void clearTrace();
+    // The values the display wrote into the first word of source port
+    // `logAddr` (either page), in order, since tracing began or was cleared:
+    // a value it sent for a few cycles only is seen however late one looks.
+    QVector<quint16> tracedFirstWords(quint16 logAddr) const;
 
     // MvbVehicleSide
     void publish(quint16 logAddr, const QVector<quint16> &words) override;
