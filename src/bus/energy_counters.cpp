@@ -247,13 +247,19 @@ std::atomic<int> &keptWheel(int i)
     return *kept[i];
 }
 
+// A kept diameter of 0 is none: it shows as unknown, never as 0 mm.
+QString keptWheelText(int kept)
+{
+    return kept != 0 ? textform::decimal(kept) : QString::fromLatin1(kStaleText);
+}
+
 void setWheelTexts(ProcessImage &image)
 {
     QString *texts[6] = {&image.MVB_Wheel1_Dia_Bog1_String, &image.MVB_Wheel2_Dia_Bog1_String,
                          &image.MVB_Wheel3_Dia_Bog1_String, &image.MVB_Wheel1_Dia_Bog2_String,
                          &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
     for (int i = 0; i < 6; ++i)
-        *texts[i] = textform::decimal(keptWheel(i).load());
+        *texts[i] = keptWheelText(keptWheel(i).load());
 }
 
 void writeWheelDiaFile() { wheeldia::write(); }
@@ -424,9 +430,8 @@ bool showWheelsWithoutData(ProcessImage &image, int select)
                          &image.MVB_Wheel2_Dia_Bog2_String, &image.MVB_Wheel3_Dia_Bog2_String};
     bool changed = false;
     for (int i = 0; i < 6; ++i) {
-        // Only the cab 1 display keeps diameters; a kept 0 is none.
-        const int kept = isRoleDDU1(select) ? keptWheel(i).load() : 0;
-        const QString text = kept != 0 ? textform::decimal(kept) : QString::fromLatin1(kStaleText);
+        // Only the cab 1 display keeps diameters.
+        const QString text = keptWheelText(isRoleDDU1(select) ? keptWheel(i).load() : 0);
         if (*texts[i] != text) {
             *texts[i] = text;
             changed = true;

@@ -571,6 +571,25 @@ private slots:
         QCOMPARE(busImage().MVB_Wheel1_Dia_Bog1_String, QString::number(expected11));
     }
 
+    void wheelWithNoDiameterShowsUnknownWhileTheBusRuns()
+    {
+        // Wheel 1 has never had a diameter (kept 0) and the vehicle sends
+        // none: it is unknown, not 0 mm, until one is received.
+        const int kept[6] = {0, 1092, 1090, 1088, 1091, 1092};
+        std::atomic<int> *files[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                      &File_Motor21, &File_Motor22, &File_Motor23};
+        for (int i = 0; i < 6; ++i)
+            *files[i] = kept[i];
+        busImage().VCU2_lifesign = 1;
+        ports.set(kWheelPortVcu2, {0, 0, 0, 0, 0, 0, 0});
+        wheelStepDdu1(bank, ports, busImage(), true, true);
+        QCOMPARE(busImage().MVB_Wheel1_Dia_Bog1_String, QString::fromLatin1(kStaleText));
+        QCOMPARE(busImage().MVB_Wheel2_Dia_Bog1_String, QString("1092"));
+        ports.set(kWheelPortVcu2, {0, ownport::wheelCounts(1000), 0, 0, 0, 0, 0});
+        wheelStepDdu1(bank, ports, busImage(), true, true);
+        QCOMPARE(busImage().MVB_Wheel1_Dia_Bog1_String, QString("999"));
+    }
+
     void wheelUpdateTakesChangedNonZeroDiameters()
     {
         const int kept[6] = {1092, 1092, 1090, 1088, 1091, 1092};
