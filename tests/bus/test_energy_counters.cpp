@@ -71,6 +71,24 @@ private:
     QString eng() const { return energyFilePath(kEngFile); }
     QString dup() const { return energyFilePath(kEngFileDuplicate); }
 
+    static std::atomic<int> *keptWheelFile(int i)
+    {
+        static std::atomic<int> *const files[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                                   &File_Motor21, &File_Motor22, &File_Motor23};
+        return files[i];
+    }
+
+    // The display keeps `kept` (0: none) and VCU2 sends no diameter; one
+    // wheel step runs.
+    void wheelStepKeeping(const int (&kept)[6])
+    {
+        for (int i = 0; i < 6; ++i)
+            *keptWheelFile(i) = kept[i];
+        busImage().VCU2_lifesign = 1;
+        ports.set(kWheelPortVcu2, {0, 0, 0, 0, 0, 0, 0});
+        wheelStepDdu1(bank, ports, busImage(), true, true);
+    }
+
     // One role-DDU1 cycle as the bus thread runs the energy parts of it.
     void ddu1Cycle()
     {
@@ -575,14 +593,7 @@ private slots:
     {
         // Wheel 1 has never had a diameter (kept 0) and the vehicle sends
         // none: it is unknown, not 0 mm, until one is received.
-        const int kept[6] = {0, 1092, 1090, 1088, 1091, 1092};
-        std::atomic<int> *files[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
-                                      &File_Motor21, &File_Motor22, &File_Motor23};
-        for (int i = 0; i < 6; ++i)
-            *files[i] = kept[i];
-        busImage().VCU2_lifesign = 1;
-        ports.set(kWheelPortVcu2, {0, 0, 0, 0, 0, 0, 0});
-        wheelStepDdu1(bank, ports, busImage(), true, true);
+        wheelStepKeeping({0, 1092, 1090, 1088, 1091, 1092});
         QCOMPARE(busImage().MVB_Wheel1_Dia_Bog1_String, QString::fromLatin1(kStaleText));
         QCOMPARE(busImage().MVB_Wheel2_Dia_Bog1_String, QString("1092"));
         ports.set(kWheelPortVcu2, {0, ownport::wheelCounts(1000), 0, 0, 0, 0, 0});
@@ -593,16 +604,10 @@ private slots:
     void wheelUpdateTakesChangedNonZeroDiameters()
     {
         const int kept[6] = {1092, 1092, 1090, 1088, 1091, 1092};
-        std::atomic<int> *files[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
-                                      &File_Motor21, &File_Motor22, &File_Motor23};
-        for (int i = 0; i < 6; ++i)
-            *files[i] = kept[i];
-        busImage().VCU2_lifesign = 1;
         // All zero: nothing changes and Wheel_Dia is not written.
-        ports.set(kWheelPortVcu2, {0, 0, 0, 0, 0, 0, 0});
-        wheelStepDdu1(bank, ports, busImage(), true, true);
+        wheelStepKeeping(kept);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(files[i]->load(), kept[i]);
+            QCOMPARE(keptWheelFile(i)->load(), kept[i]);
         QVERIFY(!QFile::exists(platform::faultDir() + "Wheel_Dia"));
         QCOMPARE(busImage().MVB_Wheel3_Dia_Bog2_String, QString("1092"));
         // One changed, one zero: only the changed one is taken and saved.
