@@ -116,9 +116,12 @@ int createBeside(const QString &path, QString *temporary)
 }
 
 // Syncs the folder holding `path`, so that a rename in it survives a power cut.
-bool syncFolderOf(const QString &path)
+bool syncFolderOf(const QString &path) { return syncFolder(QFileInfo(path).path()); }
+
+} // namespace
+
+bool syncFolder(const QString &folder)
 {
-    const QString folder = QFileInfo(path).path();
     const int fd = ::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -126,8 +129,6 @@ bool syncFolderOf(const QString &path)
     ::close(fd);
     return synced;
 }
-
-} // namespace
 
 bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed, int mode)
 {

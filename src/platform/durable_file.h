@@ -21,6 +21,10 @@ bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter = null
 // Syncs the file at `path` (written earlier through another handle).
 bool syncPath(const QString &path);
 
+// Syncs the folder `folder` itself, so that the entries made, renamed or
+// removed in it survive a power cut.
+bool syncFolder(const QString &folder);
+
 // Cuts an open file to `size` bytes and syncs it.
 bool truncateSynced(QFile &file, qint64 size);
 

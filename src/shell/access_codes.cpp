@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +35,9 @@ constexpr int kMinDigits = 4;
 constexpr int kMaxDigits = 12;
 // A setting file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxFileSize = 64 * 1024;
-// Readable by its owner only.
-constexpr int kFileMode = 0600;
+// Readable by their owner only.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 
 Code unlockedBy = Code::None;
 
@@ -65,23 +67,54 @@ enum class FileState { Absent, Read, Unreadable };
 
 QString oldSettingFile() { return platform::faultDir() + QLatin1String(kFileName); }
 
+// The codes' folder without its final '/', so that a link at its name is
+// looked at itself.
+QString codesFolder()
+{
+    QString folder = platform::accessCodesDir();
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
+
 bool isThere(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(nativeName(path).constData(), &st) == 0;
+}
+
+enum class FolderState { Missing, Folder, NoFolder };
+
+// What stands at the codes' folder's name, a link not followed. Only a
+// folder of its own holds the codes: a file there, or a link (dangling or
+// leading to a folder elsewhere), would let the codes be read from, or
+// written to, a place nobody guards.
+FolderState codesFolderState()
+{
+    struct stat st;
+    if (::lstat(nativeName(codesFolder()).constData(), &st) != 0)
+        return errno == ENOENT ? FolderState::Missing : FolderState::NoFolder;
+    return S_ISDIR(st.st_mode) ? FolderState::Folder : FolderState::NoFolder;
 }
 
 FileState readLines(QList<QByteArray> *lines)
 {
+    if (codesFolderState() == FolderState::NoFolder) {
+        qDebug() << "Access code folder" << codesFolder() << "is no folder; both codes are refused";
+        return FileState::Unreadable;
+    }
     QByteArray content;
     switch (platform::readBoundedFile(settingFile(), kMaxFileSize, &content)) {
     case platform::BoundedRead::Read:
         break;
     case platform::BoundedRead::Missing:
-        // A file an older program kept in the fault folder and that has not
-        // been moved yet (its folder could not be made) is not a missing one:
-        // the defaults would undo the codes it holds.
-        if (!isThere(platform::accessCodesDir()) && isThere(oldSettingFile())) {
+        // A file an older program kept in the fault folder that is not in
+        // the codes' folder yet (a start cut short before the move, a folder
+        // that could not be made) is not a missing one: the defaults would
+        // undo the codes it holds.
+        if (isThere(oldSettingFile())) {
             qDebug() << "Access code file not moved from" << oldSettingFile() << "yet; both codes are refused";
             return FileState::Unreadable;
         }
@@ -96,6 +129,37 @@ FileState readLines(QList<QByteArray> *lines)
             lines->append(trimmed);
     }
     return FileState::Read;
+}
+
+// Gives the open file `fd` the mode `mode` unless it has it already (no
+// write to the storage at every start).
+bool closeMode(int fd, mode_t mode)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
+// The folder readable by its owner only, and the codes' file too, whatever a
+// hand or an older tool left. Neither is followed through a link.
+void closeModes()
+{
+    const int folder = ::open(nativeName(codesFolder()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 || !closeMode(folder, kFolderMode))
+        qWarning().noquote() << "Access codes: cannot make" << codesFolder() << "its owner's only"
+                             << std::strerror(errno);
+    if (folder >= 0)
+        ::close(folder);
+    const int file = ::open(nativeName(settingFile()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return; // none yet; anything else there is refused when read
+    struct stat st;
+    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && !closeMode(file, kFileMode))
+        qWarning().noquote() << "Access codes: cannot make" << settingFile() << "its owner's only"
+                             << std::strerror(errno);
+    ::close(file);
 }
 
 // The record name of the line, when the line names a code at all.
@@ -206,44 +270,60 @@ bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored)
 
 QString settingFile() { return platform::accessCodesDir() + QLatin1String(kFileName); }
 
-bool moveOldSettingFile()
+bool moveOldSettingFile(QString *error)
 {
-    const QByteArray folder = QFile::encodeName(platform::accessCodesDir());
-    const QByteArray old = QFile::encodeName(oldSettingFile());
+    auto fail = [error](const QString &text) {
+        qWarning().noquote() << "Access codes:" << text;
+        if (error)
+            *error = text;
+        return false;
+    };
+    switch (codesFolderState()) {
+    case FolderState::NoFolder:
+        return fail(QStringLiteral("%1 is no folder; both codes are refused").arg(codesFolder()));
+    case FolderState::Missing:
+        if (::mkdir(nativeName(codesFolder()).constData(), kFolderMode) != 0)
+            return fail(QStringLiteral("cannot make %1: %2").arg(codesFolder(), QString::fromLocal8Bit(std::strerror(errno))));
+        break;
+    case FolderState::Folder:
+        break;
+    }
+    closeModes();
+    const QString old = oldSettingFile();
+    if (!isThere(old))
+        return true;
+
     struct stat st;
-    const bool oldThere = ::lstat(old.constData(), &st) == 0;
-    if (isThere(platform::accessCodesDir())) {
-        // Moved at an earlier start: a file of that name in the fault folder
-        // came with an import and is nobody's codes. It goes, so that no
-        // backup carries it either.
-        if (oldThere) {
-            if (::unlink(old.constData()) == 0)
-                qInfo().noquote() << "Access codes: removed" << oldSettingFile() << "(the codes are kept in"
-                                  << platform::accessCodesDir() + QLatin1Char(')');
-            else
-                qWarning().noquote() << "Access codes: cannot remove" << oldSettingFile() << std::strerror(errno);
-        }
+    if (::lstat(nativeName(settingFile()).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return fail(QStringLiteral("%1 is no regular file; both codes are refused, %2 is kept")
+                            .arg(settingFile(), old));
+        // The codes are in their folder: a file of that name in the fault
+        // folder is the copy a move left when it was cut short before its
+        // removal, or came with an import and is nobody's codes. It goes,
+        // so that no backup carries it either.
+        if (::unlink(nativeName(old).constData()) == 0)
+            qInfo().noquote() << "Access codes: removed" << old << "(the codes are kept in" << settingFile() + ')';
+        else
+            qWarning().noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
         return true;
     }
-    // The folder is made at the first start, file or not: from then on a file
-    // in the fault folder is never taken for the unit's codes.
-    if (::mkdir(folder.constData(), 0700) != 0) {
-        qWarning().noquote() << "Access codes: cannot make" << platform::accessCodesDir() << std::strerror(errno);
-        return false;
-    }
-    if (!oldThere)
-        return true;
-    if (!S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Access codes:" << oldSettingFile() << "is no regular file; not taken";
-        return true;
-    }
-    if (::rename(old.constData(), QFile::encodeName(settingFile()).constData()) != 0) {
-        qWarning().noquote() << "Access codes: cannot move" << oldSettingFile() << "to" << settingFile()
-                             << std::strerror(errno);
-        ::rmdir(folder.constData()); // the file stays the one the codes are read from
-        return false;
-    }
-    qInfo().noquote() << "Access codes moved from" << oldSettingFile() << "to" << settingFile();
+
+    // Moved as a copy: the old file goes only once the new one, its folder
+    // and that folder's own entry are on the storage, so that a power cut
+    // at any point leaves the codes in one place or the other, and the next
+    // start goes on from there.
+    QByteArray content;
+    if (platform::readBoundedFile(old, kMaxFileSize, &content) != platform::BoundedRead::Read)
+        return fail(QStringLiteral("%1 cannot be read; not moved, both codes are refused").arg(old));
+    if (!platform::replaceFile(settingFile(), content, nullptr, int(kFileMode))
+        || !platform::syncFolder(codesFolder()) || !platform::syncFolder(QFileInfo(codesFolder()).path()))
+        return fail(QStringLiteral("cannot move %1 to %2; both codes are refused until it is").arg(old, settingFile()));
+    if (::unlink(nativeName(old).constData()) != 0)
+        qWarning().noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
+    else if (!platform::syncFolder(platform::faultDir()))
+        qWarning().noquote() << "Access codes: cannot sync" << platform::faultDir() << std::strerror(errno);
+    qInfo().noquote() << "Access codes moved from" << old << "to" << settingFile();
     return true;
 }
 
@@ -334,8 +414,9 @@ bool setCode(Code code, const QString &digits, QString *error)
     if (!isAcceptableCode(digits, &why))
         return fail(why);
 
-    if (!moveOldSettingFile())
-        return fail(QStringLiteral("cannot make %1").arg(platform::accessCodesDir()));
+    QString folderError;
+    if (!moveOldSettingFile(&folderError))
+        return fail(folderError);
     QList<QByteArray> lines;
     const FileState state = readLines(&lines);
     if (state == FileState::Unreadable)
@@ -353,7 +434,7 @@ bool setCode(Code code, const QString &digits, QString *error)
     }
     content += recordLine(code, newStoredCode(digits)) + '\n';
 
-    if (!platform::replaceFile(settingFile(), content, nullptr, kFileMode))
+    if (!platform::replaceFile(settingFile(), content, nullptr, int(kFileMode)))
         return fail(QStringLiteral("cannot write %1").arg(settingFile()));
     return true;
 }

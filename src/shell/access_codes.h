@@ -3,21 +3,26 @@
 //
 // The first code opens the condition data and the maintenance menu, the
 // second every other protected action. Neither is kept in the clear: the
-// setting file platform::faultDir() + "access_codes" holds, per code, a
-// random salt, a PBKDF2-HMAC-SHA256 key derived from the digits and the
-// iteration count, one record a line:
+// setting file platform::accessCodesDir() + "access_codes"
+// (/home/qen/file/access/access_codes) holds, per code, a random salt, a
+// PBKDF2-HMAC-SHA256 key derived from the digits and the iteration count,
+// one record a line:
 //
 //     $^first^pbkdf2-sha256^<iterations>^<salt, base64>^<key, base64>^@
 //
 // The folder is the codes' own, like the update key's: no import from a
 // stick writes it and no backup reads it, so a damaged or foreign file on a
-// stick never locks the unit or brings another unit's codes.
+// stick never locks the unit or brings another unit's codes. The folder is
+// its owner's only (0700), and so is the file (0600).
 //
 // A code without a setting file has its documented default value. A record
 // that is present but cannot be read refuses every entry for that code (it
 // is never replaced by the default), and so does a setting file that
-// exists but cannot be read (not a regular file, a link, too large). The maintainer changes a code with the tool
-// ddu_access_codes (tools/access_codes), which writes this file.
+// exists but cannot be read (not a regular file, a link, too large), a
+// codes' folder that is no folder (a file, a link of any kind), and a file
+// an older program kept in the fault folder that is not moved yet. The
+// maintainer changes a code with the tool ddu_access_codes
+// (tools/access_codes), which writes this file.
 //
 // The maintenance lock (DDU_Maintenance_Password_lock, globals.h) lets the
 // condition data, the maintenance menu and the reset of locked motor
@@ -73,13 +78,17 @@ bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored);
 QString settingFile();
 
 // Start-up (and the tool, before it writes): makes the codes' own folder
-// and moves into it the setting file that older programs kept in the fault
-// folder, which every import replaced and every backup carried; logged. At
-// a later start a file of that name in the fault folder came with an
-// import: it is removed (logged), never taken. False when the folder could
-// not be made or the file not moved (the codes are then refused until it
-// is, see storedCode).
-bool moveOldSettingFile();
+// and gives it and the file their modes; then, while the folder holds no
+// setting file, moves into it the one that older programs kept in the fault
+// folder, which every import replaced and every backup carried (logged).
+// The move copies and syncs the file and both folders before it removes the
+// old one, so a start cut short by a power cut at any point is finished by
+// the next. Once the folder holds the setting file, a file of that name in
+// the fault folder came with an import (or is a finished move's copy): it
+// is removed (logged), never taken. False, with `error`, when the folder
+// is no folder or could not be made, or the file could not be moved (the
+// codes are then refused until it is, see storedCode).
+bool moveOldSettingFile(QString *error = nullptr);
 
 enum class Source { File, Default, Unreadable };
 

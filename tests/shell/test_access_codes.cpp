@@ -33,6 +33,23 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
+// The codes' folder without its final '/', so that a link there is looked
+// at itself.
+QString codesFolder() { return platform::accessCodesDir().chopped(1); }
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+// A setting file with both codes.
+QByteArray twoCodes(const char *first, const char *second)
+{
+    return access_codes::recordLine(Code::First, access_codes::newStoredCode(first)) + '\n'
+           + access_codes::recordLine(Code::Second, access_codes::newStoredCode(second)) + '\n';
+}
+
 // Where the `n`th '^'-separated field of a record line starts.
 qsizetype nthFieldStart(const QByteArray &line, int n)
 {
@@ -52,6 +69,10 @@ private slots:
     {
         QVERIFY(dir.isValid());
         platform::setRootOverride(dir.path());
+        // A link or a file a case left at the codes' folder goes itself.
+        const QFileInfo folder(codesFolder());
+        if (folder.isSymLink() || folder.isFile())
+            QVERIFY(QFile::remove(folder.filePath()));
         QVERIFY(QDir().mkpath(platform::faultDir()));
         QVERIFY(QDir().mkpath(platform::accessCodesDir()));
         QFile::remove(access_codes::settingFile());
@@ -76,8 +97,11 @@ private slots:
     void toolRefusesACodeOnTheCommandLine();
     void lockRemembersWhichCodeOpenedIt_data();
     void lockRemembersWhichCodeOpenedIt();
-    void oldSettingFileMovesOnceAndNeverAgain_data();
-    void oldSettingFileMovesOnceAndNeverAgain();
+    void oldSettingFileMovesUntilTheCodesAreInTheirFolder_data();
+    void oldSettingFileMovesUntilTheCodesAreInTheirFolder();
+    void codesFolderThatIsNoFolderRefusesBoth_data();
+    void codesFolderThatIsNoFolderRefusesBoth();
+    void startClosesTheModes();
 
 private:
     QTemporaryDir dir;
@@ -378,64 +402,142 @@ void TestAccessCodes::lockRemembersWhichCodeOpenedIt()
     }
 }
 
-// The file older programs kept in the fault folder: moved into the codes'
-// folder at the first start, with its codes; once that folder is there, a
-// file in the fault folder came with an import and is removed, never read;
-// a file that could not be moved refuses both codes rather than letting
-// the defaults in.
-void TestAccessCodes::oldSettingFileMovesOnceAndNeverAgain_data()
+// The file older programs kept in the fault folder moves into the codes'
+// folder whenever that folder holds no codes file yet, however far an
+// earlier start got before a power cut; until then both codes are refused,
+// never the defaults. Once the folder holds the codes, a file in the fault
+// folder came with an import: removed, never read. The start leaves the
+// folder readable by its owner only and the file too.
+void TestAccessCodes::oldSettingFileMovesUntilTheCodesAreInTheirFolder_data()
 {
-    QTest::addColumn<QString>("atCodesFolder"); // "": nothing, "folder", "file"
-    QTest::addColumn<bool>("moved");
-    QTest::addColumn<QString>("firstCode");     // the first code afterwards, "" when refused
+    QTest::addColumn<QString>("before");    // what an earlier start left at the codes' folder
+    QTest::addColumn<QString>("firstCode"); // the first code after the start
     QTest::addColumn<QString>("log");
-    QTest::newRow("first start after an older program") << "" << true << "1234" << "Access codes moved from";
-    QTest::newRow("a later start, the file came with an import") << "folder" << false << "5062"
-                                                                 << "Access codes: removed";
-    QTest::newRow("the folder cannot be made") << "file" << false << "" << "Access codes: cannot make";
+    QTest::newRow("first start after an older program") << "nothing" << "1234" << "Access codes moved from";
+    QTest::newRow("cut after making the folder") << "empty folder" << "1234" << "Access codes moved from";
+    QTest::newRow("cut while writing the new file") << "temporary file" << "1234" << "Access codes moved from";
+    QTest::newRow("cut before removing the old file") << "moved codes" << "1234" << "Access codes: removed";
+    QTest::newRow("a later start, the old file came with an import") << "unit's codes" << "2468"
+                                                                     << "Access codes: removed";
 }
 
-void TestAccessCodes::oldSettingFileMovesOnceAndNeverAgain()
+void TestAccessCodes::oldSettingFileMovesUntilTheCodesAreInTheirFolder()
 {
-    QFETCH(QString, atCodesFolder);
-    QFETCH(bool, moved);
+    QFETCH(QString, before);
     QFETCH(QString, firstCode);
     QFETCH(QString, log);
-    const QString folder = platform::accessCodesDir().chopped(1);
-    QVERIFY(QDir(folder).removeRecursively());
-    if (atCodesFolder == "folder")
-        QVERIFY(QDir().mkpath(folder));
-    else if (atCodesFolder == "file")
-        writeAll(folder, "not a folder");
+    const QString folder = codesFolder();
     const QString old = platform::faultDir() + "access_codes";
-    const QByteArray record = access_codes::recordLine(Code::First, access_codes::newStoredCode("1234")) + '\n'
-                              + access_codes::recordLine(Code::Second, access_codes::newStoredCode("7385")) + '\n';
-    writeAll(old, record);
-
-    QTest::ignoreMessage(firstCode.isEmpty() ? QtWarningMsg : QtInfoMsg, QRegularExpression("^" + log));
-    QCOMPARE(access_codes::moveOldSettingFile(), atCodesFolder != "file");
-
-    QCOMPARE(readAll(access_codes::settingFile()), moved ? record : QByteArray());
-    QCOMPARE(QFile::exists(old), atCodesFolder == "file");
-    if (firstCode.isEmpty()) {
+    const QByteArray oldCodes = twoCodes("1234", "7385");
+    QVERIFY(QDir(folder).removeRecursively());
+    if (before != "nothing") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    }
+    if (before == "temporary file")
+        writeAll(access_codes::settingFile() + ".0badf00d.tmp", oldCodes.left(20));
+    const QByteArray unitCodes = before == "moved codes" ? oldCodes : twoCodes("2468", "7385");
+    if (before == "moved codes" || before == "unit's codes")
+        writeAll(access_codes::settingFile(), unitCodes);
+    writeAll(old, oldCodes);
+    const bool interrupted = before != "moved codes" && before != "unit's codes";
+    if (interrupted) {
+        // Before the start moves it: neither the codes nor the defaults.
         QVERIFY(!access_codes::matches(Code::First, "1234"));
         QVERIFY(!access_codes::matches(Code::First, "5062"));
         QVERIFY(!access_codes::matches(Code::Second, "7385"));
-        QFile::remove(folder);
-        QFile::remove(old);
-        return;
     }
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^" + log));
+    QVERIFY(access_codes::moveOldSettingFile());
+
+    QVERIFY(!QFile::exists(old));
+    QCOMPARE(readAll(access_codes::settingFile()), interrupted ? oldCodes : unitCodes);
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(modeOf(access_codes::settingFile()), mode_t(0600));
     QVERIFY(access_codes::matches(Code::First, firstCode));
-    QVERIFY(!access_codes::matches(Code::First, firstCode == "1234" ? "5062" : "1234"));
+    QVERIFY(!access_codes::matches(Code::First, "5062"));
     QVERIFY(access_codes::matches(Code::Second, "7385"));
-    if (moved) {
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, mode_t(0700));
-    }
+
     // The next start changes nothing.
     QVERIFY(access_codes::moveOldSettingFile());
     QVERIFY(access_codes::matches(Code::First, firstCode));
+}
+
+// Whatever stands at the codes' folder's name that is no folder of its own
+// (a file, a link of any kind) refuses both codes, at the start and at every
+// check; nothing is moved through it, read through it or written through it.
+void TestAccessCodes::codesFolderThatIsNoFolderRefusesBoth_data()
+{
+    QTest::addColumn<QString>("atFolder");
+    QTest::addColumn<bool>("oldFile"); // an older program's file in the fault folder
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("a file, the old file beside") << "file" << true;
+    QTest::newRow("a dangling link") << "dangling link" << false;
+    QTest::newRow("a dangling link, the old file beside") << "dangling link" << true;
+    QTest::newRow("a link to a folder with codes") << "link elsewhere" << false;
+    QTest::newRow("a link to an empty folder, the old file beside") << "link to empty" << true;
+}
+
+void TestAccessCodes::codesFolderThatIsNoFolderRefusesBoth()
+{
+    QFETCH(QString, atFolder);
+    QFETCH(bool, oldFile);
+    const QString folder = codesFolder();
+    const QString elsewhere = dir.filePath("elsewhere");
+    const QString old = platform::faultDir() + "access_codes";
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir(elsewhere).removeRecursively());
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (atFolder == "file")
+        writeAll(folder, twoCodes("1234", "7385"));
+    else if (atFolder == "dangling link")
+        QVERIFY(QFile::link(dir.filePath("nowhere"), folder));
+    else
+        QVERIFY(QFile::link(elsewhere, folder));
+    if (atFolder == "link elsewhere")
+        writeAll(elsewhere + "/access_codes", twoCodes("1234", "7385"));
+    if (oldFile)
+        writeAll(old, twoCodes("1234", "7385"));
+
+    auto bothRefused = [] {
+        for (const char *first : {"1234", "5062"})
+            if (access_codes::matches(Code::First, first))
+                return false;
+        return !access_codes::matches(Code::Second, "7385");
+    };
+    QVERIFY(bothRefused());
+    const QRegularExpression noFolder("^Access codes: .* is no folder");
+    QTest::ignoreMessage(QtWarningMsg, noFolder);
+    QVERIFY(!access_codes::moveOldSettingFile());
+    QVERIFY(bothRefused());
+    QTest::ignoreMessage(QtWarningMsg, noFolder);
+    QString error;
+    QVERIFY(!access_codes::setCode(Code::First, "4444", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(bothRefused());
+
+    // Left as it was: the thing at the folder's name, the folder it leads
+    // to, the old file.
+    QCOMPARE(QFileInfo(folder).isSymLink(), atFolder != "file");
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files),
+             atFolder == "link elsewhere" ? QStringList{"access_codes"} : QStringList());
+    QCOMPARE(QFile::exists(old), oldFile);
+    QFile::remove(folder);
+    QFile::remove(old);
+}
+
+// A folder and a file that a hand or an older tool left open to others are
+// closed at the start.
+void TestAccessCodes::startClosesTheModes()
+{
+    QVERIFY(access_codes::setCode(Code::First, "918273"));
+    QVERIFY(::chmod(QFile::encodeName(codesFolder()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(access_codes::settingFile()).constData(), 0644) == 0);
+    QVERIFY(access_codes::moveOldSettingFile());
+    QCOMPARE(modeOf(codesFolder()), mode_t(0700));
+    QCOMPARE(modeOf(access_codes::settingFile()), mode_t(0600));
+    QVERIFY(access_codes::matches(Code::First, "918273"));
 }
 
 QTEST_GUILESS_MAIN(TestAccessCodes)
