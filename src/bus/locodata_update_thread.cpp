@@ -109,35 +109,32 @@ void locodata_update_thread::write_loco_data()
 {
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
-        const qint64 secs = now.toSecsSinceEpoch();
-        writeLine(now);
-        // Clean up once the clock is set, then again at every change of date
-        // (after the line, so a new day's file counts among the kept ones).
-        if (platform::isClockSet(secs) && now.date() != cleanedDate_) {
+        // The clean-up follows the first line of a new date in this run
+        // (after it, so the new day's file counts among the kept ones). Never
+        // at the start: a maintainer may power the unit up to export them.
+        if (writeLine(now) == Line::OnANewDate)
             removeOldDayFiles(now.date());
-            cleanedDate_ = now.date();
-        }
     });
 }
 
-void locodata_update_thread::writeLine(const QDateTime &now)
+locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &now)
 {
     const qint64 secs = now.toSecsSinceEpoch();
     const int select = DDU_Select.load();
     if (select != 3 && select != 4)
-        return;
+        return Line::None;
     const Loco_Parameter_Record record = snapshotImage().Loco_parameter;
     if (record.field(kIcpNodeField) <= kLowestIcpNode)
-        return;
+        return Line::None;
     currentdate = now.date();
     currentdate_string = currentdate.toString(QString::fromLatin1(kDaySuffixPattern));
     if (!platform::isClockSet(secs))
-        return;
+        return Line::None;
     const quint32 t = quint32(secs);
     timeWords_[1] = Byte_Swap(quint16(t >> 16));
     timeWords_[0] = Byte_Swap(quint16(t & 0xFFFF));
     if (timeWords_[0] == old_time)
-        return;
+        return Line::None;
     old_time = timeWords_[0];
 
     QString line = QStringLiteral("$");
@@ -150,11 +147,13 @@ void locodata_update_thread::writeLine(const QDateTime &now)
     QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
     if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
         qDebug() << "Unable to open DDS Fault file";
-        return;
+        return Line::None;
     }
     const QByteArray bytes = line.toLatin1();
     if (file.write(bytes) != bytes.size() || !file.flush())
         qDebug() << "Exception Read_DDS_File" << file.errorString();
     file.close();
+    const bool newDate = !currentdate_old_string.isEmpty() && currentdate_string != currentdate_old_string;
     currentdate_old_string = currentdate_string;
+    return newDate ? Line::OnANewDate : Line::Written;
 }

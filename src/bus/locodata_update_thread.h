@@ -6,11 +6,14 @@
 // image up to date; this thread wakes every 900 ms, adds the time and appends
 // the record to the day's file LOCO_DETAILS_dd_MM_yyyy.txt in the fault
 // folder. A line is "$", the 19 fields as four upper-case hexadecimal digits
-// each, "#" and a line feed. Only the day files of the newest four dates, by
-// the dates in their names, are kept: in ordinary days today's and the three
-// before. The clean-up never compares the files with the clock, so a clock
-// set years ahead (the second display takes its time from the bus) removes
-// one old file a day as new ones come, never all at once.
+// each, "#" and a line feed. When the date changes during a run (a line on
+// another date than the run's line before it), only the day files of the
+// newest four dates, by the dates in their names, are kept: in ordinary days
+// today's and the three before. Nothing is removed at the start, so the
+// records of any age a unit holds when it is powered up can still be
+// exported. The clean-up never compares the files with the clock,
+// so a clock set years ahead (the second display takes its time from the
+// bus) removes one old file a day as new ones come, never all at once.
 //
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
@@ -46,8 +49,8 @@ public:
     static int removeOldDayFiles(const QDate &writing);
 
 public slots:
-    // One attempt to log a line; then the clean-up of old day files on the
-    // first wake-up with a set clock and whenever the date has changed.
+    // One attempt to log a line; then the clean-up of old day files when
+    // that line is the run's first of a new date.
     void write_loco_data();
     // The value with its two bytes exchanged.
     unsigned short Byte_Swap(unsigned short value);
@@ -58,8 +61,10 @@ protected:
     void run() override;
 
 private:
-    // Appends the line of the present second when the gates let it.
-    void writeLine(const QDateTime &now);
+    enum class Line { None, Written, OnANewDate };
+    // Appends the line of the present second when the gates let it;
+    // OnANewDate when its date is not that of the run's line before it.
+    Line writeLine(const QDateTime &now);
 
     // Today's date as last taken, and its day-file suffix "_dd_MM_yyyy.txt".
     QDate currentdate;
@@ -70,8 +75,6 @@ private:
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.
     std::array<quint16, 2> timeWords_{};
-    // The date of the last clean-up; null before the first.
-    QDate cleanedDate_;
 
     QMutex waitMutex_;
     QWaitCondition wake_;

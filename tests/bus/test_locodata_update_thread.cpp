@@ -165,40 +165,59 @@ private slots:
         QCOMPARE(lines(dayFile(at(kTime).date())).size(), 1);
     }
 
-    void oldDayFilesGoAtStartAndOnADateChange()
+    // Nothing is removed at the start nor on the passes that follow, whatever
+    // the day files' dates, so that a maintainer can still export them after
+    // a power-up; the old ones go when the date changes during the run.
+    void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges_data()
     {
-        // Day files of 1 to 10 March, another file of the folder, and a
-        // name of the pattern that is no date.
+        QTest::addColumn<QDate>("startDay");
+        QTest::addColumn<QString>("afterMidnight"); // the March day files left after the next midnight
+        QTest::newRow("started on the newest file's day") << QDate(2024, 3, 10) << "8,9,10,11";
+        QTest::newRow("started days after the newest file") << QDate(2024, 3, 13) << "9,10,13,14";
+    }
+    void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges()
+    {
+        QFETCH(QDate, startDay);
+        QFETCH(QString, afterMidnight);
+        // Day files of 1 to 10 March, one of an older year, another file of
+        // the folder, and a name of the pattern that is no date.
         for (int day = 1; day <= 10; ++day)
             QVERIFY(touch(dayFile(QDate(2024, 3, day))));
+        const QString lastYear = dayFile(QDate(2023, 12, 31));
+        QVERIFY(touch(lastYear));
         QVERIFY(touch(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
         QVERIFY(touch(platform::faultDir() + "ENG_File"));
-        QVERIFY(touch(dayFile(QDate(2023, 12, 31))));
-
         auto remaining = [] {
             QStringList days;
-            for (int day = 1; day <= 11; ++day)
+            for (int day = 1; day <= 31; ++day)
                 if (QFile::exists(dayFile(QDate(2024, 3, day))))
                     days << QString::number(day);
             return days.join(',');
         };
+        const QString atStart = remaining() + (startDay.day() > 10 ? "," + QString::number(startDay.day()) : "");
 
-        // First wake-up of the run on 10 March, no cab chosen yet: the files
-        // older than three days go all the same.
+        // The first passes of the run, a cab chosen from the third on.
         DDU_Select = 0;
-        platform::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59)));
+        platform::setFixedNow(QDateTime(startDay, QTime(23, 59, 50)));
         locodata_update_thread logger;
-        logger.write_loco_data();
-        QCOMPARE(remaining(), QString("7,8,9,10"));
-        QVERIFY(!QFile::exists(dayFile(QDate(2023, 12, 31))));
+        for (int pass = 0; pass < 8; ++pass) {
+            if (pass == 2)
+                DDU_Select = 3;
+            logger.write_loco_data();
+            platform::advanceFixedNow(locodata_update_thread::kWakeMs);
+        }
+        QCOMPARE(platform::now().date(), startDay);
+        QVERIFY(lines(dayFile(startDay)).size() >= 5);
+        QCOMPARE(remaining(), atStart);
+        QVERIFY(QFile::exists(lastYear));
 
-        // The date changes during the run: the first line of 11 March goes to
-        // its own file and 7 March goes.
-        DDU_Select = 3;
-        platform::advanceFixedNow(1000);
+        // The date changes during the run: the first line of the next day
+        // goes to its own file, and the files beyond the newest four go.
+        platform::setFixedNow(QDateTime(startDay.addDays(1), QTime(0, 0, 1)));
         logger.write_loco_data();
-        QCOMPARE(remaining(), QString("8,9,10,11"));
-        QCOMPARE(lines(dayFile(QDate(2024, 3, 11))).size(), 1);
+        QCOMPARE(lines(dayFile(startDay.addDays(1))).size(), 1);
+        QCOMPARE(remaining(), afterMidnight);
+        QVERIFY(!QFile::exists(lastYear));
         QVERIFY(QFile::exists(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
         QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
     }
