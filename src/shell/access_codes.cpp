@@ -283,7 +283,8 @@ bool moveOldSettingFile(QString *error)
         return fail(QStringLiteral("%1 is no folder; both codes are refused").arg(codesFolder()));
     case FolderState::Missing:
         if (::mkdir(nativeName(codesFolder()).constData(), kFolderMode) != 0)
-            return fail(QStringLiteral("cannot make %1: %2").arg(codesFolder(), QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(QStringLiteral("cannot make %1: %2")
+                            .arg(codesFolder(), QString::fromLocal8Bit(std::strerror(errno))));
         break;
     case FolderState::Folder:
         break;

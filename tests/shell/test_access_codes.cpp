@@ -101,6 +101,8 @@ private slots:
     void oldSettingFileMovesUntilTheCodesAreInTheirFolder();
     void codesFolderThatIsNoFolderRefusesBoth_data();
     void codesFolderThatIsNoFolderRefusesBoth();
+    void oldFileThatIsNoRegularFileIsNotTaken_data();
+    void oldFileThatIsNoRegularFileIsNotTaken();
     void startClosesTheModes();
 
 private:
@@ -525,6 +527,38 @@ void TestAccessCodes::codesFolderThatIsNoFolderRefusesBoth()
     QCOMPARE(QFile::exists(old), oldFile);
     QFile::remove(folder);
     QFile::remove(old);
+}
+
+// An older program's file that is a link or a pipe cannot be moved: it is
+// left where it is and both codes are refused until a maintainer removes it.
+void TestAccessCodes::oldFileThatIsNoRegularFileIsNotTaken_data()
+{
+    QTest::addColumn<bool>("fifo"); // else a link to a file with codes
+    QTest::newRow("a link") << false;
+    QTest::newRow("a pipe") << true;
+}
+
+void TestAccessCodes::oldFileThatIsNoRegularFileIsNotTaken()
+{
+    QFETCH(bool, fifo);
+    const QString old = platform::faultDir() + "access_codes";
+    const QString target = dir.filePath("codes_elsewhere");
+    writeAll(target, twoCodes("1234", "7385"));
+    if (fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(old).constData(), 0600) == 0);
+    else
+        QVERIFY(QFile::link(target, old));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(fifo ? "^Not read, no regular file" : "^Not read, a link"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Access codes: .* cannot be read; not moved"));
+    QVERIFY(!access_codes::moveOldSettingFile());
+    QVERIFY(!QFile::exists(access_codes::settingFile()));
+    for (const char *first : {"1234", "5062"})
+        QVERIFY(!access_codes::matches(Code::First, first));
+    QVERIFY(!access_codes::matches(Code::Second, "7385"));
+    QVERIFY(QFileInfo(old).isSymLink() != fifo);
+    QVERIFY(QFile::remove(old));
+    QVERIFY(access_codes::matches(Code::First, "5062")); // nothing left: the defaults
 }
 
 // A folder and a file that a hand or an older tool left open to others are
