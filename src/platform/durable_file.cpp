@@ -130,18 +130,19 @@ bool syncFolder(const QString &folder)
     return synced;
 }
 
-bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed, int mode)
+namespace {
+
+enum class Replaced { Yes, FolderNotSynced, NoTemporaryFile, No };
+
+// replaceFile without a log line; `error` gets the errno of the step that
+// failed.
+Replaced replaceSilently(const QString &path, const QByteArray &bytes, int mode, int *error)
 {
-    if (openFailed)
-        *openFailed = false;
     QString temporary;
     const int fd = createBeside(path, &temporary);
     if (fd < 0) {
-        // Not logged here: the callers tell an unwritable folder by
-        // `openFailed` and log it at their own pace.
-        if (openFailed)
-            *openFailed = true;
-        return false;
+        *error = errno;
+        return Replaced::NoTemporaryFile;
     }
     // The mode asked for; else a regular file's that is replaced (a link's
     // target is nobody's business here).
@@ -149,18 +150,68 @@ bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed,
     if (mode < 0 && ::lstat(nativeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
         mode = int(old.st_mode & 07777);
     bool done = writeAll(fd, bytes) && (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && syncDescriptor(fd);
-    done = ::close(fd) == 0 && done;
+    int failure = done ? 0 : errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        failure = errno;
+    }
     // rename() replaces whatever stands at `path` itself: a link there is
     // replaced, never written through.
-    done = done && ::rename(nativeName(temporary).constData(), nativeName(path).constData()) == 0;
+    if (done && ::rename(nativeName(temporary).constData(), nativeName(path).constData()) != 0) {
+        done = false;
+        failure = errno;
+    }
     if (!done) {
-        qWarning().noquote() << "Cannot replace" << path << std::strerror(errno);
         ::unlink(nativeName(temporary).constData());
+        *error = failure;
+        return Replaced::No;
+    }
+    if (!syncFolderOf(path)) {
+        *error = errno;
+        return Replaced::FolderNotSynced;
+    }
+    *error = 0;
+    return Replaced::Yes;
+}
+
+} // namespace
+
+bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed, int mode)
+{
+    int error = 0;
+    const Replaced replaced = replaceSilently(path, bytes, mode, &error);
+    if (openFailed)
+        *openFailed = replaced == Replaced::NoTemporaryFile;
+    switch (replaced) {
+    case Replaced::Yes:
+        return true;
+    case Replaced::FolderNotSynced:
+        qWarning().noquote() << "Cannot sync the folder of" << path << std::strerror(error);
+        return true;
+    case Replaced::NoTemporaryFile:
+        // Not logged here: the callers tell an unwritable folder by
+        // `openFailed` and log it at their own pace.
+        return false;
+    case Replaced::No:
+        qWarning().noquote() << "Cannot replace" << path << std::strerror(error);
         return false;
     }
-    if (!syncFolderOf(path))
-        qWarning().noquote() << "Cannot sync the folder of" << path << std::strerror(errno);
-    return true;
+    return false;
+}
+
+bool replaceFileQuietly(const QString &path, const QByteArray &bytes, int *error, int mode)
+{
+    int dummy = 0;
+    int &failure = error ? *error : dummy;
+    switch (replaceSilently(path, bytes, mode, &failure)) {
+    case Replaced::Yes:
+    case Replaced::FolderNotSynced:
+        return true;
+    case Replaced::NoTemporaryFile:
+    case Replaced::No:
+        break;
+    }
+    return false;
 }
 
 bool dropCachedPages(int fd)

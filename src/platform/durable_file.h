@@ -36,6 +36,11 @@ bool truncateSynced(QFile &file, qint64 size);
 // Returns false and leaves the old file as it was on any failure;
 // `openFailed` tells whether the temporary file could not even be created.
 bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed = nullptr, int mode = -1);
+// The same without any log line, for a caller that logs its failures at its
+// own pace: `error` gets the errno of the step that failed, 0 when all went
+// well; true with a non-zero `error` when the file was replaced but its
+// folder could not be synced.
+bool replaceFileQuietly(const QString &path, const QByteArray &bytes, int *error, int mode = -1);
 
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.

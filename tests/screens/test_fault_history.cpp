@@ -5,6 +5,8 @@
 // behind the writer's back read again.
 
 #include "screens/diagnosis/fault_history.h"
+#include "platform/clock.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,7 @@ private slots:
         path = dir.filePath("MessagesVCUB_temp.xml");
         QFile::remove(path);
     }
+    void cleanup() { platform::clearFixedNow(); }
 
     void startUpContentIsTheEmptyRoot()
     {
@@ -187,6 +190,62 @@ private slots:
         QVERIFY(faulthistory::append(kOtherLoco, path));
         QVERIFY(faulthistory::recordsFor("1", "ALL", path).isEmpty());
         QCOMPARE(codes(faulthistory::recordsFor("2", "ALL", path)), QStringList{"F0102P1"});
+    }
+
+    // A history that cannot be written (a folder at its name, its folder
+    // gone, a full storage) fails every append while messages keep coming:
+    // the failures are logged at most once an interval with their count,
+    // and the file is not read again while it stays as it was, so the
+    // records of the failed appends are still there for the first write
+    // that succeeds.
+    void failedAppendsAreLoggedAtAPace_data()
+    {
+        QTest::addColumn<bool>("folderAtTheName"); // else the history's folder is gone
+        QTest::newRow("a folder at the name") << true;
+        QTest::newRow("the folder gone") << false;
+    }
+    void failedAppendsAreLoggedAtAPace()
+    {
+        QFETCH(bool, folderAtTheName);
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 0)));
+        const QString folder = dir.filePath("history");
+        const QString history = folder + "/MessagesVCUB_temp.xml";
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(faulthistory::reset(history));
+        if (folderAtTheName) {
+            QVERIFY(QFile::remove(history));
+            QVERIFY(QDir().mkpath(history));
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+
+        LogCapture log;
+        constexpr int kAppends = 50;
+        auto record = [](int i) { return Record{"1", "SS01", "t", QString("F%1").arg(i), "m"}; };
+        for (int i = 0; i < kAppends; ++i)
+            QVERIFY(!faulthistory::append(record(i), history));
+        // One line for the failures, and those of the first look at the file.
+        QVERIFY2(log.lines().size() <= 3, qPrintable(QString::number(log.lines().size())));
+        QCOMPARE(log.lines().filter("Fault history").size(), 1);
+
+        // An interval later, the next failure brings one line with the count.
+        log.clear();
+        platform::advanceFixedNow(1000);
+        QVERIFY(!faulthistory::append(record(kAppends), history));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().contains(QString::number(kAppends)), qPrintable(log.lines().first()));
+
+        // The obstacle gone, the next append writes.
+        if (folderAtTheName)
+            QVERIFY(QDir(history).removeRecursively());
+        else
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(faulthistory::append(record(kAppends + 1), history));
+        const QStringList written = codes(faulthistory::recordsFor("1", "ALL", history));
+        QCOMPARE(written.last(), QString("F%1").arg(kAppends + 1));
+        if (!folderAtTheName)
+            QCOMPARE(written.size(), kAppends + 2); // nothing was there to read again
     }
 
 private:

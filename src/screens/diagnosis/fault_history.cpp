@@ -1,16 +1,18 @@
 #include "screens/diagnosis/fault_history.h"
 
+#include "platform/durable_file.h"
 #include "platform/file_stamp.h"
 #include "platform/paths.h"
+#include "platform/rate_limited_log.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
-#include "recorder/recorder_io.h"
 
 #include <QDebug>
 #include <QPair>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cstring>
 #include <deque>
 
 namespace faulthistory {
@@ -126,19 +128,33 @@ Record recordOf(const Message &message)
     return r;
 }
 
+// The file's stamp, or the stamp of no file (size -1) when there is none.
+platform::FileStamp stampOf(const QString &path)
+{
+    platform::FileStamp stamp;
+    if (!platform::fileStamp(path, &stamp))
+        stamp = platform::FileStamp();
+    return stamp;
+}
+
 // The records the file keeps, serialised, oldest first, and the stamp of
-// the file as this writer last wrote it. GUI thread only, like the file.
+// the file as this writer last read or wrote it. GUI thread only, like the
+// file.
 struct Kept {
     QString path;
-    platform::FileStamp written;
-    bool current = false; // the file at `path` is what `records` says
+    platform::FileStamp seen;
+    bool looked = false; // `seen` is the file's as last read or written
     std::deque<QByteArray> records;
     qint64 bytes = 0;
+    // Failed writes, logged at most once an interval: messages may come at
+    // every tick while the storage is full or something blocks the name.
+    qint64 failedWrites = 0;
+    platform::RateLimitedCount failureReports;
 
     void clear(const QString &forPath)
     {
         path = forPath;
-        current = false;
+        looked = false;
         records.clear();
         bytes = 0;
     }
@@ -170,11 +186,12 @@ Kept &kept()
     return instance;
 }
 
-// Whether the file is still the one this writer wrote last.
-bool unchangedSinceWritten(const Kept &k, const QString &path)
+// Whether the file is still as this writer last read or wrote it. After a
+// failed write it is: the records in memory are then the file's and those
+// not written yet, which the next write that succeeds carries.
+bool unchangedSinceSeen(const Kept &k, const QString &path)
 {
-    platform::FileStamp now;
-    return k.current && k.path == path && platform::fileStamp(path, &now) && now == k.written;
+    return k.looked && k.path == path && stampOf(path) == k.seen;
 }
 
 // Takes the file's records into `k` (someone else wrote it, or it is the
@@ -182,6 +199,8 @@ bool unchangedSinceWritten(const Kept &k, const QString &path)
 void reload(Kept &k, const QString &path)
 {
     k.clear(path);
+    k.seen = stampOf(path);
+    k.looked = true;
     QVector<Message> messages;
     QString why;
     if (!readMessages(path, &messages, &why)) {
@@ -194,10 +213,19 @@ void reload(Kept &k, const QString &path)
 
 bool write(Kept &k, const QString &path, const QByteArray &bytes)
 {
-    k.current = recorderio::replaceFile(path, bytes) && platform::fileStamp(path, &k.written);
-    if (!k.current)
-        qDebug() << "unable to open xml file" << path;
-    return k.current;
+    int error = 0;
+    if (platform::replaceFileQuietly(path, bytes, &error)) {
+        k.seen = stampOf(path);
+        k.looked = true;
+        return true;
+    }
+    ++k.failedWrites;
+    if (const qint64 failed = k.failureReports.due(k.failedWrites))
+        qWarning().noquote() << QStringLiteral("Fault history %1 not written (%2): %3 failed writes since the "
+                                               "last line")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                    .arg(failed);
+    return false;
 }
 
 } // namespace
@@ -225,7 +253,7 @@ bool reset(const QString &path)
 bool append(const Record &record, const QString &path)
 {
     Kept &k = kept();
-    if (!unchangedSinceWritten(k, path))
+    if (!unchangedSinceSeen(k, path))
         reload(k, path);
     k.add(serialised(record));
     return write(k, path, k.document());

@@ -13,7 +13,9 @@
 // length), the oldest going first, and each text is cut to kMaxFieldChars.
 // The writer keeps the kept records serialised in memory, so an append
 // serialises only the new record and writes at most the bound; it reads
-// the file again only when someone else changed it.
+// the file again only when someone else changed it. A write that fails
+// (a full storage, something else at the name) keeps the records for the
+// next one and is logged at most once a second with the count of failures.
 
 #include <QString>
 #include <QVector>
