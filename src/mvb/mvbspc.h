@@ -87,6 +87,10 @@ INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *word
 // siu_configPort (the bus thread closes it after a lost link and after a
 // failed bring-up, and opens it afresh for the next).
 void siu_Close();
+// A check that every wait of the link makes at least every 20 ms: once it
+// returns true the exchange in progress fails at once instead of waiting
+// out its reply timeout (the bus thread's stop request). nullptr: none.
+void siu_setWaitAbandon(bool (*abandon)());
 // The reply timeout in milliseconds (tests shorten it, also while the bus
 // thread runs: each exchange takes the value in force when it starts).
 void siu_setReplyTimeout(int milliseconds);
