@@ -5,6 +5,7 @@
 #include "mvb/mvbspc.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include <atomic>
 
@@ -43,7 +44,13 @@ bool bringUpOnce(bool emdLineMode)
     }
     // A demonstration switched on meanwhile stops the bring-up at its next
     // exchange: its sets must not wait for a controller that may not answer.
-    mvb_setBringUpAbandon([] { return MVB_DDU_Simulation.load() == 1 && DDU_Select.load() != 0; });
+    // A stop request of the bus thread stops it there too (the exchange in
+    // progress ends with it, siu_setWaitAbandon), so the program stops in
+    // time however slowly the controller answers.
+    mvb_setBringUpAbandon([] {
+        return (MVB_DDU_Simulation.load() == 1 && DDU_Select.load() != 0)
+               || QThread::currentThread()->isInterruptionRequested();
+    });
     const int init = mvb_init();
     const int address = init == 0 ? mvb_setDeviceAddress(0) : -1;
     const int activate = address == 0 ? mvb_activate() : -1;

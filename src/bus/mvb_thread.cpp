@@ -8,8 +8,10 @@
 #include "bus/no_data_image.h"
 #include "bus/own_ports.h"
 #include "bus/shared_state.h"
+#include "mvb/mvbspc.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <QElapsedTimer>
 
@@ -23,8 +25,9 @@ constexpr int kPauseSliceMs = 20;
 
 // Once the thread is asked to stop, the rest of the cycle runs without port
 // traffic: every read reports a port never received and writes are dropped,
-// so a stop waits for at most the exchange in progress, not for a whole
-// cycle of exchanges with a controller that may not answer.
+// so a stop waits for at most the exchange in progress (which the stop
+// request cuts short), not for a whole cycle of exchanges with a controller
+// that may not answer.
 class StopAwarePorts : public PortSource {
 public:
     StopAwarePorts(PortSource &inner, const QThread &thread) : inner_(inner), thread_(thread) {}
@@ -165,6 +168,10 @@ void Mvb_Thread::run()
         link = std::make_unique<ControllerLink>(*own, linkTiming_);
         source = link.get();
     }
+    // A stop request ends the serial exchange in progress at once, in a
+    // bring-up as in a cycle, rather than after its reply timeout.
+    siu_setWaitAbandon([] { return QThread::currentThread()->isInterruptionRequested(); });
+    const auto noWaitAbandon = qScopeGuard([] { siu_setWaitAbandon(nullptr); });
 
     // A live cycle that waits on a failing link takes a second an exchange:
     // once no cycle has completed for noCycleNoDataMs_ the screens get the

@@ -40,9 +40,10 @@ bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
     return !abandoned() && siu_readWord(address, value) == 0;
 }
 
-// A write the controller refused or left unanswered is sent again a few
-// times: one lost exchange among the thousands of a bring-up must not fail
-// it.
+// A write the controller refused is sent again a few times: one refusal
+// among the thousands of exchanges of a bring-up must not fail it. One it
+// left unanswered fails it: its answer stays owed, so the link sends no
+// further command until it is opened afresh for the next bring-up.
 constexpr int kWriteAttempts = 3;
 
 INTEGER8 writeRetried(UNSIGNED16 address, UNSIGNED16 value)

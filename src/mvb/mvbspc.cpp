@@ -48,14 +48,24 @@ Clock::time_point deadlineFromNow(int milliseconds)
     return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
+// Asked between the slices of every wait; true ends the wait (the bus
+// thread's stop request). Set and read by the link's one thread only.
+bool (*waitAbandon)() = nullptr;
+constexpr int kAbandonSliceMs = 20;
+
 // Waits until the descriptor is ready for `events` or the deadline passes:
-// 1 ready, 0 timed out, -1 error or hang-up.
+// 1 ready, 0 timed out, -1 error, hang-up or a wait abandoned.
 int waitFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
             deadline - Clock::now());
-        const int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
+        int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
+        if (waitAbandon) {
+            if (waitAbandon())
+                return -1;
+            ms = std::min(ms, kAbandonSliceMs);
+        }
         pollfd p{fd, events, 0};
         ++stats.systemCalls;
         const int r = ::poll(&p, 1, ms);
@@ -117,18 +127,6 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
     }
 }
 
-// Drops whatever waits on the line, without waiting for more.
-void dropWaitingBytes(int fd)
-{
-    UNSIGNED8 scratch[64];
-    for (int reads = 0; reads < 64; ++reads) {
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r <= 0)
-            return;
-        stats.bytesReceived += size_t(r);
-    }
-}
-
 // The line counts as quiet once no byte has come for this long: a few
 // hundred byte times on the board, and a short part of the reply timeout.
 int quietGuardMs() { return std::clamp(replyTimeoutMs.load() / 4, 1, 50); }
@@ -139,29 +137,66 @@ int quietGuardMs() { return std::clamp(replyTimeoutMs.load() / 4, 1, 50); }
 // later command.
 bool inStep = true;
 
-// Brings the link back in step after a failed exchange. The controller
-// answers its commands in order, so every byte still owed for an earlier
-// command, however late, comes before the answer to a new one: a
-// no-operation command is sent, and everything that arrives is dropped
-// until the line has stayed quiet for the guard time after the first byte.
-// Nothing within the reply timeout means the controller does not answer:
-// the link stays out of step. A device that never falls quiet holds the
-// link for at most one reply timeout after the first byte.
-bool resynchronise(int fd)
+// Reply bytes the controller still owes: the rest of every reply the link
+// gave up on, and the answer of every no-operation command sent to bring
+// the link back in step, less what has come since. The controller answers
+// in order, so once they have come, the next byte is a new command's.
+size_t bytesOwed = 0;
+
+void receivedOwed(size_t bytes)
 {
-    dropWaitingBytes(fd);
-    const UNSIGNED8 probe = SIU_NO_OPERATION_CMD;
-    if (siu_send(&probe, 1) != 0)
-        return false;
-    if (waitForReply(fd, deadlineFromNow(replyTimeoutMs)) != 1)
-        return false;
-    const auto limit = deadlineFromNow(replyTimeoutMs);
+    stats.bytesReceived += bytes;
+    bytesOwed -= std::min(bytesOwed, bytes);
+}
+
+// Takes in whatever waits on the line, without waiting for more; false on
+// an error or hang-up.
+bool dropWaitingBytes(int fd)
+{
     UNSIGNED8 scratch[64];
-    for (;;) {
+    for (int reads = 0; reads < 64; ++reads) {
         const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
         if (r < 0)
             return false;
-        stats.bytesReceived += size_t(r);
+        if (r == 0)
+            return true;
+        receivedOwed(size_t(r));
+    }
+    return true;
+}
+
+// Brings the link back in step after a failed exchange. The controller
+// answers its commands in order: a no-operation command is sent, and the
+// link waits, within the reply timeout, until every byte it is owed has
+// come (the late rest of the failed replies and the no-operation's own
+// answer, the last of them); then everything that arrives is dropped until
+// the line has stayed quiet for the guard time. Owed bytes that do not come
+// in time fail the exchange and stay owed, so a controller that stays slow
+// keeps failing exchanges and never has a late answer taken for a later
+// reply, whatever its timing. A controller that dropped a reply owes it for
+// good: the link fails until it is opened afresh (the bus thread does so
+// after a run of failed exchanges). A device that never falls quiet holds
+// the link for at most one reply timeout after the owed bytes.
+bool resynchronise(int fd)
+{
+    if (!dropWaitingBytes(fd))
+        return false;
+    const UNSIGNED8 probe = SIU_NO_OPERATION_CMD;
+    if (siu_send(&probe, 1) != 0)
+        return false;
+    ++bytesOwed;
+    const auto answered = deadlineFromNow(replyTimeoutMs);
+    UNSIGNED8 scratch[64];
+    while (bytesOwed > 0) {
+        if (waitForReply(fd, answered) != 1)
+            return false;
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r < 0)
+            return false;
+        receivedOwed(size_t(r));
+    }
+    const auto limit = deadlineFromNow(replyTimeoutMs);
+    for (;;) {
         const auto quietUntil = deadlineFromNow(quietGuardMs());
         if (quietUntil > limit)
             return false;
@@ -170,14 +205,21 @@ bool resynchronise(int fd)
             return true;
         if (ready < 0)
             return false;
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r < 0)
+            return false;
+        receivedOwed(size_t(r));
     }
 }
 
-bool failExchange()
+// Fails an exchange whose command was sent and of whose reply
+// `missingBytes` have not come: they are owed from now on.
+bool failExchange(size_t missingBytes = 0)
 {
     ++stats.failures;
     siu_ReadByteFailure = 1;
     inStep = false;
+    bytesOwed += missingBytes;
     return false;
 }
 
@@ -194,10 +236,11 @@ bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
 // Collects exactly `expected` reply bytes within the reply timeout: one
 // poll and one read when the reply arrives whole, another pair for each
 // part of a reply that arrives split. A reply that is missing, short, too
-// long or (for read replies) refused fails the exchange. The count alone
-// cannot tell an earlier reply's late bytes from this one's (a late byte
-// and a short reply make two), so this relies on the link being in step
-// when the command was sent (beginExchange).
+// long or (for read replies) refused fails the exchange; the bytes still
+// missing of a reply that stopped short are owed. The count alone cannot
+// tell an earlier reply's late bytes from this one's (a late byte and a
+// short reply make two), so this relies on the link being in step when the
+// command was sent (beginExchange).
 bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 {
     const int fd = si_fileHandler;
@@ -208,10 +251,10 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
     size_t got = 0;
     while (got < expected) {
         if (waitForReply(fd, deadline) != 1)
-            return failExchange();
+            return failExchange(expected - got);
         const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
         if (r < 0)
-            return failExchange();
+            return failExchange(expected - got);
         got += size_t(r);
         stats.bytesReceived += size_t(r);
     }
@@ -277,9 +320,12 @@ INTEGER32 siu_Init()
     }
     si_ReadCmdInProgress = 0;
     siu_ReadByteFailure = 0;
-    // A link opened afresh starts in step once what waited on the line from
-    // before is dropped; if it cannot be, the first exchange resynchronises.
+    // A link opened afresh starts in step, owing nothing (what the
+    // controller left unanswered is given up with the link it was owed on),
+    // once what waited on the line from before is dropped; if it cannot be,
+    // the first exchange resynchronises.
     inStep = ::tcflush(si_fileHandler, TCIFLUSH) == 0;
+    bytesOwed = 0;
     qDebug("SIU:Success!");
     qDebug("*********************************");
     return 0;
@@ -485,6 +531,8 @@ void siu_Close()
     if (::close(fd) != 0)
         qDebug("SIU:Closing the device failed");
 }
+
+void siu_setWaitAbandon(bool (*abandon)()) { waitAbandon = abandon; }
 
 void siu_setReplyTimeout(int milliseconds)
 {

@@ -11,11 +11,16 @@
 // arrives whole. A reply that is missing, short, too long or refused is a failed
 // exchange. As the frames carry nothing that ties a reply to its command, the
 // link is then out of step until the next exchange resynchronises it: a
-// no-operation command is sent and everything that comes is dropped until
-// the line stays quiet, so no byte of a failed exchange's reply, however
-// late, is taken for a later reply (the controller answers in order). A
-// controller that does not answer it fails that exchange, whose command is
-// then not sent.
+// no-operation command is sent, the link waits for every byte the controller
+// still owes (the rest of the failed replies and that command's answer,
+// which comes last, as the controller answers in order), and drops what
+// comes after them until the line stays quiet. So no byte of a failed
+// exchange's reply, and no answer to a no-operation command, however late,
+// is taken for a later reply. Owed bytes that do not come within the reply
+// timeout fail that exchange, whose command is then not sent, and stay
+// owed: a controller that stays slow keeps failing exchanges, and one that
+// never completes a reply fails every exchange until the link is opened
+// afresh (siu_Init; the bus thread does so after a run of failures).
 
 #include "mvb/mvb_types.h"
 
@@ -87,6 +92,10 @@ INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *word
 // siu_configPort (the bus thread closes it after a lost link and after a
 // failed bring-up, and opens it afresh for the next).
 void siu_Close();
+// A check that every wait of the link makes at least every 20 ms: once it
+// returns true the exchange in progress fails at once instead of waiting
+// out its reply timeout (the bus thread's stop request). nullptr: none.
+void siu_setWaitAbandon(bool (*abandon)());
 // The reply timeout in milliseconds (tests shorten it, also while the bus
 // thread runs: each exchange takes the value in force when it starts).
 void siu_setReplyTimeout(int milliseconds);

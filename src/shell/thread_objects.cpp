@@ -13,10 +13,10 @@ ThreadObject<locodata_update_thread> locodataupdatethread;
 
 namespace {
 
-// A live bus pass may be inside a serial exchange that waits up to a second
-// for the controller's reply; the recorder may be writing a record.
-// The bus thread's longest blocking step is setting the clock: two commands
-// of at most kCommandTimeoutMs each, then one serial reply.
+// A stop request cuts short the bus thread's serial exchange in progress
+// and ends a bring-up at its next step; its longest blocking step is setting
+// the clock: two commands of at most kCommandTimeoutMs each, then one serial
+// reply. The recorder may be writing a record.
 constexpr int kBusStopMs = 2 * clocksetting::kCommandTimeoutMs + 1000;
 constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;

@@ -28,6 +28,10 @@
 // other units do that work.
 //
 //   bench_bus_cycle [cycles]      (default 2000)
+//
+// With DDU_BENCH_WIRE_TIME=1 the emulator sends each reply after its wire
+// time, as the board's UART delivers it (the emulator's --wire-time): the
+// replies of a batch then arrive in parts, each part a poll and a read.
 
 #include "bus/bus_cycle.h"
 #include "bus/controller_bringup.h"
@@ -165,7 +169,11 @@ void prepareRole(int role)
 // thread puts in front of the driver.
 bool measureOnLink(int role, int cycles, double clockUs, RoleResult &result)
 {
-    EmulatedLink link; // the display's reply timeout
+    // DDU_BENCH_WIRE_TIME=1: the replies paced at the wire's speed, so
+    // that they arrive in parts as on the board.
+    MvbEmulator::Options options;
+    options.wireTime = qEnvironmentVariableIsSet("DDU_BENCH_WIRE_TIME");
+    EmulatedLink link(kPatientReplyTimeoutMs, options);
     if (!link.open()) {
         std::fprintf(stderr, "cannot open the emulated link\n");
         return false;

@@ -41,6 +41,8 @@ private slots:
     void stalledCyclesShowNoDataBeforeTheLoss();
     void demonstrationRunsOnceASecondWithASilentController();
     void demonstrationStopsARunningBringUp();
+    void stopDuringABringUpEndsTheThreadInTime_data();
+    void stopDuringABringUpEndsTheThreadInTime();
 
 private:
     void startOverASilentController(MvbEmulator &emulator);
@@ -215,6 +217,47 @@ void TestLinkRecovery::demonstrationStopsARunningBringUp()
     switchedOn.start();
     QTRY_COMPARE_WITH_TIMEOUT(snapshotImage().MVB_Speed_String, QStringLiteral("33"), 15000);
     QVERIFY2(switchedOn.elapsed() < 2 * kSiuDefaultReplyTimeoutMs + 500, qPrintable(QString::number(switchedOn.elapsed())));
+}
+
+void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime_data()
+{
+    // The controller's answers during the bring-up, at the board's reply
+    // timeout: each later than it, or each late but within it (a bring-up
+    // of thousands of exchanges that would take many minutes).
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::newRow("silent") << -1;
+    QTest::newRow("later than the timeout") << kSiuDefaultReplyTimeoutMs + 300;
+    QTest::newRow("slow") << kSiuDefaultReplyTimeoutMs * 3 / 4;
+}
+
+void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime()
+{
+    QFETCH(int, answerDelayMs);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    MvbEmulator::FaultRule slow = silenceFrom(0);
+    if (answerDelayMs >= 0) {
+        slow.fault = MvbEmulator::Fault::Delay;
+        slow.delayMs = answerDelayMs;
+    }
+    emulator.addFault(slow);
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    startThread(ControllerLink::Timing{});
+    // Mid-way: the bring-up has sent its first commands and waits on the
+    // controller.
+    QTRY_VERIFY_WITH_TIMEOUT(emulator.counters().frames >= 3, 20000);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    f.thread()->requestInterruption();
+    // The program promises to be stopped within 2 s at any moment (the
+    // shell waits for its threads before main returns); this bound checks
+    // that promise, it is not a speed target.
+    QVERIFY2(f.thread()->wait(QDeadlineTimer(2000)), qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(f.thread()->isFinished());
+    QCOMPARE(MVB_HW_Enable.load(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestLinkRecovery)

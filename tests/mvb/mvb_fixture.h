@@ -59,6 +59,19 @@ public:
         return true;
     }
 
+    // Opens the link afresh on the same controller, as the bus thread does
+    // after a run of failed exchanges: a reply the controller dropped is
+    // owed until then. Replies still on their way must have arrived first
+    // (releaseHeldReplies), so that the opening drops them.
+    bool reopen()
+    {
+        if (siu_Init() != 0)
+            return false;
+        siu_resetLinkStats();
+        emulator.resetCounters();
+        return true;
+    }
+
     // A controller as after a complete bring-up, and a port layer that has
     // configured nothing yet.
     void operational()

@@ -155,8 +155,10 @@ void TestMvbBringUp::failingStepStopsTheBringUp_data()
     const int W = MvbEmulator::WriteCommand;
     QTest::newRow("2 reset mode refused")
         << fault(Fault::Nak, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "W ff80";
+    // Its reply still owed, the link sends no retry of the write, only the
+    // no-operation commands that wait for it.
     QTest::newRow("2 reset mode unanswered")
-        << fault(Fault::Silence, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "W ff80";
+        << fault(Fault::Silence, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "N 0000";
     QTest::newRow("3 configure mode read unanswered")
         << fault(Fault::Silence, 0x3F80, R) << -1 << 0 << "MVB: Setting MVBC to configure mode failed!!"
         << "R 3f80";
@@ -231,16 +233,33 @@ void TestMvbBringUp::bringUpWithoutDeviceFails()
 
 void TestMvbBringUp::refusedClearingFailsTheBringUp()
 {
-    // One refused or unanswered write among the thousands that clear the
-    // traffic memory is sent again and the bring-up succeeds.
-    for (Fault kind : {Fault::Nak, Fault::Silence}) {
-        EmulatedLink link(kind == Fault::Silence ? kMissingAmongRepliesTimeoutMs : kPatientReplyTimeoutMs);
+    // One refused write among the thousands that clear the traffic memory
+    // is sent again and the bring-up succeeds.
+    {
+        EmulatedLink link;
         QVERIFY(link.open());
-        Rule once = fault(kind, 0x0010, MvbEmulator::WriteCommand);
-        once.times = 2;
+        Rule twice = fault(Fault::Nak, 0x0010, MvbEmulator::WriteCommand);
+        twice.times = 2;
+        link.emulator.addFault(twice);
+        MVB_Enable_EMD = true;
+        LogCapture log;
+        QCOMPARE(int(mvb_init()), 0);
+        QVERIFY(log.lines().contains("MVB: OK!!"));
+    }
+    // An unanswered one fails it: its answer, owed, could come late and be
+    // taken for a later reply. The next bring-up, on the link opened afresh,
+    // succeeds.
+    {
+        EmulatedLink link(kMissingAmongRepliesTimeoutMs);
+        QVERIFY(link.open());
+        Rule once = fault(Fault::Silence, 0x0010, MvbEmulator::WriteCommand);
+        once.times = 1;
         link.emulator.addFault(once);
         MVB_Enable_EMD = true;
         LogCapture log;
+        QCOMPARE(int(mvb_init()), -1);
+        QVERIFY(link.reopen());
+        siu_setReplyTimeout(kPatientReplyTimeoutMs);
         QCOMPARE(int(mvb_init()), 0);
         QVERIFY(log.lines().contains("MVB: OK!!"));
     }
@@ -268,10 +287,13 @@ void TestMvbBringUp::readModifyWriteIgnoresEarlierFailures()
     EmulatedLink link(kTimeoutMs);
     QVERIFY(link.open());
     link.operational();
-    link.emulator.addFault(fault(Fault::Silence, 0x4000, MvbEmulator::WriteCommand));
+    Rule late = fault(Fault::Delay, 0x4000, MvbEmulator::WriteCommand);
+    late.delayMs = MvbEmulator::kHeld;
+    link.emulator.addFault(late);
 
     QCOMPARE(int(siu_WriteCommand(0x4000, 0)), -1);
     QCOMPARE(int(siu_ReadByteFailure), 1);
+    QVERIFY(releaseHeldReplies(link.emulator));
     // The earlier unanswered write does not fail this register update.
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(mvb_setInternalReg(TM_DR, 0x6020)), 0);

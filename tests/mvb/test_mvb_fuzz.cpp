@@ -198,14 +198,19 @@ void TestMvbFuzz::randomRepliesAndTables()
         QVERIFY2(fuzzer.call(), qPrintable(QString("round %1, seed %2").arg(round).arg(seed)));
         link.emulator.clearFaults();
         link.emulator.advanceMs(round % 50);
+        // A reply the controller dropped is owed until the link is opened
+        // afresh, as the bus thread does after a run of failed exchanges.
+        if (round % 12 == 11)
+            QVERIFY(releaseHeldReplies(link.emulator) && link.reopen());
     }
 
     // Whatever came back, the port layer wrote only its own areas...
     for (const auto &command : writesOf(link.emulator.trace()))
         QVERIFY2(ownedArea(command.address), qPrintable(QString::number(command.address, 16)));
-    // ... and the link is in step: replies still on their way have arrived,
-    // and these come, however slowly.
+    // ... and the link is in step once opened afresh: replies still on
+    // their way have arrived, and these come, however slowly.
     QVERIFY(releaseHeldReplies(link.emulator));
+    QVERIFY(link.reopen());
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     link.emulator.setWord(0x7F00, 0x5A5A);
     link.emulator.setWord(0x7F02, 0x1234);

@@ -15,6 +15,7 @@
 using Fault = MvbEmulator::Fault;
 using Rule = MvbEmulator::FaultRule;
 Q_DECLARE_METATYPE(MvbEmulator::Fault)
+Q_DECLARE_METATYPE(MvbEmulator::FaultRule)
 
 namespace {
 
@@ -59,6 +60,9 @@ private slots:
     void batchesWithBadRepliesFailWhole_data();
     void batchesWithBadRepliesFailWhole();
     void noCommandIsSentUntilTheLinkIsBackInStep();
+    void slowNoOperationAnswerIsNeverTakenForTheNext_data();
+    void slowNoOperationAnswerIsNeverTakenForTheNext();
+    void slowControllerFailsExchangesWithoutShiftingThem();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -174,17 +178,22 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true;
-    QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true;
-    QTest::newRow("one byte") << Fault::OneByte << 0 << QByteArray() << true;
-    QTest::newRow("split in time") << Fault::Split << 20 << QByteArray() << false;
-    QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true;
-    QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false;
-    QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true;
-    QTest::newRow("split, rest with the next reply") << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true;
-    QTest::newRow("whole reply with the next reply") << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true;
-    QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true;
-    QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true;
+    // The controller never sends the rest of the reply: the link owes it
+    // until it is opened afresh.
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true << false;
+    QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true << true;
+    QTest::newRow("one byte") << Fault::OneByte << 0 << QByteArray() << true << true;
+    QTest::newRow("split in time") << Fault::Split << 20 << QByteArray() << false << false;
+    QTest::newRow("split too late") << Fault::Split << MvbEmulator::kHeld << QByteArray() << true << false;
+    QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false << false;
+    QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true << false;
+    QTest::newRow("split, rest with the next reply")
+        << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+    QTest::newRow("whole reply with the next reply")
+        << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+    QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true << false;
+    QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true << true;
 }
 
 void TestMvbLink::linkFaultsLeaveTheLinkInStep()
@@ -193,6 +202,7 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QFETCH(int, delayMs);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fails);
+    QFETCH(bool, dropped);
     const int timeoutMs = fails ? kTimeoutMs : kPatientReplyTimeoutMs;
     EmulatedLink link(timeoutMs);
     QVERIFY(link.open());
@@ -214,6 +224,15 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     QVERIFY2(clock.elapsed() < 3 * timeoutMs + 5000, qPrintable(QString::number(clock.elapsed())));
     // The late rest of a reply arrives after the driver gave up on it.
     QVERIFY(releaseHeldReplies(link.emulator));
+    if (dropped) {
+        // Bytes that never come cannot be told from late ones: no command
+        // is sent until the link is opened afresh.
+        link.emulator.setTraceEnabled(true);
+        QCOMPARE(siu_ReadCommand(0x4002), quint16(0xFFFF));
+        QVERIFY(waitUntilTakenIn(link.emulator));
+        QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000"));
+        QVERIFY(link.reopen());
+    }
 
     // The following exchanges get their own replies, however slow.
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
@@ -227,16 +246,18 @@ void TestMvbLink::batchesWithBadRepliesFailWhole_data()
 {
     QTest::addColumn<MvbEmulator::Fault>("fault");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("second frame refused") << Fault::Nak << QByteArray();
-    QTest::newRow("second frame silent") << Fault::Silence << QByteArray();
-    QTest::newRow("second frame one byte") << Fault::OneByte << QByteArray();
-    QTest::newRow("second frame three bytes") << Fault::Replace << QByteArray::fromHex("010203");
+    QTest::addColumn<bool>("dropped"); // part of the replies never comes
+    QTest::newRow("second frame refused") << Fault::Nak << QByteArray() << false;
+    QTest::newRow("second frame silent") << Fault::Silence << QByteArray() << true;
+    QTest::newRow("second frame one byte") << Fault::OneByte << QByteArray() << true;
+    QTest::newRow("second frame three bytes") << Fault::Replace << QByteArray::fromHex("010203") << false;
 }
 
 void TestMvbLink::batchesWithBadRepliesFailWhole()
 {
     QFETCH(MvbEmulator::Fault, fault);
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, dropped);
     EmulatedLink link(fault == Fault::Nak ? kPatientReplyTimeoutMs : kTimeoutMs);
     QVERIFY(link.open());
     const UNSIGNED16 addresses[4] = {0x4000, 0x4002, 0x4004, 0x4006};
@@ -248,6 +269,10 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
     QCOMPARE(int(siu_readBatch(addresses, 4, words)), -1);
     for (UNSIGNED16 w : words)
         QCOMPARE(w, UNSIGNED16(7));
+    if (dropped) {
+        QCOMPARE(int(siu_readBatch(addresses, 4, words)), -1);
+        QVERIFY(link.reopen());
+    }
 
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
@@ -260,24 +285,26 @@ void TestMvbLink::noCommandIsSentUntilTheLinkIsBackInStep()
     EmulatedLink link(kTimeoutMs);
     QVERIFY(link.open());
     link.emulator.setWord(0x4002, 0x2222);
-    link.emulator.addFault(readFault(Fault::Silence, 0x4000));
+    link.emulator.addFault(readFault(Fault::Delay, 0x4000, MvbEmulator::kHeld));
     QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
 
-    // The controller leaves the resynchronisation unanswered: the write
-    // fails without reaching it, as its reply could not be told from a
-    // late one.
-    Rule silentProbe;
-    silentProbe.fault = Fault::Silence;
-    silentProbe.command = MvbEmulator::NoOperationCommand;
-    link.emulator.addFault(silentProbe);
+    // The controller leaves the resynchronisation unanswered within the
+    // timeout: the write fails without reaching it, as its reply could not
+    // be told from a late one.
+    Rule lateProbe;
+    lateProbe.fault = Fault::Delay;
+    lateProbe.delayMs = MvbEmulator::kHeld;
+    lateProbe.command = MvbEmulator::NoOperationCommand;
+    link.emulator.addFault(lateProbe);
     link.emulator.setTraceEnabled(true);
     QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), -1);
     QVERIFY(waitUntilTakenIn(link.emulator));
     QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000"));
     QCOMPARE(link.emulator.word(0x4006), quint16(0));
 
-    // Answered, it lets the next command through; a link in step sends
-    // nothing but the commands.
+    // Once everything owed has come, the next resynchronisation lets the
+    // command through; a link in step sends nothing but the commands.
+    QVERIFY(releaseHeldReplies(link.emulator));
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     link.emulator.clearTrace();
     QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), 0);
@@ -285,6 +312,109 @@ void TestMvbLink::noCommandIsSentUntilTheLinkIsBackInStep()
     const std::vector<MvbEmulator::TracedCommand> expected = {
         {'N', 0, 0}, {'W', 0x4006, 0x4444}, {'R', 0x4002, 0x2222}};
     QCOMPARE(describe(link.emulator.trace()), describe(expected));
+}
+
+void TestMvbLink::slowNoOperationAnswerIsNeverTakenForTheNext_data()
+{
+    // The next command after the failed read, and what it must give. Its
+    // reply, or the first part of it, leaves right behind the no-operation's
+    // answer; a rest or a refusal 400 ms after the command.
+    QTest::addColumn<Rule>("fault");
+    QTest::addColumn<bool>("isWrite");
+    QTest::addColumn<int>("expected"); // a read's word or a write's result
+    QTest::newRow("read answered whole") << readFault(Fault::Delay, 0x4002, 0) << false << 0x2222;
+    QTest::newRow("read answered in two parts") << readFault(Fault::Split, 0x4002, 400) << false << 0x2222;
+    Rule refusedLate;
+    refusedLate.fault = Fault::Nak;
+    refusedLate.address = 0x4006;
+    refusedLate.command = MvbEmulator::WriteCommand;
+    refusedLate.delayMs = 400;
+    QTest::newRow("write refused, not carried out") << refusedLate << true << -1;
+}
+
+void TestMvbLink::slowNoOperationAnswerIsNeverTakenForTheNext()
+{
+    // A read fails for a reply later than the timeout; its late reply lands
+    // after the no-operation command that brings the link back in step, and
+    // that command's own answer comes a while after it, before the next
+    // command's reply. The next command must get its own reply, not the
+    // no-operation's answer (0x06) in its place.
+    QFETCH(Rule, fault);
+    QFETCH(bool, isWrite);
+    QFETCH(int, expected);
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    link.emulator.setWord(0x4000, 0x1111);
+    link.emulator.setWord(0x4002, 0x2222);
+    constexpr int kLateReplyMs = 1000;
+    link.emulator.addFault(readFault(Fault::Delay, 0x4000, kLateReplyMs));
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
+
+    // The no-operation's answer comes 200 ms after the late reply: long
+    // after the line fell quiet behind that reply, and well within the
+    // reply timeout of the next command.
+    Rule slowAnswer;
+    slowAnswer.fault = Fault::Delay;
+    slowAnswer.command = MvbEmulator::NoOperationCommand;
+    slowAnswer.delayMs = kLateReplyMs - kTimeoutMs + 200;
+    link.emulator.addFault(slowAnswer);
+    link.emulator.addFault(fault);
+    siu_setReplyTimeout(kMissingAmongRepliesTimeoutMs);
+    if (isWrite) {
+        QCOMPARE(int(siu_WriteCommand(0x4006, 0x4444)), expected);
+        QCOMPARE(link.emulator.word(0x4006), quint16(0));
+    } else {
+        QCOMPARE(int(siu_ReadCommand(0x4002)), expected);
+    }
+
+    // In step afterwards: each command gets its own reply.
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0x1111));
+    QCOMPARE(int(siu_WriteCommand(0x4008, 0x5555)), 0);
+    QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
+    QCOMPARE(link.emulator.word(0x4008), quint16(0x5555));
+}
+
+void TestMvbLink::slowControllerFailsExchangesWithoutShiftingThem()
+{
+    // Every answer comes later than the timeout, each by its own delay: the
+    // exchanges fail, and none takes another command's answer for its own.
+    EmulatedLink link(kTimeoutMs);
+    QVERIFY(link.open());
+    const UNSIGNED16 addresses[3] = {0x4000, 0x4002, 0x4004};
+    for (int i = 0; i < 3; ++i)
+        link.emulator.setWord(addresses[i], quint16(0x1111 * (i + 1)));
+    for (int delayMs : {350, 700, 420, 900, 380, 600, 330, 500}) {
+        Rule slow;
+        slow.fault = Fault::Delay;
+        slow.delayMs = delayMs;
+        link.emulator.addFault(slow);
+    }
+    int failed = 0;
+    for (int i = 0; i < 8; ++i) {
+        const UNSIGNED16 address = addresses[i % 3];
+        if (i % 4 == 3) {
+            const UNSIGNED16 target = UNSIGNED16(0x4010 + 2 * i);
+            if (siu_WriteCommand(target, 0x7000) != 0)
+                ++failed;
+            else
+                QCOMPARE(link.emulator.word(target), quint16(0x7000));
+            continue;
+        }
+        const UNSIGNED16 word = siu_ReadCommand(address);
+        if (word == 0xFFFF) {
+            ++failed;
+            continue;
+        }
+        QCOMPARE(word, link.emulator.word(address));
+    }
+    QVERIFY(failed > 0);
+
+    // Once the controller answers in time again, the link comes back in step.
+    link.emulator.clearFaults();
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(siu_ReadCommand(addresses[i]), link.emulator.word(addresses[i]));
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()

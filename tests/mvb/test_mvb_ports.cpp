@@ -366,21 +366,24 @@ void TestMvbPorts::unusablePortIndexSkipsThePort()
 void TestMvbPorts::linkFaultsMakeThePortStale_data()
 {
     QTest::addColumn<Rule>("fault");
+    // Part of the reply never comes: it is owed until the link is opened
+    // afresh.
+    QTest::addColumn<bool>("dropped");
     const int R = MvbEmulator::ReadCommand;
     // Port 1000 is at index 4: control entry 0xC020; after the publish its
     // valid page is page 1, at 0x4060.
-    QTest::newRow("control word refused") << rule(Fault::Nak, 0xC020, R);
-    QTest::newRow("status word unanswered") << rule(Fault::Silence, 0xC022, R);
-    QTest::newRow("tack one byte") << rule(Fault::OneByte, 0xC024, R);
+    QTest::newRow("control word refused") << rule(Fault::Nak, 0xC020, R) << false;
+    QTest::newRow("status word unanswered") << rule(Fault::Silence, 0xC022, R) << true;
+    QTest::newRow("tack one byte") << rule(Fault::OneByte, 0xC024, R) << true;
     QTest::newRow("tack split late") << [] {
         Rule r = rule(Fault::Split, 0xC024, MvbEmulator::ReadCommand);
         r.delayMs = MvbEmulator::kHeld;
         return r;
-    }();
-    QTest::newRow("control batch garbage") << rule(Fault::Replace, 0xC020, R, 0, QByteArray::fromHex("15"));
-    QTest::newRow("first data batch refused") << rule(Fault::Nak, 0x4062, R);
-    QTest::newRow("last data batch short") << rule(Fault::OneByte, 0x407E, R);
-    QTest::newRow("data batch too long") << rule(Fault::Replace, 0x4070, R, 0, QByteArray::fromHex("a1b2c3"));
+    }() << false;
+    QTest::newRow("control batch garbage") << rule(Fault::Replace, 0xC020, R, 0, QByteArray::fromHex("15")) << true;
+    QTest::newRow("first data batch refused") << rule(Fault::Nak, 0x4062, R) << false;
+    QTest::newRow("last data batch short") << rule(Fault::OneByte, 0x407E, R) << true;
+    QTest::newRow("data batch too long") << rule(Fault::Replace, 0x4070, R, 0, QByteArray::fromHex("a1b2c3")) << false;
 }
 
 void TestMvbPorts::linkFaultsMakeThePortStale()
@@ -400,6 +403,9 @@ void TestMvbPorts::linkFaultsMakeThePortStale()
     // A reply before the fault that a loaded machine made late fails the
     // read as well, and leaves the fault unused: it must not hit the next.
     emulator->clearFaults();
+    QFETCH(bool, dropped);
+    if (dropped)
+        QVERIFY(link->reopen());
 
     // The next read is whole and fresh.
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
@@ -454,7 +460,12 @@ void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(result, -1);
 
-    // Back in step: each port's own freshness, however slow the answers.
+    // The reply the controller cut short or left out is owed until the
+    // link is opened afresh (as the bus thread does after a run of failed
+    // exchanges); then each port gets its own freshness, however slow the
+    // answers.
+    QVERIFY(releaseHeldReplies(*emulator));
+    QVERIFY(link->reopen());
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     QCOMPARE(int(getFreshnessCount(1030, 1, &freshness)), 0);
     QCOMPARE(freshness, UNSIGNED16(0));
@@ -593,6 +604,10 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources()
     shortTimeoutFor(fault);
     cycle(true);
     emulator->clearFaults(); // unused when a loaded machine failed an earlier reply
+    // An unanswered read stays owed until the link is opened afresh (as the
+    // bus thread does after a run of failed exchanges).
+    if (fault.fault == Fault::Silence)
+        QVERIFY(link->reopen());
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     for (int round = 0; round < 3; ++round) {
         cycle(false);

@@ -234,7 +234,7 @@ void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int fra
         if (tracing_)
             trace_.push_back({kind, address, value});
         if (hit.fault == Fault::Nak)
-            queueReply(QByteArray(kind == 'R' ? 3 : 1, kNak), frameBytes, 0);
+            queueReply(QByteArray(kind == 'R' ? 3 : 1, kNak), frameBytes, hit.delayMs);
         return;
     }
 

@@ -66,7 +66,7 @@ public:
     };
 
     enum class Fault {
-        Nak,     // refuses: 0x15 (0x15 0x15 0x15 for a read); not executed
+        Nak,     // refuses: 0x15 (0x15 0x15 0x15 for a read), after `delayMs`; not executed
         Silence, // no reply; not executed
         OneByte, // only the first byte of the reply
         Split,   // the first byte, then the rest after `delayMs`
