@@ -62,21 +62,6 @@ if [ -n "$port" ]; then
   fi
 fi
 
-# The first X display number with no server (and, without DDU_VNC_PORT, a
-# free VNC port 5900 + n).
-display=""
-for n in $(seq 1 99); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  [ -z "${DDU_VNC_PORT:-}" ] && port_in_use $((5900 + n)) && continue
-  display="$n"
-  break
-done
-if [ -z "$display" ]; then
-  echo "No free X display number from :1 to :99." >&2
-  exit 1
-fi
-port="${port:-$((5900 + display))}"
-
 work=$(mktemp -d)
 xvnc=""
 program=""
@@ -89,26 +74,47 @@ trap cleanup EXIT
 
 # The X server's cookie: only the program (and who holds the file) connects.
 export XAUTHORITY="$work/Xauthority"
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 : >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 
-Xvnc ":$display" -geometry 1024x768 -depth 24 -desktop "DDU display" \
-  -rfbport "$port" -interface 127.0.0.1 -nolisten tcp -auth "$XAUTHORITY" \
-  -AlwaysShared "${security[@]}" >"$work/xvnc.log" 2>&1 &
-xvnc=$!
+# Starts Xvnc on display $1 and VNC port $2; true once both listen.
+start_xvnc() {
+  xauth -q -f "$XAUTHORITY" add ":$1" . "$cookie"
+  Xvnc ":$1" -geometry 1024x768 -depth 24 -desktop "DDU display" \
+    -rfbport "$2" -interface 127.0.0.1 -nolisten tcp -auth "$XAUTHORITY" \
+    -AlwaysShared "${security[@]}" >"$work/xvnc.log" 2>&1 &
+  xvnc=$!
+  for _ in $(seq 100); do
+    kill -0 "$xvnc" 2>/dev/null || break
+    [ -S "/tmp/.X11-unix/X$1" ] && port_in_use "$2" && return 0
+    sleep 0.1
+  done
+  kill "$xvnc" 2>/dev/null && wait "$xvnc" 2>/dev/null
+  xvnc=""
+  return 1
+}
 
-ready=""
-for _ in $(seq 100); do
-  if ! kill -0 "$xvnc" 2>/dev/null; then break; fi
-  if [ -S "/tmp/.X11-unix/X$display" ] && port_in_use "$port"; then ready=1; break; fi
-  sleep 0.1
+# The first X display number with no server (and, without DDU_VNC_PORT, a
+# free VNC port 5900 + n); another server may take it between the look and
+# the start, so a failed start tries the next one.
+display=""
+tries=0
+for n in $(seq 1 99); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  [ -z "${DDU_VNC_PORT:-}" ] && port_in_use $((5900 + n)) && continue
+  if start_xvnc "$n" "${DDU_VNC_PORT:-$((5900 + n))}"; then
+    display="$n"
+    break
+  fi
+  tries=$((tries + 1))
+  [ "$tries" -lt 5 ] || break
 done
-if [ -z "$ready" ]; then
-  echo "Xvnc did not start on :$display, port $port:" >&2
-  cat "$work/xvnc.log" >&2
+if [ -z "$display" ]; then
+  echo "Xvnc did not start (display numbers :1 to :99):" >&2
+  cat "$work/xvnc.log" >&2 2>/dev/null || true
   exit 1
 fi
+port="${port:-$((5900 + display))}"
 
 echo "VNC address: 127.0.0.1:$port   (X display :$display; on this machine: vncviewer 127.0.0.1::$port)"
 echo "From another machine, through ssh: ssh -L $port:127.0.0.1:$port <user>@$(hostname) and there vncviewer 127.0.0.1::$port"
