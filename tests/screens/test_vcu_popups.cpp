@@ -127,9 +127,10 @@ void TestVcuPopups::messagesWhileTheCatalogueIsParsed()
     img.MVB_Loco2_NO_String = "30002";
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    auto releaseOnce = qScopeGuard([&] { release.set_value(); });
     VcuMessagePopups popups(f.ui, f.shell, vcumessages::cataloguePath(),
                             [released] { released.wait_for(std::chrono::seconds(60)); });
+    // A failed check lets the parse go before the pop-ups wait for it.
+    auto releaseOnce = qScopeGuard([&] { release.set_value(); });
     QVERIFY(popups.catalogue().parsing());
 
     const QString later = QStringLiteral("05/03/2024 13:04:09");

@@ -10,8 +10,7 @@
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
 
-#include "screens/diagnosis/diagnosis_screen.h"
-#include "screens/screen_list.h"
+#include "screens/diagnosis/vcu_message_catalogue.h"
 
 #include "bus/process_image.h"
 #include "mvb/mvbspc.h"
@@ -74,7 +73,7 @@ public:
         // The VCU message catalogue, parsed on a worker from the start, is
         // ready for a test's first message as it is on the unit long before
         // the vehicle's first.
-        while (window->screens().diagnosis().vcuMessages().catalogue().parsing() && !deadline.hasExpired())
+        while (vcumessages::CatalogueKeeper::anyParsing() && !deadline.hasExpired())
             QTest::qWait(5);
         refreshGuiImage();
         return *window;

@@ -231,6 +231,13 @@ bool CatalogueFile::changedSinceRead() const
     return !(haveStamp_ && stamp == stamp_);
 }
 
+namespace {
+// Keepers whose parse has not been handed over yet (GUI thread only).
+int keepersParsing = 0;
+} // namespace
+
+bool CatalogueKeeper::anyParsing() { return keepersParsing > 0; }
+
 CatalogueKeeper::CatalogueKeeper(QString path, std::function<void()> beforeParse)
     : file_(std::make_unique<CatalogueFile>(std::move(path)))
     , beforeParse_(std::move(beforeParse))
@@ -245,6 +252,8 @@ CatalogueKeeper::~CatalogueKeeper()
     // hand-over, unrun.
     if (worker_.joinable())
         worker_.join();
+    if (parsing_)
+        --keepersParsing;
 }
 
 bool CatalogueKeeper::refresh()
@@ -270,6 +279,7 @@ void CatalogueKeeper::startParse()
     if (worker_.joinable())
         worker_.join(); // the last parse has handed its end over: it is ending
     parsing_ = true;
+    ++keepersParsing;
     CatalogueFile *file = file_.get();
     platform::HandOver *handOver = handOver_.get();
     const auto parse = [this, file, handOver, beforeParse = beforeParse_] {
@@ -295,6 +305,7 @@ void CatalogueKeeper::parseEnded(const Catalogue *catalogue)
     if (worker_.joinable())
         worker_.join();
     parsing_ = false;
+    --keepersParsing;
     parsed_ = catalogue;
     parses_ = file_->parses();
     if (whenParsed_)

@@ -164,6 +164,9 @@ public:
     // GUI thread. `call` runs on the GUI thread after each parse.
     void setWhenParsed(std::function<void()> call) { whenParsed_ = std::move(call); }
     bool parsing() const { return parsing_; }
+    // GUI thread. True while any keeper has a parse not yet handed over (a
+    // test waits on it, as it waits for the bus thread's first image).
+    static bool anyParsing();
     int parses() const; // how often the file was parsed (not while parsing)
     const QString &path() const { return file_->path(); }
 
