@@ -6,14 +6,19 @@
 #   tools/run-display.sh [STANDARD|VQ]
 #
 # With a desktop the display opens in a window. Without one it is served over
-# VNC by Qt's own vnc platform at 1024 x 768, and the address to point a
-# viewer at is printed; Xvfb and then the offscreen platform stand in where
-# that platform plugin is missing.
+# VNC at 1024 x 768 by TigerVNC's Xvnc on the loopback address only
+# (tools/xvnc-display.sh), and the address to point a viewer at (through an
+# ssh tunnel from another machine) is printed. Where Xvnc is missing, Qt's
+# own vnc platform serves it, with a warning: that server listens on every
+# interface and asks no password. Xvfb and then the offscreen platform stand
+# in where neither is there.
 #
 # Environment: DDU_RUN_TREE (sample tree folder, default ./run-tree),
 # DDU_RUN_SECONDS (stop after so many seconds; default: run until closed),
 # DDU_VNC_PORT (VNC port without a desktop; default the first free one from
-# 5900), DDU_HEADLESS=vnc|xvfb|offscreen (force one way without a desktop).
+# 5901), DDU_VNC_PASSWORD_FILE (Xvnc: a password file made by vncpasswd,
+# asked of the viewer), DDU_HEADLESS=xvnc|vnc|xvfb|offscreen (force one way
+# without a desktop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 edition="${1:-STANDARD}"
@@ -63,7 +68,8 @@ vnc_plugin() {
 
 headless="${DDU_HEADLESS:-}"
 if [ -z "$headless" ]; then
-  if vnc_plugin; then headless=vnc
+  if command -v Xvnc >/dev/null; then headless=xvnc
+  elif vnc_plugin; then headless=vnc
   elif command -v xvfb-run >/dev/null; then headless=xvfb
   else headless=offscreen
   fi
@@ -72,7 +78,14 @@ fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Starting $program in a window (file tree: $tree)"
   "${run[@]}" || true
+elif [ "$headless" = "xvnc" ]; then
+  echo "No display here: serving $program over VNC on this machine's loopback address (file tree: $tree)"
+  tools/xvnc-display.sh "${run[@]}" || true
 elif [ "$headless" = "vnc" ]; then
+  if [ -n "${DDU_VNC_PASSWORD_FILE:-}" ]; then
+    echo "Qt's vnc platform cannot ask a password: install tigervnc-standalone-server (tools/setup.sh) for DDU_VNC_PASSWORD_FILE." >&2
+    exit 1
+  fi
   port="${DDU_VNC_PORT:-}"
   if [ -z "$port" ]; then
     port=5900
@@ -87,7 +100,9 @@ elif [ "$headless" = "vnc" ]; then
   host=$(hostname -I 2>/dev/null | awk '{print $1}')
   echo "No display here: serving $program over VNC (file tree: $tree)"
   echo "VNC address: ${host:-127.0.0.1}:$port   (e.g. vncviewer ${host:-127.0.0.1}::$port; on this machine 127.0.0.1:$port)"
-  echo "Any machine that reaches this port can see and use the display: no password is asked."
+  echo "Warning: Qt's vnc platform listens on every interface and asks no password: any machine that"
+  echo "reaches this port can see and use the display. Install tigervnc-standalone-server (tools/setup.sh)"
+  echo "to serve it on the loopback address only."
   QT_QPA_PLATFORM="vnc:size=1024x768:port=$port" "${run[@]}" || true
 elif [ "$headless" = "xvfb" ] && command -v xvfb-run >/dev/null; then
   echo "No display here: starting $program headless under Xvfb (file tree: $tree)"

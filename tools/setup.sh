@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the PC run need,
-# when any of them is missing. Safe to run again. (qt6-qpa-plugins holds the
-# vnc platform that serves the PC run to a viewer where there is no desktop;
+# when any of them is missing. Safe to run again. (tigervnc-standalone-server
+# holds the Xvnc that serves the PC run to a viewer where there is no
+# desktop, and tigervnc-tools the vncpasswd that makes its password file;
+# qt6-qpa-plugins the vnc platform that is the fallback;
 # libsodium-dev checks and makes the signatures of software updates;
 # fonts-wine holds a Tahoma of the same widths as the board's, and
 # fonts-open-sans the stand-in for its "Ubuntu", so captions fit their boxes.)
@@ -11,6 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-qpa-plugins fonts-dejavu-core xvfb xauth
+  tigervnc-standalone-server tigervnc-tools
   libsodium-dev
   fonts-wine fonts-open-sans
 )

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
 
 using namespace vcumessages;
 
@@ -62,6 +65,7 @@ private slots:
     void missingAndUnreadableFiles();
     void damagedFilesAreUnknownAndLoggedOnce_data();
     void damagedFilesAreUnknownAndLoggedOnce();
+    void keeperGoneDuringItsParse();
 };
 
 void TestVcuCatalogue::faultLookup_data()
@@ -270,6 +274,36 @@ void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce()
     }
     QCOMPARE(lookupInformation(file, 91).lines[1], QString("Unknown Information"));
     QCOMPARE(file.parses(), 1);
+}
+
+// The display stops while the catalogue is parsed: the keeper waits for
+// its worker, and the parse's end, handed over after the keeper has gone,
+// never reaches it.
+void TestVcuCatalogue::keeperGoneDuringItsParse()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kCatalogue);
+    f.close();
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    int ended = 0;
+    {
+        CatalogueKeeper keeper(path, [&started, released] {
+            started.set_value();
+            released.wait_for(std::chrono::seconds(60));
+        });
+        keeper.setWhenParsed([&ended] { ++ended; });
+        QVERIFY(keeper.parsing());
+        QCOMPARE(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        release.set_value(); // the worker parses and hands its end over while the keeper goes
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(ended, 0);
+    QVERIFY(!CatalogueKeeper::anyParsing());
 }
 
 QTEST_GUILESS_MAIN(TestVcuCatalogue)

@@ -12,6 +12,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <future>
 
 using vcumessages::MessageClass;
 
@@ -40,6 +44,9 @@ class TestVcuPopups : public QObject {
 
 private slots:
     void faultPopupShowsTheCatalogueMessage();
+    void catalogueParsedBeforeTheFirstMessage();
+    void messagesWhileTheCatalogueIsParsed();
+    void replacedCatalogueIsParsedAgain();
     void historyOnlyForAMatchedFaultOrIsolation();
     void classRules_data();
     void classRules();
@@ -63,6 +70,7 @@ void TestVcuPopups::faultPopupShowsTheCatalogueMessage()
     img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
     img.MVB_Loco2_NO_String = "30002";
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
 
     popups.raiseFault(20101, kTime, img);
     QCOMPARE(f.shell.count("grpbox_setvisible"), 1);
@@ -91,6 +99,114 @@ void TestVcuPopups::faultPopupShowsTheCatalogueMessage()
     f.shot("fault_popup");
 }
 
+// The catalogue is parsed off the GUI thread from the start: it is ready
+// before the first message comes, whose lookup parses nothing.
+void TestVcuPopups::catalogueParsedBeforeTheFirstMessage()
+{
+    FormFixture f;
+    QVERIFY(f.ok);
+    VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
+    QTRY_COMPARE(popups.catalogue().parses(), 1);
+    popups.raiseFault(20101, kTime, guiImage());
+    QCOMPARE(popups.catalogue().parses(), 1);
+    QCOMPARE(f.ui.faultline2->text(), QStringLiteral("Reduce tractive effort"));
+}
+
+// Messages that come while the catalogue is parsed: each pop-up shows at
+// once with its class and time and no lines (never "Unknown Fault" for a
+// number the catalogue may hold); when the parse ends the pop-up gets its
+// lines, every matched fault its history record in the order they came, and
+// the pop-up keeps the texts of the message it shows.
+void TestVcuPopups::messagesWhileTheCatalogueIsParsed()
+{
+    FormFixture f;
+    QVERIFY(faulthistory::reset());
+    ProcessImage &img = guiImage();
+    img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
+    img.MVB_Loco2_NO_String = "30002";
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    VcuMessagePopups popups(f.ui, f.shell, vcumessages::cataloguePath(),
+                            [released] { released.wait_for(std::chrono::seconds(60)); });
+    // A failed check lets the parse go before the pop-ups wait for it.
+    auto releaseOnce = qScopeGuard([&] { release.set_value(); });
+    QVERIFY(popups.catalogue().parsing());
+
+    const QString later = QStringLiteral("05/03/2024 13:04:09");
+    popups.raiseFault(1203, kTime, img); // a known isolation, then a known fault
+    popups.raiseFault(20101, later, img);
+    QVERIFY(f.ui.Gfault->isVisible());
+    QCOMPARE(f.ui.faulttext3->text(), QString("Fault Message"));
+    QCOMPARE(f.ui.faulttext4->text(), later);
+    QCOMPARE(faultLines(f.ui), (QStringList{"", "", "", ""}));
+    QCOMPARE(DDU_Current_Screen_NO.load(), 20101);
+    QCOMPARE(screennumber_sub, 0);
+    QCOMPARE(historyCount(), 0);
+    popups.raiseInformation(91, img);
+    QVERIFY(f.ui.Ginfo->isVisible());
+    QCOMPARE(f.ui.infoline1->text(), QString());
+    QVERIFY(popups.lookupsWaiting());
+
+    releaseOnce.dismiss();
+    release.set_value();
+    QTRY_VERIFY(!popups.lookupsWaiting());
+    QCOMPARE(faultLines(f.ui), (QStringList{"Loco 30001: main transformer oil warm", "Reduce tractive effort",
+                                            "Watch the oil temperature", ""}));
+    QCOMPARE(f.ui.page2->text(), QString("If the warning stays for ten minutes, stop at the next station and "
+                                         "inform control."));
+    QCOMPARE(f.ui.infoline1->text(), QString("Speed restriction ahead"));
+    const auto records = faulthistory::recordsFor("1", "ALL");
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].subsystem, QString("SS12"));
+    QCOMPARE(records[0].time, kTime);
+    QCOMPARE(records[1].faultCode, QString("F0101P2"));
+    QCOMPARE(records[1].time, later);
+    QCOMPARE(popups.catalogue().parses(), 1);
+
+    // A message the catalogue does not need is not overwritten by one that
+    // waited: the simulation summary raised while a fault waits stays.
+    popups.raiseFault(99, kTime, img);
+    QCOMPARE(f.ui.faultline1->text().left(15), QString("Simulation mode"));
+}
+
+// A catalogue replaced while the display runs (an import) is parsed again
+// off the GUI thread; a lookup never uses the old texts for the new file.
+void TestVcuPopups::replacedCatalogueIsParsedAgain()
+{
+    FormFixture f;
+    ProcessImage &img = guiImage();
+    img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
+    platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5)));
+    auto unfix = qScopeGuard([] { platform::clearFixedNow(); });
+    VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
+    const auto replaceCatalogue = [&](const QByteArray &line2) {
+        QFile file(vcumessages::cataloguePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<Messages><Message><ScreenNumber>20101</ScreenNumber><Line2>" + line2
+                   + "</Line2></Message></Messages>");
+    };
+
+    // The tick's look at the file finds the new one before a message comes.
+    replaceCatalogue("Imported text");
+    popups.watchCatalogue(); // looks once a second
+    QVERIFY(!popups.catalogue().parsing());
+    platform::advanceFixedNow(1000);
+    popups.watchCatalogue();
+    QTRY_VERIFY(!popups.catalogue().parsing());
+    QCOMPARE(popups.catalogue().parses(), 2);
+    popups.raiseFault(20101, kTime, img);
+    QCOMPARE(f.ui.faultline2->text(), QString("Imported text"));
+
+    // A message right after the replacement waits for the new texts.
+    replaceCatalogue("Imported again, longer");
+    popups.raiseFault(20101, kTime, img);
+    QCOMPARE(f.ui.faultline2->text(), QString());
+    QTRY_COMPARE(f.ui.faultline2->text(), QString("Imported again, longer"));
+    QCOMPARE(popups.catalogue().parses(), 3);
+}
+
 void TestVcuPopups::historyOnlyForAMatchedFaultOrIsolation()
 {
     FormFixture f;
@@ -98,6 +214,7 @@ void TestVcuPopups::historyOnlyForAMatchedFaultOrIsolation()
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = "30001";
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
 
     popups.raiseFault(1203, kTime, img); // isolation, known
     QCOMPARE(historyCount(), 1);
@@ -140,6 +257,7 @@ void TestVcuPopups::classRules()
     img.MVB_Loco_Simulation_Status = 1;
     img.MVB_UPRIM_String = "25.0";
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     popups.raiseFault(number, kTime, img);
     QCOMPARE(f.ui.faulttext3->text(), title);
     QVERIFY(showsIcon(f.ui.fault_button, icon));
@@ -170,6 +288,7 @@ void TestVcuPopups::unknownNumberTextAgreesWithTitle()
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = "30001";
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     popups.raiseFault(number, kTime, img);
     QCOMPARE(f.ui.faulttext3->text(), title);
     QCOMPARE(faultLines(f.ui), (QStringList{"Loco No:30001", text, QString("Screen Code:%1").arg(number), ""}));
@@ -183,6 +302,7 @@ void TestVcuPopups::classStaysWithTheMessage()
     FormFixture f;
     ProcessImage &img = guiImage();
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     img.MVB_FAULT_SCREEN = 20101;
     popups.raiseFault(20101, kTime, img);
     // The vehicle moves on to an isolation number; the driver re-opens the
@@ -203,8 +323,9 @@ void TestVcuPopups::unreadableCatalogueShowsClassAndTimeOnly()
     const QString catalogue = f.path("/home/qen/file/master/MessagesVCUB.xml");
     QVERIFY(QFile::remove(catalogue));
     QVERIFY(QDir().mkdir(catalogue)); // cannot be read as a file
-    VcuMessagePopups popups(f.ui, f.shell);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("unable to open xml file"));
+    VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     popups.raiseFault(20101, kTime, guiImage());
     QCOMPARE(faultLines(f.ui), (QStringList{"", "", "", ""}));
     QCOMPARE(f.ui.faulttext3->text(), QString("Fault Message"));
@@ -217,6 +338,7 @@ void TestVcuPopups::informationPopup()
 {
     FormFixture f;
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     popups.raiseInformation(91, guiImage());
     QVERIFY(f.ui.Ginfo->isVisible());
     QVERIFY(!f.ui.info_button->isVisible());
@@ -228,12 +350,13 @@ void TestVcuPopups::informationPopup()
     QCOMPARE(f.shell.count("grpbox_setvisible"), 1);
     f.shot("info_popup");
 
-    // Rebuilt on every tick while its bit stands; an unknown one says so.
+    // Rebuilt on every tick while its bit stands; an unknown one says so
+    // once the catalogue, gone now, has been looked at again.
     const QString catalogue = f.path("/home/qen/file/master/MessagesVCUB.xml");
     QVERIFY(QFile::remove(catalogue));
     popups.raiseInformation(91, guiImage());
+    QTRY_COMPARE(f.ui.infoline2->text(), QString("Unknown Information"));
     QCOMPARE(f.ui.infoline1->text(), QString());
-    QCOMPARE(f.ui.infoline2->text(), QString("Unknown Information"));
     QCOMPARE(f.ui.infoline3->text(), QString("Screen Code:91"));
     QCOMPARE(f.shell.count("grpbox_setvisible"), 2);
 }
@@ -259,6 +382,7 @@ void TestVcuPopups::advicePaging()
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = "30001";
     VcuMessagePopups popups(f.ui, f.shell);
+    QTRY_VERIFY(!popups.catalogue().parsing());
     popups.raiseFault(11003, kTime, img); // advice pages 1 and 2 only
     DriverAdvicePage advice(f.ui, f.shell);
     for (const QChar key : keys) {

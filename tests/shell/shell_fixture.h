@@ -10,6 +10,8 @@
 #include "shell/shell_state.h"
 #include "shell/thread_objects.h"
 
+#include "screens/diagnosis/vcu_message_catalogue.h"
+
 #include "bus/process_image.h"
 #include "mvb/mvbspc.h"
 #include "platform/clock.h"
@@ -67,6 +69,11 @@ public:
         window->show();
         QDeadlineTimer deadline(30000);
         while (publishedImageCount() == 0 && !deadline.hasExpired())
+            QTest::qWait(5);
+        // The VCU message catalogue, parsed on a worker from the start, is
+        // ready for a test's first message as it is on the unit long before
+        // the vehicle's first.
+        while (vcumessages::CatalogueKeeper::anyParsing() && !deadline.hasExpired())
             QTest::qWait(5);
         refreshGuiImage();
         return *window;

@@ -1,15 +1,19 @@
-// The PC run without a desktop: the real display program started on Qt's vnc
-// platform on a relocated tree answers a viewer on the port it was given with
-// the RFB greeting, and announces a 1024 x 768 framebuffer.
+// The PC run without a desktop: the real display program on a relocated tree,
+// served by tools/xvnc-display.sh (TigerVNC's Xvnc, the display on its X
+// screen), as tools/run-display.sh serves it by default. The server listens
+// on 127.0.0.1 only, greets a viewer, serves a viewer that never sends
+// SetPixelFormat, and with a password file asks VNC authentication alone.
 #include "sample_tree.h"
 
 #include "platform/edition.h"
 #include "support/child_exit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -44,74 +48,218 @@ QByteArray readExactly(QTcpSocket &socket, int n)
     return data;
 }
 
+// The local addresses (kernel hexadecimal, "0100007F" for 127.0.0.1) of
+// the TCP sockets that listen on `port`, IPv4 and IPv6.
+QStringList listeningAddresses(quint16 port)
+{
+    QStringList addresses;
+    const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file{QString::fromLatin1(table)};
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() > 3 && fields[3] == QLatin1String("0A") && fields[1].endsWith(QLatin1Char(':') + hexPort))
+                addresses << fields[1].section(QLatin1Char(':'), 0, 0);
+        }
+    }
+    return addresses;
+}
+
+// The display program served by the script, on a sample tree.
+class ServedDisplay {
+public:
+    explicit ServedDisplay(const QString &passwordFile = QString())
+    {
+        QString error;
+        ok_ = sampletree::makeSampleTree(root_.path(), &error, 1);
+        if (!ok_) {
+            qWarning("%s", qPrintable(error));
+            return;
+        }
+        port_ = freePort();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DDU_ROOT"), root_.path());
+        env.insert(QStringLiteral("DDU_VNC_PORT"), QString::number(port_));
+        env.remove(QStringLiteral("DDU_VNC_PASSWORD_FILE"));
+        if (!passwordFile.isEmpty())
+            env.insert(QStringLiteral("DDU_VNC_PASSWORD_FILE"), passwordFile);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(DDU_XVNC_SCRIPT),
+                      {QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile)});
+    }
+
+    ~ServedDisplay()
+    {
+        if (process.state() != QProcess::NotRunning)
+            testsupport::stopAndCheckExit(process, kStartMs);
+    }
+
+    // The address line the script prints once the server listens.
+    QString address()
+    {
+        const QRegularExpression line(QStringLiteral("^VNC address: (\\S+)"), QRegularExpression::MultilineOption);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kStartMs && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(1000);
+            printed_ += QString::fromLocal8Bit(process.readAllStandardOutput());
+            const auto match = line.match(printed_);
+            if (match.hasMatch())
+                return match.captured(1);
+        }
+        return QString();
+    }
+
+    // Connects a viewer and reads the greeting.
+    QByteArray greet(QTcpSocket &viewer)
+    {
+        viewer.connectToHost(QHostAddress::LocalHost, port_);
+        if (!viewer.waitForConnected(kReplyMs))
+            return QByteArray();
+        return readExactly(viewer, 12);
+    }
+
+    // Protocol 3.8: the security types the server offers.
+    static QByteArray securityTypes(QTcpSocket &viewer)
+    {
+        viewer.write("RFB 003.008\n");
+        const QByteArray count = readExactly(viewer, 1);
+        return count.size() == 1 ? readExactly(viewer, quint8(count[0])) : QByteArray();
+    }
+
+    bool ok_ = false;
+    quint16 port_ = 0;
+    QProcess process;
+
+private:
+    QTemporaryDir root_;
+    QString printed_;
+};
+
+// Asks for the whole screen (no SetPixelFormat, no SetEncodings: the server's
+// own format, raw rectangles) and reads the update; true when one of its
+// pixels is not black, i.e. the display has painted its window there.
+bool screenShowsTheDisplay(QTcpSocket &viewer, int bytesPerPixel)
+{
+    const char request[10] = {3, 0, 0, 0, 0, 0, 0x04, 0x00, 0x03, 0x00}; // 1024 x 768, not incremental
+    viewer.write(request, sizeof request);
+    const QByteArray header = readExactly(viewer, 4);
+    if (header.size() != 4 || header[0] != 0) // FramebufferUpdate
+        return false;
+    bool painted = false;
+    for (int r = qFromBigEndian<quint16>(header.constData() + 2); r > 0; --r) {
+        const QByteArray rect = readExactly(viewer, 12);
+        if (rect.size() != 12 || qFromBigEndian<qint32>(rect.constData() + 8) != 0) // raw only
+            return false;
+        const int bytes = qFromBigEndian<quint16>(rect.constData() + 4) * qFromBigEndian<quint16>(rect.constData() + 6)
+                          * bytesPerPixel;
+        const QByteArray pixels = readExactly(viewer, bytes);
+        if (pixels.size() != bytes)
+            return false;
+        painted = painted || pixels.count('\0') != pixels.size();
+    }
+    return painted;
+}
+
+bool haveXvnc() { return !QStandardPaths::findExecutable(QStringLiteral("Xvnc")).isEmpty(); }
+
 } // namespace
 
 class VncDisplayTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void displayAnswersAViewer()
-    {
-        QTemporaryDir root;
-        QString error;
-        QVERIFY2(sampletree::makeSampleTree(root.path(), &error, 1), qPrintable(error));
-        const quint16 port = freePort();
-        QVERIFY(port != 0);
-
-        QProcess display;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DDU_ROOT"), root.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1024x768:port=%1").arg(port));
-        display.setProcessEnvironment(env);
-        display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        display.setStandardOutputFile(QProcess::nullDevice());
-        display.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
-        QVERIFY2(display.waitForStarted(kStartMs), qPrintable(display.errorString()));
-        auto stop = qScopeGuard([&] {
-            display.terminate();
-            if (!display.waitForFinished(kReplyMs)) {
-                display.kill();
-                display.waitForFinished(kReplyMs);
-            }
-        });
-
-        // The server listens once the window is up; retry until then.
-        QTcpSocket viewer;
-        QElapsedTimer timer;
-        timer.start();
-        bool connected = false;
-        while (!connected && timer.elapsed() < kStartMs && display.state() == QProcess::Running) {
-            viewer.connectToHost(QHostAddress::LocalHost, port);
-            connected = viewer.waitForConnected(1000);
-            if (!connected) {
-                viewer.abort();
-                QTest::qWait(200);
-            }
-        }
-        QVERIFY2(connected, "the display never listened on its VNC port");
-
-        const QByteArray greeting = readExactly(viewer, 12);
-        QVERIFY2(QRegularExpression(QStringLiteral("^RFB 003\\.00[378]\\n$")).match(QString::fromLatin1(greeting)).hasMatch(),
-                 greeting.constData());
-
-        // Protocol 3.3: the server picks the security type (1, none), then
-        // answers the shared-session flag with the framebuffer's size.
-        viewer.write("RFB 003.003\n");
-        const QByteArray security = readExactly(viewer, 4);
-        QCOMPARE(security.size(), 4);
-        QCOMPARE(qFromBigEndian<quint32>(security.constData()), 1u);
-        viewer.write("\x01", 1);
-        const QByteArray init = readExactly(viewer, 4);
-        QCOMPARE(init.size(), 4);
-        QCOMPARE(qFromBigEndian<quint16>(init.constData()), quint16(1024));
-        QCOMPARE(qFromBigEndian<quint16>(init.constData() + 2), quint16(768));
-
-        // The display stops in order on SIGTERM, and a sanitizer's report
-        // at its exit (a leak) fails the test.
-        stop.dismiss();
-        QCOMPARE(testsupport::stopAndCheckExit(display, kStartMs), QString());
-    }
+    void loopbackServerServesTheDisplay();
+    void passwordFileAsksVncAuthentication();
 };
+
+void VncDisplayTest::loopbackServerServesTheDisplay()
+{
+    if (!haveXvnc())
+        QSKIP("no Xvnc here: tools/setup.sh installs tigervnc-standalone-server");
+    ServedDisplay display;
+    QVERIFY(display.ok_ && display.port_ != 0);
+    QVERIFY2(display.process.waitForStarted(kStartMs), qPrintable(display.process.errorString()));
+    QCOMPARE(display.address(), QStringLiteral("127.0.0.1:%1").arg(display.port_));
+    QCOMPARE(listeningAddresses(display.port_), QStringList{QStringLiteral("0100007F")});
+
+    QTcpSocket viewer;
+    const QByteArray greeting = display.greet(viewer);
+    QVERIFY2(QRegularExpression(QStringLiteral("^RFB 003\\.00[378]\\n$")).match(QString::fromLatin1(greeting)).hasMatch(),
+             greeting.constData());
+    const QByteArray types = ServedDisplay::securityTypes(viewer);
+    QVERIFY2(types.contains('\x01'), types.toHex().constData());
+
+    // None, then the shared-session flag: the framebuffer is the X screen.
+    viewer.write("\x01", 1);
+    QCOMPARE(readExactly(viewer, 4), QByteArray(4, '\0')); // security result: OK
+    viewer.write("\x01", 1);
+    const QByteArray init = readExactly(viewer, 24);
+    QCOMPARE(init.size(), 24);
+    QCOMPARE(qFromBigEndian<quint16>(init.constData()), quint16(1024));
+    QCOMPARE(qFromBigEndian<quint16>(init.constData() + 2), quint16(768));
+    const int bytesPerPixel = quint8(init[4]) / 8;
+    QVERIFY(bytesPerPixel > 0);
+    const QByteArray name = readExactly(viewer, int(qFromBigEndian<quint32>(init.constData() + 20)));
+    QVERIFY(!name.isEmpty());
+
+    // A viewer that asks for the screen without ever sending SetPixelFormat
+    // gets it in the server's own format: the display's window, once it is
+    // up, and the display runs on.
+    QElapsedTimer timer;
+    timer.start();
+    bool painted = false;
+    while (!painted && timer.elapsed() < kStartMs && display.process.state() == QProcess::Running) {
+        painted = screenShowsTheDisplay(viewer, bytesPerPixel);
+        if (!painted)
+            QTest::qWait(200);
+    }
+    QVERIFY2(painted, "the display never showed on the server's screen");
+    viewer.abort();
+    QTest::qWait(200);
+    QCOMPARE(display.process.state(), QProcess::Running);
+
+    // The script stops the display in order on SIGTERM and gives its
+    // status: a sanitizer's report at its exit (a leak) fails the test.
+    QCOMPARE(testsupport::stopAndCheckExit(display.process, kStartMs), QString());
+    QVERIFY(listeningAddresses(display.port_).isEmpty());
+}
+
+void VncDisplayTest::passwordFileAsksVncAuthentication()
+{
+    if (!haveXvnc())
+        QSKIP("no Xvnc here: tools/setup.sh installs tigervnc-standalone-server");
+    const QString vncpasswd = QStandardPaths::findExecutable(QStringLiteral("vncpasswd"));
+    if (vncpasswd.isEmpty())
+        QSKIP("no vncpasswd here: tools/setup.sh installs tigervnc-tools");
+    QTemporaryDir dir;
+    const QString passwordFile = dir.filePath(QStringLiteral("passwd"));
+    QProcess make;
+    make.setStandardOutputFile(passwordFile);
+    make.start(vncpasswd, {QStringLiteral("-f")});
+    QVERIFY(make.waitForStarted(kReplyMs));
+    make.write("display-test\n");
+    make.closeWriteChannel();
+    QVERIFY(make.waitForFinished(kReplyMs));
+    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+
+    ServedDisplay display(passwordFile);
+    QVERIFY(display.ok_ && display.port_ != 0);
+    QVERIFY2(display.process.waitForStarted(kStartMs), qPrintable(display.process.errorString()));
+    QCOMPARE(display.address(), QStringLiteral("127.0.0.1:%1").arg(display.port_));
+    QTcpSocket viewer;
+    QVERIFY(!display.greet(viewer).isEmpty());
+    QCOMPARE(ServedDisplay::securityTypes(viewer), QByteArray(1, '\x02')); // VNC authentication alone
+    viewer.write("\x02", 1);
+    QCOMPARE(readExactly(viewer, 16).size(), 16); // the challenge
+}
 
 QTEST_MAIN(VncDisplayTest)
 #include "test_vnc_display.moc"

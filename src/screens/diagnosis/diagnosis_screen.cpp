@@ -47,6 +47,7 @@ void DiagnosisScreen::registerVcuMessages()
 
 void DiagnosisScreen::serveVcuRequests()
 {
+    vcuMessages_.watchCatalogue();
     const ProcessImage &img = guiImage();
     const vcurequests::Decision d =
         vcurequests::decide(vcurequests::ScreenCommands::from(img), MVB_FAULT_SCREEN_old);

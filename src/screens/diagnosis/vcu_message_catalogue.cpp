@@ -1,5 +1,7 @@
 #include "screens/diagnosis/vcu_message_catalogue.h"
 
+#include "platform/guarded.h"
+#include "platform/hand_over.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
@@ -7,6 +9,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <system_error>
 
 namespace vcumessages {
 
@@ -219,11 +223,109 @@ const Catalogue *CatalogueFile::current()
     return &catalogue_;
 }
 
+bool CatalogueFile::changedSinceRead() const
+{
+    platform::FileStamp stamp;
+    if (!platform::fileStamp(path_, &stamp))
+        return QFile::exists(path_) || !missing_; // as current(): a missing file is looked at once
+    return !(haveStamp_ && stamp == stamp_);
+}
+
+namespace {
+// Keepers whose parse has not been handed over yet (GUI thread only).
+int keepersParsing = 0;
+} // namespace
+
+bool CatalogueKeeper::anyParsing() { return keepersParsing > 0; }
+
+CatalogueKeeper::CatalogueKeeper(QString path, std::function<void()> beforeParse)
+    : file_(std::make_unique<CatalogueFile>(std::move(path)))
+    , beforeParse_(std::move(beforeParse))
+    , handOver_(std::make_unique<platform::HandOver>())
+{
+    startParse();
+}
+
+CatalogueKeeper::~CatalogueKeeper()
+{
+    // The worker may be handing its end over; the call dies with the
+    // hand-over, unrun.
+    if (worker_.joinable())
+        worker_.join();
+    if (parsing_)
+        --keepersParsing;
+}
+
+bool CatalogueKeeper::refresh()
+{
+    if (!parsing_ && file_->changedSinceRead())
+        startParse();
+    return parsing_;
+}
+
+CatalogueKeeper::View CatalogueKeeper::current()
+{
+    if (refresh())
+        return {true, nullptr};
+    return parsed();
+}
+
+CatalogueKeeper::View CatalogueKeeper::parsed() const { return {parsing_, parsing_ ? nullptr : parsed_}; }
+
+int CatalogueKeeper::parses() const { return parses_; }
+
+void CatalogueKeeper::startParse()
+{
+    if (worker_.joinable())
+        worker_.join(); // the last parse has handed its end over: it is ending
+    parsing_ = true;
+    ++keepersParsing;
+    CatalogueFile *file = file_.get();
+    platform::HandOver *handOver = handOver_.get();
+    const auto parse = [this, file, handOver, beforeParse = beforeParse_] {
+        const Catalogue *catalogue = nullptr;
+        platform::guarded("VCU message catalogue:", [&] {
+            if (beforeParse)
+                beforeParse();
+            catalogue = file->current();
+        });
+        handOver->hand([this, catalogue] { parseEnded(catalogue); });
+    };
+    try {
+        worker_ = std::thread(parse);
+    } catch (const std::system_error &e) {
+        // No thread to be had: the GUI thread parses, late rather than never.
+        qWarning().noquote() << "VCU message catalogue parsed on the GUI thread, no worker:" << e.what();
+        parse();
+    }
+}
+
+void CatalogueKeeper::parseEnded(const Catalogue *catalogue)
+{
+    if (worker_.joinable())
+        worker_.join();
+    parsing_ = false;
+    --keepersParsing;
+    parsed_ = catalogue;
+    parses_ = file_->parses();
+    if (whenParsed_)
+        whenParsed_();
+}
+
 QString cataloguePath() { return platform::masterDir() + QStringLiteral("MessagesVCUB.xml"); }
 
 FaultLookup lookupFault(CatalogueFile &file, int number, const Locos &locos)
 {
-    const Catalogue *catalogue = file.current();
+    return lookupFault(file.current(), number, locos);
+}
+
+InformationLookup lookupInformation(CatalogueFile &file, int number)
+{
+    return lookupInformation(file.current(), number);
+}
+
+FaultLookup lookupFault(const Catalogue *catalogue, int number, const Locos &locos)
+{
     if (!catalogue) {
         FaultLookup unreadable;
         unreadable.readable = false;
@@ -232,9 +334,8 @@ FaultLookup lookupFault(CatalogueFile &file, int number, const Locos &locos)
     return lookupFault(*catalogue, number, locos);
 }
 
-InformationLookup lookupInformation(CatalogueFile &file, int number)
+InformationLookup lookupInformation(const Catalogue *catalogue, int number)
 {
-    const Catalogue *catalogue = file.current();
     if (!catalogue) {
         InformationLookup unreadable;
         unreadable.readable = false;

@@ -9,7 +9,9 @@
 // ignored; names are compared exactly.
 //
 // The lookups are plain functions over a parsed catalogue; `CatalogueFile`
-// keeps the parsed file and parses it again only when the file changes.
+// keeps the parsed file and parses it again only when the file changes;
+// `CatalogueKeeper` does that on a worker thread for the GUI thread, which
+// never waits while a large catalogue is parsed.
 //
 // The file comes with the vehicle's data and may be damaged: it is read
 // only up to kMaxCatalogueBytes, without recursion and to a bounded depth,
@@ -26,7 +28,14 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
+
+namespace platform {
+class HandOver;
+}
 
 namespace vcumessages {
 
@@ -107,6 +116,9 @@ public:
     // The parsed catalogue, parsed again only when the file changed since
     // the last call; nullptr when the file cannot be read.
     const Catalogue *current();
+    // True when current() would read the file again: it changed (or
+    // appeared, or went) since the last read, or none was made yet.
+    bool changedSinceRead() const;
     const QString &path() const { return path_; }
     int parses() const { return parses_; } // how often the file was parsed
 
@@ -120,10 +132,67 @@ private:
     int parses_ = 0;
 };
 
+// The catalogue of the GUI thread, parsed on a worker thread: at start
+// (construction) and whenever the file changed since the last parse (an
+// import replaced it). While a parse runs there is no catalogue to look in:
+// the caller shows what it knows and completes its lookups when the parse
+// is handed over (`setWhenParsed`), through a hand-over of ours
+// (platform::HandOver), never an event posted from the worker.
+class CatalogueKeeper {
+public:
+    // `beforeParse`, when given, runs on the worker before each parse (a
+    // test holds a parse in flight with it).
+    explicit CatalogueKeeper(QString path, std::function<void()> beforeParse = {});
+    // Waits for a parse in flight, which the file's size bound keeps short.
+    ~CatalogueKeeper();
+    CatalogueKeeper(const CatalogueKeeper &) = delete;
+    CatalogueKeeper &operator=(const CatalogueKeeper &) = delete;
+
+    struct View {
+        bool parsing = false;                  // no catalogue yet: a parse runs
+        const Catalogue *catalogue = nullptr;  // when not parsing: nullptr if unreadable
+    };
+    // GUI thread. Starts a parse when the file changed since the last one
+    // and none runs; true while one runs.
+    bool refresh();
+    // GUI thread. The catalogue to look in now (refresh() first, so a
+    // changed file is never looked in as it was).
+    View current();
+    // GUI thread. What the last parse gave, without looking at the file:
+    // for the lookups made while it ran.
+    View parsed() const;
+    // GUI thread. `call` runs on the GUI thread after each parse.
+    void setWhenParsed(std::function<void()> call) { whenParsed_ = std::move(call); }
+    bool parsing() const { return parsing_; }
+    // GUI thread. True while any keeper has a parse not yet handed over (a
+    // test waits on it, as it waits for the bus thread's first image).
+    static bool anyParsing();
+    int parses() const; // how often the file was parsed (not while parsing)
+    const QString &path() const { return file_->path(); }
+
+private:
+    void startParse();
+    void parseEnded(const Catalogue *catalogue);
+
+    // Used by the worker alone while a parse runs, by the GUI thread alone
+    // otherwise; the hand-over's lock orders the two.
+    std::unique_ptr<CatalogueFile> file_;
+    std::function<void()> beforeParse_;
+    std::function<void()> whenParsed_;
+    std::unique_ptr<platform::HandOver> handOver_;
+    std::thread worker_;
+    bool parsing_ = false;
+    const Catalogue *parsed_ = nullptr;
+    int parses_ = 0;
+};
+
 // The catalogue's path in the file tree.
 QString cataloguePath();
 
 FaultLookup lookupFault(CatalogueFile &file, int number, const Locos &locos);
 InformationLookup lookupInformation(CatalogueFile &file, int number);
+// Over a catalogue that may be unreadable (nullptr): `readable` false then.
+FaultLookup lookupFault(const Catalogue *catalogue, int number, const Locos &locos);
+InformationLookup lookupInformation(const Catalogue *catalogue, int number);
 
 } // namespace vcumessages

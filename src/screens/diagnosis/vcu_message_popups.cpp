@@ -6,6 +6,7 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "platform/clock.h"
 #include "ui/form.h"
 
 namespace vcustyles {
@@ -74,9 +75,14 @@ std::array<QString, 4> simulationSummary(const ProcessImage &img)
 
 } // namespace
 
-VcuMessagePopups::VcuMessagePopups(Ui_MainWindow &ui, ShellServices &shell, QString cataloguePath)
-    : ui_(ui), shell_(shell), catalogue_(std::move(cataloguePath))
+VcuMessagePopups::VcuMessagePopups(Ui_MainWindow &ui, ShellServices &shell, QString cataloguePath,
+                                   std::function<void()> beforeCatalogueParse)
+    : ui_(ui)
+    , shell_(shell)
+    , catalogue_(std::move(cataloguePath), std::move(beforeCatalogueParse))
+    , catalogueLookedAtMs_(platform::steadyMs()) // the keeper's first parse has begun
 {
+    catalogue_.setWhenParsed([this] { completeWaitingLookups(); });
 }
 
 void VcuMessagePopups::raiseFault(int number, const QString &time, const ProcessImage &img)
@@ -86,7 +92,22 @@ void VcuMessagePopups::raiseFault(int number, const QString &time, const Process
     showFaultPopup();
     DDU_Current_Screen_NO.store(number);
     if (lastLogged_)
-        faulthistory::append({subsys_locotype, subsys_sub, time_sub, code_sub, faultmessage_sub});
+        appendToHistory();
+}
+
+void VcuMessagePopups::watchCatalogue()
+{
+    constexpr qint64 kLookEveryMs = 1000;
+    const qint64 now = platform::steadyMs();
+    if (now - catalogueLookedAtMs_ < kLookEveryMs && now >= catalogueLookedAtMs_)
+        return;
+    catalogueLookedAtMs_ = now;
+    catalogue_.refresh();
+}
+
+void VcuMessagePopups::appendToHistory()
+{
+    faulthistory::append({subsys_locotype, subsys_sub, time_sub, code_sub, faultmessage_sub});
 }
 
 void VcuMessagePopups::raiseInformation(int number, const ProcessImage &img)
@@ -116,6 +137,7 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
 {
     screennumber_sub = 0;
     lastLogged_ = false;
+    ++faultLookups_;
     faultClass_ = vcumessages::classOf(number);
     clearFaultTexts();
     ui_.faulttext4->setText(time);
@@ -127,26 +149,45 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
         setFaultLines(simulationSummary(img));
         return;
     }
-    const vcumessages::FaultLookup found = vcumessages::lookupFault(
-        catalogue_, number, {img.MVB_Fault_Loco_No_String, img.MVB_Loco1_NO_String, img.MVB_Loco2_NO_String});
+    const WaitingFault fault{number, time,
+                             {img.MVB_Fault_Loco_No_String, img.MVB_Loco1_NO_String, img.MVB_Loco2_NO_String},
+                             faultLookups_};
+    const vcumessages::CatalogueKeeper::View catalogue = catalogue_.current();
+    if (catalogue.parsing) {
+        // The pop-up shows its class and time now and its lines once the
+        // catalogue is read; never "Unknown Fault" for a number it may hold.
+        waitingFaults_.push_back(fault);
+        return;
+    }
+    fillFault(fault, vcumessages::lookupFault(catalogue.catalogue, number, fault.locos), true);
+}
+
+void VcuMessagePopups::fillFault(const WaitingFault &fault, const vcumessages::FaultLookup &found, bool onShow)
+{
+    lastLogged_ = false;
     if (!found.readable)
         return; // logged by the catalogue; the pop-up shows its class and time only
 
-    std::array<QString, 4> lines = found.lines;
-    // A number the catalogue lacks, under the title "Information Message"
-    // (a number below 100, which the tick shows on the information pop-up
-    // unless it is the simulation summary): the unknown-information text,
-    // so that the title and the text agree.
-    if (!found.matched && faultClass_ == MessageClass::Information)
-        lines[1] = QStringLiteral("Unknown Information");
-    setFaultLines(lines);
+    if (onShow) {
+        std::array<QString, 4> lines = found.lines;
+        // A number the catalogue lacks, under the title "Information
+        // Message" (a number below 100, which the tick shows on the
+        // information pop-up unless it is the simulation summary): the
+        // unknown-information text, so that the title and the text agree.
+        if (!found.matched && vcumessages::classOf(fault.number) == MessageClass::Information)
+            lines[1] = QStringLiteral("Unknown Information");
+        setFaultLines(lines);
+    }
+    screennumber_sub = 0;
     if (found.matched) {
-        QLabel *const advice[4] = {ui_.driveradviceline1, ui_.driveradviceline2, ui_.driveradviceline3,
-                                   ui_.driveradviceline4};
-        QLabel *const pages[4] = {ui_.page1, ui_.page2, ui_.page3, ui_.page4};
-        for (int i = 0; i < 4; ++i) {
-            advice[i]->setText(found.lines[size_t(i)]);
-            pages[i]->setText(found.pages[size_t(i)]);
+        if (onShow) {
+            QLabel *const advice[4] = {ui_.driveradviceline1, ui_.driveradviceline2, ui_.driveradviceline3,
+                                       ui_.driveradviceline4};
+            QLabel *const pages[4] = {ui_.page1, ui_.page2, ui_.page3, ui_.page4};
+            for (int i = 0; i < 4; ++i) {
+                advice[i]->setText(found.lines[size_t(i)]);
+                pages[i]->setText(found.pages[size_t(i)]);
+            }
         }
         screennumber_sub = found.screenNumber;
         if (found.subsystem)
@@ -158,7 +199,27 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
         lastLogged_ = found.screenNumber > 99;
     }
     faultmessage_sub = found.faultMessage;
-    time_sub = time;
+    time_sub = fault.time;
+}
+
+void VcuMessagePopups::completeWaitingLookups()
+{
+    const vcumessages::Catalogue *catalogue = catalogue_.parsed().catalogue;
+    // In the order they came: each matched fault is written to the history
+    // as it would have been at once; only the message on the pop-up (the
+    // last one looked up) fills its labels.
+    const std::vector<WaitingFault> faults = std::move(waitingFaults_);
+    waitingFaults_.clear();
+    for (const WaitingFault &fault : faults) {
+        fillFault(fault, vcumessages::lookupFault(catalogue, fault.number, fault.locos),
+                  fault.lookup == faultLookups_);
+        if (lastLogged_)
+            appendToHistory();
+    }
+    if (waitingInformation_ != 0) {
+        fillInformation(vcumessages::lookupInformation(catalogue, waitingInformation_));
+        waitingInformation_ = 0;
+    }
 }
 
 void VcuMessagePopups::showFaultPopup()
@@ -190,19 +251,32 @@ void VcuMessagePopups::showFaultPopup()
 void VcuMessagePopups::lookupInformation(int number, const ProcessImage &img)
 {
     screennumber_sub = 0;
-    QLabel *const lines[4] = {ui_.infoline1, ui_.infoline2, ui_.infoline3, ui_.infoline4};
-    for (QLabel *l : lines)
+    waitingInformation_ = 0;
+    for (QLabel *l : {ui_.infoline1, ui_.infoline2, ui_.infoline3, ui_.infoline4})
         l->clear();
-    std::array<QString, 4> texts;
     if (number == kSimulationSummary) {
-        texts = simulationSummary(img);
-    } else {
-        const vcumessages::InformationLookup found = vcumessages::lookupInformation(catalogue_, number);
-        texts = found.lines;
-        screennumber_sub = found.screenNumber;
+        setInformationLines(simulationSummary(img));
+        return;
     }
+    const vcumessages::CatalogueKeeper::View catalogue = catalogue_.current();
+    if (catalogue.parsing) {
+        waitingInformation_ = number; // its lines follow once the catalogue is read
+        return;
+    }
+    fillInformation(vcumessages::lookupInformation(catalogue.catalogue, number));
+}
+
+void VcuMessagePopups::fillInformation(const vcumessages::InformationLookup &found)
+{
+    setInformationLines(found.lines);
+    screennumber_sub = found.screenNumber;
+}
+
+void VcuMessagePopups::setInformationLines(const std::array<QString, 4> &lines)
+{
+    QLabel *const labels[4] = {ui_.infoline1, ui_.infoline2, ui_.infoline3, ui_.infoline4};
     for (int i = 0; i < 4; ++i)
-        lines[i]->setText(texts[size_t(i)]);
+        labels[i]->setText(lines[size_t(i)]);
 }
 
 void VcuMessagePopups::showInformationPopup()
