@@ -45,7 +45,9 @@ void writeSet(int set, ProcessImage &img, BusWorkingValues &work)
     const char *const T = kKeepText;
 
     put(img.MVB_Speed, Ints{33, 80, 125, 60, 40, 10}, s);
-    put(img.MVB_Speed_String, Texts{"33", "80", "125", "60", "40", "10"}, s);
+    const Texts speedTexts{"33", "80", "125", "60", "40", "10"};
+    put(img.MVB_Speed_String, speedTexts, s);
+    put(img.MVB_VACT_String, speedTexts, s);
     put(img.MVB_te_be_b1, Ints{-50, -50, 200, 150, 50, 50}, s);
     put(img.MVB_te_be_b2, Ints{-50, -50, 200, 150, 50, 52}, s);
     const Texts effortTexts{"????", "50", "200", "150", "160", "????"};

@@ -94,7 +94,7 @@ struct ProcessImage {
     QString MVB_Fault_Loco_No_String;
     QString MVB_Inching_Set_Speed_String;
     QString MVB_BP_Demand_String;
-    QString MVB_VACT_String; // read by the VCU message pages; nothing sets it
+    QString MVB_VACT_String; // the speed for message 99's summary; "????" while stale
 
     // ---- Vehicle status: numbers ----
     int MVB_Speed = 0;

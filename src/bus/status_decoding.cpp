@@ -410,6 +410,7 @@ void mergeIcp(StatusContext &c)
         img.MVB_Speed_String = QString::fromLatin1(kStaleSpeedText);
         img.MVB_Float_Speed_String = stale();
         img.MVB_Speed = 0;
+        img.MVB_VACT_String = stale();
         img.MVB_te_be_b1_String = stale();
         img.MVB_te_be_b1 = 0;
         img.MVB_te_be_b2_String = stale();
@@ -430,6 +431,7 @@ void mergeIcp(StatusContext &c)
     img.MVB_Speed_String = textform::decimal(speed);
     img.MVB_Float_Speed_String = textform::oneDecimal(one ? w.MVB_Float_Speed1 : w.MVB_Float_Speed2);
     img.MVB_Speed = speed;
+    img.MVB_VACT_String = textform::decimal(speed);
     img.MVB_te_be_b1_String = textform::twoDecimals(demand);
     img.MVB_te_be_b1 = truncated(demand);
     img.MVB_te_be_b2_String = textform::twoDecimals(actual);

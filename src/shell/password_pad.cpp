@@ -102,7 +102,10 @@ void MainWindow::password(const QString &prompt)
         ui->Gpassword->setStyleSheet(Password_Box_Style);
 
         ui->pwd_info->setText(prompt);
-        ui->pwd_info->setGeometry(10, 55, 394, 50);
+        // The prompt's first line takes nearly the pad's width: the label
+        // spans the box inside its frame, its text starting where the
+        // label's place begins (after the border and indent it keeps).
+        ui->pwd_info->setGeometry(4, 55, 402, 50);
 
         ui->pwd_header->setGeometry(1, 1, 408, 50);
         ui->pwd_header->setStyleSheet(Password_Header_Style);

@@ -97,7 +97,7 @@ void TestStatusDecoding::allPortsStaleFromStart()
           &i.MVB_Soft_Ver_SLG2_VIU2_String, &i.MVB_Soft_Ver_BUR1_ACI1_String,
           &i.MVB_Soft_Ver_BUR2_ACI2_String, &i.MVB_Soft_Ver_BUR3_ACI3_String,
           &i.MVB_Soft_Ver_Gateway_String, &i.MVB_Loco1_NO_String, &i.MVB_Loco2_NO_String,
-          &i.MVB_Inching_Set_Speed_String, &i.MVB_BP_Demand_String})
+          &i.MVB_Inching_Set_Speed_String, &i.MVB_BP_Demand_String, &i.MVB_VACT_String})
         QCOMPARE(*text, kStale);
     QCOMPARE(i.MVB_Speed_String, QStringLiteral("???"));
     QCOMPARE(i.MVB_Speed, 0);
@@ -124,7 +124,6 @@ void TestStatusDecoding::allPortsStaleFromStart()
     QCOMPARE(i.MVB_LOCO2_Show, 0);
     QVERIFY(i.MVB_Fault_Loco_No_String.isEmpty()); // keeps its (empty) start value
     QVERIFY(i.MVB_Loco3_NO_String.isEmpty());
-    QVERIFY(i.MVB_VACT_String.isEmpty());
 }
 
 void TestStatusDecoding::readsEveryPortInOrder()
@@ -185,6 +184,7 @@ void TestStatusDecoding::icpScaling()
     case 14:
         QCOMPARE(v.img.MVB_Speed_String, text);
         QCOMPARE(v.img.MVB_Speed, number);
+        QCOMPARE(v.img.MVB_VACT_String, text); // message 99's summary
         QCOMPARE(v.img.MVB_Float_Speed_String, QString::number(value * 100.0 / 4096, 'f', 1));
         break;
     case 9:
@@ -237,6 +237,7 @@ void TestStatusDecoding::icpSourceChoice()
         v.stale(1520);
     v.decode();
     QTEST(v.img.MVB_Speed_String, "speed");
+    QCOMPARE(v.img.MVB_VACT_String, icp1 || icp2 ? v.img.MVB_Speed_String : kStale);
     QTEST(v.img.MVB_ICP1_Node_String, "icp1Node");
     QTEST(v.img.MVB_Master_Node_ICP_String, "master");
     QCOMPARE(v.img.MVB_ICP2_Node_String, icp2 ? QStringLiteral("2") : kStale);

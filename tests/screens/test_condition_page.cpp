@@ -23,6 +23,10 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+const char *const kPageButtons[] = {"loco_edit", "b1m1_edit", "b1m2_edit",  "b1m3_edit",
+                                    "b2m1_edit", "b2m2_edit", "b2m3_edit",  "cons_reset",
+                                    "rege_reset", "condition_savechg", "condition_dischg"};
+
 // Types `digits` on the entry pad and presses OK.
 void typeEntry(MainWindow &w, const QString &digits)
 {
@@ -52,6 +56,8 @@ private slots:
     void energyResetAndDiscard();
     void pendingChangesDoNotSurviveAVisit();
     void accessAndRoles();
+    void noCabShowsTheValuesWithNothingToEdit();
+    void noCabKeepsTheLayoutAndNothingActs();
     void entryPopupTakesTheKeys_data();
     void entryPopupTakesTheKeys();
 };
@@ -268,6 +274,84 @@ void TestConditionPage::accessAndRoles()
     QCOMPARE(ui.t_condition->geometry(), QRect(35, 87, 720, 396));
     QCOMPARE(ui.t_condition->item(8, 0)->text(), QStringLiteral("Energy Regenerated"));
     QCOMPARE(ui.t_condition->item(8, 2)->text(), QStringLiteral("kWh"));
+}
+
+void TestConditionPage::noCabShowsTheValuesWithNothingToEdit()
+{
+    // No cab chosen yet: the page opens for the first time. Nothing can be
+    // edited without a role, so it shows the values as the DDU2 view does,
+    // never the form's placeholder boxes.
+    ShellFixture f(0);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    QCOMPARE(DDU_Select.load(), 0);
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "condition");
+    QVERIFY(ui.Gcondition->isVisible());
+    QCOMPARE(ui.t_condition->geometry(), QRect(35, 87, 720, 396));
+    QCOMPARE(ui.condition_header->geometry(), QRect(35, 43, 720, 46));
+    QVERIFY(ui.t_condition->isColumnHidden(3));
+    QCOMPARE(ui.t_condition->columnWidth(0), 292);
+    for (const char *name : kPageButtons)
+        QVERIFY2(!w.findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
+    QCOMPARE(ui.t_condition->item(0, 0)->text(), QStringLiteral("Locomotive Number"));
+}
+
+void TestConditionPage::noCabKeepsTheLayoutAndNothingActs()
+{
+    // Laid out for the DDU1 display with changes staged, then the role is
+    // gone: a new opening keeps the layout as it was, and neither a click
+    // nor a key on Edit, Reset, Save or Discard does anything.
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(w, "condition");
+    clickNamed(w, "loco_edit");
+    typeEntry(w, "31005");
+    clickNamed(w, "cons_reset");
+    ConditionPage &page = w.screens().process().condition();
+    QVERIFY(page.pending(ConditionPage::kLocoRow));
+    const QRect table = ui.t_condition->geometry();
+    const QRect header = ui.condition_header->geometry();
+    const QByteArray locoBefore = fileBytes(Loco_No_Dir());
+
+    DDU_Select.store(0);
+    for (const char *name : kPageButtons)
+        clickNamed(w, name);
+    QVERIFY(!ui.Gcondition_edit->isVisible());
+    QVERIFY(!ui.Gpassword_blur->isVisible());
+    QCOMPARE(DialogBox_Select, 0);
+    QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
+    QCOMPARE(Energy_Consumbed_reset.load(), 0);
+    QCOMPARE(Energy_Regenerated_reset.load(), 0);
+    QVERIFY(page.pending(ConditionPage::kLocoRow)); // Discard did nothing either
+    QVERIFY(page.pending(ConditionPage::kConsumedRow));
+    QVERIFY(!page.pending(ConditionPage::kRegeneratedRow));
+    QCOMPARE(ui.t_condition->item(8, 1)->text(), guiImage().MVB_Energy_Regenerated_String);
+
+    clickNamed(w, "condition");
+    QCOMPARE(ui.t_condition->geometry(), table);
+    QCOMPARE(ui.condition_header->geometry(), header);
+    QVERIFY(!ui.t_condition->isColumnHidden(3));
+    QVERIFY(ui.loco_edit->isVisible()); // visibility as it was, but inert
+    clickNamed(w, "b1m1_edit");
+    QVERIFY(!ui.Gcondition_edit->isVisible());
+
+    // By key: Enter with the cursor on each control of the page.
+    PressRecorder presses(w);
+    for (int position = 0; position < int(std::size(kPageButtons)); ++position) {
+        w.navigation().key_press_count = position;
+        w.navigation().post(KeypadKey::Enter);
+        w.Key_Pressed_Function();
+        const QStringList pressed = presses.take();
+        for (const char *name : kPageButtons)
+            QVERIFY2(!pressed.contains(QLatin1String(name)), name);
+    }
+    QVERIFY(!ui.Gcondition_edit->isVisible());
+    QCOMPARE(DialogBox_Select, 0);
 }
 
 void TestConditionPage::entryPopupTakesTheKeys_data()

@@ -21,6 +21,7 @@ class TestVcuMessagesLive : public QObject {
 
 private slots:
     void faultThenInformationFromTheVehicle();
+    void simulationSummaryShowsTheSpeed();
 };
 
 void TestVcuMessagesLive::faultThenInformationFromTheVehicle()
@@ -103,6 +104,28 @@ void TestVcuMessagesLive::faultThenInformationFromTheVehicle()
     QVERIFY(runUntil([&] { return !ui.Ginfo->isVisible() && !ui.info_button->isVisible(); }));
     QVERIFY(!ui.fault_button->isVisible());
     QCOMPARE(fault_flag, 0);
+    emulator.stop();
+}
+
+void TestVcuMessagesLive::simulationSummaryShowsTheSpeed()
+{
+    // Message 99 sums up the vehicle's values as the display decoded them:
+    // the speed among them, beside the catenary voltage.
+    ShellFixture f(1);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QStringLiteral("0 catenary 25.0\n"
+                                        "0 speed 57 57 100\n"
+                                        "1000 fault 99\n")));
+    vehicle.publish();
+    f.open();
+    Ui_MainWindow &ui = f.ui();
+    QVERIFY(runVehicleUntil(vehicle, [&] { return ui.Gfault->isVisible(); }));
+    QCOMPARE(ui.faulttext3->text(), QStringLiteral("Information Message"));
+    QCOMPARE(ui.faultline2->text().section(QStringLiteral("    "), 0, 0), QStringLiteral("UPRIM: 25.0 KV"));
+    QCOMPARE(ui.faultline3->text().section(QStringLiteral("   "), 0, 0), QStringLiteral("VACT:  57 KPH"));
     emulator.stop();
 }
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -42,6 +43,18 @@ void checkTable(const QTableView &table, QStringList &clipped)
     }
 }
 
+// The width a label's indent takes from its text: on the side it is
+// aligned to, none when centred. A label with a frame (a style sheet's
+// border) and no indent of its own indents by half an "x", as QLabel does.
+int indentTaken(const QLabel &label)
+{
+    int indent = label.indent();
+    if (indent < 0 && label.frameWidth() > 0)
+        indent = label.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - label.margin();
+    const Qt::Alignment side = QStyle::visualAlignment(label.layoutDirection(), label.alignment());
+    return side & (Qt::AlignLeft | Qt::AlignRight) ? qMax(0, indent) : 0;
+}
+
 // A wrapping label clips when its lines need more height than it has.
 void checkWrapped(const QLabel &label, QStringList &clipped)
 {
@@ -78,7 +91,7 @@ QStringList clippedCaptions(QWidget &window)
                 continue;
             }
             text = label->text();
-            room = label->contentsRect().width() - 2 * label->margin() - 2 * qMax(0, label->indent());
+            room = label->contentsRect().width() - 2 * label->margin() - indentTaken(*label);
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             text = button->text();
             room = button->contentsRect().width() - kButtonPadding;
@@ -86,11 +99,22 @@ QStringList clippedCaptions(QWidget &window)
             continue;
         }
         text = text.trimmed();
-        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+        if (text.isEmpty())
             continue;
-        const int width = QFontMetrics(w->font()).horizontalAdvance(text);
-        if (width > room)
-            clipped << line(*w, text, width, room);
+        // Each line of a caption of several lines needs the room, and a
+        // label the height of them all.
+        const QFontMetrics metrics(w->font());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString &part : lines) {
+            const int width = metrics.horizontalAdvance(part.trimmed());
+            if (width > room)
+                clipped << line(*w, part.trimmed(), width, room);
+        }
+        if (lines.size() > 1 && qobject_cast<QLabel *>(w)) {
+            const int height = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).height();
+            if (height > w->contentsRect().height())
+                clipped << line(*w, text, height, w->contentsRect().height()) + QStringLiteral(" (height)");
+        }
     }
     return clipped;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Lists the captions of what is on show that are wider than their room: a
-// label's or button's one line of text, a table cell's text. Run over every
+// Lists the captions of what is on show that are wider than their room: each
+// line of a label's or button's text (and a label's lines that need more
+// height than it has), a table cell's text. Run over every
 // screen, it tells whether a font fits the form's boxes.
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  [--act tick:<table>:<row>] [--act wait:<ms>]
 //                  [--variables <count>] [--scenario <file>]
-//                  [--keypad-cab 1A|2A|1B|2B] --out <file.png>
+//                  [--keypad-cab 1A|2A|1B|2B] [--fit] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -36,7 +36,8 @@
 // sample variables and opens the browser page, which loads them as it
 // always does, so that its filters can be opened with --click
 // (mvbvar_filter,proc_filter, say). Runs on whatever Qt platform is set
-// (offscreen works).
+// (offscreen works). --fit prints the captions on show that are wider than
+// their room (caption_fit.h).
 
 #include "bus/shared_state.h"
 #include "shell/globals.h"

@@ -71,6 +71,12 @@ bool ConditionPage::validEntry(int row, const QString &value)
     return ok && mm >= 900 && mm <= 1092;
 }
 
+std::vector<QAbstractButton *> ConditionPage::controls() const
+{
+    return {ui.loco_edit, ui.b1m1_edit,  ui.b1m2_edit,  ui.b1m3_edit,         ui.b2m1_edit,       ui.b2m2_edit,
+            ui.b2m3_edit, ui.cons_reset, ui.rege_reset, ui.condition_savechg, ui.condition_dischg};
+}
+
 QString ConditionPage::pendingText(const QString &value)
 {
     return QStringLiteral("[ ") + value + QStringLiteral(" ]");
@@ -89,8 +95,7 @@ ConditionPage::ConditionPage(const ScreenContext &context)
     ring.name = QStringLiteral("condition data page");
     ring.page = ui.Gcondition;
     ring.own = ui.condition;
-    ring.controls = {ui.loco_edit, ui.b1m1_edit, ui.b1m2_edit, ui.b1m3_edit, ui.b2m1_edit, ui.b2m2_edit,
-                     ui.b2m3_edit, ui.cons_reset, ui.rege_reset, ui.condition_savechg, ui.condition_dischg};
+    ring.controls = controls();
     ring.roleRule = true;
     ring.ownReset = [this] { resetLooks(); };
     procmenu::registerKeyRing(shell, registry, navigation, ui, std::move(ring));
@@ -172,22 +177,15 @@ bool ConditionPage::open()
         t->setRowCount(kRows);
         t->setColumnCount(4);
         const int role = DDU_Select.load();
-        QWidget *const buttons[] = {ui.loco_edit, ui.b1m1_edit, ui.b1m2_edit,  ui.b1m3_edit,
-                                    ui.b2m1_edit, ui.b2m2_edit, ui.b2m3_edit,  ui.cons_reset,
-                                    ui.rege_reset, ui.condition_savechg, ui.condition_dischg};
-        if (isRoleDDU1(role) || isRoleDDU2(role)) {
-            const bool ddu1 = isRoleDDU1(role);
-            ui.condition_header->setGeometry(35, ddu1 ? 13 : 43, 720, 46);
-            ui.condition_header->raise();
-            t->setGeometry(35, ddu1 ? 57 : 87, 720, 396);
-            const int widths1[4] = {250, 250, 90, 126};
-            const int widths2[3] = {292, 292, 132};
-            for (int c = 0; c < (ddu1 ? 4 : 3); ++c)
-                t->setColumnWidth(c, ddu1 ? widths1[c] : widths2[c]);
-            t->setColumnHidden(3, !ddu1);
-            for (QWidget *b : buttons)
-                b->setVisible(ddu1);
-        }
+        // Without a cab role the layout stays as the last role left it; a
+        // page never laid out takes the view, as nothing can be edited
+        // without a role.
+        if (isRoleDDU1(role) || isRoleDDU2(role))
+            layOutForRole(isRoleDDU1(role));
+        else if (!laidOut_)
+            layOutForRole(false);
+        QWidget *const buttons[] = {ui.loco_edit, ui.b1m1_edit, ui.b1m2_edit, ui.b1m3_edit,
+                                    ui.b2m1_edit, ui.b2m2_edit, ui.b2m3_edit};
         for (int r = 0; r < 7; ++r)
             buttons[r]->setGeometry(632, 65 + (r == 0 ? 0 : 43 + 44 * (r - 1)), 116, 32);
         ui.cons_reset->setGeometry(632, 372, 116, 32);
@@ -205,6 +203,27 @@ bool ConditionPage::open()
         shell.Key_Pressed_Function();
         return true;
     });
+}
+
+void ConditionPage::layOutForRole(bool ddu1)
+{
+    QTableWidget *t = ui.t_condition;
+    ui.condition_header->setGeometry(35, ddu1 ? 13 : 43, 720, 46);
+    ui.condition_header->raise();
+    t->setGeometry(35, ddu1 ? 57 : 87, 720, 396);
+    const int widths1[4] = {250, 250, 90, 126};
+    const int widths2[3] = {292, 292, 132};
+    for (int c = 0; c < (ddu1 ? 4 : 3); ++c)
+        t->setColumnWidth(c, ddu1 ? widths1[c] : widths2[c]);
+    t->setColumnHidden(3, !ddu1);
+    for (QAbstractButton *b : controls())
+        b->setVisible(ddu1);
+    laidOut_ = true;
+}
+
+bool ConditionPage::editable()
+{
+    return isRoleDDU1(DDU_Select.load());
 }
 
 QString ConditionPage::liveText(int row) const
@@ -250,6 +269,8 @@ void ConditionPage::update()
 
 void ConditionPage::edit(int row)
 {
+    if (!editable())
+        return;
     platform::guarded([&] {
         DialogBox_Select = kDialogFirstRow + row;
         editRow_ = row;
@@ -346,6 +367,8 @@ void ConditionPage::closeEntry()
 
 void ConditionPage::resetCounter(int row)
 {
+    if (!editable())
+        return;
     platform::guarded([&] {
         pending_[size_t(row)] = true;
         QTableWidgetItem *item = ui.t_condition->item(row, 1);
@@ -368,6 +391,8 @@ bool ConditionPage::wheelsComplete() const
 
 void ConditionPage::save()
 {
+    if (!editable())
+        return;
     platform::guarded([&] {
         bool wheelEdited = false;
         for (int w = 0; w < 6; ++w)
@@ -417,6 +442,8 @@ void ConditionPage::save()
 
 void ConditionPage::discard()
 {
+    if (!editable())
+        return;
     platform::guarded([&] {
         read();
         clearPending();

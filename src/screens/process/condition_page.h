@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <array>
+#include <vector>
+
+class QAbstractButton;
 
 class ConditionPage : public Screen {
 public:
@@ -24,6 +27,8 @@ public:
     void clicked();           // on_condition_clicked
     bool open();              // condition_data
     void update();            // condition_data_update
+    // Edit, Reset, Save and Discard act only on the DDU1 display: without
+    // a cab role (or on the DDU2 display) there is nothing to edit.
     void edit(int row);       // the Edit buttons, rows 0 to 6
     void padCell(int row, int column); // on_t_edit_cellClicked
     void closeEntry();        // on_edit_close_clicked
@@ -41,6 +46,11 @@ public:
     bool pending(int row) const { return pending_[size_t(row)]; }
 
 private:
+    static bool editable(); // this display has the role DDU1
+    // Edit, Reset, Save and Discard, in key ring order.
+    std::vector<QAbstractButton *> controls() const;
+    // The header, table and buttons as the role shows them.
+    void layOutForRole(bool ddu1);
     void registerTouchRows();
     void serveEntryKeys(); // the keys while the entry pop-up is open
     void entered(const QString &value); // edit_function
@@ -52,6 +62,7 @@ private:
 
     std::array<bool, kRows> pending_{};
     std::array<QString, kRows> staged_; // the entries as typed
+    bool laidOut_ = false;              // by a role, or as the view before any role
     int editRow_ = -1;                  // DialogBox_Select - 5 while the pad is open
     QString entry_;                     // edit
 };

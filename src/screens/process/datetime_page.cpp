@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDebug>
 #include <QLCDNumber>
+#include <QLabel>
 
 namespace {
 
@@ -26,6 +27,23 @@ const QString kFieldStyle = QStringLiteral(
     "font: 40pt Ubuntu;color: #666666;border-color: rgba(0,0,0,0);background-color:rgba(0,0,0,0);");
 const QString kSelectedFieldStyle = QStringLiteral(
     "font: 40pt Ubuntu;color: #ff0000;border-color: rgba(0,0,0,0);background-color:rgba(0,0,0,0);");
+
+// The separators stand in the narrow gaps between the fields. Each is
+// widened about the middle of its gap to the width of its text: a ":" in the
+// form's 30 pt is wider than its 5 px gap, and a font wider than the board's
+// needs more than the "--" gaps too. Its own border (black on black) would
+// take that room, so it draws none; it has no background, so the few pixels
+// it reaches over a field hide nothing.
+const QString kSeparatorBorder = QStringLiteral("border: none;");
+
+void placeSeparator(QLabel *separator, const QRect &gap)
+{
+    if (!separator->styleSheet().endsWith(kSeparatorBorder))
+        separator->setStyleSheet(separator->styleSheet() + kSeparatorBorder);
+    separator->ensurePolished();
+    const int width = qMax(gap.width(), separator->fontMetrics().horizontalAdvance(separator->text()));
+    separator->setGeometry(gap.x() - (width - gap.width()) / 2, gap.y(), width, gap.height());
+}
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
@@ -129,13 +147,15 @@ void DateTimePage::open()
             QWidget *w;
             QRect rect;
         } lcd[] = {
-            {ui.lcd_day, {1, 5, 75, 80}},        {ui.dateseperator1, {70, 5, 20, 80}}, {ui.lcd_mnth, {90, 5, 75, 80}},
-            {ui.dateseperator2, {160, 5, 20, 80}}, {ui.lcd_year, {180, 5, 140, 80}},  {ui.lcd_hour, {350, 5, 75, 80}},
-            {ui.dateseperator3, {420, 5, 5, 80}},  {ui.lcd_min, {425, 5, 75, 80}},    {ui.dateseperator4, {495, 5, 5, 80}},
-            {ui.lcd_sec, {500, 5, 75, 80}},
+            {ui.lcd_day, {1, 5, 75, 80}},   {ui.lcd_mnth, {90, 5, 75, 80}}, {ui.lcd_year, {180, 5, 140, 80}},
+            {ui.lcd_hour, {350, 5, 75, 80}}, {ui.lcd_min, {425, 5, 75, 80}}, {ui.lcd_sec, {500, 5, 75, 80}},
         };
         for (const auto &l : lcd)
             l.w->setGeometry(l.rect);
+        placeSeparator(ui.dateseperator1, {70, 5, 20, 80});
+        placeSeparator(ui.dateseperator2, {160, 5, 20, 80});
+        placeSeparator(ui.dateseperator3, {420, 5, 5, 80});
+        placeSeparator(ui.dateseperator4, {495, 5, 5, 80});
         ui.get_datetime->setGeometry(105, 410, 160, 60);
         ui.set_datetime->setGeometry(305, 410, 160, 60);
         selected_ = Day;

@@ -1,0 +1,136 @@
+// Captions that fit their boxes in the form's fonts (the board's, or their
+// stand-ins on a PC), as the picture tool's fit report judges them: the
+// report's own rules (a framed label's indent, every line of a caption),
+// then the password pad's prompt, the date and time page's separators in
+// both roles and message 99's summary with its widest values.
+
+#include "caption_fit.h"
+
+#include "shell/shell_fixture.h"
+
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/screen_list.h"
+#include "ui/form_fonts.h"
+#include "ui/text_resolution.h"
+
+#include <QLabel>
+
+class TestCaptionFit : public QObject {
+    Q_OBJECT
+private slots:
+    void reportCountsIndentAndLines_data();
+    void reportCountsIndentAndLines();
+    void passwordPadPrompt();
+    void dateTimeSeparators_data();
+    void dateTimeSeparators();
+    void simulationSummary();
+};
+
+void TestCaptionFit::reportCountsIndentAndLines_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("spare"); // room beyond the widest line's width, before indent and frame
+    QTest::addColumn<bool>("clipped");
+    const QString framed = QStringLiteral("border: 2px solid black;");
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    // A framed label indents its text by half an "x" on its aligned side.
+    QTest::newRow("framed, left, room for the text only") << framed << left << "Use OK" << 4 << true;
+    QTest::newRow("framed, left, room for the indent too") << framed << left << "Use OK" << 20 << false;
+    QTest::newRow("framed, centred: no indent") << framed << int(Qt::AlignCenter) << "Use OK" << 4 << false;
+    QTest::newRow("no frame, left: no indent") << QString() << left << "Use OK" << 0 << false;
+    // The second line is the wider one.
+    QTest::newRow("two lines, the second too wide") << QString() << left << "OK\nUse the OK button" << -1 << true;
+    QTest::newRow("two lines fitting") << QString() << left << "OK\nUse the OK button" << 0 << false;
+}
+
+void TestCaptionFit::reportCountsIndentAndLines()
+{
+    QFETCH(QString, style);
+    QFETCH(int, alignment);
+    QFETCH(QString, text);
+    QFETCH(int, spare);
+    QFETCH(bool, clipped);
+    QWidget window;
+    auto *label = new QLabel(text, &window);
+    label->setStyleSheet(style + QStringLiteral("font: 17pt \"Sans\";"));
+    label->setAlignment(Qt::Alignment(alignment));
+    window.show();
+    label->ensurePolished();
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+    const int frame = style.isEmpty() ? 0 : 4;
+    label->setGeometry(0, 0, widest + spare + frame, 100);
+    QCOMPARE(!clippedCaptions(window).isEmpty(), clipped);
+}
+
+void TestCaptionFit::passwordPadPrompt()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    f.tick();
+    QVERIFY(DDU_Maintenance_Password_lock);
+    clickNamed(w, "condition"); // asks for the code
+    QVERIFY(f.ui().Gpassword->isVisible());
+    QVERIFY(f.ui().pwd_info->text().startsWith(QStringLiteral("Please enter security code and use OK button")));
+    QCOMPARE(clippedCaptions(*f.ui().Gpassword), QStringList());
+}
+
+void TestCaptionFit::dateTimeSeparators_data()
+{
+    QTest::addColumn<int>("cab");
+    QTest::newRow("DDU1") << 1;
+    QTest::newRow("DDU2") << 2;
+}
+
+void TestCaptionFit::dateTimeSeparators()
+{
+    QFETCH(int, cab);
+    ShellFixture f(cab);
+    MainWindow &w = f.open();
+    f.tick();
+    clickNamed(w, "setdatetime");
+    Ui_MainWindow &ui = f.ui();
+    QVERIFY(ui.Gdatetime->isVisible());
+    QCOMPARE(clippedCaptions(*ui.Gdatetime), QStringList());
+    // Each stays centred on its gap between the fields.
+    const struct {
+        QLabel *separator;
+        int gapMiddleTimesTwo;
+    } gaps[] = {{ui.dateseperator1, 160}, {ui.dateseperator2, 340}, {ui.dateseperator3, 845}, {ui.dateseperator4, 995}};
+    for (const auto &g : gaps) {
+        const QRect r = g.separator->geometry();
+        QVERIFY2(qAbs(2 * r.x() + r.width() - g.gapMiddleTimesTwo) <= 1, qPrintable(g.separator->objectName()));
+    }
+}
+
+void TestCaptionFit::simulationSummary()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    ProcessImage img = guiImage();
+    img.MVB_Loco_Simulation_Status = 2;
+    img.MVB_UPRIM_String = QStringLiteral("????");
+    img.MVB_ICP1_Node_String = QStringLiteral("65535");
+    img.MVB_VACT_String = QStringLiteral("????");
+    img.MVB_VIU1_SLG1_Node_String = QStringLiteral("65535");
+    img.MVB_te_be_b1_String = QStringLiteral("-800.00");
+    w.screens().diagnosis().vcuMessages().raiseFault(99, QStringLiteral("05/03/2024 13:04:05"), img);
+    Ui_MainWindow &ui = f.ui();
+    QVERIFY(ui.Gfault->isVisible());
+    QCOMPARE(ui.faultline3->text(), QStringLiteral("VACT:  ???? KPH   VIU1: 65535"));
+    QCOMPARE(clippedCaptions(*ui.Gfault), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    useFormTextResolution();
+    QApplication app(argc, argv);
+    useFormFonts();
+    TestCaptionFit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_caption_fit.moc"
