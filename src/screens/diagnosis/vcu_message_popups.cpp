@@ -134,9 +134,8 @@ void VcuMessagePopups::lookupFault(int number, const QString &time, const Proces
 
     std::array<QString, 4> lines = found.lines;
     // A number the catalogue lacks, under the title "Information Message"
-    // (a number below 100, which the tick shows on the information pop-up
-    // unless it is the simulation summary): the unknown-information text,
-    // so that the title and the text agree.
+    // (a request number below 100 that is no page): the unknown-information
+    // text, so that the title and the text agree.
     if (!found.matched && faultClass_ == MessageClass::Information)
         lines[1] = QStringLiteral("Unknown Information");
     setFaultLines(lines);
