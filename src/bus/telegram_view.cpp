@@ -6,11 +6,18 @@
 
 namespace telegramview {
 
-bool isDdu1Source(int port)
+namespace {
+
+// DDU1's source ports that DDU2 reads.
+bool isDdu1SourceReadByDdu2(int port)
 {
     return port == ownport::kTime || port == ownport::kDdu1Keys || port == ownport::kDdu1Condition
         || port == ownport::kDdu1Version;
 }
+
+} // namespace
+
+bool isDdu1Source(int port) { return isDdu1SourceReadByDdu2(port) || port == ownport::kDdu1LocoNumber; }
 
 bool isDdu2Source(int port)
 {
@@ -19,7 +26,7 @@ bool isDdu2Source(int port)
 
 bool isOtherDisplaySource(int select, int port)
 {
-    return isRoleDDU1(select) ? isDdu2Source(port) : isRoleDDU2(select) && isDdu1Source(port);
+    return isRoleDDU1(select) ? isDdu2Source(port) : isRoleDDU2(select) && isDdu1SourceReadByDdu2(port);
 }
 
 bool isOwnSource(int select, int port)

@@ -16,13 +16,15 @@
 
 namespace telegramview {
 
-// Source ports of each display: DDU1 sends 3010, 3510, 3520 and 3521 (3522
-// too, but it is not measured); DDU2 sends 3610, 3620 and 3621.
+// Source ports of each display: DDU1 sends 3010, 3510, 3520, 3521 and 3522;
+// DDU2 sends 3610, 3620 and 3621.
 bool isDdu1Source(int port);
 bool isDdu2Source(int port);
-// The listed source ports of the display of the other role than `select`
-// (none while no cab is chosen).
+// The source ports of the display of the other role than `select` that
+// this display measures (none while no cab is chosen): all of DDU2's, and
+// DDU1's but 3522, which DDU2 does not read.
 bool isOtherDisplaySource(int select, int port);
+// The source ports this display sends in the role `select`.
 bool isOwnSource(int select, int port);
 
 inline bool validFunCode(int fCode) { return fCode >= 0 && fCode <= 4; }

@@ -180,14 +180,16 @@ void MainWindow::selectedcab_active()
     });
 }
 
-void MainWindow::chooseCabFromPopup(int select)
+void MainWindow::chooseCabFromPopup(int cab)
 {
     platform::guarded([&] {
         ui->Gselectedcab_active->hide();
         ui->Gpassword_blur->hide();
         blurr_screen_present = false;
-        DDU_Select.store(select);
-        cab_end = CabEnd::B;
+        // The button sets the cab and the end its caption names, as the
+        // keypad's answer of the same name does.
+        DDU_Select.store(roleOfCab(cab));
+        cab_end = endOfCab(cab);
         // Mark the cab step done, so the home page reports page 0 to the
         // vehicle again. A keypad cab answer that comes later is still taken
         // (the keypad link keeps waiting for one) and completed by the tick.
@@ -197,9 +199,9 @@ void MainWindow::chooseCabFromPopup(int select)
     });
 }
 
-void MainWindow::on_Cab1A_clicked() { chooseCabFromPopup(3); }
+void MainWindow::on_Cab1A_clicked() { chooseCabFromPopup(1); }
 void MainWindow::on_Cab1B_clicked() { chooseCabFromPopup(3); }
-void MainWindow::on_Cab2A_clicked() { chooseCabFromPopup(4); }
+void MainWindow::on_Cab2A_clicked() { chooseCabFromPopup(2); }
 void MainWindow::on_Cab2B_clicked() { chooseCabFromPopup(4); }
 
 void MainWindow::cab_selected()

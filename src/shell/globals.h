@@ -74,13 +74,18 @@ extern bool blurr_screen_present;   // a dimmed modal pop-up covers the page
 // (shell/navigation.h).
 
 extern int cab_selected_LPC;        // cab answer of the keypad controller
-// The end of the cab this unit sits in, as the keypad answered it: A after
-// "1A" or "2A"; B after "1B" or "2B", and for a saved cab, a pop-up button
-// or a cab page save (B at start). It names the cab-dependent labels (SLG
-// or VIU, "(a)" or "(b)"); the role stays in DDU_Select, 3 or 4 for either
-// end, as the bus cycle, the files and the other display read it.
+// The end of the cab this unit sits in, as the keypad answered it or the
+// start-up question's button named it: A after "1A" or "2A"; B after "1B"
+// or "2B", and for a saved cab or a cab page save (B at start). It names
+// the cab-dependent labels (SLG or VIU, "(a)" or "(b)"); the role stays in
+// DDU_Select, 3 or 4 for either end, as the bus cycle, the files and the
+// other display read it.
 enum class CabEnd { A, B };
 extern CabEnd cab_end;
+// A cab as the keypad answers it and the start-up question's buttons name
+// it (1 "1A", 2 "2A", 3 "1B", 4 "2B"): its role (DDU_Select) and its end.
+inline int roleOfCab(int cab) { return cab == 1 || cab == 3 ? 3 : 4; }
+inline CabEnd endOfCab(int cab) { return cab == 1 || cab == 2 ? CabEnd::A : CabEnd::B; }
 extern int fault_flag;              // a VCU fault pop-up is active
 extern int info_flag;               // a VCU information pop-up is active
 extern int screennumber_sub;        // screen number of the last matched message

@@ -404,9 +404,13 @@ void MainWindow::home_values_update()
     }
 
     // Speed on the gauge; its disabled (grey) look while the speed is not
-    // known, so a stale 0 is not read as standstill.
+    // known, so a stale 0 is not read as standstill. A disabled gauge takes
+    // no value: the remembered speed is forgotten meanwhile, so the first
+    // known speed is drawn whatever it is.
     ui->gaugeWidget_4->setEnabled(img.MVB_Speed_String != QLatin1String(kStaleSpeedText));
-    if (img.MVB_Speed != mem.MVB_Speed_old) {
+    if (!ui->gaugeWidget_4->isEnabled()) {
+        mem.MVB_Speed_old = HomeRemembered::kSpeedNotShown;
+    } else if (img.MVB_Speed != mem.MVB_Speed_old) {
         ui->gaugeWidget_4->setValue(img.MVB_Speed);
         mem.MVB_Speed_old = img.MVB_Speed;
     }

@@ -495,7 +495,8 @@ private:
     void read_cab_in_file();
     void read_reversewheeldia_in_file();
     void selectedcab_active();
-    void chooseCabFromPopup(int select);
+    // `cab` as the keypad answers it: 1 "1A", 2 "2A", 3 "1B", 4 "2B".
+    void chooseCabFromPopup(int cab);
     void markOwnDisplay(int select);
     void on_cabselection();
     void reversewheeldia_cbsave_clicked();

@@ -196,10 +196,10 @@ void MainWindow::completeCabChoice()
     // The keypad's answer (1 "1A", 2 "2A", 3 "1B", 4 "2B") or the saved cab
     // (3 or 4): cab 1 takes the role DDU1, cab 2 the role DDU2.
     const int answer = cab_selected_LPC;
-    DDU_Select.store(answer == 1 || answer == 3 ? 3 : 4);
-    const bool endA = answer == 1 || answer == 2;
+    DDU_Select.store(roleOfCab(answer));
     // The end is kept beside the role, so that every page names it alike.
-    cab_end = endA ? CabEnd::A : CabEnd::B;
+    cab_end = endOfCab(answer);
+    const bool endA = cab_end == CabEnd::A;
     markOwnDisplay(answer);
     ui->nodeslg1->setText(endA ? QStringLiteral("SLG1") : QStringLiteral("VIU1"));
     ui->nodeslg2->setText(endA ? QStringLiteral("SLG2") : QStringLiteral("VIU2"));

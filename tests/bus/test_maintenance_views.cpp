@@ -119,7 +119,8 @@ void TestMaintenanceViews::init()
 }
 
 // The list every step test uses: a sink, both displays' sources, 3522 (sent
-// by DDU1, never measured), a port of another type and a bad F-code.
+// by DDU1, which DDU2 does not read), a port of another type and a bad
+// F-code.
 const QVector<Telegram_Entry> kList = {
     entry(1020, 0, 4), entry(3510, 1, 1), entry(3610, 1, 1), entry(3522, 1, 4),
     entry(1105, 2, 1), entry(1500, 0, 9), entry(3010, 1, 2), entry(3621, 1, 4),
@@ -132,8 +133,8 @@ void TestMaintenanceViews::rowsMeasuredByRole_data()
     // This display's own sources are sent each cycle (age 0); a row no
     // cycle measures keeps the age of a port never received.
     constexpr int never = kNeverReceived;
-    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
-    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, never, never, never, 0, 60};
+    QTest::newRow("DDU1 (3)") << 3 << QVector<int>{120, 0, 40, 0, never, never, 0, 60};
+    QTest::newRow("DDU1 (1)") << 1 << QVector<int>{120, 0, 40, 0, never, never, 0, 60};
     QTest::newRow("DDU2 (4)") << 4 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
     QTest::newRow("DDU2 (2)") << 2 << QVector<int>{120, 30, 0, never, never, never, 50, 0};
     QTest::newRow("no cab") << 0 << QVector<int>{120, never, never, never, never, never, never, never};
@@ -277,11 +278,15 @@ void TestMaintenanceViews::ownSourceShowsWhatWasSent()
     QCOMPARE(Telegram_Details.row(1).Freshness, 0);
     QCOMPARE(s.source.reads(), 0);
 
-    // 3522 is this display's too, but is never handled: the words stay.
+    // 3522, the locomotive number DDU1 sends, is shown as sent as well.
     Table_updown_Telegram.store(3);
-    s.bank.bufferOf(3522) = {0x5555};
+    s.bank.bufferOf(3522) = {0x5555, 0x1234};
     s.run(3);
-    QCOMPARE(s.image.port_buffer[0], quint16(0x3412));
+    QCOMPARE(s.image.port_buffer[0], quint16(0x5555));
+    QCOMPARE(s.image.port_buffer[1], quint16(0x3412));
+    QCOMPARE(Telegram_Details.row(3).Freshness, 0);
+    QCOMPARE(Telegram_Details.row(3).Max_Freshness, 0);
+    QCOMPARE(s.source.reads(), 0);
 }
 
 void TestMaintenanceViews::variableValueTexts_data()

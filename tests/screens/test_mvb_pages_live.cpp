@@ -84,6 +84,14 @@ void TestMvbPagesLive::pagesShowTheVehicle()
     const auto age = [&](int column) { return cell(fresh, speedRow, column).toInt(); };
     QVERIFY2(runUntil([&] { return !cell(fresh, speedRow, 1).isEmpty() && age(1) <= 500; }),
              qPrintable(cell(fresh, speedRow, 1) + " / " + cell(fresh, speedRow, 2)));
+    // This display's own source ports in the role DDU1, sent every cycle:
+    // 0 in both columns, never the age of a port never received.
+    for (int port : {3010, 3510, 3520, 3521, 3522}) {
+        const int row = rowOf(fresh, port);
+        QVERIFY2(row >= 0, qPrintable(QString::number(port)));
+        QVERIFY2(runUntil([&] { return cell(fresh, row, 1) == "0" && cell(fresh, row, 2) == "0"; }, 3000),
+                 qPrintable(QStringLiteral("%1: %2 / %3").arg(port).arg(cell(fresh, row, 1), cell(fresh, row, 2))));
+    }
 
     // ICP1 falls silent: its port ages past 10000 ms on the page.
     QVERIFY(vehicle.append(QStringLiteral("%1 stop icp1").arg(vehicle.elapsedMs())));

@@ -43,9 +43,8 @@ void TestTelegramTexts::direction_data()
     for (int select : {1, 3}) {
         for (int port : {3610, 3620, 3621})
             QTest::addRow("DDU1(%d) other %d", select, port) << select << port << 1 << sink << RowWork::Measure;
-        for (int port : {3010, 3510, 3520, 3521})
+        for (int port : {3010, 3510, 3520, 3521, 3522})
             QTest::addRow("DDU1(%d) own %d", select, port) << select << port << 1 << source << RowWork::OwnSource;
-        QTest::addRow("DDU1(%d) 3522", select) << select << 3522 << 1 << source << RowWork::Nothing;
         QTest::addRow("DDU1(%d) unknown source", select) << select << 4000 << 1 << source << RowWork::Nothing;
     }
     for (int select : {2, 4}) {
@@ -53,6 +52,7 @@ void TestTelegramTexts::direction_data()
             QTest::addRow("DDU2(%d) other %d", select, port) << select << port << 1 << sink << RowWork::Measure;
         for (int port : {3610, 3620, 3621})
             QTest::addRow("DDU2(%d) own %d", select, port) << select << port << 1 << source << RowWork::OwnSource;
+        // DDU1 sends 3522, but DDU2 does not read it.
         QTest::addRow("DDU2(%d) 3522", select) << select << 3522 << 1 << source << RowWork::Nothing;
     }
     QTest::newRow("no cab: no direction") << 0 << 3510 << 1 << QString() << RowWork::Nothing;

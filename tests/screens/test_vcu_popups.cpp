@@ -431,9 +431,8 @@ void TestVcuPopups::decisions_data()
     QTest::newRow("clear stands") << 20101 << 0 << 1 << 1 << 0 << 0 << Action::None << 0 << false;
     QTest::newRow("isolation") << 1203 << 0 << 1 << 0 << 0 << 0 << Action::Message << 1203 << true;
     QTest::newRow("page") << 8 << 0 << 1 << 0 << 0 << 0 << Action::Page << 8 << true;
-    QTest::newRow("12, no page: information") << 12 << 0 << 1 << 0 << 0 << 0 << Action::InformationRequest << 12
-                                              << true;
-    QTest::newRow("91 as a request") << 91 << 0 << 1 << 0 << 0 << 0 << Action::InformationRequest << 91 << true;
+    QTest::newRow("12, no page: a message") << 12 << 0 << 1 << 0 << 0 << 0 << Action::Message << 12 << true;
+    QTest::newRow("91 as a request") << 91 << 0 << 1 << 0 << 0 << 0 << Action::Message << 91 << true;
     QTest::newRow("99 simulation summary") << 99 << 0 << 1 << 0 << 0 << 0 << Action::Message << 99 << true;
     QTest::newRow("100 isolation") << 100 << 0 << 1 << 0 << 0 << 0 << Action::Message << 100 << true;
     QTest::newRow("page 0 at start") << 0 << 0 << 1 << 0 << 0 << 0 << Action::None << 0 << false;

@@ -66,6 +66,8 @@ private slots:
     void effortMarkersAndDisplays();
     void staleRendering();
     void noDataThenLiveAgain();
+    void speedBackFromStaleIsShownLive_data();
+    void speedBackFromStaleIsShownLive();
     void lampsAndChangeOnlyPictures();
     void convertersAndMotorsLatchRed();
     void summaryGridColours();
@@ -357,6 +359,60 @@ void TestHomePage::noDataThenLiveAgain()
     QVERIFY(ui.loco_inverter_circle3->isEnabled());
     QVERIFY(!ui.loco_inverter3->isEnabled());
     QVERIFY(!ui.loco_inverter_circle4->isEnabled());
+}
+
+// The speed ports fall silent while the locomotive moves, then report
+// again: the gauge (dial and read-out) shows the speed they report, in its
+// live look, whatever it showed before they fell silent. The stale image
+// carries 0, so coming back at 0 is the case a remembered value can hide;
+// a display that starts without data first shows the speed its start
+// memory holds (10).
+void TestHomePage::speedBackFromStaleIsShownLive_data()
+{
+    QTest::addColumn<int>("before"); // live speed before the ports fell silent; -1 none since start
+    QTest::addColumn<int>("back");
+    QTest::newRow("back at 0, the stale image's speed") << 22 << 0;
+    QTest::newRow("back at the speed it had") << 22 << 22;
+    QTest::newRow("back at another speed") << 22 << 35;
+    QTest::newRow("first speed after start, 10") << -1 << 10;
+    QTest::newRow("first speed after start, 0") << -1 << 0;
+}
+
+void TestHomePage::speedBackFromStaleIsShownLive()
+{
+    QFETCH(int, before);
+    QFETCH(int, back);
+    ShellFixture f;
+    f.open();
+    QGauge *gauge = f.ui().gaugeWidget_4;
+    const QString greyIndicator = QStringLiteral("background-color: transparent; color: rgb(200,200,200);");
+    ProcessImage &img = guiImage();
+    writeLiveImage(img);
+    if (before >= 0) {
+        img.MVB_Speed = before;
+        img.MVB_Speed_String = QString::number(before);
+        f.tick();
+        QCOMPARE(gauge->value(), double(before));
+    }
+
+    // Both speed ports stale: the bus writes the stale text and 0.
+    img.MVB_Speed = 0;
+    img.MVB_Speed_String = QLatin1String(kStaleSpeedText);
+    f.tick(2);
+    QVERIFY(!gauge->isEnabled());
+    QCOMPARE(gauge->numericIndicator()->styleSheet(), greyIndicator);
+
+    img.MVB_Speed = back;
+    img.MVB_Speed_String = QString::number(back);
+    f.tick();
+    QVERIFY(gauge->isEnabled());
+    QCOMPARE(gauge->value(), double(back));
+    QCOMPARE(gauge->numericIndicator()->value(), double(back));
+    QVERIFY(gauge->numericIndicator()->styleSheet() != greyIndicator);
+    // And it keeps following the live speed.
+    img.MVB_Speed = back + 1;
+    f.tick();
+    QCOMPARE(gauge->value(), double(back + 1));
 }
 
 void TestHomePage::lampsAndChangeOnlyPictures()

@@ -15,6 +15,8 @@ private slots:
     void countsTicksAndShowsTheClock();
     void cabCompletion_data();
     void cabCompletion();
+    void cabQuestionButtons_data();
+    void cabQuestionButtons();
     void homeReplyAndPopupGuard();
     void homeReplyAfterACabChosenOnThePopup();
     void vcuPageRequestsActOnce();
@@ -23,7 +25,8 @@ private slots:
     void everySubsystemFaultList_data();
     void everySubsystemFaultList();
     void informationPopupCanBeLeft();
-    void requestBelow100IsAnInformationMessage();
+    void messageRequestClears_data();
+    void messageRequestClears();
     void maintenanceRelocksAfter2001Ticks();
     void restartsAnEndedParameterLog();
 };
@@ -43,53 +46,42 @@ void TestRefreshTick::countsTicksAndShowsTheClock()
     QCOMPARE(datetimestring, QStringLiteral("06-Mar-2024     13:04:05"));
 }
 
-void TestRefreshTick::cabCompletion_data()
+namespace {
+
+// The four cabs, as the keypad answers them and as the start-up question's
+// buttons name them, with what every page then shows.
+void addCabRows()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("answer"); // the keypad's answer
+    QTest::addColumn<QString>("button"); // the start-up question's button
     QTest::addColumn<int>("select");
     QTest::addColumn<QString>("footer");
     QTest::addColumn<QString>("node1");
     QTest::addColumn<QString>("node2");
     QTest::addColumn<QString>("converter"); // t_software1 row 4
     QTest::addColumn<QString>("cabStatus"); // the cab page's first line
-    QTest::newRow("1A") << 1 << 3 << "DDU1(a)" << "SLG1" << "SLG2" << "BUR1" << "    CURRENT CAB STATUS: 1A";
-    QTest::newRow("2A") << 2 << 4 << "DDU2(a)" << "SLG1" << "SLG2" << "BUR1" << "    CURRENT CAB STATUS: 2A";
-    QTest::newRow("1B") << 3 << 3 << "DDU1(b)" << "VIU1" << "VIU2" << "ACI1" << "    CURRENT CAB STATUS: 1B";
-    QTest::newRow("2B") << 4 << 4 << "DDU2(b)" << "VIU1" << "VIU2" << "ACI1" << "    CURRENT CAB STATUS: 2B";
+    QTest::newRow("1A") << 1 << "Cab1A" << 3 << "DDU1(a)" << "SLG1" << "SLG2" << "BUR1"
+                        << "    CURRENT CAB STATUS: 1A";
+    QTest::newRow("2A") << 2 << "Cab2A" << 4 << "DDU2(a)" << "SLG1" << "SLG2" << "BUR1"
+                        << "    CURRENT CAB STATUS: 2A";
+    QTest::newRow("1B") << 3 << "Cab1B" << 3 << "DDU1(b)" << "VIU1" << "VIU2" << "ACI1"
+                        << "    CURRENT CAB STATUS: 1B";
+    QTest::newRow("2B") << 4 << "Cab2B" << 4 << "DDU2(b)" << "VIU1" << "VIU2" << "ACI1"
+                        << "    CURRENT CAB STATUS: 2B";
 }
 
-void TestRefreshTick::cabCompletion()
+// Every page names the chosen end, for the whole run: the process pages
+// that name their cab rows on opening, home again, the maintenance footer
+// and the cab page. The role stays 3 or 4.
+void checkEveryPageNamesTheCab(ShellFixture &f)
 {
-    QFETCH(int, answer);
     QFETCH(int, select);
     QFETCH(QString, footer);
     QFETCH(QString, node1);
     QFETCH(QString, node2);
     QFETCH(QString, converter);
     QFETCH(QString, cabStatus);
-    ShellFixture f(0);
-    MainWindow &w = f.open();
-    QVERIFY(f.ui().Gselectedcab_active->isVisible());
-    // The keypad's answer arrives between two ticks.
-    cab_selected_LPC = answer;
-    DDU_Current_Screen_NO.store(77);
-    f.tick();
-    QCOMPARE(DDU_Select.load(), select);
-    QCOMPARE(cab_selected_LPC, 10);
-    QCOMPARE(f.ui().maint_ddu->text(), footer);
-    QCOMPARE(f.ui().nodeslg1->text(), node1);
-    QCOMPARE(f.ui().nodeslg2->text(), node2);
-    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
-    QVERIFY(!f.ui().Gpassword_blur->isVisible());
-    QCOMPARE(screen_id, 1);
-    QVERIFY(!blurr_screen_present);
-    QCOMPARE(DDU_Current_Screen_NO.load(), 77); // no reply in this tick
-    f.tick();
-    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
-
-    // Every page names the end the keypad answered, for the whole run: the
-    // process pages that name their cab rows on opening, home again, the
-    // maintenance footer and the cab page. The role stays 3 or 4.
+    MainWindow &w = *f.window;
     const char *const pages[] = {"node", "software", "simulation", "home", "process"};
     for (const char *page : pages) {
         clickNamed(w, page);
@@ -111,6 +103,42 @@ void TestRefreshTick::cabCompletion()
     QCOMPARE(DDU_Select.load(), select);
     w.on_Select_Cab_clicked();
     QCOMPARE(f.ui().Cab_saved->text(), cabStatus);
+}
+
+} // namespace
+
+void TestRefreshTick::cabCompletion_data() { addCabRows(); }
+
+void TestRefreshTick::cabCompletion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, select);
+    QFETCH(QString, footer);
+    QFETCH(QString, node1);
+    QFETCH(QString, node2);
+    ShellFixture f(0);
+    MainWindow &w = f.open();
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    // The keypad's answer arrives between two ticks.
+    cab_selected_LPC = answer;
+    DDU_Current_Screen_NO.store(77);
+    f.tick();
+    QCOMPARE(DDU_Select.load(), select);
+    QCOMPARE(cab_selected_LPC, 10);
+    QCOMPARE(f.ui().maint_ddu->text(), footer);
+    QCOMPARE(f.ui().nodeslg1->text(), node1);
+    QCOMPARE(f.ui().nodeslg2->text(), node2);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    QVERIFY(!f.ui().Gpassword_blur->isVisible());
+    QCOMPARE(screen_id, 1);
+    QVERIFY(!blurr_screen_present);
+    QCOMPARE(DDU_Current_Screen_NO.load(), 77); // no reply in this tick
+    f.tick();
+    QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+
+    checkEveryPageNamesTheCab(f);
+    if (QTest::currentTestFailed())
+        return;
 
     // The cab page knows no end: saving the other cab names it as a saved
     // cab, the B end.
@@ -119,7 +147,30 @@ void TestRefreshTick::cabCompletion()
     QCOMPARE(DDU_Select.load(), select == 3 ? 4 : 3);
     clickNamed(w, "node");
     QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
-    QCOMPARE(label("t_node", 2), QStringLiteral("Node code VIU1"));
+    auto *node = f.ui().centralWidget->findChild<QTableWidget *>("t_node");
+    QCOMPARE(node->item(2, 0)->text(), QStringLiteral("Node code VIU1"));
+}
+
+void TestRefreshTick::cabQuestionButtons_data() { addCabRows(); }
+
+// The start-up question's buttons set the end their caption names, as the
+// keypad's answer does.
+void TestRefreshTick::cabQuestionButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, select);
+    QFETCH(QString, footer);
+    QFETCH(QString, node1);
+    ShellFixture f(0);
+    f.open();
+    QVERIFY(f.ui().Gselectedcab_active->isVisible());
+    clickNamed(*f.window, qPrintable(button));
+    QCOMPARE(DDU_Select.load(), select);
+    QVERIFY(!f.ui().Gselectedcab_active->isVisible());
+    QCOMPARE(f.ui().maint_ddu->text(), footer);
+    QCOMPARE(f.ui().nodeslg1->text(), node1);
+    f.tick();
+    checkEveryPageNamesTheCab(f);
 }
 
 void TestRefreshTick::homeReplyAndPopupGuard()
@@ -318,52 +369,91 @@ void TestRefreshTick::everySubsystemFaultList()
     QCOMPARE(DDU_Current_Screen_NO.load(), request + 1); // 11 or 41
 }
 
-// A request number below 100 that is no page (and not the simulation
-// summary 99) is an information message: the information pop-up with the
-// catalogue's lines, or the unknown-information lines, never the fault
-// pop-up with a locomotive line, a reception time and driver advice.
-void TestRefreshTick::requestBelow100IsAnInformationMessage()
+void TestRefreshTick::messageRequestClears_data()
 {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("icon"); // of fault_button
+    QTest::addColumn<QString>("unknownLine");
+    QTest::addColumn<bool>("clearScreen"); // else the information clear
+    const struct {
+        int number;
+        const char *title, *icon, *unknown;
+    } messages[] = {
+        {12, "Information Message", "get_info.png", "Unknown Information"},
+        {10001, "Fault Message", "fault1.png", "Unknown Fault"},
+    };
+    for (const auto &m : messages) {
+        for (bool clearScreen : {false, true}) {
+            QTest::addRow("%d, %s", m.number, clearScreen ? "clear screen" : "information clear")
+                << m.number << m.title << m.icon << m.unknown << clearScreen;
+        }
+    }
+}
+
+// A request number that is no page is a message on the fault pop-up, a
+// number below 100 as any other, in its class: its title and the icon of
+// its button. Only the clear-screen command removes it, going home and
+// reporting the home page; the information clear leaves it as it is.
+void TestRefreshTick::messageRequestClears()
+{
+    QFETCH(int, number);
+    QFETCH(QString, title);
+    QFETCH(QString, icon);
+    QFETCH(QString, unknownLine);
+    QFETCH(bool, clearScreen);
     ShellFixture f;
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
+    f.tick();
     ProcessImage &img = guiImage();
     img.MVB_Fault_Loco_No_String = img.MVB_Loco1_NO_String = QStringLiteral("30001");
     img.MVB_SET_SCREEN = 1;
-    img.MVB_FAULT_SCREEN = 12; // not in the catalogue
+    img.MVB_FAULT_SCREEN = number; // neither is in the catalogue
     f.tick();
-    QVERIFY(ui.Ginfo->isVisible());
-    QVERIFY(!ui.Gfault->isVisible());
-    QCOMPARE(ui.infotext3->text(), QStringLiteral("Information Message"));
-    const QStringList lines{ui.infoline1->text(), ui.infoline2->text(), ui.infoline3->text(), ui.infoline4->text()};
-    QCOMPARE(lines, (QStringList{"", "Unknown Information", "Screen Code:12", ""}));
-    QCOMPARE(info_flag, 1);
-    QCOMPARE(fault_flag, 0);
-    QCOMPARE(DDU_Current_Screen_NO.load(), 12);
-    QCOMPARE(MVB_FAULT_SCREEN_old, 12);
-
-    // Acted on once: the driver leaves it and it stays away; its button
-    // brings it back.
-    clickNamed(w, "home");
-    f.tick(2);
+    QVERIFY(ui.Gfault->isVisible());
     QVERIFY(!ui.Ginfo->isVisible());
-    QVERIFY(ui.info_button->isVisible());
-    clickNamed(w, "info_button");
-    QVERIFY(ui.Ginfo->isVisible());
-
-    // A catalogued information number requested this way shows its text.
-    img.MVB_FAULT_SCREEN = 91;
-    f.tick();
-    QVERIFY(ui.Ginfo->isVisible());
-    QCOMPARE(ui.infoline1->text(), QStringLiteral("Speed restriction ahead"));
-    QCOMPARE(DDU_Current_Screen_NO.load(), 91);
-
-    // The vehicle's clear request takes it away with its button.
-    img.MVB_CLEAR_SCREEN = 1;
-    f.tick();
-    QVERIFY(!ui.Ginfo->isVisible());
-    QVERIFY(!ui.info_button->isVisible());
+    QCOMPARE(ui.faulttext3->text(), title);
+    QCOMPARE(ui.faultline2->text(), unknownLine);
+    QCOMPARE(ui.faultline3->text(), QStringLiteral("Screen Code:%1").arg(number));
+    QCOMPARE(fault_flag, 1);
     QCOMPARE(info_flag, 0);
+    QCOMPARE(MVB_FAULT_SCREEN_old, number);
+    QCOMPARE(DDU_Current_Screen_NO.load(), number);
+
+    // The driver leaves it: its button, in the message's class, stays.
+    clickNamed(w, "process");
+    f.tick();
+    QVERIFY(!ui.Gfault->isVisible());
+    QVERIFY(ui.fault_button->isVisible());
+    QCOMPARE(ui.fault_button->icon().cacheKey(), pictures().icon(icon).cacheKey());
+    QCOMPARE(DDU_Current_Screen_NO.load(), number);
+    clickNamed(w, "fault_button");
+    QVERIFY(ui.Gfault->isVisible());
+    QCOMPARE(ui.faulttext3->text(), title);
+
+    (clearScreen ? img.MVB_CLEAR_SCREEN : img.MVB_INFO_CLEAR) = 1;
+    f.tick(2);
+    if (clearScreen) {
+        QVERIFY(!ui.Gfault->isVisible());
+        QVERIFY(!ui.fault_button->isVisible());
+        QCOMPARE(fault_flag, 0);
+        QCOMPARE(MVB_FAULT_SCREEN_old, 0);
+        QCOMPARE(f.window->navigation().we_are_in_home, 1);
+        QCOMPARE(ui.home->styleSheet(), key_menu_border_select_Style);
+        QCOMPARE(DDU_Current_Screen_NO.load(), 0);
+    } else {
+        QVERIFY(ui.Gfault->isVisible());
+        QCOMPARE(ui.faulttext3->text(), title);
+        QCOMPARE(fault_flag, 1);
+        QCOMPARE(MVB_FAULT_SCREEN_old, number);
+        QCOMPARE(DDU_Current_Screen_NO.load(), number);
+        // Left again, its button still brings it back.
+        clickNamed(w, "home");
+        f.tick();
+        QVERIFY(ui.fault_button->isVisible());
+        QCOMPARE(DDU_Current_Screen_NO.load(), number);
+    }
 }
 
 void TestRefreshTick::informationPopupCanBeLeft()

@@ -117,8 +117,9 @@ void TestStartup::popupCabStartsTheBus()
     QVERIFY(!f.ui().Gpassword_blur->isVisible());
     QCOMPARE(screen_id, 1);
     QVERIFY(!blurr_screen_present);
-    QCOMPARE(f.ui().maint_ddu->text(), QStringLiteral("DDU2(b)"));
-    QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("VIU1"));
+    // The button names the A end, as the keypad's answer "2A" does.
+    QCOMPARE(f.ui().maint_ddu->text(), QStringLiteral("DDU2(a)"));
+    QCOMPARE(f.ui().nodeslg1->text(), QStringLiteral("SLG1"));
     // The pop-up completes the cab step as the keypad's answer would.
     QCOMPARE(cab_selected_LPC, 10);
 

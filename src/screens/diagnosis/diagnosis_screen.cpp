@@ -70,9 +70,6 @@ void DiagnosisScreen::serveVcuRequests()
     case vcurequests::Action::Message:
         vcuMessages_.raiseFault(d.number, platform::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), img);
         break;
-    case vcurequests::Action::InformationRequest:
-        vcuMessages_.raiseInformation(d.number, img);
-        break;
     case vcurequests::Action::None:
         break;
     }

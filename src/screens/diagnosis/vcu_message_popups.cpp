@@ -171,8 +171,7 @@ void VcuMessagePopups::fillFault(const WaitingFault &fault, const vcumessages::F
     if (onShow) {
         std::array<QString, 4> lines = found.lines;
         // A number the catalogue lacks, under the title "Information
-        // Message" (a number below 100, which the tick shows on the
-        // information pop-up unless it is the simulation summary): the
+        // Message" (a request number below 100 that is no page): the
         // unknown-information text, so that the title and the text agree.
         if (!found.matched && vcumessages::classOf(fault.number) == MessageClass::Information)
             lines[1] = QStringLiteral("Unknown Information");

@@ -1,9 +1,10 @@
 #pragma once
-// The VCU message pop-ups: the fault pop-up `Gfault` (fault and isolation
-// messages, and the simulation summary 99) with its driver advice texts, and
-// the information pop-up `Ginfo` (the six information bits, and request
-// numbers below 100 that are no page). A lookup fills the texts and the
-// message fields; showing lays the pop-up out. The class of the fault
+// The VCU message pop-ups: the fault pop-up `Gfault` (every request number
+// that is no page: fault, isolation and, below 100, information messages,
+// the simulation summary 99 among them) with its driver advice texts, and
+// the information pop-up `Ginfo` (the six information bits, 90 to 95). A
+// lookup fills the texts and the message fields; showing lays the pop-up
+// out. The class of the fault
 // pop-up (its title and the icon of `fault_button`) belongs to the message
 // that was looked up, so re-opening the pop-up later shows the same class
 // whatever the vehicle requests by then.
@@ -35,14 +36,13 @@ public:
                               QString cataloguePath = vcumessages::cataloguePath(),
                               std::function<void()> beforeCatalogueParse = {});
 
-    // A fault or isolation request from the tick: raises the fault flag,
+    // A message request from the tick: raises the fault flag,
     // looks the number up, shows the pop-up, reports the number to the
     // vehicle and, when the catalogue holds the number and it is above 99,
     // adds the message to the fault history. `time` is "dd/MM/yyyy HH:mm:ss".
     void raiseFault(int number, const QString &time, const ProcessImage &img);
-    // An information message from the tick, once per new request (one of
-    // the six bits, 90 to 95, or a request number below 100 that is no
-    // page): raises the information flag, looks it up, shows the pop-up and
+    // An information bit from the tick (90 to 95), once per new request:
+    // raises the information flag, looks it up, shows the pop-up and
     // reports the number.
     void raiseInformation(int number, const ProcessImage &img);
 

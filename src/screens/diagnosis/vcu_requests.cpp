@@ -1,6 +1,5 @@
 #include "screens/diagnosis/vcu_requests.h"
 
-#include "screens/diagnosis/vcu_message_catalogue.h"
 #include "shell/screen_ids.h"
 
 #include "bus/process_image.h"
@@ -32,11 +31,9 @@ Decision decide(const ScreenCommands &c, int old)
         return {Action::None, vcu_page::Unnumbered, true};
     if (vcu_page::isPage(c.faultScreen))
         return {Action::Page, c.faultScreen, true};
-    // Below 100 is the information class: its pop-up, not the fault one
-    // with a locomotive line, a reception time and driver advice.
-    if (vcumessages::classOf(c.faultScreen) == vcumessages::MessageClass::Information
-        && c.faultScreen != vcumessages::kSimulationSummary)
-        return {Action::InformationRequest, c.faultScreen, true};
+    // Any other number is a message on the fault pop-up, in its class: a
+    // number below 100 is shown as an information message there, cleared
+    // as any other message.
     return {Action::Message, c.faultScreen, true};
 }
 

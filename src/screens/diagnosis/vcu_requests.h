@@ -1,10 +1,9 @@
 #pragma once
 // What the refresh tick does with the vehicle control units' screen
 // commands: information messages first (while one of the six bits stands,
-// the sixth only with a new request number), then a page, fault,
-// isolation or information request once per new number, and the clear
-// requests. A plain
-// decision over the command values; the tick carries it out.
+// the sixth only with a new request number), then a page or message
+// request once per new number, and the clear requests. A plain decision
+// over the command values; the tick carries it out.
 
 #include <array>
 
@@ -28,10 +27,9 @@ enum class Action {
     None,        // nothing this tick
     Information, // raise information message `number` (90 to 95); reply it
     Page,        // open page `number` (its opener); the page rule replies
-    Message,     // raise fault or isolation message `number`; reply it
-    // A request number below 100 that is neither a page nor the simulation
-    // summary (99): raise information message `number` once; reply it.
-    InformationRequest,
+    // raise message `number` on the fault pop-up (a fault, an isolation,
+    // or below 100 an information message); reply it
+    Message,
 };
 
 struct Decision {
