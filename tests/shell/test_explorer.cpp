@@ -8,7 +8,7 @@
 // the run. tools/explore.sh runs long explorations the same way.
 //
 //   DDU_EXPLORE_SEED=<n> DDU_EXPLORE_EVENTS=<n> DDU_EXPLORE_CAB=1|2
-//   DDU_EXPLORE_BUS=live|none <this program> explore
+//   DDU_EXPLORE_BUS=live|none [DDU_EXPLORE_UNSETTLED=<percent>] <this program> explore
 //   DDU_EXPLORE_REPLAY=<log file> (same cab and bus) <this program> explore
 
 #include "explorer.h"
@@ -65,8 +65,10 @@ void runInChild(const Run &run)
     child.start(program, {QStringLiteral("explore")});
     QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
     // The child's own bound is the ctest timeout; this one only keeps a
-    // hung child from outliving the test.
-    const bool ended = child.waitForFinished(280000);
+    // hung child from outliving the test, stretched as the ctest timeout is
+    // in loaded and sanitizer runs.
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    const bool ended = child.waitForFinished(280000 * scale);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
@@ -139,6 +141,8 @@ void TestExplorer::explore()
     options.events = qMax(1, qEnvironmentVariableIntValue("DDU_EXPLORE_EVENTS"));
     options.cab = qEnvironmentVariableIntValue("DDU_EXPLORE_CAB") == 2 ? 2 : 1;
     options.liveBus = qEnvironmentVariable("DDU_EXPLORE_BUS", QStringLiteral("live")) != QLatin1String("none");
+    if (qEnvironmentVariableIsSet("DDU_EXPLORE_UNSETTLED"))
+        options.unsettledPercent = qBound(0, qEnvironmentVariableIntValue("DDU_EXPLORE_UNSETTLED"), 100);
     if (qEnvironmentVariableIsSet("DDU_EXPLORE_REPLAY")) {
         QFile file(qEnvironmentVariable("DDU_EXPLORE_REPLAY"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
