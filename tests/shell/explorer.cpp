@@ -301,10 +301,14 @@ private:
 // ---- Drawing ----
 
 // The next event. A share arrives unsettled ("nowait"): the events after
-// it run while the loads and commands it started go on. The probe keys of
-// the dead-screen check come first, and wait.
+// it run while the loads and commands it started go on. The touch on the
+// menu row that follows Home (variant), then the probes of the dead-screen
+// check come first, and wait.
 QString Explorer::draw()
 {
+    routeStep_.clear();
+    if (!pendingMenuTouch_.isEmpty())
+        return std::exchange(pendingMenuTouch_, QString());
     if (!probes_.isEmpty())
         return probes_.takeFirst();
     const QString event = drawEvent();
@@ -318,9 +322,6 @@ QString Explorer::draw()
 // towards a page that has had fewer events.
 QString Explorer::drawEvent()
 {
-    routeStep_.clear();
-    if (!pendingMenuTouch_.isEmpty())
-        return std::exchange(pendingMenuTouch_, QString());
     // The open box or pad gets its answers more often than chance gives.
     if (shown(ui_.Gpassword) && pick(100) < 40)
         return QStringLiteral("code %1").arg(QLatin1String(kCodes[pick(3)].name));
@@ -328,8 +329,11 @@ QString Explorer::drawEvent()
         return drawClick(true);
     // While a list loads or a command runs (an unsettled event started it):
     // Home and the stick, the inputs that cut into background work.
-    if (busy() && pick(100) < 30)
-        return pick(3) == 0 ? QStringLiteral("key Home") : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
+    if (busy() && pick(100) < 30) {
+        const QString event = pick(3) == 0 ? QStringLiteral("key Home")
+                                           : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
+        return event + (loading() ? QStringLiteral(" # during a load") : QStringLiteral(" # during a command"));
+    }
     if (pick(100) < 50) {
         const QString step = drawRouteStep();
         if (!step.isEmpty())

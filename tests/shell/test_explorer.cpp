@@ -118,10 +118,8 @@ class TestExplorer : public QObject {
     Q_OBJECT
 
 private slots:
-    // The short runs of the suite: fixed seeds, a few thousand events for
-    // each cab role. The seeds are ones that reach a message box's OK over
-    // the diagnosis database page or the variable browser with rows in the
-    // diagnosis list (the box's close sets the cursor for that list).
+    // The short runs of the suite: fixed seeds, 1500 events for each cab
+    // role, with vehicle data and with none.
     void ddu1LiveBus() { runInChild({4, 1500, 1, true}); }
     void ddu1NoBus() { runInChild({6, 1500, 1, false}); }
     void ddu2LiveBus() { runInChild({4, 1500, 2, true}); }
