@@ -52,6 +52,7 @@ constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
 // loaded or sanitizer run; the heartbeat's 2 s is the display's promise.
 constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
 constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
+constexpr int kCommandMs = 300;      // how long each step of a background command takes
 constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
 // The log floods when one event writes more lines than this, or the last
 // kFloodWindow events more than kFloodWindowLines (the rate-limited lines
@@ -212,6 +213,33 @@ void writeVehicleValues(ProcessImage &img, quint32 seed)
         *t = QString::number(20 + pick(100));
 }
 
+// The sandbox's runner, slowed on the worker threads: each background
+// command (a copy to the stick, a removal) takes a while, as on the board,
+// so that the events after an unsettled one meet it still running.
+class SlowRunner : public platform::CommandRunner {
+public:
+    SlowRunner(platform::CommandRunner &inner, int ms) : inner_(inner), ms_(ms) {}
+    platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
+    {
+        slow();
+        return inner_.run(program, args, timeoutMs);
+    }
+    platform::CommandResult writeFile(const QString &path, const QByteArray &data) override
+    {
+        slow();
+        return inner_.writeFile(path, data);
+    }
+
+private:
+    void slow() const
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            QThread::msleep(quint32(ms_));
+    }
+    platform::CommandRunner &inner_;
+    const int ms_;
+};
+
 class Explorer {
 public:
     Explorer(PopupFixture &fixture, const ExploreOptions &options, const ExploreLog &log)
@@ -243,6 +271,7 @@ private:
     void typeCode(const char *digits);
     void vehicle(const QStringList &words);
     void plugStick(bool in);
+    void inject(const QString &fault, int n);
     void tick(int n = 1);
     void settle();
     bool releaseAnimatedClicks();
@@ -334,7 +363,7 @@ QString Explorer::drawEvent()
                                            : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
         return event + (loading() ? QStringLiteral(" # during a load") : QStringLiteral(" # during a command"));
     }
-    if (pick(100) < 50) {
+    if (pick(10) != 0) {
         const QString step = drawRouteStep();
         if (!step.isEmpty())
             return step;
@@ -359,8 +388,10 @@ QString Explorer::drawEvent()
 }
 
 // A step towards the page that has had the fewest events of those the
-// routes seen so far reach, while the page on show has had clearly more:
-// so every page gets its share however deep it lies. The routes are the
+// routes seen so far reach, while the page on show has had clearly more
+// (half as many again): so every page gets its share however deep it lies,
+// and the pages on the way (home, the areas' first pages) see few events
+// in passing, as nine draws in ten on such a page take the step. The routes are the
 // events seen to change the page; a step that leads elsewhere is forgotten.
 QString Explorer::drawRouteStep()
 {
@@ -386,7 +417,7 @@ QString Explorer::drawRouteStep()
     for (const auto &[to, step] : firstStep)
         if (visits(pageOf(to)) < visits(pageOf(target)))
             target = to;
-    if (target == here || visits(pageOf(here)) < visits(pageOf(target)) * 5 / 4 + 20)
+    if (target == here || visits(pageOf(here)) < visits(pageOf(target)) * 3 / 2 + 40)
         return {};
     const QString step = firstStep[target];
     // A click goes to a point: only while the control it pressed is still
@@ -571,6 +602,10 @@ bool Explorer::execute(const QString &line)
         plugStick(words[1] == QLatin1String("in"));
         return true;
     }
+    if (verb == QLatin1String("inject") && words.size() >= 2) {
+        inject(words[1], words.value(2).toInt());
+        return true;
+    }
     if (verb == QLatin1String("ticks") && words.size() == 2) {
         tick(qBound(1, words[1].toInt(), 10000));
         return true;
@@ -656,6 +691,23 @@ void Explorer::vehicle(const QStringList &words)
     }
     tick();
     settle();
+}
+
+// Faults for the explorer's own test, never drawn, only replayed: a
+// pop-up's dimmed overlay left up alone, the GUI thread held for `n` ms,
+// `n` log lines at once.
+void Explorer::inject(const QString &fault, int n)
+{
+    if (fault == QLatin1String("overlay")) {
+        ui_.Gpassword_blur->setGeometry(0, 0, 1024, 768);
+        ui_.Gpassword_blur->show();
+        ui_.Gpassword_blur->raise();
+    } else if (fault == QLatin1String("freeze")) {
+        QThread::msleep(quint32(qMax(0, n)));
+    } else if (fault == QLatin1String("log")) {
+        for (int i = 0; i < n; ++i)
+            qWarning("an injected log line");
+    }
 }
 
 void Explorer::plugStick(bool in)
@@ -1001,9 +1053,14 @@ ExploreOutcome explore(const ExploreOptions &options, const ExploreLog &log)
             .arg(edition::kHasTouchController ? "variant" : "standard"));
     handlerBefore = qInstallMessageHandler(countMessage);
     f.open();
+    SlowRunner slowRunner(f.sandboxed, kCommandMs);
+    platform::setRunner(&slowRunner);
     Explorer explorer(f, options, log);
     const ExploreOutcome outcome = explorer.run();
     f.window->navigation().cursorWatch = nullptr;
+    if (!maintenance_commands::waitUntilIdle(kSettleMs * timeScale()))
+        log(QStringLiteral("finding: a background command still runs after the run"));
+    platform::setRunner(&f.sandboxed);
     qInstallMessageHandler(handlerBefore);
     return outcome;
 }

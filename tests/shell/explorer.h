@@ -23,11 +23,12 @@
 //
 // Each event is drawn from what the screen on show can take (keys where a
 // key ring serves them, clicks on the controls on top, touches on its
-// rows); half the draws on a page that has had clearly more events than
+// rows); nine draws in ten on a page that has had clearly more events than
 // another take a step of a route seen before towards that page, so every
 // page with controls gets its share. A share of the events ("nowait")
 // runs without waiting for the loads and commands it starts: the next
-// events (Home, the stick plugged or pulled among them) overlap them.
+// events (Home, the stick plugged or pulled among them) overlap them, and
+// each background command step takes 300 ms, as a copy to a stick does.
 //
 // That the program stays alive is the caller's check: run the explorer in
 // a child process (test_explorer.cpp does). Each event is written to the

@@ -125,10 +125,59 @@ private slots:
     void ddu2LiveBus() { runInChild({4, 1500, 2, true}); }
     void ddu2NoBus() { runInChild({2, 1500, 2, false}); }
 
+    // The explorer's own checks: each is shown a fault of its kind (an
+    // event only a replay holds) and must end the run with its finding.
+    void checksCatchFaults_data();
+    void checksCatchFaults();
+
     // One exploration in this process, as the environment describes it;
     // skipped without it.
     void explore();
 };
+
+void TestExplorer::checksCatchFaults_data()
+{
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("a dimmed overlay alone") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject overlay")}
+                                            << QStringLiteral("the dimmed overlay Gpassword_blur is on show with no pop-up");
+    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"),
+                                                     QStringLiteral("inject freeze %1").arg(4000 * scale)}
+                                      << QStringLiteral("did not answer a heartbeat");
+    QTest::newRow("a flooded log") << QStringList{QStringLiteral("inject log 300")} << QStringLiteral("the log floods");
+    QTest::newRow("a slow flood") << QStringList(21, QStringLiteral("inject log 100"))
+                                  << QStringLiteral("the log floods: the last 21 events");
+}
+
+void TestExplorer::checksCatchFaults()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, finding);
+    const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
+    QFile replay(QDir(folder).filePath(QStringLiteral("explore-injected-%1.log").arg(QTest::currentDataTag())));
+    QVERIFY(replay.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int n = 0; n < events.size(); ++n)
+        replay.write(QStringLiteral("event %1: %2\n").arg(n + 1).arg(events[n]).toUtf8());
+    replay.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DDU_EXPLORE_REPLAY"), replay.fileName());
+    env.insert(QStringLiteral("DDU_EXPLORE_CAB"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DDU_EXPLORE_BUS"), QStringLiteral("live"));
+    env.remove(QStringLiteral("DDU_EXPLORE_SEED"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("explore")});
+    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    QVERIFY(child.waitForFinished(120000 * scale));
+    const QString output = QString::fromUtf8(child.readAll());
+    QVERIFY2(!output.contains(QLatin1String("explore: passed")), qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(finding), qPrintable(output.right(2000)));
+    QVERIFY(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0);
+}
 
 void TestExplorer::explore()
 {
