@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +53,8 @@ constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
 // loaded or sanitizer run; the heartbeat's 2 s is the display's promise.
 constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
 constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
+constexpr int kRouteEvents = 40;  // events to reach the page set out for
+constexpr int kRouteRest = 1000;  // events a page not reached is left alone
 constexpr int kCommandMs = 300;      // how long each step of a background command takes
 constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
 // The log floods when one event writes more lines than this, or the last
@@ -317,6 +320,10 @@ private:
     std::map<int, int> pagesVisited_; // page number after each event: how often
     // The events seen to lead from a page to another: page -> event -> page.
     std::map<int, std::map<QString, int>> routes_; // by place()
+    std::optional<int> target_; // the place the explorer sets out for
+    int targetSince_ = 0;       // the event it set out at
+    std::map<int, int> restUntil_; // page -> the event until which it is left alone
+    int eventNo_ = 0;
     QString routeStep_;  // the route step drawn for this event
     int routeTarget_ = 0; // the page it should lead to
     QString lastPrint_;  // the screen as the last event left it
@@ -391,8 +398,9 @@ QString Explorer::drawEvent()
 // routes seen so far reach, while the page on show has had clearly more
 // (half as many again): so every page gets its share however deep it lies,
 // and the pages on the way (home, the areas' first pages) see few events
-// in passing, as nine draws in ten on such a page take the step. The routes are the
-// events seen to change the page; a step that leads elsewhere is forgotten.
+// in passing, as nine draws in ten on such a page take the step. The
+// explorer keeps to the page it set out for until it gets there; one not
+// reached within kRouteEvents events is left alone for kRouteRest events.
 QString Explorer::drawRouteStep()
 {
     const auto visits = [this](int page) {
@@ -400,6 +408,12 @@ QString Explorer::drawRouteStep()
         return it == pagesVisited_.end() ? 0 : it->second;
     };
     const int here = place();
+    if (target_ && pageOf(*target_) == pageOf(here))
+        target_.reset();
+    if (target_ && eventNo_ - targetSince_ > kRouteEvents) {
+        restUntil_[pageOf(*target_)] = eventNo_ + kRouteRest;
+        target_.reset();
+    }
     std::map<int, QString> firstStep{{here, QString()}}; // breadth first
     std::vector<int> queue{here};
     for (size_t i = 0; i < queue.size(); ++i) {
@@ -413,13 +427,21 @@ QString Explorer::drawRouteStep()
             queue.push_back(to);
         }
     }
-    int target = here;
-    for (const auto &[to, step] : firstStep)
-        if (visits(pageOf(to)) < visits(pageOf(target)))
-            target = to;
-    if (target == here || visits(pageOf(here)) < visits(pageOf(target)) * 3 / 2 + 40)
-        return {};
-    const QString step = firstStep[target];
+    if (target_ && !firstStep.count(*target_))
+        target_.reset();
+    if (!target_) {
+        int fewest = here;
+        for (const auto &[to, step] : firstStep) {
+            const auto rest = restUntil_.find(pageOf(to));
+            if ((rest == restUntil_.end() || rest->second < eventNo_) && visits(pageOf(to)) < visits(pageOf(fewest)))
+                fewest = to;
+        }
+        if (fewest == here || visits(pageOf(here)) < visits(pageOf(fewest)) * 3 / 2 + 40)
+            return {};
+        target_ = fewest;
+        targetSince_ = eventNo_;
+    }
+    const QString step = firstStep[*target_];
     // A click goes to a point: only while the control it pressed is still
     // the one on top there.
     if (step.startsWith(QLatin1String("click "))) {
@@ -1005,6 +1027,7 @@ ExploreOutcome Explorer::runEvents(Heartbeat &heartbeat)
     ExploreOutcome outcome;
     for (int n = 1; n <= total; ++n) {
         heartbeat.setEvent(n);
+        eventNo_ = n;
         QString event = replaying ? options_.replay[n - 1] : draw();
         event.remove(prefix);
         const QString step = QString(event).remove(nowait);
