@@ -8,6 +8,7 @@
 #include "bus/shared_state.h"
 #include "input/touch_hit_map.h"
 #include "platform/edition.h"
+#include "platform/hand_over.h"
 #include "platform/paths.h"
 #include "recorder/recorder_state.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
@@ -24,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -31,14 +33,110 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <numeric>
+#include <optional>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
-constexpr int kSettleMs = 20000;      // the longest a load or a background command may take
+// Bounds that only guard against a hang stretch with the time scale of a
+// loaded or sanitizer run; the heartbeat's 2 s is the display's promise.
+constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
+constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
+constexpr int kRouteEvents = 40;  // events to reach the page set out for
+constexpr int kRouteRest = 1000;  // events a page not reached is left alone
+constexpr int kCommandMs = 300;      // how long each step of a background command takes
+constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
+// The log floods when one event writes more lines than this, or the last
+// kFloodWindow events more than kFloodWindowLines (the rate-limited lines
+// allow one a second per cause).
+constexpr int kFloodEventLines = 200;
+constexpr int kFloodWindow = 500;
+constexpr int kFloodWindowLines = 2000;
+
+const char *const kNoScreen = "(no screen)"; // what servedScreen() names when no key ring serves
+
+int timeScale() { return qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100); }
+
+// Every message the program logs, counted from any thread, then handed on.
+std::atomic<qint64> loggedLines{0};
+QtMessageHandler handlerBefore = nullptr;
+void countMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    ++loggedLines;
+    if (handlerBefore)
+        handlerBefore(type, context, text);
+}
+
+// Asks the GUI thread for an answer every quarter of the bound, from a
+// thread of its own, through a hand-over (no event posted across threads).
+// A GUI thread that leaves a question unanswered for the bound is frozen:
+// the finding goes to the log with the seed and the event under way, and
+// the process ends at once, as the GUI thread cannot end it.
+class Heartbeat {
+public:
+    Heartbeat(int boundMs, quint32 seed, const ExploreLog &log)
+        : boundMs_(boundMs), seed_(seed), log_(log), thread_([this] { watch(); })
+    {
+    }
+    ~Heartbeat()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        handOver_.drop();
+    }
+    void setEvent(int n) { event_ = n; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        quint64 asked = 0;
+        while (!stopping_) {
+            if (answered_ == asked) {
+                ++asked;
+                askedAt_ = std::chrono::steady_clock::now();
+                handOver_.hand([this, asked] { answered_ = asked; });
+            } else if (std::chrono::steady_clock::now() - askedAt_ > std::chrono::milliseconds(boundMs_)) {
+                log_(QStringLiteral("finding: the GUI thread did not answer a heartbeat within %1 ms during "
+                                    "event %2 (seed %3): a frozen display")
+                         .arg(boundMs_)
+                         .arg(event_.load())
+                         .arg(seed_));
+                log_(QStringLiteral("explore: FAILED at event %1: frozen display").arg(event_.load()));
+                std::fflush(nullptr);
+                std::_Exit(3);
+            }
+            wake_.wait_for(hold, std::chrono::milliseconds(qMax(50, boundMs_ / 4)));
+        }
+    }
+
+    const int boundMs_;
+    const quint32 seed_;
+    const ExploreLog &log_;
+    platform::HandOver handOver_; // made on the GUI thread: its calls run there
+    std::atomic<quint64> answered_{0};
+    std::atomic<int> event_{0};
+    std::chrono::steady_clock::time_point askedAt_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_; // last: starts once the rest is made
+};
 
 // The bezel keys by the names the event lines use.
 const struct {
@@ -118,6 +216,33 @@ void writeVehicleValues(ProcessImage &img, quint32 seed)
         *t = QString::number(20 + pick(100));
 }
 
+// The sandbox's runner, slowed on the worker threads: each background
+// command (a copy to the stick, a removal) takes a while, as on the board,
+// so that the events after an unsettled one meet it still running.
+class SlowRunner : public platform::CommandRunner {
+public:
+    SlowRunner(platform::CommandRunner &inner, int ms) : inner_(inner), ms_(ms) {}
+    platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
+    {
+        slow();
+        return inner_.run(program, args, timeoutMs);
+    }
+    platform::CommandResult writeFile(const QString &path, const QByteArray &data) override
+    {
+        slow();
+        return inner_.writeFile(path, data);
+    }
+
+private:
+    void slow() const
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            QThread::msleep(quint32(ms_));
+    }
+    platform::CommandRunner &inner_;
+    const int ms_;
+};
+
 class Explorer {
 public:
     Explorer(PopupFixture &fixture, const ExploreOptions &options, const ExploreLog &log)
@@ -128,12 +253,17 @@ public:
     ExploreOutcome run();
 
 private:
+    ExploreOutcome runEvents(Heartbeat &heartbeat);
+
     // ---- Drawing ----
     QString draw();
+    QString drawEvent();
     QString drawKey();
     QString drawClick(bool boxAnswer);
     QString drawTouch();
     QString drawVehicle();
+    QString drawRouteStep();
+    bool onTop(QWidget *target, QPoint at) const;
     int pick(int n) { return int(random_.bounded(quint32(n))); }
 
     // ---- Running ----
@@ -144,17 +274,29 @@ private:
     void typeCode(const char *digits);
     void vehicle(const QStringList &words);
     void plugStick(bool in);
+    void inject(const QString &fault, int n);
     void tick(int n = 1);
     void settle();
     bool releaseAnimatedClicks();
     bool loading();
+    bool busy() { return loading() || !maintenance_commands::waitUntilIdle(0); }
 
     // ---- Checks ----
     void watchCursors();
     QString servedScreen() const;
     QString homeFailure() const;
+    QString overlayFailure() const;
+    QString screenPrint() const;
+    QString deadScreenFailure(const QString &event);
     QString afterEvent(const QString &event, const QStringList &clicked, bool conditionEntryOpen);
+    QString floodFailure(int lines);
     void captureHomeBoxes();
+
+    // ---- Pages ----
+    void learnRoute(int from, const QString &event, int to);
+    int place() const;
+    static int pageOf(int place);
+    void notePages();
 
     void note(const QString &line) { log_(line); }
 
@@ -170,28 +312,77 @@ private:
     QStringList ringFindings_;   // cursors outside their rings during the event
     QSet<QWidget *> homeBoxes_;  // what the home page shows
     QString pendingMenuTouch_;   // variant: the touch that follows a Home
+    QStringList probes_;         // the keys that look for a dead screen
     QString settleFailure_;
     QString homeFailure_; // what the last Home's pass left short of the home page
     QString screenBefore_; // the key screen on show before the event
+    bool unsettled_ = false; // the event runs without waiting for loads and commands
     std::map<int, int> pagesVisited_; // page number after each event: how often
+    // The events seen to lead from a page to another: page -> event -> page.
+    std::map<int, std::map<QString, int>> routes_; // by place()
+    std::optional<int> target_; // the place the explorer sets out for
+    int targetSince_ = 0;       // the event it set out at
+    std::map<int, int> restUntil_; // page -> the event until which it is left alone
+    int eventNo_ = 0;
+    QString routeStep_;  // the route step drawn for this event
+    int routeTarget_ = 0; // the page it should lead to
+    QString lastPrint_;  // the screen as the last event left it
+    int unchangedInputs_ = 0; // inputs since the screen last changed
+    QImage probeLook_;        // the window when the probes began
+    int probeCount_ = 0;
+    std::vector<int> linesPerEvent_; // the last kFloodWindow events' log lines
     int menuPressed_ = 0;
 };
 
 // ---- Drawing ----
 
+// The next event. A share arrives unsettled ("nowait"): the events after
+// it run while the loads and commands it started go on. The touch on the
+// menu row that follows Home (variant), then the probes of the dead-screen
+// check come first, and wait.
 QString Explorer::draw()
 {
+    routeStep_.clear();
     if (!pendingMenuTouch_.isEmpty())
         return std::exchange(pendingMenuTouch_, QString());
+    if (!probes_.isEmpty())
+        return probes_.takeFirst();
+    const QString event = drawEvent();
+    if (pick(100) < options_.unsettledPercent)
+        return QStringLiteral("nowait ") + event;
+    return event;
+}
+
+// An event the screen on show can take: keys where a key ring serves them,
+// clicks on the controls on top, touches on its touch rows; or a step
+// towards a page that has had fewer events.
+QString Explorer::drawEvent()
+{
     // The open box or pad gets its answers more often than chance gives.
     if (shown(ui_.Gpassword) && pick(100) < 40)
         return QStringLiteral("code %1").arg(QLatin1String(kCodes[pick(3)].name));
     if (shown(ui_.Gmessage) && pick(100) < 30)
         return drawClick(true);
+    // While a list loads or a command runs (an unsettled event started it):
+    // Home and the stick, the inputs that cut into background work.
+    if (busy() && pick(100) < 30) {
+        const QString event = pick(3) == 0 ? QStringLiteral("key Home")
+                                           : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
+        return event + (loading() ? QStringLiteral(" # during a load") : QStringLiteral(" # during a command"));
+    }
+    if (pick(10) != 0) {
+        const QString step = drawRouteStep();
+        if (!step.isEmpty())
+            return step;
+    }
     const int roll = pick(1000);
     const bool touchEdition = edition::kHasTouchController;
-    if (roll < 430)
-        return drawKey();
+    if (roll < 430) {
+        // A screen no key ring serves takes Home alone.
+        if (servedScreen() != QLatin1String(kNoScreen))
+            return drawKey();
+        return pick(8) == 0 ? QStringLiteral("key Home") : drawClick(false);
+    }
     if (roll < (touchEdition ? 640 : 790))
         return drawClick(false);
     if (touchEdition && roll < 790)
@@ -201,6 +392,89 @@ QString Explorer::draw()
     if (roll < 900)
         return QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
     return QStringLiteral("ticks %1").arg(1 + pick(20));
+}
+
+// A step towards the page that has had the fewest events of those the
+// routes seen so far reach, while the page on show has had clearly more
+// (half as many again): so every page gets its share however deep it lies,
+// and the pages on the way (home, the areas' first pages) see few events
+// in passing, as nine draws in ten on such a page take the step. The
+// explorer keeps to the page it set out for until it gets there; one not
+// reached within kRouteEvents events is left alone for kRouteRest events.
+QString Explorer::drawRouteStep()
+{
+    const auto visits = [this](int page) {
+        const auto it = pagesVisited_.find(page);
+        return it == pagesVisited_.end() ? 0 : it->second;
+    };
+    const int here = place();
+    if (target_ && pageOf(*target_) == pageOf(here))
+        target_.reset();
+    if (target_ && eventNo_ - targetSince_ > kRouteEvents) {
+        restUntil_[pageOf(*target_)] = eventNo_ + kRouteRest;
+        target_.reset();
+    }
+    std::map<int, QString> firstStep{{here, QString()}}; // breadth first
+    std::vector<int> queue{here};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const auto from = routes_.find(queue[i]);
+        if (from == routes_.end())
+            continue;
+        for (const auto &[event, to] : from->second) {
+            if (firstStep.count(to))
+                continue;
+            firstStep[to] = queue[i] == here ? event : firstStep[queue[i]];
+            queue.push_back(to);
+        }
+    }
+    if (target_ && !firstStep.count(*target_))
+        target_.reset();
+    if (!target_) {
+        int fewest = here;
+        for (const auto &[to, step] : firstStep) {
+            const auto rest = restUntil_.find(pageOf(to));
+            if ((rest == restUntil_.end() || rest->second < eventNo_) && visits(pageOf(to)) < visits(pageOf(fewest)))
+                fewest = to;
+        }
+        if (fewest == here || visits(pageOf(here)) < visits(pageOf(fewest)) * 3 / 2 + 40)
+            return {};
+        target_ = fewest;
+        targetSince_ = eventNo_;
+    }
+    const QString step = firstStep[*target_];
+    // A click goes to a point: only while the control it pressed is still
+    // the one on top there.
+    if (step.startsWith(QLatin1String("click "))) {
+        const QStringList words = step.section(QLatin1Char('#'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString name = step.section(QLatin1Char('#'), 1).trimmed();
+        bool onTop = false;
+        for (QWidget *w = w_.childAt(QPoint(words.value(1).toInt(), words.value(2).toInt())); w && !onTop;
+             w = w->parentWidget())
+            onTop = w->objectName() == name && w->isEnabled();
+        if (!onTop)
+            return {};
+    }
+    routeStep_ = step;
+    routeTarget_ = routes_[here][step];
+    return step;
+}
+
+// Where a route starts or ends: the page on show, and for the password pad
+// the action it guards (a right code opens the page of that action).
+int Explorer::place() const
+{
+    return screen_id == screen_no::PasswordPad ? -1 - PasswordPad_Stage : screen_id;
+}
+
+int Explorer::pageOf(int place) { return place < 0 ? int(screen_no::PasswordPad) : place; }
+
+void Explorer::learnRoute(int from, const QString &event, int to)
+{
+    if (!routeStep_.isEmpty() && to != routeTarget_)
+        routes_[from].erase(routeStep_);
+    static const QRegularExpression steady(QStringLiteral("^(key|click|touch|menutouch|code|vehicle page) "));
+    if (from != to && steady.match(event).hasMatch())
+        routes_[from][event] = to;
 }
 
 QString Explorer::drawKey()
@@ -228,11 +502,14 @@ QString Explorer::drawClick(bool boxAnswer)
             if (shown(answer))
                 targets.push_back(answer);
     } else {
+        // Mostly the controls on top; now and then one under a box, where
+        // the click lands on the box.
+        const bool coveredToo = pick(10) == 0;
         for (const QPointer<QAbstractButton> &b : std::as_const(buttons_))
-            if (b && b->isVisible() && b->isEnabled())
+            if (b && b->isVisible() && b->isEnabled() && (coveredToo || onTop(b, b->rect().center())))
                 targets.push_back(b);
         for (QAbstractItemView *view : w_.findChildren<QAbstractItemView *>())
-            if (view->isVisible())
+            if (view->isVisible() && (coveredToo || onTop(view, view->rect().center())))
                 targets.push_back(view);
     }
     if (targets.empty())
@@ -243,6 +520,12 @@ QString Explorer::drawClick(bool boxAnswer)
         at = QPoint(pick(qMax(1, target->width())), pick(qMax(1, target->height())));
     const QPoint inWindow = target->mapTo(&w_, at);
     return QStringLiteral("click %1 %2 # %3").arg(inWindow.x()).arg(inWindow.y()).arg(target->objectName());
+}
+
+bool Explorer::onTop(QWidget *target, QPoint at) const
+{
+    QWidget *hit = w_.childAt(target->mapTo(&w_, at));
+    return hit && (hit == target || target->isAncestorOf(hit));
 }
 
 // A touch at the centre of a row of the tables the dispatcher tests now,
@@ -293,7 +576,10 @@ QString Explorer::drawVehicle()
 bool Explorer::execute(const QString &line)
 {
     const QString event = line.section(QLatin1Char('#'), 0, 0).trimmed();
-    const QStringList words = event.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = event.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    unsettled_ = !words.isEmpty() && words[0] == QLatin1String("nowait");
+    if (unsettled_)
+        words.removeFirst();
     if (words.isEmpty())
         return false;
     const QString &verb = words[0];
@@ -336,6 +622,10 @@ bool Explorer::execute(const QString &line)
     }
     if (verb == QLatin1String("stick") && words.size() == 2) {
         plugStick(words[1] == QLatin1String("in"));
+        return true;
+    }
+    if (verb == QLatin1String("inject") && words.size() >= 2) {
+        inject(words[1], words.value(2).toInt());
         return true;
     }
     if (verb == QLatin1String("ticks") && words.size() == 2) {
@@ -425,6 +715,23 @@ void Explorer::vehicle(const QStringList &words)
     settle();
 }
 
+// Faults for the explorer's own test, never drawn, only replayed: a
+// pop-up's dimmed overlay left up alone, the GUI thread held for `n` ms,
+// `n` log lines at once.
+void Explorer::inject(const QString &fault, int n)
+{
+    if (fault == QLatin1String("overlay")) {
+        ui_.Gpassword_blur->setGeometry(0, 0, 1024, 768);
+        ui_.Gpassword_blur->show();
+        ui_.Gpassword_blur->raise();
+    } else if (fault == QLatin1String("freeze")) {
+        QThread::msleep(quint32(qMax(0, n)));
+    } else if (fault == QLatin1String("log")) {
+        for (int i = 0; i < n; ++i)
+            qWarning("an injected log line");
+    }
+}
+
 void Explorer::plugStick(bool in)
 {
     QDir().mkpath(QFileInfo(platform::pendriveDevice()).absolutePath());
@@ -449,9 +756,16 @@ void Explorer::tick(int n)
 // Lets what the event started finish: posted events, the release of
 // animated clicks (at once instead of after 100 ms of real time), the
 // loads of the lists and the background commands.
+// An unsettled event takes only what is posted and the clicks' releases:
+// the loads and commands it started go on under the next events.
 void Explorer::settle()
 {
-    QDeadlineTimer deadline(kSettleMs);
+    if (unsettled_) {
+        QCoreApplication::processEvents();
+        releaseAnimatedClicks();
+        return;
+    }
+    QDeadlineTimer deadline(kSettleMs * timeScale());
     for (;;) {
         QCoreApplication::processEvents();
         bool busy = releaseAnimatedClicks();
@@ -462,7 +776,7 @@ void Explorer::settle()
         if (deadline.hasExpired()) {
             if (settleFailure_.isEmpty())
                 settleFailure_ = QStringLiteral("the display stays busy (a list loading or a command running) for %1 s")
-                                     .arg(kSettleMs / 1000);
+                                     .arg(kSettleMs * timeScale() / 1000);
             return;
         }
         QThread::usleep(200);
@@ -521,7 +835,7 @@ QString Explorer::servedScreen() const
     for (const KeyScreen &screen : w_.registry().keyScreens())
         if (screen.shown && screen.shown())
             return screen.name;
-    return QStringLiteral("(no screen)");
+    return QLatin1String(kNoScreen);
 }
 
 // What the home page shows: the direct children of the central widget on
@@ -546,6 +860,86 @@ QString Explorer::homeFailure() const
     return wrong.join(QStringLiteral(", "));
 }
 
+// The dimmed overlays dim the display beneath a pop-up: something on show
+// must lie above one (raised after it, over its area), or the display is
+// greyed with nothing to answer. (The diagnosis list's own overlay is no
+// pop-up's: it covers an empty list by itself.)
+QString Explorer::overlayFailure() const
+{
+    for (QWidget *overlay : {ui_.Gpassword_blur, ui_.Gpassword_blur_2}) {
+        if (!shown(overlay))
+            continue;
+        const QRect area(overlay->mapTo(&w_, QPoint(0, 0)), overlay->size());
+        bool covered = false;
+        for (QWidget *level = overlay; level && level != &w_ && !covered; level = level->parentWidget()) {
+            const QObjectList &siblings = level->parentWidget()->children();
+            for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size() && !covered; ++i) {
+                auto *above = qobject_cast<QWidget *>(siblings[i]);
+                covered = above && above->isVisible() && !above->objectName().contains(QLatin1String("blur"))
+                          && QRect(above->mapTo(&w_, QPoint(0, 0)), above->size()).intersects(area);
+            }
+        }
+        if (!covered)
+            return QStringLiteral("the dimmed overlay %1 is on show with no pop-up above it (page %2, %3)")
+                .arg(overlay->objectName())
+                .arg(screen_id)
+                .arg(servedScreen());
+    }
+    return {};
+}
+
+// What the display shows, coarsely: page, key screen, cursor, level and
+// the boxes on show.
+QString Explorer::screenPrint() const
+{
+    QStringList parts{QString::number(screen_id), servedScreen(), QString::number(w_.navigation().key_press_count),
+                      QString::number(w_.navigation().key_menu_no)};
+    for (QObject *child : ui_.centralWidget->children())
+        if (auto *box = qobject_cast<QWidget *>(child); box && box->isVisible())
+            parts << box->objectName();
+    return parts.join(QLatin1Char(','));
+}
+
+// A screen that no key or touch changes is dead. After kDeadScreenInputs
+// inputs that left the screen as it was, the probes follow (each arrow,
+// Return, Home, clicks on the controls on top, touches on the page's rows);
+// when none of them changes what the window shows, not a pixel, that is
+// the finding.
+QString Explorer::deadScreenFailure(const QString &event)
+{
+    const QString print = screenPrint();
+    if (print != lastPrint_ || (!probeLook_.isNull() && w_.grab().toImage() != probeLook_)) {
+        lastPrint_ = print;
+        unchangedInputs_ = 0;
+        probes_.clear();
+        probeLook_ = QImage();
+        return {};
+    }
+    static const QRegularExpression input(QStringLiteral("^(key|click|touch|menutouch|code) "));
+    if (!input.match(event).hasMatch())
+        return {};
+    ++unchangedInputs_;
+    if (unchangedInputs_ == kDeadScreenInputs) {
+        probeLook_ = w_.grab().toImage();
+        probes_ = QStringList{QStringLiteral("key Down"), QStringLiteral("key Up"), QStringLiteral("key Return"),
+                              QStringLiteral("key Home")};
+        for (int i = 0; i < 3; ++i)
+            probes_ << drawClick(false);
+        if (edition::kHasTouchController)
+            probes_ << drawTouch() << drawTouch();
+        probes_.removeIf([](const QString &probe) { return !input.match(probe).hasMatch(); });
+        probeCount_ = int(probes_.size());
+    }
+    if (unchangedInputs_ >= kDeadScreenInputs + probeCount_ && probeCount_ > 0 && !probeLook_.isNull())
+        return QStringLiteral("a dead screen: %1 keys and touches in a row (the last %2 the probes: arrows, Return, "
+                              "Home, clicks and touches on what is on show) changed nothing on page %3 (%4)")
+            .arg(unchangedInputs_)
+            .arg(probeCount_)
+            .arg(screen_id)
+            .arg(servedScreen());
+    return {};
+}
+
 QString Explorer::afterEvent(const QString &event, const QStringList &clicked, bool conditionEntryOpen)
 {
     if (!ringFindings_.isEmpty())
@@ -567,12 +961,37 @@ QString Explorer::afterEvent(const QString &event, const QStringList &clicked, b
                 return QStringLiteral("a key pressed %1 behind the open condition data entry").arg(name);
         }
     }
+    if (const QString overlay = overlayFailure(); !overlay.isEmpty())
+        return overlay;
+    return deadScreenFailure(event);
+}
+
+// The log floods when one event, or the last kFloodWindow events together,
+// write more lines than a display with rate-limited logs can.
+QString Explorer::floodFailure(int lines)
+{
+    linesPerEvent_.push_back(lines);
+    if (int(linesPerEvent_.size()) > kFloodWindow)
+        linesPerEvent_.erase(linesPerEvent_.begin());
+    if (lines > kFloodEventLines)
+        return QStringLiteral("the log floods: the event wrote %1 lines").arg(lines);
+    const qint64 window = std::accumulate(linesPerEvent_.begin(), linesPerEvent_.end(), qint64(0));
+    if (window > kFloodWindowLines)
+        return QStringLiteral("the log floods: the last %1 events wrote %2 lines")
+            .arg(linesPerEvent_.size())
+            .arg(window);
     return {};
+}
+
+// One line a page: how many events ended on it.
+void Explorer::notePages()
+{
+    for (const auto &[page, count] : pagesVisited_)
+        note(QStringLiteral("page %1: %2").arg(page).arg(count));
 }
 
 ExploreOutcome Explorer::run()
 {
-    ExploreOutcome outcome;
     // Only the explorer paces the display.
     if (timer1)
         timer1->stop();
@@ -588,38 +1007,52 @@ ExploreOutcome Explorer::run()
     watchCursors();
     if (options_.liveBus)
         writeVehicleValues(guiImage(), options_.seed);
+    lastPrint_ = screenPrint();
 
+    Heartbeat heartbeat(kHeartbeatMs * timeScale(), options_.seed, log_);
+    const ExploreOutcome outcome = runEvents(heartbeat);
+    // What the last unsettled events started ends before the window goes.
+    unsettled_ = false;
+    settle();
+    notePages();
+    return outcome;
+}
+
+ExploreOutcome Explorer::runEvents(Heartbeat &heartbeat)
+{
     const bool replaying = !options_.replay.isEmpty();
     const int total = replaying ? int(options_.replay.size()) : options_.events;
     static const QRegularExpression prefix(QStringLiteral("^event \\d+: "));
+    static const QRegularExpression nowait(QStringLiteral("^nowait "));
+    ExploreOutcome outcome;
     for (int n = 1; n <= total; ++n) {
+        heartbeat.setEvent(n);
+        eventNo_ = n;
         QString event = replaying ? options_.replay[n - 1] : draw();
         event.remove(prefix);
-        const QString bare = event.section(QLatin1Char('#'), 0, 0).trimmed();
+        const QString step = QString(event).remove(nowait);
+        const QString bare = step.section(QLatin1Char('#'), 0, 0).trimmed();
         note(QStringLiteral("event %1: %2").arg(n).arg(event));
         const bool conditionEntryOpen = shown(ui_.Gcondition_edit);
         clicked_.clear();
         menuPressed_ = 0;
         homeFailure_.clear();
         screenBefore_ = servedScreen();
-        if (!execute(event)) {
-            outcome = {false, n, QStringLiteral("event %1 is not an event: %2").arg(n).arg(event)};
-            return outcome;
-        }
-        const QString failure = afterEvent(bare, clicked_, conditionEntryOpen);
-        if (!failure.isEmpty()) {
-            outcome = {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(bare, failure)};
-            return outcome;
-        }
+        const int placeBefore = place();
+        const qint64 linesBefore = loggedLines;
+        if (!execute(event))
+            return {false, n, QStringLiteral("event %1 is not an event: %2").arg(n).arg(event)};
+        QString failure = afterEvent(bare, clicked_, conditionEntryOpen);
+        if (failure.isEmpty())
+            failure = floodFailure(int(loggedLines - linesBefore));
+        if (!failure.isEmpty())
+            return {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(event.section(QLatin1Char('#'), 0, 0).trimmed(), failure)};
         ++pagesVisited_[screen_id];
+        learnRoute(placeBefore, step, place());
         if (!replaying && bare == QLatin1String("key Home") && edition::kHasTouchController)
             pendingMenuTouch_ = QStringLiteral("menutouch %1").arg(QLatin1String(kMenuEntries[pick(3)]));
         outcome.events = n;
     }
-    QStringList visited;
-    for (const auto &[page, count] : pagesVisited_)
-        visited << QStringLiteral("%1:%2").arg(page).arg(count);
-    note(QStringLiteral("pages (number:events): ") + visited.join(QLatin1Char(' ')));
     return outcome;
 }
 
@@ -641,9 +1074,16 @@ ExploreOutcome explore(const ExploreOptions &options, const ExploreLog &log)
             .arg(options.liveBus ? "live" : "none")
             .arg(records)
             .arg(edition::kHasTouchController ? "variant" : "standard"));
+    handlerBefore = qInstallMessageHandler(countMessage);
     f.open();
+    SlowRunner slowRunner(f.sandboxed, kCommandMs);
+    platform::setRunner(&slowRunner);
     Explorer explorer(f, options, log);
     const ExploreOutcome outcome = explorer.run();
     f.window->navigation().cursorWatch = nullptr;
+    if (!maintenance_commands::waitUntilIdle(kSettleMs * timeScale()))
+        log(QStringLiteral("finding: a background command still runs after the run"));
+    platform::setRunner(&f.sandboxed);
+    qInstallMessageHandler(handlerBefore);
     return outcome;
 }

@@ -8,7 +8,7 @@
 // the run. tools/explore.sh runs long explorations the same way.
 //
 //   DDU_EXPLORE_SEED=<n> DDU_EXPLORE_EVENTS=<n> DDU_EXPLORE_CAB=1|2
-//   DDU_EXPLORE_BUS=live|none <this program> explore
+//   DDU_EXPLORE_BUS=live|none [DDU_EXPLORE_UNSETTLED=<percent>] <this program> explore
 //   DDU_EXPLORE_REPLAY=<log file> (same cab and bus) <this program> explore
 
 #include "explorer.h"
@@ -65,8 +65,10 @@ void runInChild(const Run &run)
     child.start(program, {QStringLiteral("explore")});
     QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
     // The child's own bound is the ctest timeout; this one only keeps a
-    // hung child from outliving the test.
-    const bool ended = child.waitForFinished(280000);
+    // hung child from outliving the test, stretched as the ctest timeout is
+    // in loaded and sanitizer runs.
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    const bool ended = child.waitForFinished(280000 * scale);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
@@ -116,19 +118,66 @@ class TestExplorer : public QObject {
     Q_OBJECT
 
 private slots:
-    // The short runs of the suite: fixed seeds, a few thousand events for
-    // each cab role. The seeds are ones that reach a message box's OK over
-    // the diagnosis database page or the variable browser with rows in the
-    // diagnosis list (the box's close sets the cursor for that list).
+    // The short runs of the suite: fixed seeds, 1500 events for each cab
+    // role, with vehicle data and with none.
     void ddu1LiveBus() { runInChild({4, 1500, 1, true}); }
     void ddu1NoBus() { runInChild({6, 1500, 1, false}); }
     void ddu2LiveBus() { runInChild({4, 1500, 2, true}); }
     void ddu2NoBus() { runInChild({2, 1500, 2, false}); }
 
+    // The explorer's own checks: each is shown a fault of its kind (an
+    // event only a replay holds) and must end the run with its finding.
+    void checksCatchFaults_data();
+    void checksCatchFaults();
+
     // One exploration in this process, as the environment describes it;
     // skipped without it.
     void explore();
 };
+
+void TestExplorer::checksCatchFaults_data()
+{
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("a dimmed overlay alone") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject overlay")}
+                                            << QStringLiteral("the dimmed overlay Gpassword_blur is on show with no pop-up");
+    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"),
+                                                     QStringLiteral("inject freeze %1").arg(4000 * scale)}
+                                      << QStringLiteral("did not answer a heartbeat");
+    QTest::newRow("a flooded log") << QStringList{QStringLiteral("inject log 300")} << QStringLiteral("the log floods");
+    QTest::newRow("a slow flood") << QStringList(21, QStringLiteral("inject log 100"))
+                                  << QStringLiteral("the log floods: the last 21 events");
+}
+
+void TestExplorer::checksCatchFaults()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, finding);
+    const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
+    QFile replay(QDir(folder).filePath(QStringLiteral("explore-injected-%1.log").arg(QTest::currentDataTag())));
+    QVERIFY(replay.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int n = 0; n < events.size(); ++n)
+        replay.write(QStringLiteral("event %1: %2\n").arg(n + 1).arg(events[n]).toUtf8());
+    replay.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DDU_EXPLORE_REPLAY"), replay.fileName());
+    env.insert(QStringLiteral("DDU_EXPLORE_CAB"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DDU_EXPLORE_BUS"), QStringLiteral("live"));
+    env.remove(QStringLiteral("DDU_EXPLORE_SEED"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("explore")});
+    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    QVERIFY(child.waitForFinished(120000 * scale));
+    const QString output = QString::fromUtf8(child.readAll());
+    QVERIFY2(!output.contains(QLatin1String("explore: passed")), qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(finding), qPrintable(output.right(2000)));
+    QVERIFY(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0);
+}
 
 void TestExplorer::explore()
 {
@@ -139,6 +188,8 @@ void TestExplorer::explore()
     options.events = qMax(1, qEnvironmentVariableIntValue("DDU_EXPLORE_EVENTS"));
     options.cab = qEnvironmentVariableIntValue("DDU_EXPLORE_CAB") == 2 ? 2 : 1;
     options.liveBus = qEnvironmentVariable("DDU_EXPLORE_BUS", QStringLiteral("live")) != QLatin1String("none");
+    if (qEnvironmentVariableIsSet("DDU_EXPLORE_UNSETTLED"))
+        options.unsettledPercent = qBound(0, qEnvironmentVariableIntValue("DDU_EXPLORE_UNSETTLED"), 100);
     if (qEnvironmentVariableIsSet("DDU_EXPLORE_REPLAY")) {
         QFile file(qEnvironmentVariable("DDU_EXPLORE_REPLAY"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
