@@ -45,7 +45,9 @@ endfunction()
 # ddu_test(<name> SOURCES <files> [LIBS <libraries>] [TIMEOUT <seconds>]
 #          [PARTS <function>...])
 # A QtTest executable registered with ctest; every test runs on the offscreen
-# platform so widgets work without a display.
+# platform so widgets work without a display. Every source includes
+# tests/support/test_time.h first: the QTRY_* waits and the fixtures' bounds
+# against hanging stretch by DDU_TEST_TIME_SCALE.
 #
 # PARTS splits a long program into one ctest entry per test function,
 # <name>.<function>, each its own process in its own root, so ctest runs them
@@ -72,12 +74,14 @@ function(ddu_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_options(${name} PRIVATE ${DDU_TEST_COMPILE_OPTIONS})
     ddu_add_test_entries("" ${name} ${name} "${DDU_EDITIONS}" ${ARG_TIMEOUT} "${ARG_PARTS}")
     return()
   endif()
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${DDU_TEST_COMPILE_OPTIONS})
   foreach(edition IN LISTS DDU_EDITIONS)
     add_executable(${name}.${edition})
     target_link_libraries(${name}.${edition} PRIVATE ${name})
@@ -158,11 +162,12 @@ function(ddu_add_test_entry entry program timeout)
   if(DDU_SANITIZERS MATCHES "thread")
     # Judged by its reports, not only its exit status: see cmake/tsan-test.sh.
     add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/cmake/tsan-test.sh $<TARGET_FILE:${program}> ${ARGN})
-    # Every access checked: the widget tests run several times slower.
-    math(EXPR timeout "${timeout} * 3")
   else()
     add_test(NAME ${entry} COMMAND ${program} ${ARGN})
   endif()
+  # Under a sanitizer every access is checked and the widget tests run
+  # several times slower: the entry's limit stretches with the waits inside.
+  math(EXPR timeout "${timeout} * ${DDU_SANITIZER_TIME_SCALE}")
   # Every test runs relocated into a folder of its own, so a test that forgets
   # to set its own root still never touches the machine's /home/qen, /sys or
   # /dev, and its external commands are only recorded.
@@ -170,6 +175,11 @@ function(ddu_add_test_entry entry program timeout)
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
   list(APPEND env ${DDU_SANITIZER_TEST_ENV})
+  if(DDU_SANITIZERS)
+    # Set only here, so that in a plain build the caller's value
+    # (tools/test-under-load.sh) reaches the test.
+    list(APPEND env "DDU_TEST_TIME_SCALE=${DDU_SANITIZER_TIME_SCALE}")
+  endif()
   if(DDU_SANITIZERS MATCHES "thread")
     # The longest access history, so that both stacks of a report are
     # restored and cmake/tsan-test.sh can tell whose accesses they are.
@@ -178,16 +188,29 @@ function(ddu_add_test_entry entry program timeout)
   set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
+# The first include of every test source (see ddu_test).
+set(DDU_TEST_COMPILE_OPTIONS -include ${CMAKE_SOURCE_DIR}/tests/support/test_time.h)
+
+# How much slower everything runs under a sanitizer: every test's waits
+# against hanging (DDU_TEST_TIME_SCALE, tests/support/test_time.h) and its
+# ctest limit stretch by it.
+set(DDU_SANITIZER_TIME_SCALE 1)
+if(DDU_SANITIZERS)
+  set(DDU_SANITIZER_TIME_SCALE 3)
+endif()
+
 # What every test (and every program it starts, which inherits it) runs
 # with under the address and UB sanitizers: any report ends the program with
 # status 86, which fails the test; a test that starts one of our programs
 # checks its exit (tests/support/child_exit.h). The code differs from the
 # statuses our tools exit with, so a report cannot pass for an expected one.
+# Leaks that only a third-party library owns are suppressed by
+# tests/lsan.supp (see there).
 set(DDU_SANITIZER_TEST_ENV "")
 if(DDU_SANITIZERS MATCHES "address|undefined")
   set(DDU_SANITIZER_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:exitcode=86"
-    "LSAN_OPTIONS=exitcode=86"
+    "LSAN_OPTIONS=exitcode=86:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86")
 endif()
 

@@ -14,6 +14,10 @@
 # carries twice the load. (Two ctest runs, one a label, would each run the
 # edition-independent entries, which carry both labels, into the same
 # DDU_ROOT folders at the same time; one run starts each entry once.)
+# Every test's waits against hanging stretch by DDU_TEST_TIME_SCALE
+# (tests/support/test_time.h), 4 unless the caller sets it: at this load a
+# state comes several times later than on a quiet machine, while a bound
+# that checks a promise of the program stays as it is.
 # Exits 0 only when every run passed. Each run's ctest output goes to
 # build/both/test-under-load/<edition>-run-<n>.log.
 set -euo pipefail
@@ -35,6 +39,7 @@ logDir="$dir/test-under-load"
 mkdir -p "$logDir"
 name=$(echo "$edition" | tr 'A-Z' 'a-z')
 
+export DDU_TEST_TIME_SCALE="${DDU_TEST_TIME_SCALE:-4}"
 failedRuns=0
 for run in $(seq 1 "$runs"); do
   start=$(date +%s)
@@ -53,7 +58,7 @@ for run in $(seq 1 "$runs"); do
   wait "$suite" || result=FAILED
   seconds=$(( $(date +%s) - start ))
   summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary")
-  echo "run $run/$runs ($edition, --parallel $parallel): $result; $summary"
+  echo "run $run/$runs ($edition, --parallel $parallel, time scale $DDU_TEST_TIME_SCALE): $result; $summary"
   if [ "$result" != passed ]; then
     failedRuns=$((failedRuns + 1))
     grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$log" | sed 's/^/    /' || true

@@ -106,6 +106,7 @@ bool KeypadLink::sendCabRequest()
         qDebug() << "Keypad: cab request not sent:" << port_->errorString();
         return false;
     }
+    ++cabRequestsSent_;
     return true;
 }
 

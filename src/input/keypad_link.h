@@ -47,6 +47,8 @@ public:
     // bytes are queued and leave through the event loop. False (logged) when
     // the port is closed or refuses them.
     bool sendCabRequest();
+    // How many cab requests the port has taken so far.
+    int cabRequestsSent() const { return cabRequestsSent_; }
     // Sends the cab request now and again every kCabRequestRepeatMs while
     // the cab is not settled and `cabUnknown` says no cab is known (a
     // controller that missed the first request answers a later one).
@@ -78,4 +80,5 @@ private:
     QTimer *cabRequestTimer_ = nullptr;
     std::function<bool()> cabUnknown_;
     bool cabSettled_ = false;
+    int cabRequestsSent_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "support/scripted_vehicle.h"
+#include "support/test_time.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -91,7 +92,7 @@ public:
         QFile::remove(devicePath_); // the test's emulator may be gone already
         if (thread_) {
             thread_->requestInterruption();
-            QVERIFY(thread_->wait(10000));
+            QVERIFY(thread_->wait(testsupport::scaledMs(10000)));
             thread_.reset();
         }
         siu_Close();
@@ -130,7 +131,7 @@ public:
     // Steps the vehicle until `done` or the bound; the vehicle's 100 ms
     // steps run at five times their pace.
     template <typename Done>
-    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000)
+    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = testsupport::scaledMs(60000))
     {
         QDeadlineTimer deadline(boundMs);
         while (!done() && !deadline.hasExpired()) {

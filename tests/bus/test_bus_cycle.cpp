@@ -262,7 +262,7 @@ void TestBusCycle::converterCommandHandOverUnderLoad()
     for (int byte = 1; byte <= kCommands; ++byte) {
         postMotorCutOff(byte);
         // The hold ends by clearing the word; bounded wait.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(testsupport::scaledMs(5000));
         while (DDU_Motor_Cut_OFF.load() != 0 && !deadline.hasExpired())
             std::this_thread::yield();
         allHeld = allHeld && DDU_Motor_Cut_OFF.load() == 0;

@@ -43,7 +43,7 @@ private:
         f.startThread(timing);
     }
     template <typename Done>
-    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = 60000)
+    static bool runUntil(ScriptedVehicle &vehicle, Done done, int boundMs = testsupport::scaledMs(60000))
     {
         return Fixture::runUntil(vehicle, done, boundMs);
     }
@@ -102,7 +102,7 @@ void TestControllerBringUp::lateControllerIsBroughtUp()
 
     // A silent controller: a failed attempt, no data meanwhile, and no more
     // attempts than the pause between them allows.
-    QDeadlineTimer bound(60000);
+    QDeadlineTimer bound(testsupport::scaledMs(60000));
     while (linesWith(log.lines(), QStringLiteral("tried again")) < 1 && !bound.hasExpired()) {
         QCOMPARE(MVB_HW_Enable.load(), -1);
         QVERIFY(isNoDataImage(snapshotImage()));

@@ -285,8 +285,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         logger.stop();
-        QVERIFY(logger.wait(5000));
-        QVERIFY(clock.elapsed() < locodata_update_thread::kWakeMs);
+        QVERIFY(logger.wait(5000)); // the logger's stop bound is 2 s: a promise, not stretched
+        // Not the rest of the wake-up period: on a quiet machine the stop
+        // comes well within it; under load the scheduler alone may take that
+        // long, so the bound stretches with the machine.
+        QVERIFY2(clock.elapsed() < testsupport::scaledMs(locodata_update_thread::kWakeMs),
+                 qPrintable(QString::number(clock.elapsed())));
 
         // requestInterruption() alone ends it within one wait slice.
         locodata_update_thread other;

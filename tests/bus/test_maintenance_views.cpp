@@ -463,7 +463,7 @@ void TestMaintenanceViews::stopDisplay()
 {
     if (thread_) {
         thread_->requestInterruption();
-        QVERIFY(thread_->wait(10000));
+        QVERIFY(thread_->wait(testsupport::scaledMs(10000)));
         thread_.reset();
     }
     link_.reset();

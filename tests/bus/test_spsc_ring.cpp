@@ -81,7 +81,7 @@ private slots:
                 ++expected;
             }
         }
-        QVERIFY(producer->wait(10000));
+        QVERIFY(producer->wait(testsupport::scaledMs(10000)));
         delete producer;
     }
 };

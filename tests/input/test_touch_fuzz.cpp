@@ -229,11 +229,11 @@ void TestTouchFuzz::floodThroughThePortStaysBounded()
         for (char &c : chunk)
             c = char(rng.bounded(256));
         chunk += touchPacket(coordinate(rng), coordinate(rng));
-        QVERIFY2(controller.send(chunk, 5000), qPrintable(controller.error()));
+        QVERIFY2(controller.send(chunk, testsupport::scaledMs(5000)), qPrintable(controller.error()));
         sent += chunk.size();
         // The terminal holds only a few kilobytes: the link reads before
         // the next write, as the tick's event loop would.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(testsupport::scaledMs(5000));
         while (received < sent && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QCOMPARE(received, sent);
@@ -289,9 +289,9 @@ void TestTouchFuzz::floodIsLoggedOnceASecond()
     connect(link.port(), &QSerialPort::readyRead, &link, [&] { received += link.receive(); });
     const auto flood = [&](int chunks) {
         for (int i = 0; i < chunks; ++i) {
-            QVERIFY2(controller.send(QByteArray(700, 'x'), 5000), qPrintable(controller.error()));
+            QVERIFY2(controller.send(QByteArray(700, 'x'), testsupport::scaledMs(5000)), qPrintable(controller.error()));
             sent += 700;
-            QDeadlineTimer deadline(5000);
+            QDeadlineTimer deadline(testsupport::scaledMs(5000));
             while (received < sent && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             QCOMPARE(received, sent);

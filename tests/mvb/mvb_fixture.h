@@ -8,6 +8,7 @@
 #include "mvb/mvbspc.h"
 #include "support/log_capture.h"
 #include "support/mvb_emulator.h"
+#include "support/test_time.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
@@ -20,12 +21,12 @@
 // own, which a loaded machine may hold for hundreds of milliseconds.
 // Where every reply is meant to come, the driver waits long enough that no
 // load makes one late; only a reply missing by mistake costs the wait.
-constexpr int kPatientReplyTimeoutMs = 10000;
+inline const int kPatientReplyTimeoutMs = testsupport::scaledMs(10000);
 // Where a reply is meant to go missing while replies to other commands of
 // the same call must still come (a bring-up step after many that succeed):
 // ten times the slowest round trip seen on a machine loaded four times over.
 // Each missing reply costs it.
-constexpr int kMissingAmongRepliesTimeoutMs = 2000;
+inline const int kMissingAmongRepliesTimeoutMs = testsupport::scaledMs(2000);
 
 // An emulator with the driver's serial link open on it, waiting patiently
 // for replies unless the test says otherwise. Tests that make a reply go
@@ -91,7 +92,7 @@ public:
 // to) every byte the driver sent: a loaded machine may hold the emulator
 // past the driver's timeout. The link's and the emulator's counts must have
 // been reset together last, as EmulatedLink::open() and operational() do.
-inline bool waitUntilTakenIn(MvbEmulator &emulator, QDeadlineTimer deadline = QDeadlineTimer(10000))
+inline bool waitUntilTakenIn(MvbEmulator &emulator, QDeadlineTimer deadline = QDeadlineTimer(testsupport::scaledMs(10000)))
 {
     while (emulator.counters().bytesIn < siu_linkStats().bytesSent) {
         if (deadline.hasExpired())
@@ -105,7 +106,7 @@ inline bool waitUntilTakenIn(MvbEmulator &emulator, QDeadlineTimer deadline = QD
 // and waits until they wait in its input: stray bytes that its next
 // exchange must drop. A reply held for a command the emulator takes in only
 // later would stay held, so the commands are taken in first.
-inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = 10000)
+inline bool releaseHeldReplies(MvbEmulator &emulator, int timeoutMs = testsupport::scaledMs(10000))
 {
     QDeadlineTimer deadline(timeoutMs);
     if (!waitUntilTakenIn(emulator, deadline))

@@ -47,7 +47,7 @@ void TestHandOver::workersCallsRunHereInOrder()
     // with it there, which the thread-sanitizer build reports.
     QObject here;
     int served = 0;
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(testsupport::scaledMs(60000));
     while (arrived[0].size() + arrived[1].size() < 2 * kCalls && !deadline.hasExpired()) {
         for (int i = 0; i < 50; ++i)
             QMetaObject::invokeMethod(&here, [&served] { ++served; }, Qt::QueuedConnection);

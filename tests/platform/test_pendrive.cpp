@@ -30,7 +30,7 @@ public:
     {
         if (program == QLatin1String("mount")) {
             entered.release();
-            release.tryAcquire(1, 20000);
+            release.tryAcquire(1, testsupport::scaledMs(20000));
         }
         return RecordingRunner::run(program, args, timeoutMs);
     }
@@ -198,14 +198,14 @@ void TestPendrive::aMountOnAnotherThreadIsRefusedWhileOneIsHeld()
         firstMounted = mount.ok();
     });
     first->start();
-    QVERIFY(held.entered.tryAcquire(1, 20000));
+    QVERIFY(held.entered.tryAcquire(1, testsupport::scaledMs(20000)));
 
     pendrive::Mount second;
     QVERIFY(second.busy());
     QCOMPARE(held.programs(), QStringList{});
 
     held.release.release();
-    QVERIFY(first->wait(20000));
+    QVERIFY(first->wait(testsupport::scaledMs(20000)));
     delete first;
     QVERIFY(firstMounted);
     QCOMPARE(held.programs(), (QStringList{"mount", "umount"}));

@@ -381,7 +381,7 @@ void TestLoadThread::interruptedLoadDoesNotComplete()
     const int number = thread.request(loadstep::DiagnosisRecords);
     thread.requestInterruption();
     hold.unlock();
-    QVERIFY(thread.wait(20000));
+    QVERIFY(thread.wait(testsupport::scaledMs(20000)));
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
     QCOMPARE(ended.first().at(0).toInt(), number);
     QVERIFY(finished.isEmpty());

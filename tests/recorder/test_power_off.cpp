@@ -294,10 +294,10 @@ private slots:
         reader->start();
         gui->start();
         bus->start();
-        QVERIFY(gui->wait(30000));
-        QVERIFY(bus->wait(30000));
+        QVERIFY(gui->wait(testsupport::scaledMs(30000)));
+        QVERIFY(bus->wait(testsupport::scaledMs(30000)));
         done = true;
-        QVERIFY(reader->wait(30000));
+        QVERIFY(reader->wait(testsupport::scaledMs(30000)));
         QVERIFY(reads > 0);
         QCOMPARE(broken.load(), 0);
     }

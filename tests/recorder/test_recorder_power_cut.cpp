@@ -127,21 +127,21 @@ private slots:
             QProcess child;
             child.setStandardErrorFile(QProcess::nullDevice());
             child.start(RECORDER_CRASH_CHILD, {fx.tmp->path(), QString::number(round)});
-            QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+            QVERIFY2(child.waitForStarted(testsupport::scaledMs(10000)), qPrintable(child.errorString()));
             QByteArray out;
             while (!out.contains("READY\n")) {
-                QVERIFY2(child.waitForReadyRead(10000), "the helper did not finish its start-up");
+                QVERIFY2(child.waitForReadyRead(testsupport::scaledMs(10000)), "the helper did not finish its start-up");
                 out += child.readAllStandardOutput();
             }
             const qsizetype ready = out.indexOf("READY\n") + 6;
             const int killAfterLines = random.bounded(kKillAfterMaxLines);
             while (out.mid(ready).count('\n') < killAfterLines) {
-                QVERIFY2(child.waitForReadyRead(10000), "the helper stopped reporting");
+                QVERIFY2(child.waitForReadyRead(testsupport::scaledMs(10000)), "the helper stopped reporting");
                 out += child.readAllStandardOutput();
             }
             QThread::msleep(random.bounded(kKillDelayMaxMs));
             child.kill();
-            QVERIFY(child.waitForFinished(10000));
+            QVERIFY(child.waitForFinished(testsupport::scaledMs(10000)));
             out += child.readAllStandardOutput();
             QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() == 0,
                      qPrintable(QString("helper failed with %1").arg(child.exitCode())));

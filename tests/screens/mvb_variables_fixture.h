@@ -30,7 +30,7 @@ struct VariablesFixture {
             f.open();
         f.window->navigation().we_are_in_home = 0;
         clickNamed(*f.window, "mvbvariables");
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(testsupport::scaledMs(10000));
         while (Total_Table_Row_Variables.load() == 0 || !table()->isVisible()) {
             if (deadline.hasExpired())
                 return false;

@@ -53,7 +53,7 @@ struct KeptRiomDisplay {
     // row). Opening a page sets the key state afresh.
     void restore()
     {
-        QVERIFY(QTest::qWaitFor([this] { return animatedclicks::allReleased(*fx.window); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return animatedclicks::allReleased(*fx.window); }, testsupport::scaledMs(30000)));
         guiImage() = image;
         widgets.restore();
         fx.nav().we_are_in_home = 0;

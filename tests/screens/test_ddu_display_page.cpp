@@ -25,7 +25,7 @@ public:
     platform::CommandResult run(const QString &, const QStringList &, int) override
     {
         entered.release();
-        released.tryAcquire(1, 10000);
+        released.tryAcquire(1, testsupport::scaledMs(10000));
         finished = true;
         platform::CommandResult result;
         result.ok = true;
@@ -104,7 +104,7 @@ void TestDduDisplayPage::restartNeverBlocksTheGuiAndReportsFailure()
     GatedRunner gated;
     platform::setRunner(&gated);
     clickNamed(w, "restart_button");
-    QVERIFY(gated.entered.tryAcquire(1, 10000));
+    QVERIFY(gated.entered.tryAcquire(1, testsupport::scaledMs(10000)));
     QVERIFY(!gated.finished);
     w.guiupdate_fun();
     gated.released.release();

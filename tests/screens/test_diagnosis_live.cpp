@@ -41,7 +41,7 @@ QString cell(Ui_MainWindow &ui, int row, int column)
 // until the event ring holds `events` entries (20 s of vehicle time at most).
 bool runUntilQueued(ScriptedVehicle &vehicle, int events)
 {
-    for (int ms = 0; ms < 20000 && File_Details.size() < events; ms += 100)
+    for (int ms = 0; ms < testsupport::scaledMs(20000) && File_Details.size() < events; ms += 100)
         if (!busthreadwaits::run(vehicle, 100, 100))
             return false;
     return File_Details.size() >= events;

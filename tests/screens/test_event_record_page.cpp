@@ -31,7 +31,7 @@ public:
     {
         if (program == held) {
             entered.release();
-            release.tryAcquire(1, 20000);
+            release.tryAcquire(1, testsupport::scaledMs(20000));
         }
         return RecordingRunner::run(program, args, timeoutMs);
     }
@@ -214,7 +214,7 @@ void TestEventRecordPage::progressFollowsTheLogsCopied()
 
     QVERIFY(page.exporting());
     QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Copying Database"));
-    QVERIFY(heldMount.entered.tryAcquire(1, 20000));
+    QVERIFY(heldMount.entered.tryAcquire(1, testsupport::scaledMs(20000)));
     f.tick(150);
     QCOMPARE(page.progressBar()->value(), 0);
     // A second press while the copy runs starts nothing.
@@ -233,7 +233,7 @@ void TestEventRecordPage::progressFollowsTheLogsCopied()
     HeldRunner heldUnmount(QStringLiteral("umount"));
     platform::setRunner(&heldUnmount);
     clickNamed(w, "b_exporteventrecord");
-    QVERIFY(heldUnmount.entered.tryAcquire(1, 20000));
+    QVERIFY(heldUnmount.entered.tryAcquire(1, testsupport::scaledMs(20000)));
     QTRY_COMPARE(page.progressBar()->value(), 100);
     QVERIFY(page.exporting());
     QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Copying Database"));

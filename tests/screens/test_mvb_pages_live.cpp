@@ -63,7 +63,7 @@ void TestMvbPagesLive::pagesShowTheVehicle()
     QVERIFY(port_buffer_count.load() > 10); // the sample list, read at start-up
 
     const auto runUntil = [&](auto done, int ms = 60000) {
-        QDeadlineTimer deadline(ms);
+        QDeadlineTimer deadline(testsupport::scaledMs(ms));
         while (!done() && !deadline.hasExpired()) {
             vehicle.step(100);
             QTest::qWait(20);
@@ -150,17 +150,17 @@ void TestMvbPagesLive::pagesShowTheVehicle()
         return words.join(QStringLiteral("  "));
     };
     QTableWidget *details = ui.tmvbtelegram_details;
-    QVERIFY2(runUntil([&] { return cell(details, 1, 1) == sentRow(); }, 5000),
+    QVERIFY2(runUntil([&] { return cell(details, 1, 1) == sentRow(); }),
              qPrintable(cell(details, 1, 1) + " / " + sentRow()));
     QVERIFY(port_buffer_view.load() == 1);
 
     // Byte and binary views of the same port.
     clickNamed(w, "bmvbtele_byte");
     QCOMPARE(telegram.dataRows(), 4);
-    QVERIFY(runUntil([&] { return cell(details, 1, 1).count(QLatin1Char(' ')) >= 6; }, 3000));
+    QVERIFY(runUntil([&] { return cell(details, 1, 1).count(QLatin1Char(' ')) >= 6; }));
     clickNamed(w, "bmvbtele_bin");
     QCOMPARE(telegram.dataRows(), 16);
-    QVERIFY(runUntil([&] { return cell(details, 16, 1).size() == 19; }, 3000)); // "bbbbbbbb   bbbbbbbb"
+    QVERIFY(runUntil([&] { return cell(details, 16, 1).size() == 19; })); // "bbbbbbbb   bbbbbbbb"
 
     // Leaving the page stops the copy; coming back keeps the port.
     clickNamed(w, "mvbfreshness");

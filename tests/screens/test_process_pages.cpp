@@ -295,7 +295,7 @@ void TestProcessPages::vcuPageRequestsEndToEnd()
     f.open();
     Ui_MainWindow &ui = f.ui();
     const auto runUntil = [&](auto done) {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(testsupport::scaledMs(60000));
         while (!done() && !deadline.hasExpired()) {
             vehicle.step(100);
             QTest::qWait(20);

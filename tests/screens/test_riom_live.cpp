@@ -69,7 +69,7 @@ struct Live {
     // the page, until `done`.
     template <typename Done> bool runUntil(Done done, int ms = 60000)
     {
-        QDeadlineTimer deadline(ms);
+        QDeadlineTimer deadline(testsupport::scaledMs(ms));
         while (!done() && !deadline.hasExpired()) {
             vehicle->step(100);
             QTest::qWait(20);

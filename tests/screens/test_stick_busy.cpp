@@ -36,7 +36,7 @@ public:
     {
         if (program == QLatin1String("mount")) {
             entered.release();
-            release.tryAcquire(1, 20000);
+            release.tryAcquire(1, testsupport::scaledMs(20000));
         }
         return RecordingRunner::run(program, args, timeoutMs);
     }
@@ -97,7 +97,7 @@ void TestStickBusy::backupDuringAnUpdateSaysBusy()
     const QStringList before = everythingTouchable();
 
     clickNamed(w, "swupdate_button");
-    QVERIFY(held.entered.tryAcquire(1, 20000));
+    QVERIFY(held.entered.tryAcquire(1, testsupport::scaledMs(20000)));
     clickNamed(w, "filetransfer_topendrive_button");
     QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
     QCOMPARE(f.ui().pendrivestatus_label->text(), QStringLiteral("PENDRIVE BUSY!"));

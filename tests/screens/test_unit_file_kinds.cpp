@@ -34,7 +34,7 @@ namespace {
 
 using testsupport::RelocatedTree;
 
-constexpr auto kDeadline = std::chrono::seconds(10);
+const auto kDeadline = std::chrono::milliseconds(testsupport::scaledMs(10000));
 
 enum class Reader { History, Catalogue, PortList };
 enum class Planted { Pipe, Link, Device };

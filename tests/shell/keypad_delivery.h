@@ -19,7 +19,7 @@ inline bool deliverKeys(KeypadDouble &controller, const MainWindow &window, qint
     sent += bytes.size();
     const int end = int(sent % KeypadFrameParser::kRingSize);
     const KeypadFrameParser &parser = window.keypad()->parser();
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(testsupport::scaledMs(20000));
     while (parser.writePosition() != end || parser.readPosition() != end) {
         if (deadline.hasExpired())
             return false;

@@ -21,6 +21,7 @@
 #include "support/animated_clicks.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
+#include "support/test_time.h"
 #include "ui/form.h"
 
 #include <QFile>
@@ -63,11 +64,19 @@ public:
     // The bus thread's first image (the no-data image, as no cycle has run
     // yet) is taken into the GUI's copy, so that what a test writes there
     // afterwards is not replaced by it on the next tick.
+    // The refresh timer is held while open() turns the event loop, so no
+    // tick runs inside it however late the first image comes: a test reads
+    // the start-up's state straight after open(). The timer starts afresh
+    // as open() returns; its first tick comes at the test's first turn of
+    // the event loop 100 ms later.
     MainWindow &open()
     {
         window = std::make_unique<MainWindow>();
+        if (!timer1)
+            qFatal("the window started no refresh timer");
+        timer1->stop();
         window->show();
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(testsupport::scaledMs(30000));
         while (publishedImageCount() == 0 && !deadline.hasExpired())
             QTest::qWait(5);
         // The VCU message catalogue, parsed on a worker from the start, is
@@ -76,6 +85,7 @@ public:
         while (vcumessages::CatalogueKeeper::anyParsing() && !deadline.hasExpired())
             QTest::qWait(5);
         refreshGuiImage();
+        timer1->start();
         return *window;
     }
 
@@ -133,7 +143,7 @@ inline void clickNamed(MainWindow &w, const char *name)
 template <typename Vehicle, typename Done>
 bool runVehicleUntil(Vehicle &vehicle, Done done)
 {
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(testsupport::scaledMs(60000));
     while (!done() && !deadline.hasExpired()) {
         vehicle.step(100);
         QTest::qWait(20);

@@ -334,10 +334,10 @@ void TestAccessCodes::toolReadsTheCodeFromStandardInput()
     QProcess tool;
     tool.start(QStringLiteral(DDU_ACCESS_CODES_TOOL),
                {QStringLiteral("--root"), dir.path(), QStringLiteral("--set"), QStringLiteral("second")});
-    QVERIFY(tool.waitForStarted(5000));
+    QVERIFY(tool.waitForStarted(testsupport::scaledMs(5000)));
     tool.write("24681357\n");
     tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(tool.waitForFinished(testsupport::scaledMs(10000)));
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(access_codes::matches(Code::Second, QStringLiteral("24681357")));
     QVERIFY(!access_codes::matches(Code::Second, QStringLiteral("7385")));
@@ -347,10 +347,10 @@ void TestAccessCodes::toolReadsTheCodeFromStandardInput()
     const QByteArray before = readAll(access_codes::settingFile());
     tool.start(QStringLiteral(DDU_ACCESS_CODES_TOOL),
                {QStringLiteral("--root"), dir.path(), QStringLiteral("--set"), QStringLiteral("first")});
-    QVERIFY(tool.waitForStarted(5000));
+    QVERIFY(tool.waitForStarted(testsupport::scaledMs(5000)));
     tool.write("12ab\n");
     tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(tool.waitForFinished(testsupport::scaledMs(10000)));
     QCOMPARE(tool.exitCode(), 1);
     QCOMPARE(readAll(access_codes::settingFile()), before);
 }
@@ -360,9 +360,9 @@ void TestAccessCodes::toolRefusesACodeOnTheCommandLine()
     QProcess tool;
     tool.start(QStringLiteral(DDU_ACCESS_CODES_TOOL), {QStringLiteral("--root"), dir.path(), QStringLiteral("--set"),
                                                        QStringLiteral("first"), QStringLiteral("24681357")});
-    QVERIFY(tool.waitForStarted(5000));
+    QVERIFY(tool.waitForStarted(testsupport::scaledMs(5000)));
     tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(tool.waitForFinished(testsupport::scaledMs(10000)));
     QCOMPARE(tool.exitCode(), 2);
     QVERIFY(!QFile::exists(access_codes::settingFile()));
 }

@@ -86,7 +86,7 @@ private slots:
         std::atomic<bool> ran{false};
         std::unique_ptr<QThread> next(QThread::create([&ran] { ran = true; }));
         next->start();
-        QVERIFY(next->wait(QDeadlineTimer(10000)));
+        QVERIFY(next->wait(QDeadlineTimer(testsupport::scaledMs(10000))));
         QVERIFY(ran);
     }
 
@@ -114,7 +114,7 @@ private slots:
                         ++ran;
                     });
                     if (i % 2 == 0) {
-                        const QDeadlineTimer bound(10000);
+                        const QDeadlineTimer bound(testsupport::scaledMs(10000));
                         while (ran.load() <= i && !bound.hasExpired())
                             QThread::yieldCurrentThread();
                     }
@@ -145,14 +145,14 @@ private slots:
                 worker = QThread::currentThread();
                 hand([&] { ++reportsRun; });
                 handFirst.release();
-                handRest.tryAcquire(1, 10000);
+                handRest.tryAcquire(1, testsupport::scaledMs(10000));
                 hand([&] { ++reportsRun; }); // after the page is gone
                 Outcome outcome;
                 outcome.ok = true;
                 return outcome;
             },
             [&called](const Outcome &) { called = true; });
-        QVERIFY(handFirst.tryAcquire(1, 10000));
+        QVERIFY(handFirst.tryAcquire(1, testsupport::scaledMs(10000)));
         QTRY_COMPARE_WITH_TIMEOUT(reportsRun, 1, 10000);
         page.reset();
         handRest.release();
@@ -173,7 +173,7 @@ private slots:
             page.get(),
             [&mayEnd, &worker] {
                 worker = QThread::currentThread();
-                mayEnd.tryAcquire(1, 10000);
+                mayEnd.tryAcquire(1, testsupport::scaledMs(10000));
                 Outcome outcome;
                 outcome.ok = true;
                 return outcome;

@@ -73,7 +73,7 @@ struct Nav {
     // navigation's values.
     bool backToStart()
     {
-        if (!QTest::qWaitFor([this] { return animatedclicks::allReleased(*w); }, 30000))
+        if (!QTest::qWaitFor([this] { return animatedclicks::allReleased(*w); }, testsupport::scaledMs(30000)))
             return false;
         widgets.restore();
         const QList<int *> values = keyValues();

@@ -227,16 +227,32 @@ void TestKeypadEndToEnd::missedCabRequestIsRepeated()
     started.start();
     KeypadRig rig(0);
     QVERIFY(rig.controller.waitForReceived("$,CAB,#"));
+    int requestsRead = int(rig.controller.received().count("$,CAB,#"));
     // The controller missed it: the display asks again a few seconds later
     // (its coarse timer may fire up to 5 % early).
     rig.controller.clearReceived();
-    QVERIFY(rig.controller.waitForReceived("$,CAB,#", 2 * KeypadLink::kCabRequestRepeatMs));
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#", testsupport::scaledMs(2 * KeypadLink::kCabRequestRepeatMs)));
     QVERIFY(started.elapsed() >= KeypadLink::kCabRequestRepeatMs * 9 / 10);
     QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
+    requestsRead += 1;
+    rig.controller.clearReceived();
 
-    // Once the answer is taken it asks no more.
+    // Once the answer is taken it asks no more. A request written just
+    // before the answer was parsed (here one written on purpose) may still
+    // be on its way: every request written until the answer is read first,
+    // so that only one written after it counts.
+    KeypadLink &link = *rig.w->keypad();
+    QVERIFY(link.sendCabRequest());
     QVERIFY(rig.key("2A"));
     QTRY_COMPARE(DDU_Select.load(), 4);
+    QVERIFY(link.cabSettled());
+    const int written = link.cabRequestsSent();
+    const auto read = [&] {
+        rig.controller.poll();
+        return requestsRead + int(rig.controller.received().count("$,CAB,#"));
+    };
+    QTRY_VERIFY(read() >= written);
+    QCOMPARE(read(), written);
     rig.controller.clearReceived();
     QVERIFY(!rig.controller.waitForReceived("$,CAB,#", KeypadLink::kCabRequestRepeatMs + 500));
 }

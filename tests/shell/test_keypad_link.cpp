@@ -266,9 +266,13 @@ void TestKeypadLink::endlessFrameLogsAtMostOnceASecond()
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
 
+    // At most one report a second of the whole run, however long the
+    // reading took on a loaded machine (the promise is the rate).
+    const qint64 ranMs = sending.elapsed();
     const QStringList reports = keypadLog.filter(QStringLiteral("bytes dropped"));
     QVERIFY(link.parser().dropped() > 0);
-    QVERIFY2(!reports.isEmpty() && reports.size() <= 3, qPrintable(reports.join('\n')));
+    QVERIFY2(!reports.isEmpty() && reports.size() <= 1 + ranMs / KeypadLink::kDropReportMs,
+             qPrintable(QString::number(ranMs) + " ms:\n" + reports.join('\n')));
 }
 
 void TestKeypadLink::hungUpDeviceIsOpenedAgain()

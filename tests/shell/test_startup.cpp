@@ -6,6 +6,8 @@
 
 #include "shell_fixture.h"
 
+#include "bus/bus_cycle_steps.h"
+#include "bus/energy_counters.h"
 #include "bus/shared_state.h"
 #include "mvb/mvbspc.h"
 #include "support/log_capture.h"
@@ -20,7 +22,7 @@ namespace {
 template <typename F>
 bool waitFor(F done, int ms = 60000)
 {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(testsupport::scaledMs(ms));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -50,6 +52,7 @@ private slots:
     void popupCabStartsTheBus();
     void cabPageSavesBothSettings();
     void savedCabGoesStraightHome();
+    void openRunsNoTickThoughTheFirstImageIsLate();
     void failedActivationLeavesEveryScreenUsable();
     void cabFileRecords_data();
     void cabFileRecords();
@@ -206,6 +209,26 @@ void TestStartup::savedCabGoesStraightHome()
     f.tick();
     QCOMPARE(DDU_Current_Screen_NO.load(), 0);
     Q_UNUSED(w);
+}
+
+void TestStartup::openRunsNoTickThoughTheFirstImageIsLate()
+{
+    // The bus thread publishes its first image only after five 100 ms
+    // refresh periods (as on a loaded machine): what a test reads straight
+    // after open() is still the start-up's state, not a tick's.
+    BusCycleSteps late = standardBusCycleSteps();
+    late.readEnergyAtStart = [](BusCycleContext &) {
+        QThread::msleep(500);
+        energy::Read_Enegry();
+    };
+    mvbThread->useSteps(late);
+    ShellFixture f(2);
+    datetime_counter.store(0);
+    f.open();
+    mvbThread->useSteps(standardBusCycleSteps());
+    QCOMPARE(datetime_counter.load(), 0);
+    QCOMPARE(cab_selected_LPC, 4); // the tick completes it to 10
+    QCOMPARE(f.ui().homesub_table->item(0, 0)->font().family(), QStringLiteral("Tahoma"));
 }
 
 void TestStartup::failedActivationLeavesEveryScreenUsable()

@@ -16,8 +16,10 @@ namespace {
 
 // The Exit button's bound: the recorder's 5 s, the logger's 2 s and the bus
 // thread's (two clock commands and a reply), with room for a slow machine.
+// A promise of the program: not stretched under load.
 constexpr int kStopBoundMs = 20000;
-constexpr int kUpBoundMs = 60000;
+// Only against a start that hangs.
+const int kUpBoundMs = testsupport::scaledMs(60000);
 // Written by the bus thread each time it opens the controller's link.
 constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
 
@@ -49,7 +51,7 @@ private slots:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        QVERIFY2(program.waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.errorString()));
         // Up and running: the bus thread, started by the window after the
         // stop signals are taken, has written its first line. A slow start
         // (a sanitizer build on a loaded machine) must not meet a signal

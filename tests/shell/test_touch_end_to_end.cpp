@@ -63,7 +63,7 @@ public:
         sent += bytes.size();
         const int end = int(sent % TouchPacketParser::kRingSize);
         const TouchPacketParser &parser = w->touch()->parser();
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(testsupport::scaledMs(20000));
         while (parser.writePosition() != end || parser.readPosition() != end) {
             if (deadline.hasExpired())
                 return false;
@@ -74,7 +74,7 @@ public:
     // Waits for the lock-out to run out, then touches the centre of `rect`.
     bool touch(const TouchRect &rect)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(testsupport::scaledMs(20000));
         while (w->touch()->parser().lockout() != 0) {
             if (deadline.hasExpired())
                 return false;

@@ -3,6 +3,7 @@
 
 #include "bus/process_image.h"
 #include "support/scripted_vehicle.h"
+#include "support/test_time.h"
 
 #include <QThread>
 
@@ -15,7 +16,8 @@ namespace busthreadwaits {
 inline bool settle()
 {
     const quint64 target = publishedImageCount() + 2;
-    for (int waited = 0; waited < 10000; waited += 5) {
+    const int bound = testsupport::scaledMs(10000);
+    for (int waited = 0; waited < bound; waited += 5) {
         if (publishedImageCount() >= target)
             return true;
         QThread::msleep(5);

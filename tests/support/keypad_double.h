@@ -9,6 +9,7 @@
 // which lives in the same thread, can deliver and send.
 
 #include "support/pseudo_terminal.h"
+#include "support/test_time.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,13 +32,13 @@ public:
 
     // Writes `bytes` to the display, waiting at most `timeoutMs` for room in
     // the terminal. False when not everything could be written.
-    bool send(const QByteArray &bytes, int timeoutMs = 1000);
+    bool send(const QByteArray &bytes, int timeoutMs = testsupport::scaledMs(1000));
     bool sendFrame(const QByteArray &code) { return send(frame(code)); }
 
     // Reads what the display has sent until `expected` has appeared in it or
     // `timeoutMs` have passed, running the event loop meanwhile. Returns
     // whether it appeared; everything read is kept in received().
-    bool waitForReceived(const QByteArray &expected, int timeoutMs = 2000);
+    bool waitForReceived(const QByteArray &expected, int timeoutMs = testsupport::scaledMs(2000));
     // Reads what is there now, without waiting.
     void poll();
     QByteArray received() const { return received_; }

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "support/test_time.h"
+
 struct KilledChildRound {
     bool started = false;  // the helper ran and reported at least `minReports`
     bool killed = false;   // it was still running when the kill came
@@ -26,7 +28,7 @@ struct KilledChildRound {
 // Starts `program` with `args`, waits (at most `timeoutMs`) for `minReports`
 // lines, lets it run for another `killAfterMs`, kills it and reaps it.
 inline KilledChildRound runAndKill(const QString &program, const QStringList &args, int minReports,
-                                   int killAfterMs, int timeoutMs = 10000)
+                                   int killAfterMs, int timeoutMs = testsupport::scaledMs(10000))
 {
     KilledChildRound round;
     QProcess child;

@@ -4,6 +4,7 @@
 // given points in raw controller units, whole or split over writes.
 
 #include "support/pseudo_terminal.h"
+#include "support/test_time.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,7 @@ public:
     // The packet for the point (x, y): 0xA1, x and y big-endian, 0x41.
     static QByteArray packet(int x, int y);
 
-    bool send(const QByteArray &bytes, int timeoutMs = 1000) { return pty_.writeAll(bytes, timeoutMs, &error_); }
+    bool send(const QByteArray &bytes, int timeoutMs = testsupport::scaledMs(1000)) { return pty_.writeAll(bytes, timeoutMs, &error_); }
     bool touch(int x, int y) { return send(packet(x, y)); }
 
 private:

@@ -23,7 +23,7 @@ ToolRun runTool(const QStringList &args)
 {
     QProcess tool;
     tool.start(QStringLiteral(DDU_UPDATE_SIGN_TOOL), args);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(testsupport::scaledMs(30000)) || tool.exitStatus() != QProcess::NormalExit)
         return {};
     return {tool.exitCode(), tool.readAllStandardOutput()};
 }

@@ -23,8 +23,8 @@
 namespace {
 
 // Generous: a sanitizer build takes many seconds to bring the window up.
-constexpr int kStartMs = 60000;
-constexpr int kReplyMs = 10000;
+const int kStartMs = testsupport::scaledMs(60000);
+const int kReplyMs = testsupport::scaledMs(10000);
 
 quint16 freePort()
 {
