@@ -2,6 +2,7 @@
 
 #include "platform/file_stamp.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
 #include "recorder/recorder_io.h"
@@ -202,7 +203,7 @@ bool write(Kept &k, const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-QString historyPath() { return platform::faultDir() + QStringLiteral("MessagesVCUB_temp.xml"); }
+QString historyPath() { return platform::unitfiles::faultFile(platform::unitfiles::kFaultHistory); }
 
 QByteArray emptyDocument()
 {
