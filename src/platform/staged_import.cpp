@@ -181,7 +181,8 @@ QString nonFileAtUnitFile(const QList<Move> &moves)
 {
     for (const Move &move : moves) {
         const QString to = QDir::cleanPath(move.to);
-        for (const QString &unitFile : platform::unitfiles::all()) {
+        for (const QString &listed : platform::unitfiles::all()) {
+            const QString unitFile = QDir::cleanPath(listed);
             QString from;
             if (unitFile == to)
                 from = move.from;
