@@ -114,8 +114,7 @@ Listing entriesOf(const QString &path)
         else
             listing.unreadable << path + QLatin1Char('/') + escapedName(raw);
     }
-    // Only the descriptor of a folder read whole (or failed) is released
-    // here: nothing read depends on it.
+    // A failing close changes nothing that was read: logged only.
     if (::closedir(dir) != 0 && listing.ok())
         qDebug().noquote() << "Copy: closing the listing of" << path << "failed:" << std::strerror(errno);
     listing.names.sort();
