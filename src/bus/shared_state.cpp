@@ -2,6 +2,7 @@
 
 #include "platform/edition.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 
 std::atomic<int> MVB_SW_Enable{1};
 std::atomic<int> MVB_HW_Enable{-1};
@@ -71,13 +72,12 @@ std::atomic<int> DDS_File_No{1};
 
 QString DDS_Fault_DIR()
 {
-    const int number = DDS_File_No.load() == 2 ? 2 : 1;
-    return platform::faultDir() + QStringLiteral("DDS_fault") + QString::number(number);
+    return platform::unitfiles::ddsFile(DDS_File_No.load() == 2 ? 2 : 1);
 }
 
-QString DDS_FileNo_DIR() { return platform::faultDir() + QStringLiteral("DDS_FileNo"); }
-QString ENG_File_DIR() { return platform::faultDir() + QStringLiteral("ENG_File"); }
-QString ENG_FileDu_DIR() { return platform::faultDir() + QStringLiteral("ENG_File_Duplicate"); }
+QString DDS_FileNo_DIR() { return platform::unitfiles::faultFile(platform::unitfiles::kDdsFileNumber); }
+QString ENG_File_DIR() { return platform::unitfiles::faultFile(platform::unitfiles::kEnergy); }
+QString ENG_FileDu_DIR() { return platform::unitfiles::faultFile(platform::unitfiles::kEnergyCopy); }
 QString Loco_Details_Dir() { return platform::faultDir(); }
 
 void resetSharedState()

@@ -4,6 +4,7 @@
 #include "platform/durable_file.h"
 #include "platform/guarded.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "platform/small_file.h"
 
 #include <QDebug>
@@ -32,7 +33,7 @@ int decimalOrZero(const QString &text)
 
 } // namespace
 
-QString WheelDia_Dir() { return platform::faultDir() + QStringLiteral("Wheel_Dia"); }
+QString WheelDia_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kWheelDiameters); }
 
 namespace wheeldia {
 

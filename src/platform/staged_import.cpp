@@ -3,7 +3,9 @@
 #include "platform/staged_import.h"
 
 #include "platform/free_space.h"
+#include "platform/paths.h"
 #include "platform/tree_copy.h"
+#include "platform/unit_files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -39,24 +41,32 @@ Result failed(Outcome outcome, const QString &error)
 }
 
 // The bytes `path` will take once copied, and the first file over the
-// limit, if any. A link, a device node or a pipe is not carried.
-void measure(const QString &path, qint64 *bytes, QString *tooLarge)
+// limit, if any. A link, a device node or a pipe is not carried. False
+// when a folder cannot be listed whole (`error` says which).
+bool measure(const QString &path, qint64 *bytes, QString *tooLarge, QString *error)
 {
     struct stat st;
     if (::lstat(nativeName(path).constData(), &st) != 0)
-        return;
+        return true;
     if (S_ISREG(st.st_mode)) {
         if (st.st_size > kFileSizeLimit && tooLarge->isEmpty())
             *tooLarge = path;
         *bytes += blocksOf(st.st_size);
-        return;
+        return true;
     }
     if (!S_ISDIR(st.st_mode))
-        return;
+        return true;
     *bytes += kBlock;
+    const treecopy::Listing listing = treecopy::entriesOf(path);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return false;
+    }
     const QDir dir(path);
-    for (const QString &name : treecopy::entriesOf(path))
-        measure(dir.filePath(name), bytes, tooLarge);
+    for (const QString &name : listing.names)
+        if (!measure(dir.filePath(name), bytes, tooLarge, error))
+            return false;
+    return true;
 }
 
 // Removes what stands at a staging folder's name: it holds only what an
@@ -117,8 +127,13 @@ bool fits(const QString &staged, const QString &target, QString *error)
         *error = QStringLiteral("taken by something that is not a folder: ") + target;
         return false;
     }
+    const treecopy::Listing listing = treecopy::entriesOf(staged);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return false;
+    }
     const QDir dir(staged);
-    for (const QString &name : treecopy::entriesOf(staged))
+    for (const QString &name : listing.names)
         if (!fits(dir.filePath(name), QDir(target).filePath(name), error))
             return false;
     return true;
@@ -133,16 +148,54 @@ bool renameOver(const QString &from, const QString &to, QString *error)
     return false;
 }
 
-// Moves the staged tree into `target` by renames (see fits()).
-bool swapIn(const QString &staged, const QString &target, QString *error)
+// Moves the staged tree into `target` by renames (see fits()); `moved`
+// counts the renames made. A staged folder that cannot be listed fails the
+// move: its files are not in place, and the staging folder is not taken
+// for empty.
+bool swapIn(const QString &staged, const QString &target, int *moved, QString *error)
 {
-    if (treecopy::kindOf(staged) != Kind::Folder || treecopy::kindOf(target) == Kind::Missing)
-        return renameOver(staged, target, error);
+    if (treecopy::kindOf(staged) != Kind::Folder || treecopy::kindOf(target) == Kind::Missing) {
+        if (!renameOver(staged, target, error))
+            return false;
+        ++*moved;
+        return true;
+    }
+    const treecopy::Listing listing = treecopy::entriesOf(staged);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return false;
+    }
     const QDir dir(staged);
-    for (const QString &name : treecopy::entriesOf(staged))
-        if (!swapIn(dir.filePath(name), QDir(target).filePath(name), error))
+    for (const QString &name : listing.names)
+        if (!swapIn(dir.filePath(name), QDir(target).filePath(name), moved, error))
             return false;
     return true;
+}
+
+// The unit file (unit_files.h) at which a stick entry that is no regular
+// file would land, or an empty text. Looked at before anything is staged:
+// a folder at a name the unit writes as a file (there is none there yet:
+// a file there already refuses it anyway) would make every later write of
+// that file fail.
+QString nonFileAtUnitFile(const QList<Move> &moves)
+{
+    for (const Move &move : moves) {
+        const QString to = QDir::cleanPath(move.to);
+        for (const QString &listed : platform::unitfiles::all()) {
+            const QString unitFile = QDir::cleanPath(listed);
+            QString from;
+            if (unitFile == to)
+                from = move.from;
+            else if (platform::isInside(unitFile, to))
+                from = QDir(move.from).filePath(QDir(to).relativeFilePath(unitFile));
+            else
+                continue;
+            const Kind kind = treecopy::kindOf(from);
+            if (kind != Kind::Missing && kind != Kind::RegularFile)
+                return unitFile;
+        }
+    }
+    return {};
 }
 
 // A move and where it is staged, decided once before anything is written.
@@ -175,7 +228,9 @@ Result checkRoom(const QList<Plan> &plans)
     for (const Plan &plan : plans) {
         qint64 bytes = 0;
         QString tooLarge;
-        measure(plan.move.from, &bytes, &tooLarge);
+        QString error;
+        if (!measure(plan.move.from, &bytes, &tooLarge, &error))
+            return failed(Outcome::CopyFailed, error);
         if (!tooLarge.isEmpty())
             return failed(Outcome::TooLarge, QStringLiteral("larger than %1 bytes: ").arg(kFileSizeLimit) + tooLarge);
         const QString folder = QFileInfo(plan.staging).path();
@@ -261,6 +316,13 @@ Result importAll(const QList<Move> &moves)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
         plans.append(planOf(move));
     }
+    const QString taken = nonFileAtUnitFile(moves);
+    if (!taken.isEmpty()) {
+        Result refused = failed(Outcome::NotAFile, QStringLiteral("the stick holds no regular file for the unit file ")
+                                                       + taken);
+        refused.unitFile = taken;
+        return refused;
+    }
     Result result = checkRoom(plans);
     if (result.ok())
         result = stageAll(plans);
@@ -268,10 +330,13 @@ Result importAll(const QList<Move> &moves)
     if (result.ok()) {
         // Every file is staged and every rename checked: only renames from
         // here on.
+        int moved = 0;
         for (const Plan &plan : std::as_const(plans)) {
-            if (!swapIn(plan.copy, plan.move.to, &error)) {
+            if (!swapIn(plan.copy, plan.move.to, &moved, &error)) {
+                const int files = result.files;
                 result = failed(Outcome::CopyFailed, error);
-                result.partly = true;
+                result.files = files;
+                result.partly = moved > 0;
                 break;
             }
         }

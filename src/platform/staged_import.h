@@ -17,9 +17,17 @@
 // a file replaces the unit's file of that name, and the unit's other files
 // stay (a merge).
 //
+// Before anything is measured or written, the stick entry for each file the
+// unit writes itself (platform/unit_files.h: the DDS files, Cab_info,
+// Wheel_Dia, ...) must be a regular file or missing: a folder, a link or a
+// pipe at such a name refuses the whole import (Outcome::NotAFile), since
+// the unit could never write that file again. Every folder is listed whole
+// or the import fails: a folder that cannot be listed is never taken for
+// an empty one.
+//
 // What this guarantees: an import that fails while staging or checking (a
-// file too large, no room, a read error, a name too long, a rename that
-// could not be made) leaves the unit's files as they were. The renames are
+// file too large, no room, a read error, a folder that cannot be listed, a
+// rename that could not be made) leaves the unit's files as they were. The renames are
 // not one step: a rename that fails although checked (an I/O error), or a
 // power cut between two renames, leaves the files renamed so far in place
 // and the others as they were (Result::partly tells the first case; the
@@ -48,8 +56,12 @@ enum class Outcome {
     Imported,
     TooLarge,   // a file over kFileSizeLimit
     NoSpace,    // the unit's file system has no room for the import
-    CopyFailed  // a file could not be staged (a name too long, a read error, a
-                // unit folder taken by something else) or moved into place
+    CopyFailed, // a file could not be staged (a read error, a folder that
+                // cannot be listed, a unit folder taken by something else) or
+                // moved into place
+    NotAFile    // the stick holds no regular file where the unit keeps one of
+                // its own files (platform/unit_files.h): a folder, a link, a
+                // pipe at that name
 };
 
 struct Result {
@@ -59,6 +71,7 @@ struct Result {
                           // whose names cannot be read (tree_copy.h, entriesOf)
     QString error;        // the first failure, for the log
     bool partly = false;  // a rename failed after others had been made
+    QString unitFile;     // NotAFile: the unit file the stick entry would take
     bool ok() const { return outcome == Outcome::Imported; }
 };
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,13 +86,23 @@ QString escapedName(const QByteArray &raw)
 
 } // namespace
 
-QStringList entriesOf(const QString &path, QStringList *unreadable)
+Listing entriesOf(const QString &path)
 {
-    QStringList names;
+    Listing listing;
     DIR *dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
+    if (!dir) {
+        listing.error = systemError(QStringLiteral("cannot list"), path);
+        return listing;
+    }
+    for (;;) {
+        // readdir() tells its end from a failure only through errno.
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                listing.error = systemError(QStringLiteral("cannot list"), path);
+            break;
+        }
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..")
             continue;
@@ -99,13 +110,15 @@ QStringList entriesOf(const QString &path, QStringList *unreadable)
         // A name that does not come back to its own bytes cannot be opened
         // through the listing: reported, never taken for another file.
         if (QFile::encodeName(name) == raw)
-            names << name;
-        else if (unreadable)
-            *unreadable << path + QLatin1Char('/') + escapedName(raw);
+            listing.names << name;
+        else
+            listing.unreadable << path + QLatin1Char('/') + escapedName(raw);
     }
-    ::closedir(dir);
-    names.sort();
-    return names;
+    // A failing close changes nothing that was read: logged only.
+    if (::closedir(dir) != 0 && listing.ok())
+        qDebug().noquote() << "Copy: closing the listing of" << path << "failed:" << std::strerror(errno);
+    listing.names.sort();
+    return listing;
 }
 
 Kind kindOf(const QString &path)
@@ -162,12 +175,14 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     // Clear O_NONBLOCK again: it only kept the open from waiting.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    const QString temporary = target + QStringLiteral(".copying");
-    ::unlink(QFile::encodeName(temporary).constData());
-    const int outFd = ::open(QFile::encodeName(temporary).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    // A name of its own, made exclusively (never an entry that stands
+    // there, a link included), and short: the target's name may already be
+    // as long as a name can be.
+    QByteArray temporaryName = QFile::encodeName(QFileInfo(target).path()) + "/.copying-XXXXXX";
+    const int outFd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+    const QString temporary = QFile::decodeName(temporaryName);
     if (outFd < 0)
-        return fail(error, systemError(QStringLiteral("cannot write"), temporary));
+        return fail(error, systemError(QStringLiteral("cannot write beside"), target));
     QFile out;
     bool written = out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (!written)
@@ -208,12 +223,15 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
         return result;
     }
     const QDir dir(source);
-    QStringList unreadable;
-    const QStringList names = entriesOf(source, &unreadable);
-    for (const QString &path : std::as_const(unreadable))
+    const Listing listing = entriesOf(source);
+    if (!listing.ok()) {
+        failed(listing.error);
+        return result;
+    }
+    for (const QString &path : listing.unreadable)
         qWarning().noquote() << "Copy: skipped a name that cannot be read:" << path;
-    result.skipped += unreadable;
-    for (const QString &name : names) {
+    result.skipped += listing.unreadable;
+    for (const QString &name : listing.names) {
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);
         switch (kindOf(from)) {

@@ -20,13 +20,22 @@ namespace platform::treecopy {
 constexpr int kFileMode = 0644;
 constexpr int kFolderMode = 0755;
 
-// The names in the folder `path`, sorted ("." and ".." left out; none when
-// it cannot be listed). A name whose bytes are no text the program's file
-// names can hold (not UTF-8: a stick written with another character set)
-// could not be opened again through the listing: it is left out and added
-// to `unreadable` as the folder's path and the name with every byte that is
-// not printable ASCII written \xNN.
-QStringList entriesOf(const QString &path, QStringList *unreadable = nullptr);
+// The listing of a folder. A folder that cannot be opened, or whose reading
+// fails part way (a read error, no descriptor left), is no empty folder:
+// `error` says what failed and `names` must not be taken for its content.
+struct Listing {
+    QStringList names;      // sorted; "." and ".." left out
+    QStringList unreadable; // see entriesOf
+    QString error;          // empty when the folder was listed whole
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The names in the folder `path`. A name whose bytes are no text the
+// program's file names can hold (not UTF-8: a stick written with another
+// character set) could not be opened again through the listing: it is left
+// out and added to `unreadable` as the folder's path and the name with
+// every byte that is not printable ASCII written \xNN.
+Listing entriesOf(const QString &path);
 
 // What lies at a path, without following a link.
 enum class Kind { Missing, RegularFile, Folder, Other };
@@ -44,7 +53,9 @@ struct Result {
 // `path` is a folder afterwards (a link to a folder does not count).
 bool makeFolder(const QString &path, QString *error = nullptr);
 
-// Copies the regular file `source` to `target` (replacing a file there).
+// Copies the regular file `source` to `target` (replacing a file there),
+// written first under a short temporary name of its own beside it, so a
+// target name of any legal length can be copied.
 // False when the source is no regular file or any step fails, or when
 // `maxBytes` is above 0 and the source holds more than that (nothing is
 // left behind then).
@@ -53,9 +64,9 @@ bool copyFile(const QString &source, const QString &target, QString *error = nul
 // Copies the folder `source` to the folder `target`, made when missing:
 // merges into an existing folder (files of the same name are replaced,
 // other files stay). Not ok when `source` is no folder, a target folder is
-// taken by something else, or a file cannot be copied; the copy goes on
-// past a failed file and reports the first failure. `maxBytes` bounds
-// each file as for copyFile.
+// taken by something else, a folder cannot be listed whole, or a file
+// cannot be copied; the copy goes on past a failed file and reports the
+// first failure. `maxBytes` bounds each file as for copyFile.
 Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0);
 
 } // namespace platform::treecopy

@@ -26,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <limits>
+#include <sys/stat.h>
 
 using namespace recorderio;
 
@@ -40,15 +41,41 @@ struct Group {
 };
 thread_local Group group;
 
-// Whole records of one DDS file; a missing file counts 0.
+// The DDS file the last record could not be written to (empty once a
+// record was written); guarded by the store's lock.
+QString &writeFaultLocked()
+{
+    static QString path;
+    return path;
+}
+
+// A record not written: logged as a burst starts and then at most once a
+// second with the count (a folder at the file's name fails every record).
+void reportWriteFailureLocked(const QString &path)
+{
+    static platform::RateLimitedCount reports;
+    static qint64 failures = 0;
+    writeFaultLocked() = path;
+    if (const qint64 count = reports.due(++failures))
+        qDebug().noquote() << "Unable to open DDS Fault file" << path
+                           << QStringLiteral("(%1 records not written since the last line)").arg(count);
+}
+
+// Whole records of one DDS file; a missing file counts 0, and so does
+// anything at its name that is no regular file (a folder holds no record,
+// whatever size it reports).
 int recordsIn(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         qDebug() << "File Not Found";
         return 0;
     }
-    return int(info.size() / Max_DDS_Char);
+    if (!S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "No DDS file but something else at" << path << "- no records counted";
+        return 0;
+    }
+    return int(st.st_size / Max_DDS_Char);
 }
 
 int checkFileSizeLocked(int which)
@@ -333,7 +360,7 @@ void file_thread::DDS_File_Check()
         QMutexLocker lock(&storeMutex());
         QFile file(currentPath());
         if (!file.open(QIODevice::ReadWrite)) {
-            qDebug() << "Unable to open DDS Fault file";
+            reportWriteFailureLocked(currentPath());
             return;
         }
         const qint64 size = file.size();
@@ -440,13 +467,16 @@ bool appendRecordLocked(const DDS_All_Variable &record)
 {
     QFile file(currentPath());
     if (!file.open(QIODevice::ReadWrite)) {
-        qDebug() << "Unable to open DDS Fault file";
+        reportWriteFailureLocked(currentPath());
         return false;
     }
     const QByteArray bytes = ddsrecord::build(record);
     qint64 size = 0;
-    if (!appendSynced(file, bytes, &size, group.depth == 0))
+    if (!appendSynced(file, bytes, &size, group.depth == 0)) {
+        reportWriteFailureLocked(currentPath());
         return false;
+    }
+    writeFaultLocked().clear();
     if (group.depth > 0)
         group.unsynced.insert(file.fileName());
     file.close();
@@ -795,6 +825,22 @@ Snapshot snapshot()
         }
     });
     return out;
+}
+
+QString writeFault()
+{
+    QString path;
+    guarded("Exception", [&] {
+        QMutexLocker lock(&storeMutex());
+        path = writeFaultLocked();
+    });
+    return path;
+}
+
+void resetWriteFault()
+{
+    QMutexLocker lock(&storeMutex());
+    writeFaultLocked().clear();
 }
 
 bool markExported(int snapshotNewCount)

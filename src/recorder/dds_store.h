@@ -71,6 +71,15 @@ struct FileCopies {
 };
 FileCopies fileBytes();
 
+// The DDS file that the recorder could not write its last record to (or,
+// at start-up, open): something that is no regular file at its name, a
+// full or failing disk. Empty once a record was written. The configure
+// page shows it, so a recorder that loses records does not do so unseen.
+QString writeFault();
+// Back to the start state (no write failed yet), with the other recorder
+// state (resetRecorderState).
+void resetWriteFault();
+
 // After an export that reached its target: NewDDS goes down by the new
 // records the snapshot counted (records appended since stay new) and the
 // bookkeeping is written, under the store's lock. False when it was not

@@ -3,6 +3,8 @@
 #include "recorder/load_thread.h"
 
 #include "platform/paths.h"
+#include "platform/unit_files.h"
+#include "recorder/dds_store.h"
 #include "recorder/fault_catalogue.h"
 
 QString Compare_Time_on;
@@ -15,11 +17,11 @@ std::atomic<quint32> datetime_linux_file1{0};
 std::atomic<quint32> datetime_linux_file2{0};
 std::atomic<quint32> datetime_linux_Read{0};
 
-QString DDS_DateTime_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff"); }
-QString DDS_DateTime_Duplicate_Dir() { return platform::faultDir() + QStringLiteral("DateTimeOff_Duplicate"); }
-QString Loco_No_Dir() { return platform::faultDir() + QStringLiteral("Loco_Number"); }
-QString DDS_File_Path(int number) { return platform::faultDir() + QStringLiteral("DDS_fault") + QString::number(number); }
-QString DDS_Reference_Dir() { return platform::faultDir() + QStringLiteral("DDSref_temp.xml"); }
+QString DDS_DateTime_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kTimeOff); }
+QString DDS_DateTime_Duplicate_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kTimeOffCopy); }
+QString Loco_No_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kLocoNumber); }
+QString DDS_File_Path(int number) { return platform::unitfiles::ddsFile(number); }
+QString DDS_Reference_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kDdsReference); }
 QString DDS_Catalogue_A_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUA.xml"); }
 QString DDS_Catalogue_B_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUB.xml"); }
 
@@ -34,6 +36,7 @@ void resetRecorderState()
     datetime_linux_file2 = 0;
     datetime_linux_Read = 0;
     faultcatalogue::clearCache();
+    ddsstore::resetWriteFault();
     Load_File_Step = 0;
     Total_Table_Row_Variables = 0;
 }

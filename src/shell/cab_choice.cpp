@@ -16,6 +16,7 @@
 
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "platform/small_file.h"
 #include "ui/form.h"
 
@@ -28,8 +29,8 @@
 
 namespace {
 
-QString cabFile() { return platform::faultDir() + QStringLiteral("Cab_info"); }
-QString reverseWheelFile() { return platform::faultDir() + QStringLiteral("Reversewheel_info"); }
+QString cabFile() { return platform::unitfiles::faultFile(platform::unitfiles::kCabChoice); }
+QString reverseWheelFile() { return platform::unitfiles::faultFile(platform::unitfiles::kReverseWheel); }
 
 enum class Record { Missing, Invalid, Valid };
 

@@ -305,6 +305,33 @@ private slots:
         QVERIFY(dds_table_update.empty());
     }
 
+    // A folder where the current DDS file belongs (put there by an import):
+    // it holds no record however large it reports itself, every record
+    // bound for it is lost and counted as such, and the store says which
+    // file it cannot write until a record lands again.
+    void folderAtTheCurrentFileHoldsNoRecordsAndIsReported()
+    {
+        fx.write(file1(), records(Max_DDS_NO));
+        QVERIFY(QDir().mkpath(file2()));
+        // Entries enough for a folder of over 1000 bytes on any file system.
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(QDir().mkpath(file2() + "/sub" + QString::number(i)));
+        DDS_File_No = 2;
+        file_thread::DDS_INFO_Check();
+        QCOMPARE(file_thread::Check_File_Size(2), 0);
+        QCOMPARE(info(DdsInfo::TotalDDS), Max_DDS_NO);
+
+        file_thread::DDS_Record_Write(recordOf(0));
+        QCOMPARE(info(DdsInfo::TotalDDS), Max_DDS_NO);
+        QCOMPARE(ddsstore::writeFault(), file2());
+        QVERIFY(dds_table_update.empty());
+
+        QVERIFY(QDir(file2()).removeRecursively());
+        file_thread::DDS_Record_Write(recordOf(0));
+        QCOMPARE(info(DdsInfo::TotalDDS), Max_DDS_NO + 1);
+        QCOMPARE(ddsstore::writeFault(), QString());
+    }
+
     void rotationAt2000_data()
     {
         QTest::addColumn<int>("newBefore");

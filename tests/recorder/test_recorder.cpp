@@ -371,7 +371,7 @@ private slots:
         DDU_Select = 3;
         QVERIFY(QDir().mkpath(DDS_File_Path(1)));
         queue({ev(5)});
-        QTest::ignoreMessage(QtDebugMsg, "Unable to open DDS Fault file");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unable to open DDS Fault file .*DDS_fault1"));
         file_thread::drainEvents();
         QVERIFY(QDir().rmdir(DDS_File_Path(1)));
         queue({ev(6), ev(7)});

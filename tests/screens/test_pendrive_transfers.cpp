@@ -79,7 +79,7 @@ const Case kCases[] = {
       "qen_new/zelk_new/img/a.png=png", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
      unitWith({"file/fault/Wheel_Dia=7", "file/master/port.xml=new ports", "file/master/sub/",
                "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=png"}),
-     {}, "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
+     {}, "TRANSFER COMPLETED, 3 ENTRIES LEFT OUT!", true, "ro"},
     {"settings import: only master", Transfer::SettingsImport, true, "",
      {"qen_new/zelk_new/master/port.xml=new ports"}, unitWith({"file/master/port.xml=new ports"}), {},
      "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
@@ -141,7 +141,12 @@ const Case kCases[] = {
      "Transfer Failed: pendrive not unmounted", false, "rw"},
     {"pop-up import", Transfer::PopupImport, true, "",
      {"zelk_new/img/b.png=b", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
-     unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU", true, "ro"},
+     unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
+     "ro"},
+    {"pop-up import: names of 248 and 255 bytes", Transfer::PopupImport, true, "",
+     {"zelk_new/micview/" + QString(255, 'n') + "=x", "zelk_new/fault/" + QString(248, 'f') + "=y"},
+     unitWith({"file/micview/" + QString(255, 'n') + "=x", "file/fault/" + QString(248, 'f') + "=y"}), {},
+     "File Trasnfered to DDU", true, "ro"},
     {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=b"},
      kUnit, {}, "Update File Not Found!!!", false, "ro"},
     {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnit, {},
@@ -212,6 +217,10 @@ private slots:
     void importsIntoMountedFoldersLandWholeOrNotAtAll_data();
     void importsIntoMountedFoldersLandWholeOrNotAtAll();
     void namesTheListingCannotShowAreSkippedAndReported();
+    void importRefusesANonFileAtAUnitFileName_data();
+    void importRefusesANonFileAtAUnitFileName();
+    void backupsSayWhatTheyLeftOut();
+    void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
 };
 
@@ -326,7 +335,7 @@ void TestPendriveTransfers::copiesHaveDataModesAndReplaceLinks()
     QCOMPARE(filetree::mode(platform::masterDir() + "deep/x.xml"), 0644);
     QCOMPARE(filetree::mode(platform::qenHome()), homeMode);
     // No temporary file is left beside a copy.
-    QVERIFY(QDir(platform::faultDir()).entryList({"*.copying"}, QDir::AllEntries | QDir::System).isEmpty());
+    QVERIFY(QDir(platform::faultDir()).entryList({"*.copying*"}, QDir::AllEntries | QDir::System).isEmpty());
 }
 
 // A link standing where an imported folder lands (left by an earlier copy
@@ -361,15 +370,14 @@ void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas_data()
     QTest::addColumn<QString>("oversized"); // a sparse file of 64 MiB + 1 at this stick path
     QTest::addColumn<qint64>("freeBytes");  // the unit's free space; -2: as it is
     QTest::addColumn<QString>("text");
-    const QString longName = QString(250, QLatin1Char('n'));
     const qint64 asItIs = -2;
-    QTest::newRow("settings import: a name too long, after a folder that fits")
+    QTest::newRow("settings import: a folder onto a unit file, after a folder that fits")
         << int(Transfer::SettingsImport)
-        << QStringList{"qen_new/zelk_new/fault/Wheel_Dia=new", "qen_new/zelk_new/master/" + longName + "=x"}
+        << QStringList{"qen_new/zelk_new/fault/Wheel_Dia=new", "qen_new/zelk_new/master/port.xml/x=x"}
         << QString() << asItIs << "TRANSFER FAILED: COPY NOT COMPLETE!";
-    QTest::newRow("pop-up import: a name too long")
+    QTest::newRow("pop-up import: a folder onto a unit file")
         << int(Transfer::PopupImport)
-        << QStringList{"zelk_new/micview/" + longName + "=x", "zelk_new/img/b.png=b"} << QString() << asItIs
+        << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=b"} << QString() << asItIs
         << "Transfer Failed: copy not complete";
     QTest::newRow("settings import: a full unit")
         << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/master/port.xml=new ports"} << QString()
@@ -631,6 +639,89 @@ void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1 \\(.*\\\\xff\\\\xfe\\.xml"));
     QVERIFY(pendrivetransfer::popupImport().ok);
+}
+
+// The files the unit writes itself (the DDS files, the cab and wheel
+// settings, ...) may be missing before their first save; a stick entry at
+// such a name that is no regular file (a folder, a link, a pipe) would take
+// the name for good. The import refuses it before anything changes and
+// says which name.
+void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QStringList>("onStick");
+    QTest::addColumn<QString>("unitFile"); // relative to /home/qen/file
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pop-up import: a folder at DDS_fault2")
+        << int(Transfer::PopupImport)
+        << QStringList{"zelk_new/fault/DDS_fault2/x=x", "zelk_new/master/port.xml=new ports"}
+        << "fault/DDS_fault2" << "Transfer Failed: fault/DDS_fault2 not a file";
+    QTest::newRow("settings import: a folder at Cab_info")
+        << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/fault/Cab_info/"} << "fault/Cab_info"
+        << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
+    QTest::newRow("settings import: a link at Loco_Number")
+        << int(Transfer::SettingsImport)
+        << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=a"}
+        << "fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
+    QTest::newRow("pop-up import: a pipe at Reversewheel_info")
+        << int(Transfer::PopupImport) << QStringList{"zelk_new/fault/Reversewheel_info|"}
+        << "fault/Reversewheel_info" << "Transfer Failed: fault/Reversewheel_info not a file";
+}
+
+void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
+{
+    QFETCH(int, transfer);
+    QFETCH(QStringList, onStick);
+    QFETCH(QString, unitFile);
+    QFETCH(QString, text);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2")); // before the first rotation
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), onStick));
+    const QStringList unitBefore = unitTree();
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Import: .*" + QRegularExpression::escape("/file/" + unitFile) + "$"));
+
+    const Report report = run(Transfer(transfer));
+
+    QCOMPARE(report.text, text);
+    QVERIFY(!report.ok);
+    QCOMPARE(unitTree(), unitBefore);
+    QCOMPARE(tree.runner().programs(), (QStringList{"mount", "umount"}));
+}
+
+// A backup that leaves entries of the unit's folders out (a link) says so.
+void TestPendriveTransfers::backupsSayWhatTheyLeftOut()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit + QStringList{"file/master/elsewhere->/etc"}));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_old/"}));
+
+    const Report popup = pendrivetransfer::popupBackup();
+    QCOMPARE(popup.text, QStringLiteral("File Trasnfered to Pendrive, 1 entry left out"));
+    QVERIFY(popup.ok);
+    const Report settings = pendrivetransfer::settingsBackup();
+    QCOMPARE(settings.text, QStringLiteral("TRANSFER COMPLETED, 1 ENTRY LEFT OUT!"));
+    QVERIFY(settings.ok);
+    QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/master/port.xml"),
+             QByteArray("ports"));
+}
+
+// A recorder that cannot write its DDS file (a folder at its name) loses
+// every record; the configure page, where the maintainer looks after the
+// DDS, names the file.
+void TestPendriveTransfers::configurePageSaysWhenTheRecorderCannotWrite()
+{
+    ShellFixture f(1);
+    QFile::remove(platform::faultDir() + "DDS_fault1");
+    QVERIFY(QDir().mkpath(platform::faultDir() + "DDS_fault1/x"));
+    MainWindow &w = f.open();
+
+    w.screens().maintenance().dduServices().openConfigure();
+
+    QCOMPARE(f.ui().ddsstatus_label->text(), QStringLiteral("DDS_fault1 Not Writable"));
 }
 
 // What a transfer cut short leaves (a power cut between an import's

@@ -4,6 +4,7 @@
 #include "platform/file_stamp.h"
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
+#include "platform/unit_files.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
 
@@ -230,7 +231,7 @@ bool write(Kept &k, const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-QString historyPath() { return platform::faultDir() + QStringLiteral("MessagesVCUB_temp.xml"); }
+QString historyPath() { return platform::unitfiles::faultFile(platform::unitfiles::kFaultHistory); }
 
 QByteArray emptyDocument()
 {

@@ -11,8 +11,10 @@
 
 #include "platform/guarded.h"
 #include "platform/pendrive.h"
+#include "recorder/dds_store.h"
 #include "ui/form.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -148,6 +150,11 @@ void DduServicePages::openConfigure()
                                     {ui.Wheeldia_transfer_button, "Wheel Dia \nTransfer", {296, 320, 180, 84}},
                                     {ui.dduconfigure_close_button, "Close", {534, 320, 180, 84}},
                                 });
+        // A recorder that cannot write its DDS file loses every record:
+        // the page the maintainer opens says so, naming the file.
+        const QString fault = ddsstore::writeFault();
+        if (!fault.isEmpty())
+            ui.ddsstatus_label->setText(QFileInfo(fault).fileName() + QStringLiteral(" Not Writable"));
     });
 }
 

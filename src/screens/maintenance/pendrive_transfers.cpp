@@ -15,6 +15,7 @@
 #include "platform/pendrive.h"
 #include "platform/staged_import.h"
 #include "platform/tree_copy.h"
+#include "platform/unit_files.h"
 #include "recorder/dds_store.h"
 #include "ui/form.h"
 
@@ -43,6 +44,9 @@ struct Texts {
     QString (*failed)(const QString &step);
     // Another operation (a transfer, an export, the update) holds the stick.
     QString busy;
+    // The end of a transfer that worked but left `count` entries out (links,
+    // pipes, names that cannot be read): never shown as plain success.
+    QString (*leftOut)(const QString &done, int count);
 };
 
 QString failedMixed(const QString &step) { return QStringLiteral("Transfer Failed: ") + step; }
@@ -51,24 +55,38 @@ QString failedUpper(const QString &step)
     return QStringLiteral("TRANSFER FAILED: ") + step.toUpper() + QLatin1Char('!');
 }
 
+QString entriesLeftOut(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry left out") : QStringLiteral("%1 entries left out").arg(count);
+}
+QString leftOutMixed(const QString &done, int count) { return done + QStringLiteral(", ") + entriesLeftOut(count); }
+QString leftOutUpper(const QString &, int count)
+{
+    return QStringLiteral("TRANSFER COMPLETED, ") + entriesLeftOut(count).toUpper() + QLatin1Char('!');
+}
+
 const QString kBusyUpper = QStringLiteral("PENDRIVE BUSY!");
 
 const Texts kDdsTexts{QStringLiteral("Pendrive not Detected"), QString(),
-                      QStringLiteral("File Transferred to Pendrive"), failedMixed, QStringLiteral("Pendrive Busy")};
+                      QStringLiteral("File Transferred to Pendrive"), failedMixed, QStringLiteral("Pendrive Busy"),
+                      leftOutMixed};
 const Texts kWheelTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                         QStringLiteral("WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!"),
-                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
+                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper, leftOutUpper};
 const Texts kSettingsImportTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!"),
-                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper,
+                                 leftOutUpper};
 const Texts kSettingsBackupTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("FILE NOT PRESENT IN THE PENDRIVE!"),
-                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper};
+                                 QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper,
+                                 leftOutUpper};
 const Texts kPopupBackupTexts{QStringLiteral("Pendrive Not Fund!!!"), QString(),
                               QStringLiteral("File Trasnfered to Pendrive"), failedMixed,
-                              QStringLiteral("Pendrive Busy!!!")};
+                              QStringLiteral("Pendrive Busy!!!"), leftOutMixed};
 const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLiteral("Update File Not Found!!!"),
-                              QStringLiteral("File Trasnfered to DDU"), failedMixed, QStringLiteral("Pendrive Busy!!!")};
+                              QStringLiteral("File Trasnfered to DDU"), failedMixed, QStringLiteral("Pendrive Busy!!!"),
+                              leftOutMixed};
 
 const QString kStepMount = QStringLiteral("pendrive not mounted");
 const QString kStepUnmount = QStringLiteral("pendrive not unmounted");
@@ -78,8 +96,19 @@ const QString kStepRead = QStringLiteral("DDS files not readable");
 const QString kStepNoDds = QStringLiteral("no DDS file");
 const QString kStepTooLarge = QStringLiteral("file too large");
 const QString kStepNoSpace = QStringLiteral("no space on the DDU");
+// A stick entry that is no regular file at a name the unit keeps as a file.
+QString stepNotAFile(const QString &unitFile)
+{
+    return QDir(platform::fileDir()).relativeFilePath(unitFile) + QStringLiteral(" not a file");
+}
 
 Report reported(const QString &text, bool ok) { return Report{text, ok}; }
+
+// A transfer that worked: its text, or the count of what it left out.
+Report done(const Texts &texts, int leftOut)
+{
+    return reported(leftOut > 0 ? texts.leftOut(texts.done, leftOut) : texts.done, true);
+}
 
 // One folder that an import or a backup carries: where it is and where it
 // goes.
@@ -121,19 +150,20 @@ void reportSkipped(const QStringList &skipped)
 }
 
 // Copies the folders of `moves` whose source is a folder (a backup onto the
-// stick); skips the others. `copied` receives how many were there to copy.
-bool copyFolders(const QList<FolderMove> &moves, int *copied)
+// stick); skips the others. `leftOut` receives how many entries the copies
+// left out.
+bool copyFolders(const QList<FolderMove> &moves, int *leftOut)
 {
     bool ok = true;
-    *copied = 0;
+    *leftOut = 0;
     for (const FolderMove &move : moves) {
         if (treecopy::kindOf(move.from) != Kind::Folder) {
             qDebug().noquote() << "Transfer: no folder" << move.from;
             continue;
         }
-        ++*copied;
         const treecopy::Result result = treecopy::copyFolder(move.from, move.to);
         reportSkipped(result.skipped);
+        *leftOut += int(result.skipped.size());
         ok = ok && result.ok;
     }
     return ok;
@@ -180,7 +210,9 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
         qWarning().noquote() << "Transfer: the import stopped half way; what was moved in stays";
     switch (result.outcome) {
     case stagedimport::Outcome::Imported:
-        return reported(texts.done, true);
+        return done(texts, int(result.skipped.size()));
+    case stagedimport::Outcome::NotAFile:
+        return reported(texts.failed(stepNotAFile(result.unitFile)), false);
     case stagedimport::Outcome::TooLarge:
         return reported(texts.failed(kStepTooLarge), false);
     case stagedimport::Outcome::NoSpace:
@@ -226,9 +258,9 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
                 return reported(texts.failed(kStepFolder), false);
             }
         }
-        int present = 0;
-        const bool ok = copyFolders(backup(target), &present);
-        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+        int leftOut = 0;
+        const bool ok = copyFolders(backup(target), &leftOut);
+        return ok ? done(texts, leftOut) : reported(texts.failed(kStepCopy), false);
     });
 }
 
@@ -236,7 +268,7 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
 
 void removeLeftovers()
 {
-    QStringList targets{platform::faultDir() + QStringLiteral("Wheel_Dia")};
+    QStringList targets{platform::unitfiles::faultFile(platform::unitfiles::kWheelDiameters)};
     for (const FolderMove &move : installation(QString()))
         targets << move.to;
     stagedimport::removeLeftovers(targets);
@@ -284,7 +316,7 @@ Report wheelDiameterImport()
         // Only a regular file is the wheel diameter file.
         if (!folderOnStick(QStringLiteral("qen_new/zelk_new")) || treecopy::kindOf(source) != Kind::RegularFile)
             return reported(texts.notOnStick, false);
-        return importStaged(texts, {{source, platform::faultDir() + QStringLiteral("Wheel_Dia")}});
+        return importStaged(texts, {{source, platform::unitfiles::faultFile(platform::unitfiles::kWheelDiameters)}});
     });
 }
 

@@ -15,8 +15,11 @@
 // free space checked first, staged on each target's own file system, every
 // rename checked, then renamed into place); a failure before the renames
 // leaves the unit as it was, and what a power cut during them leaves is
-// removed at the next start. Entries left out (links, pipes, devices,
-// names that cannot be read) are counted and logged. The work runs
+// removed at the next start. A stick entry that is no regular file at a
+// name the unit keeps as a file (platform/unit_files.h) refuses the import,
+// and the text names the file. Entries left out (links, pipes, devices,
+// names that cannot be read) are counted, logged and shown ("..., N
+// entries left out"). The work runs
 // on a worker thread, so the display keeps running while a slow stick is
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).

@@ -1,0 +1,129 @@
+// The program's copier and the staged import on real folders: a folder
+// that cannot be listed (no descriptor left, as on a unit whose descriptors
+// ran out) fails the copy and the import instead of passing for an empty
+// folder, and a name as long as a name can be is copied like any other.
+
+#include "platform/staged_import.h"
+#include "platform/tree_copy.h"
+#include "support/file_tree.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace treecopy = platform::treecopy;
+namespace stagedimport = platform::stagedimport;
+namespace filetree = testsupport::filetree;
+
+namespace {
+
+// While it lives, the process may open no further descriptor: the limit is
+// lowered to the lowest free one, so the next open or opendir fails with
+// EMFILE, for root too.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0)
+            return;
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree < 0 || ::close(lowestFree) != 0)
+            return;
+        struct rlimit lowered = saved_;
+        lowered.rlim_cur = rlim_t(lowestFree);
+        active_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~NoFreeDescriptor()
+    {
+        if (active_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool active() const { return active_; }
+
+private:
+    struct rlimit saved_ {};
+    bool active_ = false;
+};
+
+} // namespace
+
+class TestTreeCopy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void folderThatCannotBeListedFailsTheCopy();
+    void importThatCannotListFailsAndLeavesTheUnitAsItWas();
+    void longestNamesAreCopied_data();
+    void longestNamesAreCopied();
+};
+
+void TestTreeCopy::folderThatCannotBeListedFailsTheCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(filetree::make(dir.path(), {"from/a.xml=a", "from/sub/b.xml=b"}));
+
+    treecopy::Result copied;
+    {
+        NoFreeDescriptor exhausted;
+        QVERIFY(exhausted.active());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Copy: cannot list .*/from: Too many open files"));
+        copied = treecopy::copyFolder(dir.filePath("from"), dir.filePath("to"));
+    }
+
+    QVERIFY(!copied.ok);
+    QVERIFY2(copied.error.startsWith("cannot list " + dir.filePath("from")), qPrintable(copied.error));
+    QCOMPARE(copied.files, 0);
+}
+
+// The import lists the stick to measure it, the staged copy to check and
+// move it: any of these failing fails the import, and the unit's folder
+// keeps what it held (nothing is removed or replaced on the strength of a
+// listing that failed).
+void TestTreeCopy::importThatCannotListFailsAndLeavesTheUnitAsItWas()
+{
+    QTemporaryDir dir;
+    QVERIFY(filetree::make(dir.path(), {"unit/master/port.xml=old", "stick/master/port.xml=new",
+                                        "stick/master/sub/x.xml=x"}));
+    const QStringList unitBefore = filetree::snapshot(dir.filePath("unit"));
+
+    stagedimport::Result result;
+    {
+        NoFreeDescriptor exhausted;
+        QVERIFY(exhausted.active());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: cannot list .*/stick/master: "));
+        result = stagedimport::importAll({{dir.filePath("stick/master"), dir.filePath("unit/master")}});
+    }
+
+    QVERIFY(!result.ok());
+    QCOMPARE(result.outcome, stagedimport::Outcome::CopyFailed);
+    QVERIFY(!result.partly);
+    QCOMPARE(filetree::snapshot(dir.filePath("unit")), unitBefore);
+}
+
+// A file name of 248 to 255 bytes is legal on the stick and on the unit;
+// the copy's temporary name must fit beside it too.
+void TestTreeCopy::longestNamesAreCopied_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("248 bytes") << 248;
+    QTest::newRow("255 bytes") << 255;
+}
+
+void TestTreeCopy::longestNamesAreCopied()
+{
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    const QString name(length, QLatin1Char('n'));
+    QVERIFY(filetree::make(dir.path(), {"from/" + name + "=long", "from/short=s"}));
+
+    const treecopy::Result copied = treecopy::copyFolder(dir.filePath("from"), dir.filePath("to"));
+
+    QVERIFY2(copied.ok, qPrintable(copied.error));
+    QCOMPARE(filetree::snapshot(dir.filePath("to")), (QStringList{name + "=long", "short=s"}));
+}
+
+QTEST_GUILESS_MAIN(TestTreeCopy)
+#include "test_tree_copy.moc"
