@@ -251,6 +251,29 @@ Result checkRoom(const QList<Plan> &plans)
     return room;
 }
 
+// Takes out of a staged folder the unit files no import brings
+// (unit_files.h, neverImported()), counted as left out.
+bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
+{
+    const QString to = QDir::cleanPath(plan.move.to);
+    for (const QString &unitFile : platform::unitfiles::neverImported()) {
+        if (!platform::isInside(QDir::cleanPath(unitFile), to))
+            continue;
+        const QString relative = QDir(to).relativeFilePath(QDir::cleanPath(unitFile));
+        const QString staged = QDir(plan.copy).filePath(relative);
+        if (treecopy::kindOf(staged) == Kind::Missing)
+            continue;
+        if (!removeStaging(staged)) {
+            *error = QStringLiteral("cannot leave out ") + staged;
+            return false;
+        }
+        result->skipped << QDir(plan.move.from).filePath(relative);
+        qInfo().noquote() << "Import: left out" << QDir(plan.move.from).filePath(relative)
+                          << "(the unit never takes it from a stick)";
+    }
+    return true;
+}
+
 Result stageAll(const QList<Plan> &plans)
 {
     Result result;
@@ -265,6 +288,8 @@ Result stageAll(const QList<Plan> &plans)
             result.files += copied.files;
             if (!copied.ok)
                 return failed(Outcome::CopyFailed, copied.error);
+            if (!leaveOutNeverImported(plan, &result, &error))
+                return failed(Outcome::CopyFailed, error);
         } else {
             if (!treecopy::makeFolder(plan.staging, &error)
                 || !treecopy::copyFile(plan.move.from, plan.copy, &error, kFileSizeLimit))

@@ -20,4 +20,6 @@ QStringList all()
     return paths;
 }
 
+QStringList neverImported() { return {faultFile(kOldAccessCodes)}; }
+
 } // namespace platform::unitfiles

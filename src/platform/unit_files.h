@@ -26,12 +26,22 @@ inline constexpr char kEnergy[] = "ENG_File";
 inline constexpr char kEnergyCopy[] = "ENG_File_Duplicate";
 inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
 
+// The access codes as an older program kept them in the fault folder; the
+// start moves them to their own folder (access_codes.h). No import brings
+// a file of this name: a unit still on the default codes would take a
+// stick's file for its codes at the next start.
+inline constexpr char kOldAccessCodes[] = "access_codes";
+
 // faultDir() + `name` (one of the names above).
 QString faultFile(const char *name);
 // DDS file 1 or 2.
 QString ddsFile(int number);
 
-// Every file above, as a full path.
+// Every file above that the unit writes, as a full path (kOldAccessCodes
+// is not one of them).
 QStringList all();
+
+// The unit files an import leaves out, as full paths.
+QStringList neverImported();
 
 } // namespace platform::unitfiles

@@ -5,6 +5,7 @@
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -65,7 +66,7 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 enum class FileState { Absent, Read, Unreadable };
 
-QString oldSettingFile() { return platform::faultDir() + QLatin1String(kFileName); }
+QString oldSettingFile() { return platform::unitfiles::faultFile(platform::unitfiles::kOldAccessCodes); }
 
 // The codes' folder without its final '/', so that a link at its name is
 // looked at itself.

@@ -80,6 +80,12 @@ const Case kCases[] = {
      unitWith({"file/fault/Wheel_Dia=7", "file/master/port.xml=new ports", "file/master/sub/",
                "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=png"}),
      {}, "TRANSFER COMPLETED, 3 ENTRIES LEFT OUT!", true, "ro"},
+    // The access codes that an older program kept in the fault folder are
+    // never taken from a stick: a unit still on the defaults would take
+    // such a file for its codes at the next start.
+    {"settings import: old access codes left out", Transfer::SettingsImport, true, "",
+     {"qen_new/zelk_new/fault/access_codes=1^0000^@", "qen_new/zelk_new/fault/Wheel_Dia=7"},
+     unitWith({"file/fault/Wheel_Dia=7"}), {}, "TRANSFER COMPLETED, 1 ENTRY LEFT OUT!", true, "ro"},
     {"settings import: only master", Transfer::SettingsImport, true, "",
      {"qen_new/zelk_new/master/port.xml=new ports"}, unitWith({"file/master/port.xml=new ports"}), {},
      "FILE TRANSFER COMPLETED SUCCESSFULLY!", true, "ro"},
@@ -143,6 +149,9 @@ const Case kCases[] = {
      {"zelk_new/img/b.png=b", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
      unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
      "ro"},
+    {"pop-up import: old access codes left out", Transfer::PopupImport, true, "",
+     {"zelk_new/fault/access_codes=1^0000^@", "zelk_new/micview/3.xml=set3"},
+     unitWith({"file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true, "ro"},
     {"pop-up import: names of 248 and 255 bytes", Transfer::PopupImport, true, "",
      {"zelk_new/micview/" + QString(255, 'n') + "=x", "zelk_new/fault/" + QString(248, 'f') + "=y"},
      unitWith({"file/micview/" + QString(255, 'n') + "=x", "file/fault/" + QString(248, 'f') + "=y"}), {},
