@@ -222,11 +222,11 @@ void VncDisplayTest::loopbackServerServesTheDisplay()
     }
     QVERIFY2(painted, "the display never showed on the server's screen");
     viewer.abort();
-    QTest::qWait(200);
     QCOMPARE(display.process.state(), QProcess::Running);
 
     // The script stops the display in order on SIGTERM and gives its
-    // status: a sanitizer's report at its exit (a leak) fails the test.
+    // status: a display that fell over once the viewer left, or a
+    // sanitizer's report at its exit (a leak), fails the test.
     QCOMPARE(testsupport::stopAndCheckExit(display.process, kStartMs), QString());
     QVERIFY(listeningAddresses(display.port_).isEmpty());
 }
