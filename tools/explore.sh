@@ -21,7 +21,7 @@
 # <build>/explore/<edition>/; a failed, crashed or hung run prints its
 # findings, its last events and the commands that replay it. Each edition
 # ends with its events per page over the four runs ("page <number>:
-# <events> (<percent>)"). The exit status is 0 only when every run passed.
+# <events> (<percent>)"), then the pages no run can reach, with the reason. The exit status is 0 only when every run passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -110,6 +110,11 @@ for edition in $editions; do
     grep -E '^page [0-9]+: [0-9]+$' "$log" || true
   done | awk '{ n[$2 + 0] += $3; total += $3 }
     END { for (p in n) printf "page %d: %d (%.1f %%)\n", p, n[p], 100 * n[p] / total }' | sort -k2,2n | sed "s/^/$edition /"
+  # The pages no run can reach, with the reason.
+  for run in "${runs[@]}"; do
+    read -r _ _ _ log <<<"$run"
+    grep -E '^page [0-9]+: out of reach' "$log" || true
+  done | sort -u | sed "s/^/$edition /"
   echo "$edition: $events events in $(( $(date +%s) - started )) s"
   rm -rf "$root"
 done

@@ -23,9 +23,9 @@ const QString Key_menutab_select_Style = QStringLiteral(
 const QString Key_menutab_select_border_Style = QStringLiteral(
     "font: 75 22pt DejaVu Sans;background-color: rgba(241, 241, 195, 150);color: rgb(0,0,0);border:2px solid rgb(122, 122, 122);");
 const QString Key_menutab_Style = QStringLiteral(
-    "font: 75 22pt DejaVu Sans;background-color: rgba(41, 36, 36);color: rgb(102,102,102);");
+    "font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);");
 const QString Key_menutab_border_Style = QStringLiteral(
-    "font: 75 22pt DejaVu Sans;background-color: rgba(41, 36, 36);color: rgb(102,102,102);border:2px solid rgb(122, 122, 122);");
+    "font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);border:2px solid rgb(122, 122, 122);");
 const QString Password_Button_Style = QStringLiteral(
     "font: 26pt DejaVu Serif;font-weight:500;background-color: rgb(94,93,88);color: rgb(0,0,0);border: 2px solid #070707;background: qradialgradient(cx: 0.3, cy: -0.4,fx: 0.3, fy: -0.4,radius: 1.35, stop: 0 #6d6e68, stop: 1 #53544f);");
 const QString Password_Button_Style_Border = QStringLiteral(

@@ -10,9 +10,13 @@
 #include "platform/edition.h"
 #include "platform/hand_over.h"
 #include "platform/paths.h"
+#include "recorder/file_thread.h"
 #include "recorder/recorder_state.h"
 #include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/diagnosis/fault_history.h"
+#include "screens/diagnosis/subsystem_page.h"
+#include "screens/maintenance/mvb_variable_set_file.h"
 #include "screens/screen_list.h"
 #include "shell/maintenance_commands.h"
 #include "shell/screen_ids.h"
@@ -41,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -156,6 +161,19 @@ const struct {
 const int kPageRequests[] = {0, 5, 7, 8, 9, 10, 11, 31, 32, 34, 40, 41, 9999, 12, 77};
 const int kFaultRequests[] = {20101, 11003, 1203, 4242};
 
+// What the on-screen keyboard types: mostly the nine digits an energy
+// counter takes, now and then a short entry it refuses.
+const char *const kTypedEntries[] = {"000123456", "012345678", "999999999", "1234"};
+
+// The start-up cab question opens only at start-up, and only with no cab
+// saved; every run starts with its cab, and no input opens the question
+// later: the page is left out of the pages a run can reach.
+const struct {
+    int page;
+    const char *why;
+} kPagesOutOfReach[] = {{screen_no::CabPopup, "the start-up cab question opens only at start-up with no cab saved; "
+                                              "every run starts with a cab and no input opens it later"}};
+
 // The menu row entries a touch after Home may press.
 const char *const kMenuEntries[] = {"process", "diagnosis", "maintenance"};
 
@@ -260,6 +278,11 @@ private:
     QString drawEvent();
     QString drawKey();
     QString drawClick(bool boxAnswer);
+    QString drawEntry();
+    QString drawUntried();
+    std::vector<QWidget *> clickTargets(bool coveredToo) const;
+    QString clickOn(QWidget *target);
+    QString clickLine(QWidget *target, QPoint at) const;
     QString drawTouch();
     QString drawVehicle();
     QString drawRouteStep();
@@ -272,8 +295,10 @@ private:
     void clickAt(QPoint at);
     void touch(int x, int y);
     void typeCode(const char *digits);
+    void typeEntry(const QString &text);
     void vehicle(const QStringList &words);
     void plugStick(bool in);
+    void record(int n);
     void inject(const QString &fault, int n);
     void tick(int n = 1);
     void settle();
@@ -323,6 +348,7 @@ private:
     std::optional<int> target_; // the place the explorer sets out for
     int targetSince_ = 0;       // the event it set out at
     std::map<int, int> restUntil_; // page -> the event until which it is left alone
+    std::set<std::pair<int, QString>> tried_; // place -> controls clicked there
     int eventNo_ = 0;
     QString routeStep_;  // the route step drawn for this event
     int routeTarget_ = 0; // the page it should lead to
@@ -332,6 +358,7 @@ private:
     int probeCount_ = 0;
     std::vector<int> linesPerEvent_; // the last kFloodWindow events' log lines
     int menuPressed_ = 0;
+    int recorded_ = 1000; // the next record the recorder writes
 };
 
 // ---- Drawing ----
@@ -363,12 +390,19 @@ QString Explorer::drawEvent()
         return QStringLiteral("code %1").arg(QLatin1String(kCodes[pick(3)].name));
     if (shown(ui_.Gmessage) && pick(100) < 30)
         return drawClick(true);
+    if (const QString entry = drawEntry(); !entry.isEmpty())
+        return entry;
     // While a list loads or a command runs (an unsettled event started it):
     // Home and the stick, the inputs that cut into background work.
     if (busy() && pick(100) < 30) {
         const QString event = pick(3) == 0 ? QStringLiteral("key Home")
                                            : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
         return event + (loading() ? QStringLiteral(" # during a load") : QStringLiteral(" # during a command"));
+    }
+    if (pick(2) == 0) {
+        const QString fresh = drawUntried();
+        if (!fresh.isEmpty())
+            return fresh;
     }
     if (pick(10) != 0) {
         const QString step = drawRouteStep();
@@ -391,6 +425,11 @@ QString Explorer::drawEvent()
         return drawVehicle();
     if (roll < 900)
         return QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
+    // The recorder goes on storing faults: soon after the store was emptied
+    // (a deletion, or a run that started without records), now and then
+    // otherwise, so the diagnosis details stay within reach.
+    if (roll < (dds_info[DdsInfo::TotalDDS].load() < 1 ? 950 : 903))
+        return QStringLiteral("recorder %1").arg(1 + pick(5));
     return QStringLiteral("ticks %1").arg(1 + pick(20));
 }
 
@@ -472,7 +511,7 @@ void Explorer::learnRoute(int from, const QString &event, int to)
 {
     if (!routeStep_.isEmpty() && to != routeTarget_)
         routes_[from].erase(routeStep_);
-    static const QRegularExpression steady(QStringLiteral("^(key|click|touch|menutouch|code|vehicle page) "));
+    static const QRegularExpression steady(QStringLiteral("^(key|click|touch|menutouch|code|type|vehicle page) "));
     if (from != to && steady.match(event).hasMatch())
         routes_[from][event] = to;
 }
@@ -491,6 +530,48 @@ QString Explorer::drawKey()
     return QStringLiteral("key %1").arg(QLatin1String(name));
 }
 
+// The on-screen keyboard gets an entry typed whole more often than chance
+// gives, and an energy entry that holds one its NEXT or SAVE: so the second
+// entry and the save are reached at all.
+QString Explorer::drawEntry()
+{
+    if (shown(ui_.keypad_groupbox) && pick(100) < 50)
+        return QStringLiteral("type %1").arg(QLatin1String(kTypedEntries[pick(int(std::size(kTypedEntries)))]));
+    if (shown(ui_.keypad_groupbox) || shown(ui_.Gmessage) || pick(100) >= 60)
+        return {};
+    const std::pair<QWidget *, QLineEdit *> entries[] = {{ui_.save_next_button_ec, ui_.line_edit_text_ec},
+                                                         {ui_.save_button_er, ui_.line_edit_text_er}};
+    for (const auto &[accept, line] : entries)
+        if (shown(accept) && !line->text().isEmpty() && onTop(accept, accept->rect().center()))
+            return clickLine(accept, accept->rect().center());
+    return {};
+}
+
+// A click (or, in the variant edition, a touch on a row) on a control not
+// yet pressed on the page on show, if any: the pages behind rarely drawn
+// controls are found, and the routes to them learned, early in a run,
+// before the routes steer away from the page. Each control of a page is
+// tried once this way.
+QString Explorer::drawUntried()
+{
+    if (shown(ui_.Gpassword) || shown(ui_.Gmessage))
+        return {};
+    std::vector<QString> fresh;
+    for (QWidget *target : clickTargets(false))
+        if (!tried_.count({place(), target->objectName()}))
+            fresh.push_back(clickOn(target));
+    if (edition::kHasTouchController)
+        for (const TouchRow &row : w_.registry().touchMap().page(screen_id))
+            if (!tried_.count({place(), QLatin1String(row.control)}))
+                fresh.push_back(QStringLiteral("touch %1 %2 # %3")
+                                    .arg(row.rect.centreX())
+                                    .arg(row.rect.centreY())
+                                    .arg(QLatin1String(row.control)));
+    if (fresh.empty())
+        return {};
+    return fresh[size_t(pick(int(fresh.size())))];
+}
+
 // A pointer click on a control on show (a button, or a point of a list),
 // or on the open box's answers. The click goes to the point: whatever lies
 // on top there takes it, as under a real pointer.
@@ -504,20 +585,36 @@ QString Explorer::drawClick(bool boxAnswer)
     } else {
         // Mostly the controls on top; now and then one under a box, where
         // the click lands on the box.
-        const bool coveredToo = pick(10) == 0;
-        for (const QPointer<QAbstractButton> &b : std::as_const(buttons_))
-            if (b && b->isVisible() && b->isEnabled() && (coveredToo || onTop(b, b->rect().center())))
-                targets.push_back(b);
-        for (QAbstractItemView *view : w_.findChildren<QAbstractItemView *>())
-            if (view->isVisible() && (coveredToo || onTop(view, view->rect().center())))
-                targets.push_back(view);
+        targets = clickTargets(pick(10) == 0);
     }
     if (targets.empty())
         return QStringLiteral("ticks 1");
-    QWidget *target = targets[size_t(pick(int(targets.size())))];
+    return clickOn(targets[size_t(pick(int(targets.size())))]);
+}
+
+std::vector<QWidget *> Explorer::clickTargets(bool coveredToo) const
+{
+    std::vector<QWidget *> targets;
+    for (const QPointer<QAbstractButton> &b : std::as_const(buttons_))
+        if (b && b->isVisible() && b->isEnabled() && (coveredToo || onTop(b, b->rect().center())))
+            targets.push_back(b);
+    for (QAbstractItemView *view : w_.findChildren<QAbstractItemView *>())
+        if (view->isVisible() && (coveredToo || onTop(view, view->rect().center())))
+            targets.push_back(view);
+    return targets;
+}
+
+// A click on `target`: at its centre, or anywhere on a list.
+QString Explorer::clickOn(QWidget *target)
+{
     QPoint at = target->rect().center();
     if (qobject_cast<QAbstractItemView *>(target))
         at = QPoint(pick(qMax(1, target->width())), pick(qMax(1, target->height())));
+    return clickLine(target, at);
+}
+
+QString Explorer::clickLine(QWidget *target, QPoint at) const
+{
     const QPoint inWindow = target->mapTo(&w_, at);
     return QStringLiteral("click %1 %2 # %3").arg(inWindow.x()).arg(inWindow.y()).arg(target->objectName());
 }
@@ -616,6 +713,14 @@ bool Explorer::execute(const QString &line)
             }
         return false;
     }
+    if (verb == QLatin1String("recorder") && words.size() == 2) {
+        record(qBound(1, words[1].toInt(), 100));
+        return true;
+    }
+    if (verb == QLatin1String("type") && words.size() == 2) {
+        typeEntry(words[1]);
+        return true;
+    }
     if (verb == QLatin1String("vehicle") && words.size() >= 2) {
         vehicle(words.mid(1));
         return true;
@@ -678,6 +783,30 @@ void Explorer::typeCode(const char *digits)
     }
     if (auto *ok = w_.findChild<QAbstractButton *>(QStringLiteral("b_keyOK")); ok && ok->isVisible())
         ok->click();
+    settle();
+    tick();
+}
+
+// The recorder stores `n` new fault records, as its thread does: counted,
+// appended and queued for the diagnosis list.
+void Explorer::record(int n)
+{
+    for (int i = 0; i < n; ++i)
+        file_thread::DDS_Record_Write(testsupport::ddsRecord(recorded_++));
+    tick();
+}
+
+// Characters typed on the on-screen keyboard, then its submit.
+void Explorer::typeEntry(const QString &text)
+{
+    if (!shown(ui_.keypad_groupbox))
+        return tick();
+    for (const QChar c : text)
+        if (auto *key = ui_.keypad_groupbox->findChild<QAbstractButton *>(QStringLiteral("keybutton_") + c);
+            key && key->isVisible())
+            key->click();
+    if (shown(ui_.keybutton_submit))
+        ui_.keybutton_submit->click();
     settle();
     tick();
 }
@@ -915,7 +1044,7 @@ QString Explorer::deadScreenFailure(const QString &event)
         probeLook_ = QImage();
         return {};
     }
-    static const QRegularExpression input(QStringLiteral("^(key|click|touch|menutouch|code) "));
+    static const QRegularExpression input(QStringLiteral("^(key|click|touch|menutouch|code|type) "));
     if (!input.match(event).hasMatch())
         return {};
     ++unchangedInputs_;
@@ -988,6 +1117,9 @@ void Explorer::notePages()
 {
     for (const auto &[page, count] : pagesVisited_)
         note(QStringLiteral("page %1: %2").arg(page).arg(count));
+    for (const auto &out : kPagesOutOfReach)
+        if (!pagesVisited_.count(out.page))
+            note(QStringLiteral("page %1: out of reach in a run: %2").arg(out.page).arg(QLatin1String(out.why)));
 }
 
 ExploreOutcome Explorer::run()
@@ -1048,12 +1180,51 @@ ExploreOutcome Explorer::runEvents(Heartbeat &heartbeat)
         if (!failure.isEmpty())
             return {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(event.section(QLatin1Char('#'), 0, 0).trimmed(), failure)};
         ++pagesVisited_[screen_id];
+        if (bare.startsWith(QLatin1String("click ")) || bare.startsWith(QLatin1String("touch ")))
+            tried_.insert({placeBefore, step.section(QLatin1Char('#'), 1).trimmed()});
         learnRoute(placeBefore, step, place());
         if (!replaying && bare == QLatin1String("key Home") && edition::kHasTouchController)
             pendingMenuTouch_ = QStringLiteral("menutouch %1").arg(QLatin1String(kMenuEntries[pick(3)]));
         outcome.events = n;
     }
     return outcome;
+}
+
+} // namespace
+
+namespace {
+
+// What the vehicle has raised before the run, so that the subsystem grid's
+// cells open fault lists: records of both locomotives for most subsystems
+// (the start-up emptied the history). Two subsystems keep none, so that
+// the "No Details Found" answer is tried too. And saved signal sets in
+// four of the six slots (two stay empty), so that loading one opens the
+// selected-signal display.
+void seedVehicleHistory(const ExploreLog &log)
+{
+    constexpr int kSubsystemsWithout[] = {4, 13};
+    int faults = 0;
+    for (const char *loco : {"1", "2"})
+        for (int n = 1; n <= 19; ++n) {
+            if (std::find(std::begin(kSubsystemsWithout), std::end(kSubsystemsWithout), n) != std::end(kSubsystemsWithout))
+                continue;
+            const QString code = QStringLiteral("SS%1").arg(n, 2, 10, QLatin1Char('0'));
+            const faulthistory::Record record{QLatin1String(loco), code + QLatin1Char(' ') + subsystems::name(n),
+                                              QStringLiteral("13/12/2026 10:%1:00").arg(n, 2, 10, QLatin1Char('0')),
+                                              QString::number(20100 + n),
+                                              QStringLiteral("Fault of ") + subsystems::name(n)};
+            if (faulthistory::append(record))
+                ++faults;
+        }
+    int sets = 0;
+    QDir().mkpath(QFileInfo(signalset::setFilePath(QStringLiteral("1"))).absolutePath());
+    for (int slot = 1; slot <= 4; ++slot) {
+        const QVector<signalset::Signal> signals_{{"ICP1-1020", "speed", "WORD", "1020", "0", "0"},
+                                                 {"ICP1-1020", "panto", "BIT", "1020", "2", QString::number(slot)}};
+        if (signalset::writeSetFile(QString::number(slot), int(signals_.size()), signals_))
+            ++sets;
+    }
+    log(QStringLiteral("setup: %1 fault history records, %2 saved signal sets").arg(faults).arg(sets));
 }
 
 } // namespace
@@ -1076,6 +1247,7 @@ ExploreOutcome explore(const ExploreOptions &options, const ExploreLog &log)
             .arg(edition::kHasTouchController ? "variant" : "standard"));
     handlerBefore = qInstallMessageHandler(countMessage);
     f.open();
+    seedVehicleHistory(log);
     SlowRunner slowRunner(f.sandboxed, kCommandMs);
     platform::setRunner(&slowRunner);
     Explorer explorer(f, options, log);

@@ -23,9 +23,14 @@
 //
 // Each event is drawn from what the screen on show can take (keys where a
 // key ring serves them, clicks on the controls on top, touches on its
-// rows); nine draws in ten on a page that has had clearly more events than
-// another take a step of a route seen before towards that page, so every
-// page with controls gets its share. A share of the events ("nowait")
+// rows, whole entries on an open on-screen keyboard); half the draws on a
+// page with controls not yet pressed there press one; nine draws in ten on
+// a page that has had clearly more events than another take a step of a
+// route seen before towards that page, so every page with controls gets
+// its share. The tree holds what the deeper pages need (fault history for
+// the subsystem cells, saved signal sets, and a recorder that goes on
+// storing diagnosis records). Pages no input can reach during a run (the
+// start-up cab question) are named, with the reason, at the end. A share of the events ("nowait")
 // runs without waiting for the loads and commands it starts: the next
 // events (Home, the stick plugged or pulled among them) overlap them, and
 // each background command step takes 300 ms, as a copy to a stick does.

@@ -129,6 +129,7 @@ private slots:
     // event only a replay holds) and must end the run with its finding.
     void checksCatchFaults_data();
     void checksCatchFaults();
+    void seededStateOpensDeepPages();
 
     // One exploration in this process, as the environment describes it;
     // skipped without it.
@@ -150,13 +151,15 @@ void TestExplorer::checksCatchFaults_data()
                                   << QStringLiteral("the log floods: the last 21 events");
 }
 
-void TestExplorer::checksCatchFaults()
+// Runs `events` as a replay in a child explorer (cab 1, live bus); its output.
+static QString replayInChild(const QStringList &events)
 {
-    QFETCH(QStringList, events);
-    QFETCH(QString, finding);
     const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
-    QFile replay(QDir(folder).filePath(QStringLiteral("explore-injected-%1.log").arg(QTest::currentDataTag())));
-    QVERIFY(replay.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QFile replay(QDir(folder).filePath(QStringLiteral("explore-replay-%1-%2.log")
+                                           .arg(QLatin1String(QTest::currentTestFunction()),
+                                                QLatin1String(QTest::currentDataTag()))));
+    if (!replay.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("replay not written: ") + replay.errorString();
     for (int n = 0; n < events.size(); ++n)
         replay.write(QStringLiteral("event %1: %2\n").arg(n + 1).arg(events[n]).toUtf8());
     replay.close();
@@ -170,13 +173,42 @@ void TestExplorer::checksCatchFaults()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("explore")});
-    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    if (!child.waitForStarted(30000))
+        return QStringLiteral("not started: ") + child.errorString();
     const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
-    QVERIFY(child.waitForFinished(120000 * scale));
-    const QString output = QString::fromUtf8(child.readAll());
+    if (!child.waitForFinished(120000 * scale))
+        return QStringLiteral("not finished");
+    QString output = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        output += QStringLiteral("\nexit: failed");
+    return output;
+}
+
+void TestExplorer::checksCatchFaults()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, finding);
+    const QString output = replayInChild(events);
     QVERIFY2(!output.contains(QLatin1String("explore: passed")), qPrintable(output.right(2000)));
     QVERIFY2(output.contains(finding), qPrintable(output.right(2000)));
-    QVERIFY(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0);
+    QVERIFY(output.contains(QLatin1String("exit: failed")));
+}
+
+// The explorer's tree holds what the deeper pages need: a subsystem cell
+// opens its fault list, a saved slot the selected-signal display; the
+// start-up cab question is named as out of reach.
+void TestExplorer::seededStateOpensDeepPages()
+{
+    const QString output = replayInChild({QStringLiteral("click 452 722 # homesub_table"),
+                                          QStringLiteral("click 295 554 # t_subsystem"),
+                                          QStringLiteral("click 724 25 # maintenance"), QStringLiteral("code first"),
+                                          QStringLiteral("click 908 315 # mvbvariables"),
+                                          QStringLiteral("click 396 645 # mvbvar_loadfile"),
+                                          QStringLiteral("click 101 385 # mvbvar_loadsave1")});
+    QVERIFY2(output.contains(QLatin1String("explore: passed")), qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(QLatin1String("\npage 44: 1\n")), qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(QLatin1String("\npage 27: 1\n")), qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(QLatin1String("\npage 45: out of reach")), qPrintable(output.right(2000)));
 }
 
 void TestExplorer::explore()

@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,8 @@ class TestShellGlobals : public QObject {
 private slots:
     void styleSheets_data();
     void styleSheets();
+    void styleSheetsParseCleanly_data() { styleSheets_data(); }
+    void styleSheetsParseCleanly();
     void startValues();
     void pathsFollowTheRoot();
 };
@@ -23,10 +26,13 @@ void TestShellGlobals::styleSheets_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("Key_menutab_border_Style") << Key_menutab_border_Style
+        << "font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);"
+           "border:2px solid rgb(122, 122, 122);";
     QTest::newRow("Password_Line_Style") << Password_Line_Style
         << "color #070707;border:2px solid #070707;";
     QTest::newRow("Key_menutab_Style") << Key_menutab_Style
-        << "font: 75 22pt DejaVu Sans;background-color: rgba(41, 36, 36);color: rgb(102,102,102);";
+        << "font: 75 22pt DejaVu Sans;background-color: rgb(41, 36, 36);color: rgb(102,102,102);";
     QTest::newRow("Key_menu_Style") << Key_menu_Style
         << "font: 75 20pt DejaVu Sans; background-color: rgb(41, 36, 36); color: rgb(122, 122, 122);"
            "border: 2 px groove rgb(102, 102, 102);";
@@ -46,6 +52,18 @@ void TestShellGlobals::styleSheets()
     QFETCH(QString, style);
     QFETCH(QString, expected);
     QCOMPARE(style, expected);
+}
+
+// Qt reads each sheet without a complaint (a colour it cannot read, such as
+// an rgba() with three values, is logged on every polish and dropped).
+void TestShellGlobals::styleSheetsParseCleanly()
+{
+    QFETCH(QString, style);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QPushButton button;
+    button.setStyleSheet(style);
+    button.ensurePolished();
+    button.grab();
 }
 
 void TestShellGlobals::startValues()
