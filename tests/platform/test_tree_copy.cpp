@@ -7,6 +7,7 @@
 #include "platform/tree_copy.h"
 #include "support/file_tree.h"
 
+#include <QDebug>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +30,11 @@ public:
     {
         if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0)
             return;
+        // The UB sanitizer checks a stream's type the first time through a
+        // pipe of its own, which cannot be made without a descriptor: a
+        // line logged beforehand has it checked while one is free.
+        QString warmUp;
+        QDebug(&warmUp) << "descriptors";
         const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (lowestFree < 0 || ::close(lowestFree) != 0)
             return;
