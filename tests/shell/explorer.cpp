@@ -22,6 +22,7 @@
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "support/dds_record_maker.h"
+#include "support/test_time.h"
 #include "ui/form.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,7 @@ constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
 constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
 constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
 constexpr int kRouteEvents = 40;  // events to reach the page set out for
-constexpr int kRouteRest = 1000;  // events a page not reached is left alone
+constexpr int kRouteRest = 500;   // events a page not reached is left alone
 constexpr int kCommandMs = 300;      // how long each step of a background command takes
 constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
 // The log floods when one event writes more lines than this, or the last
@@ -70,8 +71,6 @@ constexpr int kFloodWindow = 500;
 constexpr int kFloodWindowLines = 2000;
 
 const char *const kNoScreen = "(no screen)"; // what servedScreen() names when no key ring serves
-
-int timeScale() { return qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100); }
 
 // Every message the program logs, counted from any thread, then handed on.
 std::atomic<qint64> loggedLines{0};
@@ -435,7 +434,7 @@ QString Explorer::drawEvent()
 
 // A step towards the page that has had the fewest events of those the
 // routes seen so far reach, while the page on show has had clearly more
-// (half as many again): so every page gets its share however deep it lies,
+// (a quarter as many again): so every page gets its share however deep it lies,
 // and the pages on the way (home, the areas' first pages) see few events
 // in passing, as nine draws in ten on such a page take the step. The
 // explorer keeps to the page it set out for until it gets there; one not
@@ -475,7 +474,7 @@ QString Explorer::drawRouteStep()
             if ((rest == restUntil_.end() || rest->second < eventNo_) && visits(pageOf(to)) < visits(pageOf(fewest)))
                 fewest = to;
         }
-        if (fewest == here || visits(pageOf(here)) < visits(pageOf(fewest)) * 3 / 2 + 40)
+        if (fewest == here || visits(pageOf(here)) < visits(pageOf(fewest)) * 5 / 4 + 20)
             return {};
         target_ = fewest;
         targetSince_ = eventNo_;
@@ -894,7 +893,7 @@ void Explorer::settle()
         releaseAnimatedClicks();
         return;
     }
-    QDeadlineTimer deadline(kSettleMs * timeScale());
+    QDeadlineTimer deadline(testsupport::scaledMs(kSettleMs));
     for (;;) {
         QCoreApplication::processEvents();
         bool busy = releaseAnimatedClicks();
@@ -905,7 +904,7 @@ void Explorer::settle()
         if (deadline.hasExpired()) {
             if (settleFailure_.isEmpty())
                 settleFailure_ = QStringLiteral("the display stays busy (a list loading or a command running) for %1 s")
-                                     .arg(kSettleMs * timeScale() / 1000);
+                                     .arg(testsupport::scaledMs(kSettleMs) / 1000);
             return;
         }
         QThread::usleep(200);
@@ -1141,7 +1140,7 @@ ExploreOutcome Explorer::run()
         writeVehicleValues(guiImage(), options_.seed);
     lastPrint_ = screenPrint();
 
-    Heartbeat heartbeat(kHeartbeatMs * timeScale(), options_.seed, log_);
+    Heartbeat heartbeat(testsupport::scaledMs(kHeartbeatMs), options_.seed, log_);
     const ExploreOutcome outcome = runEvents(heartbeat);
     // What the last unsettled events started ends before the window goes.
     unsettled_ = false;
@@ -1253,7 +1252,7 @@ ExploreOutcome explore(const ExploreOptions &options, const ExploreLog &log)
     Explorer explorer(f, options, log);
     const ExploreOutcome outcome = explorer.run();
     f.window->navigation().cursorWatch = nullptr;
-    if (!maintenance_commands::waitUntilIdle(kSettleMs * timeScale()))
+    if (!maintenance_commands::waitUntilIdle(testsupport::scaledMs(kSettleMs)))
         log(QStringLiteral("finding: a background command still runs after the run"));
     platform::setRunner(&f.sandboxed);
     qInstallMessageHandler(handlerBefore);
