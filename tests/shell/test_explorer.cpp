@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -154,11 +155,15 @@ void TestExplorer::checksCatchFaults_data()
 // Runs `events` as a replay in a child explorer (cab 1, live bus); its output.
 static QString replayInChild(const QStringList &events)
 {
-    const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
-    QFile replay(QDir(folder).filePath(QStringLiteral("explore-replay-%1-%2.log")
-                                           .arg(QLatin1String(QTest::currentTestFunction()),
-                                                QLatin1String(QTest::currentDataTag()))));
-    if (!replay.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Both editions' tests may run at once: each writes its replay in a
+    // folder of its own, never in a file the other is reading.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("no folder for the replay: ") + folder.errorString();
+    QFile replay(folder.filePath(QStringLiteral("explore-replay-%1-%2.log")
+                                     .arg(QLatin1String(QTest::currentTestFunction()),
+                                          QLatin1String(QTest::currentDataTag()))));
+    if (!replay.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QStringLiteral("replay not written: ") + replay.errorString();
     for (int n = 0; n < events.size(); ++n)
         replay.write(QStringLiteral("event %1: %2\n").arg(n + 1).arg(events[n]).toUtf8());
