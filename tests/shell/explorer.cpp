@@ -275,6 +275,10 @@ private:
     // ---- Drawing ----
     QString draw();
     QString drawEvent();
+    QString drawAnyEvent();
+    bool knownToLeave(const QString &event) const;
+    bool starved(int page) const;
+    int visits(int page) const;
     QString drawKey();
     QString drawClick(bool boxAnswer);
     QString drawEntry();
@@ -379,10 +383,53 @@ QString Explorer::draw()
     return event;
 }
 
+// An event for the page on show. On a page that has had clearly fewer than
+// its share of events, a draw of an event seen to lead away is drawn again
+// (a few times at most): pages that take a long way or a prepared entry to
+// reach (the second energy entry, a loaded signal set) are then not left at
+// the first draw, and get their share.
+QString Explorer::drawEvent()
+{
+    constexpr int kRedraws = 4;
+    QString event = drawAnyEvent();
+    for (int n = 0; n < kRedraws && starved(screen_id) && knownToLeave(event); ++n) {
+        routeStep_.clear();
+        event = drawAnyEvent();
+    }
+    return event;
+}
+
+int Explorer::visits(int page) const
+{
+    const auto it = pagesVisited_.find(page);
+    return it == pagesVisited_.end() ? 0 : it->second;
+}
+
+// Under 60 % of an even share among the pages seen so far.
+bool Explorer::starved(int page) const
+{
+    constexpr int kSettledAfter = 500; // events before the shares mean anything
+    return eventNo_ > kSettledAfter && qint64(visits(page)) * qint64(pagesVisited_.size()) * 10 < qint64(eventNo_) * 6;
+}
+
+// Whether the event (or a click or touch on the same control) has led from
+// the place on show to another.
+bool Explorer::knownToLeave(const QString &event) const
+{
+    const auto from = routes_.find(place());
+    if (from == routes_.end())
+        return false;
+    const QString control = event.section(QLatin1Char('#'), 1).trimmed();
+    for (const auto &[step, to] : from->second)
+        if (step == event || (!control.isEmpty() && step.section(QLatin1Char('#'), 1).trimmed() == control))
+            return true;
+    return false;
+}
+
 // An event the screen on show can take: keys where a key ring serves them,
 // clicks on the controls on top, touches on its touch rows; or a step
 // towards a page that has had fewer events.
-QString Explorer::drawEvent()
+QString Explorer::drawAnyEvent()
 {
     // The open box or pad gets its answers more often than chance gives.
     if (shown(ui_.Gpassword) && pick(100) < 40)
@@ -441,10 +488,6 @@ QString Explorer::drawEvent()
 // reached within kRouteEvents events is left alone for kRouteRest events.
 QString Explorer::drawRouteStep()
 {
-    const auto visits = [this](int page) {
-        const auto it = pagesVisited_.find(page);
-        return it == pagesVisited_.end() ? 0 : it->second;
-    };
     const int here = place();
     if (target_ && pageOf(*target_) == pageOf(here))
         target_.reset();
