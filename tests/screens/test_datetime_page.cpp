@@ -20,6 +20,7 @@ private slots:
     void dateArguments();
     void setRunsDateThenHwclock();
     void selectionAndRoles();
+    void noCabShowsTheClockWithNothingToSet();
 };
 
 void TestDateTimePage::steps_data()
@@ -134,6 +135,29 @@ void TestDateTimePage::selectionAndRoles()
     f.tick();
     QCOMPARE(ui.lcd_min->intValue(), 5);
     QCOMPARE(DDU_Current_Screen_NO.load(), 9999);
+}
+
+void TestDateTimePage::noCabShowsTheClockWithNothingToSet()
+{
+    // No cab chosen yet: the page opens for the first time. Nothing can be
+    // set without a role, so it shows the clock as the DDU2 view does, never
+    // the form's placeholder box, and follows it.
+    ShellFixture f(0);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    QCOMPARE(DDU_Select.load(), 0);
+    clickNamed(w, "process");
+    clickNamed(w, "setdatetime");
+    QCOMPARE(screen_id, 8);
+    QCOMPARE(ui.Gdatetime_lcd->geometry(), QRect(110, 230, 570, 90));
+    for (const char *name : {"datetime_up", "datetime_down", "datetime_left", "datetime_right", "get_datetime",
+                             "set_datetime"})
+        QVERIFY2(!w.findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
+    const int minute = ui.lcd_min->intValue();
+    platform::advanceFixedNow(61000);
+    f.tick();
+    QCOMPARE(ui.lcd_min->intValue(), (minute + 1) % 60);
 }
 
 QTEST_MAIN(TestDateTimePage)

@@ -84,11 +84,11 @@ QString DateTimePage::dateArgument(int day, int month, int year, int hour, int m
 DateTimePage::DateTimePage(const ScreenContext &context)
     : Screen(context)
 {
-    // The DDU2 display follows the clock; the DDU1 display shows the still
-    // picture the user edits.
+    // The DDU1 display shows the still picture the user edits; every other
+    // display (DDU2, or one with no cab chosen yet) follows the clock.
     registry.addPageRefresh(PageRule::ProcessPages, {ui.Gdatetime,
                                                       [this] {
-                                                          if (isRoleDDU2(DDU_Select.load()))
+                                                          if (!isRoleDDU1(DDU_Select.load()))
                                                               load();
                                                       },
                                                       vcu_page::Unnumbered, true});
@@ -118,31 +118,14 @@ void DateTimePage::open()
         procmenu::showPage(shell, ui, ui.Gdatetime, ui.setdatetime);
         ui.datetime_header->setGeometry(270, 25, 250, 46);
         ui.datetime_header->raise();
+        // Without a cab role the layout stays as the last role left it; a
+        // page never laid out takes the view, as nothing can be set without
+        // a role.
         const int role = DDU_Select.load();
-        if (isRoleDDU1(role) || isRoleDDU2(role)) {
-            const bool ddu1 = isRoleDDU1(role);
-            ui.Gdatetime_lcd->setGeometry(ddu1 ? 10 : 110, ddu1 ? 218 : 230, 570, 90);
-            for (QWidget *w : {static_cast<QWidget *>(ui.datetime_up), static_cast<QWidget *>(ui.datetime_down),
-                               static_cast<QWidget *>(ui.datetime_left), static_cast<QWidget *>(ui.datetime_right),
-                               static_cast<QWidget *>(ui.get_datetime), static_cast<QWidget *>(ui.set_datetime)})
-                w->setVisible(ddu1);
-            if (ddu1) {
-                const struct {
-                    QAbstractButton *button;
-                    QRect rect;
-                    const char *icon;
-                } arrows[] = {
-                    {ui.datetime_up, {655, 181, 65, 55}, "arrowup.png"},
-                    {ui.datetime_left, {590, 236, 65, 55}, "arrowleft.png"},
-                    {ui.datetime_right, {720, 236, 65, 55}, "arrowright.png"},
-                    {ui.datetime_down, {655, 291, 65, 55}, "arrowdown.png"},
-                };
-                for (const auto &a : arrows) {
-                    a.button->setGeometry(a.rect);
-                    show::icon(a.button, pictures().icon(QLatin1String(a.icon)), QSize(37, 37));
-                }
-            }
-        }
+        if (isRoleDDU1(role) || isRoleDDU2(role))
+            layOutForRole(isRoleDDU1(role));
+        else if (!laidOut_)
+            layOutForRole(false);
         const struct {
             QWidget *w;
             QRect rect;
@@ -166,6 +149,32 @@ void DateTimePage::open()
         navigation.drop(KeypadKey::Return);
         shell.Key_Pressed_Function();
     });
+}
+
+void DateTimePage::layOutForRole(bool ddu1)
+{
+    ui.Gdatetime_lcd->setGeometry(ddu1 ? 10 : 110, ddu1 ? 218 : 230, 570, 90);
+    for (QWidget *w : {static_cast<QWidget *>(ui.datetime_up), static_cast<QWidget *>(ui.datetime_down),
+                       static_cast<QWidget *>(ui.datetime_left), static_cast<QWidget *>(ui.datetime_right),
+                       static_cast<QWidget *>(ui.get_datetime), static_cast<QWidget *>(ui.set_datetime)})
+        w->setVisible(ddu1);
+    if (ddu1) {
+        const struct {
+            QAbstractButton *button;
+            QRect rect;
+            const char *icon;
+        } arrows[] = {
+            {ui.datetime_up, {655, 181, 65, 55}, "arrowup.png"},
+            {ui.datetime_left, {590, 236, 65, 55}, "arrowleft.png"},
+            {ui.datetime_right, {720, 236, 65, 55}, "arrowright.png"},
+            {ui.datetime_down, {655, 291, 65, 55}, "arrowdown.png"},
+        };
+        for (const auto &a : arrows) {
+            a.button->setGeometry(a.rect);
+            show::icon(a.button, pictures().icon(QLatin1String(a.icon)), QSize(37, 37));
+        }
+    }
+    laidOut_ = true;
 }
 
 void DateTimePage::load()

@@ -37,8 +37,10 @@ public:
     int selected() const { return selected_; }
 
 private:
+    void layOutForRole(bool ddu1);
     QLCDNumber *field(int f) const;
     void paintSelection();
     void step(int delta);
     int selected_ = Day; // date_time_lcd_color
+    bool laidOut_ = false; // a role's layout has been made
 };
