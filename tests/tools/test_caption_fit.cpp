@@ -14,12 +14,15 @@
 #include "ui/text_resolution.h"
 
 #include <QLabel>
+#include <QTableWidget>
 
 class TestCaptionFit : public QObject {
     Q_OBJECT
 private slots:
     void reportCountsIndentAndLines_data();
     void reportCountsIndentAndLines();
+    void spannedCellHasItsColumnsRoom_data();
+    void spannedCellHasItsColumnsRoom();
     void passwordPadPrompt();
     void dateTimeSeparators_data();
     void dateTimeSeparators();
@@ -63,6 +66,41 @@ void TestCaptionFit::reportCountsIndentAndLines()
         widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
     const int frame = style.isEmpty() ? 0 : 4;
     label->setGeometry(0, 0, widest + spare + frame, 100);
+    QCOMPARE(!clippedCaptions(window).isEmpty(), clipped);
+}
+
+void TestCaptionFit::spannedCellHasItsColumnsRoom_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<bool>("hideSecond");
+    QTest::addColumn<bool>("clipped");
+    // The text needs one and a half columns.
+    QTest::newRow("one column") << 1 << false << true;
+    QTest::newRow("spans two") << 2 << false << false;
+    QTest::newRow("spans two, the second hidden") << 2 << true << true;
+}
+
+void TestCaptionFit::spannedCellHasItsColumnsRoom()
+{
+    QFETCH(int, span);
+    QFETCH(bool, hideSecond);
+    QFETCH(bool, clipped);
+    QWidget window;
+    auto *table = new QTableWidget(1, 3, &window);
+    table->setGeometry(0, 0, 600, 100);
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(14);
+    const QString text = QStringLiteral("Click to change status");
+    auto *item = new QTableWidgetItem(text);
+    item->setFont(font);
+    table->setItem(0, 0, item);
+    const int column = QFontMetrics(font).horizontalAdvance(text) * 2 / 3;
+    for (int c = 0; c < 3; ++c)
+        table->setColumnWidth(c, column);
+    if (span > 1)
+        table->setSpan(0, 0, 1, span);
+    table->setColumnHidden(1, hideSecond);
+    window.show();
     QCOMPARE(!clippedCaptions(window).isEmpty(), clipped);
 }
 

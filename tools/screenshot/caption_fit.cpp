@@ -36,7 +36,10 @@ void checkTable(const QTableView &table, QStringList &clipped)
             if (text.contains(QLatin1Char('\n')))
                 continue;
             const int width = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
-            const int room = table.columnWidth(column) - kCellPadding;
+            // A spanned cell has the room of every shown column it spans.
+            int room = -kCellPadding;
+            for (int c = column; c < column + qMax(1, table.columnSpan(row, column)); ++c)
+                room += table.isColumnHidden(c) ? 0 : table.columnWidth(c);
             if (width > room)
                 clipped << line(table, text, width, room) + QStringLiteral(" (cell %1,%2)").arg(row).arg(column);
         }
