@@ -61,6 +61,7 @@ constexpr int kSettleMs = 20000;     // the longest a load or a background comma
 constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
 constexpr int kRouteEvents = 40;  // events to reach the page set out for
 constexpr int kRouteRest = 500;   // events a page not reached is left alone
+constexpr int kRouteMisses = 3;   // misses in a row that forget a route step
 constexpr int kCommandMs = 300;      // how long each step of a background command takes
 constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
 // The log floods when one event writes more lines than this, or the last
@@ -348,6 +349,7 @@ private:
     std::map<int, int> pagesVisited_; // page number after each event: how often
     // The events seen to lead from a page to another: page -> event -> page.
     std::map<int, std::map<QString, int>> routes_; // by place()
+    std::map<std::pair<int, QString>, int> routeMisses_; // place, step -> misses in a row
     std::optional<int> target_; // the place the explorer sets out for
     int targetSince_ = 0;       // the event it set out at
     std::map<int, int> restUntil_; // page -> the event until which it is left alone
@@ -549,13 +551,22 @@ int Explorer::place() const
 
 int Explorer::pageOf(int place) { return place < 0 ? int(screen_no::PasswordPad) : place; }
 
+// A route step that did not lead where it did before is forgotten after
+// kRouteMisses misses in a row: one miss may be the moment's (a pop-up on
+// top, a load still running), and a route forgotten at once is learnt again
+// only by chance, which can leave a deep page out of reach for the rest of
+// a run.
 void Explorer::learnRoute(int from, const QString &event, int to)
 {
-    if (!routeStep_.isEmpty() && to != routeTarget_)
+    if (!routeStep_.isEmpty() && to != routeTarget_ && ++routeMisses_[{from, routeStep_}] >= kRouteMisses) {
         routes_[from].erase(routeStep_);
+        routeMisses_.erase({from, routeStep_});
+    }
     static const QRegularExpression steady(QStringLiteral("^(key|click|touch|menutouch|code|type|vehicle page) "));
-    if (from != to && steady.match(event).hasMatch())
+    if (from != to && steady.match(event).hasMatch()) {
         routes_[from][event] = to;
+        routeMisses_.erase({from, event});
+    }
 }
 
 QString Explorer::drawKey()
