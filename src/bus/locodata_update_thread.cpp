@@ -6,7 +6,9 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/free_space.h"
 #include "platform/paths.h"
+#include "platform/rate_limited_log.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,8 +16,9 @@
 #include <QMutexLocker>
 #include <QtCore/qtsan_impl.h>
 
+#include <algorithm>
 #include <exception>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,55 @@ void waitReleasing(QWaitCondition &condition, QMutex &mutex, int ms)
     condition.wait(&mutex, ms);
     QtTsan::mutexPreLock(&mutex, 0u);
     QtTsan::mutexPostLock(&mutex, 0u, 0);
+}
+
+struct DayFile {
+    QDate date;
+    QString name;
+    qint64 bytes = 0;
+};
+
+// The day files of a folder, split by `today`: the unit's own (dated today
+// or before) and those dated after it, each newest first. Only names that
+// are exactly a date's day-file name count; others stay untouched.
+struct DayFiles {
+    std::vector<DayFile> own;
+    std::vector<DayFile> afterToday;
+};
+
+DayFiles dayFilesIn(const QString &folder, const QDate &today)
+{
+    DayFiles files;
+    const QFileInfoList infos = QDir(folder).entryInfoList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
+    for (const QFileInfo &info : infos) {
+        const QDate day = QDate::fromString(info.fileName(), QString::fromLatin1(kDayFilePattern));
+        if (!day.isValid() || locodata_update_thread::dayFileName(day) != info.fileName())
+            continue;
+        // A link takes no room of its own: removing it frees nothing.
+        const DayFile file{day, info.fileName(), info.isSymLink() ? 0 : info.size()};
+        (day > today ? files.afterToday : files.own).push_back(file);
+    }
+    const auto newestFirst = [](const DayFile &a, const DayFile &b) { return a.date > b.date; };
+    std::sort(files.own.begin(), files.own.end(), newestFirst);
+    std::sort(files.afterToday.begin(), files.afterToday.end(), newestFirst);
+    return files;
+}
+
+// Files dated after today may come from outside, so a failure to remove
+// them is logged at most once a second with the count.
+bool removeDayFile(const QString &folder, const DayFile &file)
+{
+    const QString path = folder + file.name;
+    if (!platform::isInside(path, folder))
+        return false;
+    if (QFile::remove(path))
+        return true;
+    static platform::RateLimitedCount reports;
+    static qint64 failures = 0;
+    if (const qint64 count = reports.due(++failures))
+        qDebug().noquote() << "Unable to remove" << path
+                           << QStringLiteral("(%1 day files not removed since the last line)").arg(count);
+    return false;
 }
 
 } // namespace
@@ -71,30 +123,55 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFilePattern));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &writing)
+int locodata_update_thread::removeOldDayFiles(const QDate &today)
 {
     const QString folder = Loco_Details_Dir();
-    const QStringList names = QDir(folder).entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
-    // The day files by their dates, newest first; names of another shape stay.
-    std::map<QDate, QString> byDate;
-    for (const QString &name : names) {
-        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFilePattern));
-        if (day.isValid())
-            byDate[day] = name;
-    }
+    const DayFiles files = dayFilesIn(folder, today);
     int removed = 0;
-    int kept = 0;
-    for (auto it = byDate.crbegin(); it != byDate.crend(); ++it) {
-        if (++kept <= kKeptDays || it->first == writing)
-            continue;
-        const QString path = folder + it->second;
-        if (!platform::isInside(path, folder))
-            continue;
-        if (QFile::remove(path))
-            ++removed;
-        else
-            qDebug() << "Unable to remove" << path;
+    for (size_t i = kKeptDays; i < files.own.size(); ++i)
+        removed += removeDayFile(folder, files.own[i]) ? 1 : 0;
+    return removed;
+}
+
+int locodata_update_thread::keepDayFilesInShare(const QDate &today)
+{
+    const QString folder = Loco_Details_Dir();
+    const qint64 fileSystem = platform::fileSystemBytes(folder);
+    if (fileSystem <= 0) {
+        static platform::RateLimitedCount reports;
+        static qint64 failures = 0;
+        if (const qint64 count = reports.due(++failures))
+            qDebug().noquote() << "Unable to read the size of the file system of" << folder
+                               << QStringLiteral("(%1 times since the last line)").arg(count);
+        return 0;
     }
+    const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
+    const DayFiles files = dayFilesIn(folder, today);
+    qint64 total = 0;
+    for (const std::vector<DayFile> *group : {&files.own, &files.afterToday})
+        for (const DayFile &file : *group)
+            total += file.bytes;
+    if (total <= share)
+        return 0;
+
+    // First those not the unit's, the farthest date first; then the unit's
+    // own beyond the newest kKeptDays, the oldest first.
+    std::vector<const DayFile *> candidates;
+    for (const DayFile &file : files.afterToday)
+        candidates.push_back(&file);
+    for (size_t i = files.own.size(); i > size_t(kKeptDays); --i)
+        candidates.push_back(&files.own[i - 1]);
+    int removed = 0;
+    for (const DayFile *file : candidates) {
+        if (total <= share)
+            break;
+        if (removeDayFile(folder, *file)) {
+            total -= file->bytes;
+            ++removed;
+        }
+    }
+    qDebug().noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:" << removed
+                       << "removed," << total << "bytes left";
     return removed;
 }
 
@@ -109,12 +186,30 @@ void locodata_update_thread::write_loco_data()
 {
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
-        // The clean-up follows the first line of a new date in this run
-        // (after it, so the new day's file counts among the kept ones). Never
-        // at the start: a maintainer may power the unit up to export them.
-        if (writeLine(now) == Line::OnANewDate)
+        const Line line = writeLine(now);
+        // The clean-up for age follows the first line of a new date in this
+        // run (after it, so the new day's file counts among the kept ones).
+        // Never at the start: a maintainer may power the unit up to export
+        // them.
+        if (line == Line::OnANewDate)
             removeOldDayFiles(now.date());
+        if (shareCheckDue(now, line))
+            keepDayFilesInShare(now.date());
     });
+}
+
+bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
+{
+    // Without a set clock every file would be dated after today.
+    if (!platform::isClockSet(now.toSecsSinceEpoch()))
+        return false;
+    if (line != Line::None)
+        ++linesSinceShareCheck_;
+    if (shareChecked_ && linesSinceShareCheck_ < kShareCheckLines)
+        return false;
+    shareChecked_ = true;
+    linesSinceShareCheck_ = 0;
+    return true;
 }
 
 locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &now)

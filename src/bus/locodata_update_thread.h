@@ -6,14 +6,30 @@
 // image up to date; this thread wakes every 900 ms, adds the time and appends
 // the record to the day's file LOCO_DETAILS_dd_MM_yyyy.txt in the fault
 // folder. A line is "$", the 19 fields as four upper-case hexadecimal digits
-// each, "#" and a line feed. When the date changes during a run (a line on
-// another date than the run's line before it), only the day files of the
-// newest four dates, by the dates in their names, are kept: in ordinary days
-// today's and the three before. Nothing is removed at the start, so the
-// records of any age a unit holds when it is powered up can still be
-// exported. The clean-up never compares the files with the clock,
-// so a clock set years ahead (the second display takes its time from the
-// bus) removes one old file a day as new ones come, never all at once.
+// each, "#" and a line feed.
+//
+// Clean-up of the day files, by the dates in their names:
+// - When the date changes during a run (a line on another date than the
+//   run's line before it), only the unit's day files of the newest four
+//   dates are kept: in ordinary days today's and the three before. Nothing
+//   is removed for age at the start, so the records of any age a unit holds
+//   when it is powered up can still be exported. A clock set years ahead
+//   (the second display takes its time from the bus) so removes one old
+//   file a day as new ones come, never all at once.
+// - A day file dated after today (the clock's date) is not the unit's: the
+//   unit never wrote it (a stick's copy, or the files of a clock since set
+//   back). It never counts among the newest four, so it cannot make the
+//   unit's own go, and the date change leaves it alone.
+// - Space: a unit that never runs past midnight would keep every day
+//   (about 4.5 MB a 16-hour day). Once a run (at its first wake-up with a set
+//   clock) and every kShareCheckLines lines after, when the day files take
+//   more than kDayFilesSharePercent of their file system, files go until
+//   they fit: first those dated after today, the farthest first (they are
+//   not the unit's records, and keeping them would let a stick's files push
+//   out the unit's own), then the unit's own beyond the newest four, the
+//   oldest first. The newest four are never removed.
+// Nothing is cleaned while the clock is not set: every file would be dated
+// after its date.
 //
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
@@ -38,19 +54,29 @@ public:
 
     // Day files kept: the newest dates named.
     static constexpr int kKeptDays = 4;
+    // The share of their file system, in percent, past which day files go.
+    static constexpr int kDayFilesSharePercent = 5;
+    // Lines written between two checks of the day files' share: ten minutes
+    // of logging, under 50 kB; the share itself is many megabytes.
+    static constexpr int kShareCheckLines = 600;
     static constexpr int kWakeMs = 900;
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
-    // Removes every parameter-log day file in the fault folder but those of
-    // the kKeptDays newest dates in their names and the one of `writing`
-    // (the day being logged, kept even when a clock set back makes it the
-    // oldest). Returns the number removed.
-    static int removeOldDayFiles(const QDate &writing);
+    // Removes the unit's day files (dated `today` or before) in the fault
+    // folder but those of the kKeptDays newest dates; those dated after
+    // `today` stay. Returns the number removed.
+    static int removeOldDayFiles(const QDate &today);
+    // Removes day files while they take more than kDayFilesSharePercent of
+    // their file system: those dated after `today`, farthest first, then the
+    // unit's own beyond the kKeptDays newest, oldest first. Returns the
+    // number removed.
+    static int keepDayFilesInShare(const QDate &today);
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
-    // that line is the run's first of a new date.
+    // that line is the run's first of a new date, and the check of the day
+    // files' share when one is due.
     void write_loco_data();
     // The value with its two bytes exchanged.
     unsigned short Byte_Swap(unsigned short value);
@@ -65,6 +91,9 @@ private:
     // Appends the line of the present second when the gates let it;
     // OnANewDate when its date is not that of the run's line before it.
     Line writeLine(const QDateTime &now);
+    // Whether the day files' share is to be checked after this wake-up: the
+    // run's first with a set clock, then every kShareCheckLines lines.
+    bool shareCheckDue(const QDateTime &now, Line line);
 
     // Today's date as last taken, and its day-file suffix "_dd_MM_yyyy.txt".
     QDate currentdate;
@@ -75,6 +104,9 @@ private:
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.
     std::array<quint16, 2> timeWords_{};
+    // The share check: done once in this run, and lines written since.
+    bool shareChecked_ = false;
+    int linesSinceShareCheck_ = 0;
 
     QMutex waitMutex_;
     QWaitCondition wake_;

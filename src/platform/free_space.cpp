@@ -1,4 +1,4 @@
-// The free space of a file system (see free_space.h).
+// The free space and the size of a file system (see free_space.h).
 
 #include "platform/free_space.h"
 
@@ -12,6 +12,11 @@ namespace {
 
 QMutex sourceMutex;
 std::function<qint64(const QString &)> &source()
+{
+    static std::function<qint64(const QString &)> replacement;
+    return replacement;
+}
+std::function<qint64(const QString &)> &sizeSource()
 {
     static std::function<qint64(const QString &)> replacement;
     return replacement;
@@ -36,6 +41,25 @@ void setFreeBytesSource(std::function<qint64(const QString &)> replacement)
 {
     QMutexLocker lock(&sourceMutex);
     source() = std::move(replacement);
+}
+
+qint64 fileSystemBytes(const QString &folder)
+{
+    {
+        QMutexLocker lock(&sourceMutex);
+        if (sizeSource())
+            return sizeSource()(folder);
+    }
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_blocks) * qint64(fs.f_frsize);
+}
+
+void setFileSystemBytesSource(std::function<qint64(const QString &)> replacement)
+{
+    QMutexLocker lock(&sourceMutex);
+    sizeSource() = std::move(replacement);
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// The free space of the file system a folder lies on, for the imports that
-// check before they copy. Tests put their own figure in place of the file
-// system's, so that a full unit can be played in a relocated tree.
+// The free space and the size of the file system a folder lies on: the
+// imports check the free space before they copy, and the parameter log keeps
+// its day files within a share of the size. Tests put their own figures in
+// place of the file system's, so that a full or a small unit can be played
+// in a relocated tree.
 
 #include <QString>
 
@@ -17,5 +19,13 @@ qint64 freeBytes(const QString &folder);
 // Replaces the file system's figure (tests); an empty function goes back to
 // statvfs.
 void setFreeBytesSource(std::function<qint64(const QString &folder)> source);
+
+// The size in bytes of the file system of `folder` (statvfs), or -1 when it
+// cannot be asked; a test's figure while one is set.
+qint64 fileSystemBytes(const QString &folder);
+
+// Replaces the file system's size (tests); an empty function goes back to
+// statvfs.
+void setFileSystemBytesSource(std::function<qint64(const QString &folder)> source);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/free_space.h"
 #include "platform/paths.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,6 +53,32 @@ bool touch(const QString &path)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("$#\n") == 3;
 }
+
+// The dates of the day files in the fault folder, oldest first.
+QList<QDate> dayFileDates()
+{
+    QList<QDate> dates;
+    for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_DETAILS_*.txt"}, QDir::Files))
+        if (const QDate day = QDate::fromString(name, "'LOCO_DETAILS_'dd_MM_yyyy'.txt'"); day.isValid())
+            dates << day;
+    std::sort(dates.begin(), dates.end());
+    return dates;
+}
+
+bool writeDayFile(const QDate &date, int bytes)
+{
+    QFile f(dayFile(date));
+    return f.open(QIODevice::WriteOnly) && f.write(QByteArray(bytes, 'x')) == bytes;
+}
+
+// A file system of the given size under the fault folder while it lives.
+struct FileSystemOfBytes {
+    explicit FileSystemOfBytes(qint64 bytes)
+    {
+        platform::setFileSystemBytesSource([bytes](const QString &) { return bytes; });
+    }
+    ~FileSystemOfBytes() { platform::setFileSystemBytesSource({}); }
+};
 
 } // namespace
 
@@ -224,8 +252,8 @@ private slots:
 
     // The clean-up keeps the day files of the newest four dates in their
     // names, whatever the clock says: a clock years ahead adds its own day
-    // files and the old ones go one a day, never all at once. The file being
-    // written is never removed, even when it is older than the others.
+    // files and the old ones go one a day, never all at once. After a clock
+    // set back, the files dated after it are no longer counted nor removed.
     void cleanUpFollowsTheFilesOwnDates_data()
     {
         QTest::addColumn<QList<QDateTime>>("wakeUps"); // with a cab and ICP data: one line each
@@ -245,7 +273,8 @@ private slots:
             << QStringList{"02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
         QTest::newRow("set back a year, then the next day")
             << QList<QDateTime>{{QDate(2023, 3, 10), noon}, {QDate(2023, 3, 11), noon}}
-            << QStringList{"11_03_2023", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
+            << QStringList{"10_03_2023", "11_03_2023", "01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024",
+                           "05_03_2024", "06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
     }
     void cleanUpFollowsTheFilesOwnDates()
     {
@@ -274,6 +303,132 @@ private slots:
         locodata_update_thread logger;
         logger.write_loco_data();
         QVERIFY(QFile::exists(dayFile(QDate(2017, 12, 1))));
+    }
+
+    // Day files named after a date later than the clock's were not written
+    // by the unit (a stick's copy, say): the clean-up never counts them among
+    // the newest four, so they cannot make it remove the unit's own, and it
+    // leaves them where they are.
+    void dayFilesDatedAfterTodayDisplaceNone_data()
+    {
+        QTest::addColumn<QList<QDate>>("foreign");
+        QList<QDate> stick;
+        for (int day = 1; day <= 6; ++day)
+            stick << QDate(2099, 12, day);
+        QTest::newRow("six of 2099 from a stick") << stick;
+        QTest::newRow("tomorrow's and the day after") << QList<QDate>{{2024, 3, 12}, {2024, 3, 13}};
+    }
+    void dayFilesDatedAfterTodayDisplaceNone()
+    {
+        QFETCH(QList<QDate>, foreign);
+        for (int day = 1; day <= 10; ++day)
+            QVERIFY(touch(dayFile(QDate(2024, 3, day))));
+        for (const QDate &day : foreign)
+            QVERIFY(touch(dayFile(day)));
+        locodata_update_thread logger;
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+        logger.write_loco_data();
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 11), QTime(0, 0, 1)));
+        logger.write_loco_data();
+
+        QList<QDate> expected{{2024, 3, 8}, {2024, 3, 9}, {2024, 3, 10}, {2024, 3, 11}};
+        expected += foreign;
+        QCOMPARE(dayFileDates(), expected);
+    }
+
+    // At the run's first wake-up with a set clock (here with no cab chosen,
+    // as when the unit is powered up for an export), day files over their
+    // share of the file system go until they fit: those dated after today
+    // first, the farthest first, then the unit's own beyond the newest four,
+    // the oldest first. The newest four stay whatever the share.
+    void dayFilesOverTheirShareGoAtStart_data()
+    {
+        QTest::addColumn<QList<QDate>>("afterToday"); // 1000 bytes each, beside 1 to 10 March
+        QTest::addColumn<qint64>("fileSystem");       // bytes; -1: cannot be asked
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QList<QDate>>("left");
+        const QDateTime set(QDate(2024, 3, 13), QTime(8, 0));
+        const auto march = [](int from, int to) {
+            QList<QDate> days;
+            for (int day = from; day <= to; ++day)
+                days << QDate(2024, 3, day);
+            return days;
+        };
+        const QList<QDate> stick{{2099, 12, 1}, {2099, 12, 2}};
+        // The share is 5 % of the file system: 200,000 bytes give 10,000.
+        QTest::newRow("within the share") << QList<QDate>{} << qint64(1000000) << set << march(1, 10);
+        QTest::newRow("at the share") << QList<QDate>{} << qint64(200000) << set << march(1, 10);
+        QTest::newRow("over it: the oldest go") << QList<QDate>{} << qint64(140000) << set << march(4, 10);
+        QTest::newRow("never the newest four") << QList<QDate>{} << qint64(20000) << set << march(7, 10);
+        QTest::newRow("those after today go first")
+            << stick << qint64(200000) << set << march(1, 10);
+        QTest::newRow("then the unit's oldest")
+            << stick << qint64(180000) << set << march(2, 10);
+        QTest::newRow("the farthest of those after today first")
+            << stick << qint64(220000) << set << march(1, 10) + QList<QDate>{{2099, 12, 1}};
+        QTest::newRow("file system size unknown") << stick << qint64(-1) << set << march(1, 10) + stick;
+        QTest::newRow("clock not set")
+            << stick << qint64(20000) << at(platform::kLastUnsetClockSecs) << march(1, 10) + stick;
+    }
+    void dayFilesOverTheirShareGoAtStart()
+    {
+        QFETCH(QList<QDate>, afterToday);
+        QFETCH(qint64, fileSystem);
+        QFETCH(QDateTime, start);
+        QFETCH(QList<QDate>, left);
+        for (int day = 1; day <= 10; ++day)
+            QVERIFY(writeDayFile(QDate(2024, 3, day), 1000));
+        for (const QDate &day : afterToday)
+            QVERIFY(writeDayFile(day, 1000));
+        const FileSystemOfBytes size(fileSystem);
+        DDU_Select = 0;
+        platform::setFixedNow(start);
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(dayFileDates(), left);
+    }
+
+    // During a run the day's own file grows; once the day files pass their
+    // share, the oldest beyond the newest four go, only as many as needed,
+    // within kShareCheckLines lines.
+    void dayFilesOverTheirShareGoDuringARun()
+    {
+        for (int day = 3; day <= 9; ++day)
+            QVERIFY(writeDayFile(QDate(2024, 3, day), 1000));
+        // A share of 53,000 bytes: passed at the 583rd line of 79 bytes.
+        const FileSystemOfBytes size(1060000);
+        const qint64 share = 53000;
+        platform::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(8, 0)));
+        locodata_update_thread logger;
+        int linesOverTheShare = 0;
+        while (QFile::exists(dayFile(QDate(2024, 3, 3)))) {
+            QVERIFY2(linesOverTheShare <= locodata_update_thread::kShareCheckLines,
+                     "the day files stayed over their share");
+            const qint64 before = QFileInfo(dayFile(QDate(2024, 3, 10))).size();
+            logger.write_loco_data();
+            platform::advanceFixedNow(1000);
+            if (7000 + before + 79 > share)
+                ++linesOverTheShare;
+        }
+        QVERIFY(linesOverTheShare > 0); // not removed before the share was passed
+        QList<QDate> left;
+        for (int day = 5; day <= 10; ++day)
+            left << QDate(2024, 3, day);
+        QCOMPARE(dayFileDates(), left);
+        qint64 total = 0;
+        for (const QDate &day : left)
+            total += QFileInfo(dayFile(day)).size();
+        QVERIFY(total <= share);
+    }
+
+    // The share is taken of the real file system's size when no test figure
+    // is set: at least its free space, and unknown for a missing folder.
+    void fileSystemSizeOfARealFolder()
+    {
+        const qint64 size = platform::fileSystemBytes(platform::faultDir());
+        QVERIFY(size > 0);
+        QVERIFY(size >= platform::freeBytes(platform::faultDir()));
+        QCOMPARE(platform::fileSystemBytes(platform::faultDir() + "missing/"), qint64(-1));
     }
 
     void stopEndsTheWaitAtOnce()
