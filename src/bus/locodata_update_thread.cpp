@@ -5,7 +5,9 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "platform/append_file.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
@@ -17,7 +19,10 @@
 #include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -239,16 +244,36 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     }
     line += QStringLiteral("#\n");
 
-    QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
-    if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
-        qDebug() << "Unable to open DDS Fault file";
+    if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1()))
         return Line::None;
-    }
-    const QByteArray bytes = line.toLatin1();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        qDebug() << "Exception Read_DDS_File" << file.errorString();
-    file.close();
     const bool newDate = !currentdate_old_string.isEmpty() && currentdate_string != currentdate_old_string;
     currentdate_old_string = currentdate_string;
     return newDate ? Line::OnANewDate : Line::Written;
+}
+
+bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes)
+{
+    int fd = -1;
+    int error = 0;
+    const platform::AppendOpen opened = platform::openAppendOnly(path, &fd, &error);
+    if (opened != platform::AppendOpen::Opened) {
+        const QString reason = opened == platform::AppendOpen::NoRegularFile ? QStringLiteral("(no regular file)")
+                                                                             : QString::fromLocal8Bit(std::strerror(error));
+        if (const qint64 count = openReports_.due(++openFailures_))
+            qDebug().noquote() << "Unable to open DDS Fault file" << path << reason
+                               << QStringLiteral("(%1 times since the last line)").arg(count);
+        return false;
+    }
+    bool written = platform::writeAll(fd, bytes);
+    int writeError = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) {
+        if (const qint64 count = writeReports_.due(++writeFailures_))
+            qDebug().noquote() << "Exception Read_DDS_File" << path << std::strerror(writeError)
+                               << QStringLiteral("(%1 times since the last line)").arg(count);
+    }
+    return true;
 }

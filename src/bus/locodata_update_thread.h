@@ -6,7 +6,11 @@
 // image up to date; this thread wakes every 900 ms, adds the time and appends
 // the record to the day's file LOCO_DETAILS_dd_MM_yyyy.txt in the fault
 // folder. A line is "$", the 19 fields as four upper-case hexadecimal digits
-// each, "#" and a line feed.
+// each, "#" and a line feed. The day file is opened without waiting and
+// without following a link, and only a regular file is written: a link, a
+// folder or a pipe at its name loses that day's lines, never holds the
+// thread nor leads them elsewhere; the failure is logged at most once a
+// second.
 //
 // Clean-up of the day files, by the dates in their names:
 // - When the date changes during a run (a line on another date than the
@@ -33,6 +37,8 @@
 //
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
+
+#include "platform/rate_limited_log.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -91,6 +97,11 @@ private:
     // Appends the line of the present second when the gates let it;
     // OnANewDate when its date is not that of the run's line before it.
     Line writeLine(const QDateTime &now);
+    // Appends `bytes` to the day file at `path`, opened without waiting or
+    // following a link, when it is a regular file (or is missing and so
+    // made one). False when it cannot be opened; both that and a failed
+    // write are logged at most once a second.
+    bool appendToDayFile(const QString &path, const QByteArray &bytes);
     // Whether the day files' share is to be checked after this wake-up: the
     // run's first with a set clock, then every kShareCheckLines lines.
     bool shareCheckDue(const QDateTime &now, Line line);
@@ -107,6 +118,12 @@ private:
     // The share check: done once in this run, and lines written since.
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
+    // Failures to open the day file and to write it, and their log lines'
+    // pace.
+    qint64 openFailures_ = 0;
+    qint64 writeFailures_ = 0;
+    platform::RateLimitedCount openReports_;
+    platform::RateLimitedCount writeReports_;
 
     QMutex waitMutex_;
     QWaitCondition wake_;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
+#include "support/log_capture.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 
@@ -14,10 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,44 @@ bool writeDayFile(const QDate &date, int bytes)
 {
     QFile f(dayFile(date));
     return f.open(QIODevice::WriteOnly) && f.write(QByteArray(bytes, 'x')) == bytes;
+}
+
+// What stands at a path, by lstat: 'f' a regular file, 'd' a folder, 'l' a
+// link, 'p' a pipe, '-' nothing or anything else.
+char kindAt(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return '-';
+    if (S_ISREG(st.st_mode))
+        return 'f';
+    if (S_ISDIR(st.st_mode))
+        return 'd';
+    if (S_ISLNK(st.st_mode))
+        return 'l';
+    return S_ISFIFO(st.st_mode) ? 'p' : '-';
+}
+
+// Puts a pipe ('p'), a folder ('d') or a link to `target` ('l') at `path`.
+bool plant(char kind, const QString &path, const QString &target)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case 'p': return ::mkfifo(name.constData(), 0600) == 0;
+    case 'd': return QDir().mkdir(path);
+    case 'l': return QFile::link(target, path);
+    default: return false;
+    }
+}
+
+constexpr char kOpenFailure[] = "Unable to open DDS Fault file";
+
+int openFailureLines(const LogCapture &log)
+{
+    int count = 0;
+    for (const QString &line : log.lines())
+        count += line.contains(QLatin1String(kOpenFailure)) ? 1 : 0;
+    return count;
 }
 
 // A file system of the given size under the fault folder while it lives.
@@ -191,6 +235,98 @@ private slots:
         platform::advanceFixedNow(1000);
         logger.write_loco_data();
         QCOMPARE(lines(dayFile(at(kTime).date())).size(), 1);
+    }
+
+    // Something planted at today's day-file name that is no regular file is
+    // refused: a link is never written through, a pipe never waited on. The
+    // refusal is logged, and at most once a second however often the logger
+    // wakes. The line after the name is freed goes to a new regular file.
+    void whatIsNoRegularFileAtTheDayFileIsRefused_data()
+    {
+        QTest::addColumn<char>("kind");
+        QTest::newRow("a pipe") << 'p';
+        QTest::newRow("a folder") << 'd';
+        QTest::newRow("a link to a file outside the folder") << 'l';
+    }
+    void whatIsNoRegularFileAtTheDayFileIsRefused()
+    {
+        QFETCH(char, kind);
+        const QString path = dayFile(at(kTime).date());
+        const QString outside = tree->filePath("outside.txt");
+        const QByteArray outsideBytes("the file a link points at\n");
+        QVERIFY(testsupport::RelocatedTree::write(outside, outsideBytes));
+        QVERIFY(plant(kind, path, outside));
+
+        const LogCapture log;
+        locodata_update_thread logger;
+        // Wake-ups 900 ms apart: most in a new second, so most try a line.
+        QList<qint64> lineTimes;
+        for (int wake = 0; wake < 12; ++wake) {
+            const int before = openFailureLines(log);
+            logger.write_loco_data();
+            if (openFailureLines(log) > before)
+                lineTimes << platform::steadyMs();
+            platform::advanceFixedNow(locodata_update_thread::kWakeMs);
+        }
+        QCOMPARE(kindAt(path), kind);
+        QCOMPARE(testsupport::RelocatedTree::read(outside), outsideBytes);
+        QVERIFY2(!lineTimes.isEmpty(), "the refusal was not logged");
+        for (int i = 1; i < lineTimes.size(); ++i)
+            QVERIFY2(lineTimes[i] - lineTimes[i - 1] >= 1000,
+                     qPrintable(QString("two lines %1 ms apart").arg(lineTimes[i] - lineTimes[i - 1])));
+        QVERIFY(log.lines().join('\n').contains("no regular file"));
+
+        // Freed, the name takes the next second's line in a file of its own.
+        QVERIFY(kind == 'd' ? QDir(path).removeRecursively() : QFile::remove(path));
+        platform::advanceFixedNow(1000);
+        logger.write_loco_data();
+        QCOMPARE(kindAt(path), 'f');
+        QCOMPARE(lines(path).size(), 1);
+        QCOMPARE(testsupport::RelocatedTree::read(outside), outsideBytes);
+    }
+
+    // A pipe at the day file's name with a reader that reads nothing (its
+    // buffer full) would hold a blocking write for good, and with it the
+    // stop. The running logger refuses it at once and stops within its bound.
+    void aFullPipeAtTheDayFileNeverHoldsTheStop()
+    {
+        const QString path = dayFile(at(kTime).date());
+        QVERIFY(plant('p', path, {}));
+        const int pipe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(pipe >= 0);
+        const QByteArray block(4096, 'x');
+        qint64 filled = 0;
+        for (ssize_t n; (n = ::write(pipe, block.constData(), size_t(block.size()))) > 0;)
+            filled += n;
+        QCOMPARE(errno, EAGAIN);
+        const auto drain = [pipe] {
+            char buffer[4096];
+            qint64 taken = 0;
+            for (ssize_t n; (n = ::read(pipe, buffer, sizeof buffer)) > 0;)
+                taken += n;
+            return taken;
+        };
+
+        const LogCapture log;
+        locodata_update_thread logger;
+        // Should a write hang in the pipe, emptying it lets the thread end.
+        const auto release = qScopeGuard([&] {
+            logger.stop();
+            QElapsedTimer waited;
+            waited.start();
+            while (!logger.wait(20) && waited.elapsed() < testsupport::scaledMs(10000))
+                drain();
+            ::close(pipe);
+        });
+        logger.start();
+        QTRY_VERIFY_WITH_TIMEOUT(openFailureLines(log) == 1, testsupport::scaledMs(5000));
+        QElapsedTimer clock;
+        clock.start();
+        logger.stop();
+        QVERIFY2(logger.wait(2000), "the logger did not stop within 2 s"); // a promise of the logger
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(drain(), filled); // nothing was added to the pipe
+        QCOMPARE(kindAt(path), 'p');
     }
 
     // Nothing is removed at the start nor on the passes that follow, whatever
