@@ -7,7 +7,10 @@
 #   tools/bench-memory.sh [BUILD_DIR] [SECONDS]
 #
 # Without BUILD_DIR the standard edition is built with tools/build.sh.
-# SECONDS defaults to 60. The target is below 80 MB.
+# SECONDS defaults to 60. The target is below 80 MB. With
+# DDU_SAMPLE_CATALOGUE=FILE the display runs with that VCU message
+# catalogue; `bench_vcu_catalogue_memory --write-largest FILE` writes the
+# largest one it accepts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-}"

@@ -6,7 +6,8 @@
 #
 # Sets `display` (the display's process id), `emulator` (the emulator's)
 # and `work` (the folder, with display.log and emulator.log). The sample
-# tree saves cab ${DDU_SAMPLE_CAB:-1}.
+# tree saves cab ${DDU_SAMPLE_CAB:-1}; DDU_SAMPLE_CATALOGUE names a file
+# that replaces its VCU message catalogue.
 
 start_display_against_emulator() {
   local dir="$1"; shift
@@ -22,6 +23,9 @@ start_display_against_emulator() {
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
   "$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab "${DDU_SAMPLE_CAB:-1}" >/dev/null 2>&1
+  if [ -n "${DDU_SAMPLE_CATALOGUE:-}" ]; then
+    cp "$DDU_SAMPLE_CATALOGUE" "$work/tree/home/qen/file/master/MessagesVCUB.xml"
+  fi
   export DDU_ROOT="$work/tree"
 
   "$emulator_program" --print-path "$@" >"$work/link" 2>"$work/emulator.log" &

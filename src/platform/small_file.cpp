@@ -42,13 +42,16 @@ qint64 smallFileLimit() { return limitBytes.load(); }
 
 void setSmallFileLimit(qint64 bytes) { limitBytes = bytes > 0 ? bytes : kDefaultSmallFileLimit; }
 
-BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content)
+namespace {
+
+// Opens `path` as readBoundedFile and openBoundedFile do; Read with `fd`
+// open (the caller closes it) and `size` set, or the outcome, logged.
+BoundedRead openRegularFile(const QString &path, qint64 limit, int *fd, qint64 *size)
 {
-    content->clear();
     // Without following a link and without waiting: a pipe or a terminal
     // planted at the name must not hold the reader (the GUI thread) for good.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    *fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return BoundedRead::Missing;
         if (errno == ELOOP)
@@ -57,9 +60,12 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *conte
             qDebug().noquote() << "Cannot open" << path << std::strerror(errno);
         return BoundedRead::Unreadable;
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    auto closeFd = qScopeGuard([fd] {
+        ::close(*fd);
+        *fd = -1;
+    });
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(*fd, &st) != 0) {
         qWarning().noquote() << "Cannot examine" << path << std::strerror(errno);
         return BoundedRead::Unreadable;
     }
@@ -67,10 +73,30 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *conte
         qWarning().noquote() << "Not read, no regular file:" << path;
         return BoundedRead::Unreadable;
     }
+    if (st.st_size > limit) {
+        qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
+        return BoundedRead::TooLarge;
+    }
+    *size = qint64(st.st_size);
+    closeFd.dismiss();
+    return BoundedRead::Read;
+}
+
+} // namespace
+
+BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content)
+{
+    content->clear();
+    int fd = -1;
+    qint64 size = 0;
+    const BoundedRead opened = openRegularFile(path, limit, &fd, &size);
+    if (opened != BoundedRead::Read)
+        return opened;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     // One byte more than allowed tells a file at the limit from a larger one,
     // even when it grows while it is read.
-    if (st.st_size > limit || !readUpTo(fd, limit + 1, content) || content->size() > limit) {
-        const bool tooLarge = st.st_size > limit || content->size() > limit;
+    if (!readUpTo(fd, limit + 1, content) || content->size() > limit) {
+        const bool tooLarge = content->size() > limit;
         if (tooLarge)
             qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
         else
@@ -78,6 +104,23 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *conte
         content->clear();
         return tooLarge ? BoundedRead::TooLarge : BoundedRead::Unreadable;
     }
+    return BoundedRead::Read;
+}
+
+BoundedRead openBoundedFile(const QString &path, qint64 limit, QFile *file, qint64 *size)
+{
+    int fd = -1;
+    qint64 bytes = 0;
+    const BoundedRead opened = openRegularFile(path, limit, &fd, &bytes);
+    if (opened != BoundedRead::Read)
+        return opened;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        qWarning().noquote() << "Cannot read" << path << file->errorString();
+        ::close(fd);
+        return BoundedRead::Unreadable;
+    }
+    if (size)
+        *size = bytes;
     return BoundedRead::Read;
 }
 

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace platform {
 
 enum class SmallFile { Read, Missing, Unreadable };
@@ -29,6 +31,13 @@ enum class BoundedRead { Read, Missing, Unreadable, TooLarge };
 // TooLarge are logged (one line each); the file is never read past
 // limit + 1 bytes.
 BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *content);
+
+// Opens the file at `path` for a reader that takes it in parts (a large
+// catalogue parsed as it is read, never held whole), with the same checks
+// as readBoundedFile: Read, with `file` open, for a regular file of at most
+// `limit` bytes; `size` gets its size. The file may grow while it is read:
+// the reader stops once `file->pos()` is past `limit`.
+BoundedRead openBoundedFile(const QString &path, qint64 limit, QFile *file, qint64 *size = nullptr);
 
 // Reads the whole file at `path` into `content` when it holds at most
 // smallFileLimit() bytes, as readBoundedFile does. Missing: no such file.

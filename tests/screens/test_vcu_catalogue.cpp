@@ -4,6 +4,7 @@
 // when it changes, damaged files unknown and logged once).
 
 #include "screens/diagnosis/vcu_message_catalogue.h"
+#include "support/largest_catalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,10 @@ const char kCatalogue[] = R"(<?xml version="1.0"?>
   </Message>
   <Message><ScreenNumber>none</ScreenNumber><Line1>number zero</Line1></Message>
   <Message><ScreenNumber>91</ScreenNumber><Line1>Info {0:00000}</Line1><Line2>slow down</Line2></Message>
+  <Message>
+    <ScreenNumber>12001</ScreenNumber><Line1>first number</Line1>
+    <ScreenNumber>12002</ScreenNumber><Line1>second number</Line1><Line2>&#x4e2d; &amp; more</Line2>
+  </Message>
   <Other><Message><ScreenNumber>30000</ScreenNumber></Message></Other>
 </Anything>
 )";
@@ -66,6 +71,9 @@ private slots:
     void damagedFilesAreUnknownAndLoggedOnce_data();
     void damagedFilesAreUnknownAndLoggedOnce();
     void keeperGoneDuringItsParse();
+    void keeperStopsItsParseWhenItGoes();
+    void abandonedParseLeavesTheFileUnread();
+    void largestCatalogueIsKeptWhole();
 };
 
 void TestVcuCatalogue::faultLookup_data()
@@ -88,6 +96,11 @@ void TestVcuCatalogue::faultLookup_data()
         << 1203 << "30001" << true << QStringList{"", "after the number", "", ""} << "\nafter the number" << "";
     QTest::newRow("exact names, padded number, nested elements ignored")
         << 11003 << "30001" << true << QStringList{"plain line", "", "", "fourth"} << "plain line\nfourth" << "1";
+    QTest::newRow("an entry with two numbers: the elements after the first")
+        << 12001 << "30001" << true << QStringList{"first number", "", "", ""} << "first number" << "1";
+    QTest::newRow("an entry with two numbers: the elements after the second")
+        << 12002 << "30001" << true << QStringList{"second number", QString::fromUtf8("\u4e2d & more"), "", ""}
+        << QString::fromUtf8("second number\n\u4e2d & more") << "1";
     QTest::newRow("text that is no number reads 0")
         << 0 << "30001" << true << QStringList{"number zero", "", "", ""} << "number zero" << "1";
     QTest::newRow("unknown number")
@@ -177,9 +190,9 @@ void TestVcuCatalogue::badDocumentHasNoEntries()
     QByteArray cut(kCatalogue);
     cut.chop(20); // the end of the document is missing
     const Catalogue catalogue = parseCatalogue(cut);
-    QVERIFY(catalogue.messages.isEmpty());
+    QVERIFY(catalogue.isEmpty());
     QCOMPARE(lookupFault(catalogue, 20101, kLocos).lines[1], QString("Unknown Fault"));
-    QVERIFY(parseCatalogue(QByteArray()).messages.isEmpty());
+    QVERIFY(parseCatalogue(QByteArray()).isEmpty());
 }
 
 void TestVcuCatalogue::fileIsReadOnlyAndKeptUntilItChanges()
@@ -242,6 +255,12 @@ void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce_data()
                               + "</Line1>");
     QByteArray longText = good;
     longText.replace(line1, "<Line1>" + QByteArray(kMaxTextChars + 1, 'x') + "</Line1>");
+    // Each 18-byte element expands to 4000 characters: within the text
+    // bound one by one, 8.8 MB together from a file of 40 kB.
+    QByteArray expanded = good;
+    expanded.replace("<?xml version=\"1.0\"?>",
+                     "<?xml version=\"1.0\"?><!DOCTYPE Anything [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>");
+    expanded.replace(line1, QByteArray("<Line1>&e;</Line1>").repeated(2200));
     QByteArray oversized = good;
     oversized.replace("<Anything>", "<Anything><!--" + QByteArray(kMaxCatalogueBytes, ' ') + "-->");
 
@@ -249,6 +268,7 @@ void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce_data()
     QTest::newRow("60000 levels inside Line1") << nested;
     QTest::newRow("a text over the bound") << longText;
     QTest::newRow("larger than the bound") << oversized;
+    QTest::newRow("texts together over the bound") << expanded;
 }
 
 void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce()
@@ -304,6 +324,77 @@ void TestVcuCatalogue::keeperGoneDuringItsParse()
     QCoreApplication::processEvents();
     QCOMPARE(ended, 0);
     QVERIFY(!CatalogueKeeper::anyParsing());
+}
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+} // namespace
+
+// The display stops while a large catalogue is parsed: the keeper stops
+// the parse at its next element instead of waiting for its end.
+void TestVcuCatalogue::keeperStopsItsParseWhenItGoes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    writeFile(path, testsupport::largestCatalogue().document);
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("parse stopped"));
+    {
+        CatalogueKeeper keeper(path, [&started, released] {
+            started.set_value();
+            released.wait_for(std::chrono::seconds(60));
+        });
+        QCOMPARE(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        // A million elements take far longer than the keeper takes to go.
+        release.set_value();
+    }
+    QVERIFY(!CatalogueKeeper::anyParsing());
+}
+
+void TestVcuCatalogue::abandonedParseLeavesTheFileUnread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    writeFile(path, kCatalogue);
+    CatalogueFile file(path);
+    const std::atomic<bool> stopping{true};
+    QCOMPARE(file.current(&stopping), nullptr);
+    QCOMPARE(file.parses(), 0);
+    QVERIFY(file.changedSinceRead()); // the next look reads it
+    QVERIFY(lookupFault(file, 20101, kLocos).matched);
+    QCOMPARE(file.parses(), 1);
+}
+
+// The largest catalogue accepted, parsed as it is read: every entry kept,
+// the first and the last found with their texts.
+void TestVcuCatalogue::largestCatalogueIsKeptWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MessagesVCUB.xml");
+    const testsupport::LargestCatalogue largest = testsupport::largestCatalogue();
+    QCOMPARE(qint64(largest.document.size()), kMaxCatalogueBytes);
+    writeFile(path, largest.document);
+    CatalogueFile file(path);
+    const Catalogue *catalogue = file.current();
+    QVERIFY(catalogue);
+    QCOMPARE(catalogue->entryCount(), qsizetype(largest.messages));
+    const int last = testsupport::LargestCatalogue::kFirstNumber + largest.messages - 1;
+    for (int number : {int(testsupport::LargestCatalogue::kFirstNumber), last}) {
+        const FaultLookup found = lookupFault(file, number, kLocos);
+        QVERIFY(found.matched);
+        QCOMPARE(found.lines[0], QStringLiteral("message %1").arg(number));
+        QCOMPARE(found.faultMessage.count(QLatin1Char('\n')), 100); // its hundred empty Line2
+    }
+    QVERIFY(!lookupFault(file, last + 1, kLocos).matched);
 }
 
 QTEST_GUILESS_MAIN(TestVcuCatalogue)

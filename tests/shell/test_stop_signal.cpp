@@ -1,27 +1,136 @@
 // The display program itself on a sample tree: SIGTERM, SIGINT and SIGHUP
-// stop it as its Exit button does, every worker thread ended within its
-// bound, instead of ending the process at once.
+// stop it as its Exit button does, every worker thread ended, within 2 s
+// at any moment: after start-up without a controller, while a slow
+// controller is brought up, and while the largest catalogue the program
+// accepts is parsed.
 #include "sample_tree.h"
+#include "support/largest_catalogue.h"
+#include "support/mvb_emulator.h"
 
 #include "platform/edition.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
-// The Exit button's bound: the recorder's 5 s, the logger's 2 s and the bus
-// thread's (two clock commands and a reply), with room for a slow machine.
-// A promise of the program: not stretched under load.
-constexpr int kStopBoundMs = 20000;
-// Only against a start that hangs.
+// The program's promise: a stop ends it within 2 s. Not stretched under
+// load or a sanitizer.
+constexpr int kStopBoundMs = 2000;
+// Only against a start or a wait that hangs.
 const int kUpBoundMs = testsupport::scaledMs(60000);
+const int kWaitBoundMs = testsupport::scaledMs(20000);
 // Written by the bus thread each time it opens the controller's link.
 constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
+constexpr char kParseStarts[] = "VCU message catalogue: parsing";
+constexpr char kParseEnds[] = "VCU message catalogue: parsed,";
+// Each reply of the slow controller leaves this late: well within the
+// link's reply timeout, so the bring-up goes on, a command at a time.
+constexpr int kSlowReplyMs = 300;
+
+// The display program in a sample tree, its log gathered as it comes.
+class Program {
+public:
+    explicit Program(const QString &root, const QString &mvbTty = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DDU_ROOT", root);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!mvbTty.isEmpty())
+            env.insert("DDU_MVB_TTY", mvbTty);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid(), SIGCONT);
+            process.kill();
+            process.waitForFinished(kWaitBoundMs);
+        }
+    }
+
+    bool start()
+    {
+        process.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
+        return process.waitForStarted(testsupport::scaledMs(10000));
+    }
+    pid_t pid() const { return pid_t(process.processId()); }
+
+    // Reads the log until `done` holds, the program ends or `boundMs` passes.
+    template <typename Done>
+    bool readUntil(Done done, int boundMs)
+    {
+        QDeadlineTimer deadline(boundMs);
+        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+            process.waitForReadyRead(100);
+            log += process.readAll();
+        }
+        return done();
+    }
+    // Up and running: the bus thread, started by the window after the stop
+    // signals are taken, has written its first line. A slow start must not
+    // meet a signal that still has its default action.
+    bool waitUp()
+    {
+        return readUntil([this] { return log.contains(kBusThreadLine); }, kUpBoundMs);
+    }
+    // Everything the program wrote before it was halted.
+    void readAllWritten()
+    {
+        while (process.waitForReadyRead(100))
+            log += process.readAll();
+        log += process.readAll();
+    }
+    qsizetype count(const char *line) const { return log.count(line); }
+
+    // Signals `signo` and waits for the end within the program's promise.
+    bool stoppedWithinPromise(int signo, qint64 *tookMs, bool resume = false)
+    {
+        QElapsedTimer took;
+        took.start();
+        if (::kill(pid(), signo) != 0 || (resume && ::kill(pid(), SIGCONT) != 0))
+            return false;
+        const bool ended = process.waitForFinished(kStopBoundMs);
+        *tookMs = took.elapsed();
+        log += process.readAll();
+        return ended;
+    }
+
+    // The orderly stop's marks: exit code 0, the signal and every thread.
+    void verifyOrderlyStop(int signo)
+    {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), tail());
+        QVERIFY2(log.contains("All threads stopped"), tail());
+    }
+    const char *tail()
+    {
+        tail_ = log.right(2000);
+        return tail_.constData();
+    }
+
+    QProcess process;
+    QByteArray log;
+
+private:
+    QByteArray tail_;
+};
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
 
 } // namespace
 
@@ -29,6 +138,14 @@ class StopSignalTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        tree = std::make_unique<QTemporaryDir>();
+        QVERIFY(tree->isValid());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(tree->path(), &error), qPrintable(error));
+    }
+
     void signalStopsAllThreads_data()
     {
         QTest::addColumn<int>("signo");
@@ -36,41 +153,75 @@ private slots:
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGHUP") << int(SIGHUP);
     }
+    // After start-up, with no controller.
     void signalStopsAllThreads()
     {
         QFETCH(int, signo);
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        QString error;
-        QVERIFY2(sampletree::makeSampleTree(root.path(), &error), qPrintable(error));
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DDU_ROOT", root.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
-        QVERIFY2(program.waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.errorString()));
-        // Up and running: the bus thread, started by the window after the
-        // stop signals are taken, has written its first line. A slow start
-        // (a sanitizer build on a loaded machine) must not meet a signal
-        // that still has its default action.
-        QByteArray log;
-        QDeadlineTimer up(kUpBoundMs);
-        while (!log.contains(kBusThreadLine) && program.state() == QProcess::Running && !up.hasExpired()) {
-            program.waitForReadyRead(200);
-            log += program.readAll();
-        }
-        QVERIFY2(log.contains(kBusThreadLine), log.right(2000).constData());
-        QCOMPARE(::kill(pid_t(program.processId()), signo), 0);
-        QVERIFY2(program.waitForFinished(kStopBoundMs), "the program did not stop within the Exit button's bound");
-        log += program.readAll();
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), log.right(2000).constData());
-        QVERIFY2(log.contains("All threads stopped"), log.right(2000).constData());
+        Program program(tree->path());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(signo, &took), program.tail());
+        program.verifyOrderlyStop(signo);
     }
+
+    // A controller that answers each command late: the signal comes while
+    // the bus thread is in the middle of its bring-up.
+    void signalDuringControllerBringUp()
+    {
+        MvbEmulator emulator(MvbEmulator::Options{true, false, false});
+        QVERIFY2(emulator.start(), qPrintable(emulator.errorString()));
+        MvbEmulator::FaultRule slow;
+        slow.fault = MvbEmulator::Fault::Delay;
+        slow.times = -1;
+        slow.delayMs = kSlowReplyMs;
+        emulator.addFault(slow);
+
+        Program program(tree->path(), emulator.devicePath());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        // Under way: some commands answered, the controller not yet up.
+        QVERIFY(program.readUntil([&emulator] { return emulator.counters().frames >= 2; }, kWaitBoundMs));
+        QVERIFY2(!program.log.contains("controller in full operation"), program.tail());
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
+        QVERIFY2(!program.log.contains("controller in full operation"), "the bring-up had ended before the stop");
+    }
+
+    // The largest catalogue accepted: the signal comes while it is parsed
+    // (the program is halted with a parse in flight, signalled, resumed).
+    void signalDuringCatalogueParse()
+    {
+        const QString catalogue = tree->filePath("home/qen/file/master/MessagesVCUB.xml");
+        QVERIFY(writeFile(catalogue, testsupport::largestCatalogue().document));
+        Program program(tree->path());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        // Until a parse is caught in flight: the one at start, or one of a
+        // catalogue delivered anew (the window looks at the file once a
+        // second), each file a byte shorter or longer than the one before.
+        for (qint64 shorter = 1;; shorter ^= 1) {
+            QCOMPARE(::kill(program.pid(), SIGSTOP), 0);
+            program.readAllWritten();
+            if (program.count(kParseStarts) > program.count(kParseEnds))
+                break;
+            QCOMPARE(::kill(program.pid(), SIGCONT), 0);
+            const qsizetype started = program.count(kParseStarts);
+            QVERIFY(writeFile(catalogue,
+                              testsupport::largestCatalogue(vcumessages::kMaxCatalogueBytes - shorter).document));
+            QVERIFY2(program.readUntil([&] { return program.count(kParseStarts) > started; }, kWaitBoundMs),
+                     program.tail());
+        }
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took, true), program.tail());
+        qInfo("stopped %lld ms after the signal; the parse %s", static_cast<long long>(took),
+              program.log.contains("parse stopped") ? "was stopped" : "had ended");
+        program.verifyOrderlyStop(SIGTERM);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tree; // a new one for each case and row
 };
 
 QTEST_MAIN(StopSignalTest)

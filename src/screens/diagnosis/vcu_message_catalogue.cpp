@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <system_error>
 
 namespace vcumessages {
@@ -35,7 +36,7 @@ QString classTitle(MessageClass c)
 
 namespace {
 
-const QString kScreenNumber = QStringLiteral("ScreenNumber");
+using Kind = Catalogue::Kind;
 
 int numberOf(const QString &text)
 {
@@ -44,88 +45,203 @@ int numberOf(const QString &text)
     return ok ? n : 0;
 }
 
-// Index 0 to 3 of a line element ("Line1" .. "Line4"), else -1.
-int lineIndex(const QString &name)
+// The kind of a kept element by its name; nothing for a name no lookup reads.
+std::optional<Kind> kindOf(QStringView name)
 {
-    if (name.size() == 5 && name.startsWith(QLatin1String("Line")) && name[4] >= '1' && name[4] <= '4')
-        return name[4].unicode() - '1';
-    return -1;
+    static const std::pair<QLatin1String, Kind> kNames[] = {
+        {QLatin1String("ScreenNumber"), Kind::ScreenNumber},
+        {QLatin1String("Subsystem"), Kind::Subsystem},
+        {QLatin1String("FaultCode"), Kind::FaultCode},
+        {QLatin1String("Line1"), Kind::Line1}, {QLatin1String("Line2"), Kind::Line2},
+        {QLatin1String("Line3"), Kind::Line3}, {QLatin1String("Line4"), Kind::Line4},
+        {QLatin1String("PAGE1"), Kind::Page1}, {QLatin1String("Advice1"), Kind::Page1},
+        {QLatin1String("PAGE2"), Kind::Page2}, {QLatin1String("Advice2"), Kind::Page2},
+        {QLatin1String("PAGE3"), Kind::Page3}, {QLatin1String("Advice3"), Kind::Page3},
+        {QLatin1String("PAGE4"), Kind::Page4}, {QLatin1String("Advice4"), Kind::Page4},
+    };
+    for (const auto &[text, kind] : kNames)
+        if (name == text)
+            return kind;
+    return std::nullopt;
 }
 
-// Index 0 to 3 of an advice page element ("PAGE1" or "Advice1" ..), else -1.
-int pageIndex(const QString &name)
+// Index 0 to 3 of a line kind, else -1.
+int lineIndex(Kind kind)
 {
-    QStringView digit;
-    if (name.size() == 5 && name.startsWith(QLatin1String("PAGE")))
-        digit = QStringView(name).mid(4);
-    else if (name.size() == 7 && name.startsWith(QLatin1String("Advice")))
-        digit = QStringView(name).mid(6);
-    else
-        return -1;
-    return digit[0] >= '1' && digit[0] <= '4' ? digit[0].unicode() - '1' : -1;
+    return kind >= Kind::Line1 && kind <= Kind::Line4 ? int(kind) - int(Kind::Line1) : -1;
 }
 
-const QVector<Catalogue::Element> *entryOf(const Catalogue &catalogue, int number)
+// Index 0 to 3 of an advice page kind, else -1.
+int pageIndex(Kind kind)
 {
-    const auto it = catalogue.firstByNumber.constFind(number);
-    return it == catalogue.firstByNumber.cend() ? nullptr : &catalogue.messages[*it];
+    return kind >= Kind::Page1 && kind <= Kind::Page4 ? int(kind) - int(Kind::Page1) : -1;
 }
 
-// Calls `take(name, text)` for the entry's elements that stand after a
-// ScreenNumber equal to `number` (an element before it, or after another
-// number, is ignored).
-template <typename Take>
-void walkEntry(const QVector<Catalogue::Element> &entry, int number, Take take)
-{
-    bool marked = false;
-    for (const auto &element : entry) {
-        if (element.first == kScreenNumber)
-            marked = numberOf(element.second) == number;
-        else if (marked)
-            take(element.first, element.second);
-    }
-}
+// What stopped a parse before its end.
+enum class ParseEnd { Complete, Failed, Abandoned };
 
 } // namespace
 
-Catalogue parseCatalogue(const QByteArray &document, QString *error)
+qsizetype Catalogue::firstEntryOf(int number) const
 {
-    Catalogue catalogue;
-    QXmlStreamReader xml(document);
-    int depth = 0;
-    bool inMessage = false;
-    while (!xml.atEnd()) {
-        const auto token = platform::readNextBounded(xml, depth);
-        if (token == QXmlStreamReader::StartElement) {
-            if (depth == 2) {
-                inMessage = xml.name() == QLatin1String("Message");
-                if (inMessage)
-                    catalogue.messages.append(QVector<Catalogue::Element>());
-            } else if (depth == 3 && inMessage) {
-                const QString name = xml.name().toString();
-                const QString text = platform::elementText(xml, kMaxTextChars);
-                --depth; // elementText consumed the end element
-                catalogue.messages.last().append({name, text});
+    const auto it = std::lower_bound(firstEntries_.cbegin(), firstEntries_.cend(), number,
+                                     [](const NumberEntry &e, int n) { return e.first < n; });
+    return it != firstEntries_.cend() && it->first == number ? qsizetype(it->second) : -1;
+}
+
+void Catalogue::walk(qsizetype entry, int number, const std::function<void(Kind, const QString &)> &take) const
+{
+    const size_t first = entryStarts_[size_t(entry)];
+    const size_t end = size_t(entry) + 1 < entryStarts_.size() ? entryStarts_[size_t(entry) + 1] : elements_.size();
+    bool marked = false;
+    for (size_t i = first; i < end; ++i) {
+        const quint32 textStart = i == 0 ? 0 : elements_[i - 1].textEnd;
+        const QString text =
+            QString::fromUtf8(texts_.data() + textStart, qsizetype(elements_[i].textEnd - textStart));
+        if (elements_[i].kind == Kind::ScreenNumber)
+            marked = numberOf(text) == number;
+        else if (marked)
+            take(elements_[i].kind, text);
+    }
+}
+
+// Builds a Catalogue token by token from a reader, keeping only what a
+// lookup reads (see Catalogue).
+class CatalogueParser {
+public:
+    // `sizeHint`: the document's size, which bounds what the parse keeps;
+    // the arrays are reserved for it at once, so they never grow by copying
+    // (a reserved page costs memory only once it is written).
+    CatalogueParser(QXmlStreamReader &xml, qint64 sizeHint) : xml_(xml)
+    {
+        const size_t bytes = size_t(std::clamp<qint64>(sizeHint, 0, kMaxCatalogueBytes));
+        // Entities may make the texts longer than the file: up to their bound.
+        catalogue_.texts_.reserve(size_t(kMaxCatalogueBytes));
+        // No kept element is shorter than "<Line1/>", no ScreenNumber than
+        // "<ScreenNumber/>", no entry than "<Message><ScreenNumber/></Message>".
+        catalogue_.elements_.reserve(bytes / 8);
+        numbers_.reserve(bytes / 15);
+        catalogue_.entryStarts_.reserve(bytes / 34);
+    }
+
+    // Reads to the end of the document, or until `stop()` says so.
+    ParseEnd run(const std::function<bool()> &stop)
+    {
+        while (!xml_.atEnd()) {
+            if (stop && stop())
+                return ParseEnd::Abandoned;
+            take(platform::readNextBounded(xml_, depth_));
+        }
+        if (xml_.hasError())
+            return ParseEnd::Failed;
+        finish();
+        return ParseEnd::Complete;
+    }
+
+    Catalogue take() { return std::move(catalogue_); }
+
+private:
+    void take(QXmlStreamReader::TokenType token)
+    {
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            if (depth_ == 2) {
+                inMessage_ = xml_.name() == QLatin1String("Message");
+                entryOpen_ = false;
+            } else if (depth_ == 3 && inMessage_) {
+                startElement();
             }
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            // The element's whole text, its children's included.
+            if (collecting_) {
+                if (text_.size() + xml_.text().size() > kMaxTextChars) {
+                    xml_.raiseError(QStringLiteral("Text longer than %1 characters").arg(kMaxTextChars));
+                    return;
+                }
+                text_ += xml_.text();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth_ == 2 && collecting_)
+                keepElement();
+            break;
+        default:
+            break;
         }
     }
-    if (xml.hasError()) {
+
+    void startElement()
+    {
+        const std::optional<Kind> kind = kindOf(xml_.name());
+        // Elements before an entry's first ScreenNumber are never read.
+        collecting_ = kind && (entryOpen_ || *kind == Kind::ScreenNumber);
+        if (!collecting_)
+            return;
+        if (!entryOpen_) {
+            catalogue_.entryStarts_.push_back(quint32(catalogue_.elements_.size()));
+            entryOpen_ = true;
+        }
+        kind_ = *kind;
+        text_.clear();
+    }
+
+    void keepElement()
+    {
+        collecting_ = false;
+        if (kind_ == Kind::ScreenNumber)
+            numbers_.push_back({numberOf(text_), quint32(catalogue_.entryStarts_.size() - 1)});
+        const QByteArray utf8 = text_.toUtf8();
+        auto &texts = catalogue_.texts_;
+        if (qint64(texts.size() + size_t(utf8.size())) > kMaxCatalogueBytes) {
+            xml_.raiseError(QStringLiteral("Texts longer than %1 bytes together").arg(kMaxCatalogueBytes));
+            return;
+        }
+        texts.insert(texts.end(), utf8.cbegin(), utf8.cend());
+        catalogue_.elements_.push_back({quint32(texts.size()), kind_});
+    }
+
+    // Each number's first entry, in the order of the numbers.
+    void finish()
+    {
+        std::stable_sort(numbers_.begin(), numbers_.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        auto &first = catalogue_.firstEntries_;
+        first.reserve(numbers_.size());
+        for (const auto &entry : numbers_)
+            if (first.empty() || first.back().first != entry.first)
+                first.push_back(entry);
+    }
+
+    QXmlStreamReader &xml_;
+    Catalogue catalogue_;
+    Catalogue::Pages<Catalogue::NumberEntry> numbers_; // every ScreenNumber's (number, entry)
+    QString text_;
+    int depth_ = 0;
+    Kind kind_ = Kind::ScreenNumber;
+    bool inMessage_ = false;
+    bool entryOpen_ = false; // the Message had its first ScreenNumber
+    bool collecting_ = false;
+};
+
+Catalogue parseCatalogue(const QByteArray &document, QString *error)
+{
+    QXmlStreamReader xml(document);
+    CatalogueParser parser(xml, document.size());
+    if (parser.run({}) != ParseEnd::Complete) {
         if (error)
             *error = xml.errorString();
         return {};
     }
-    for (int i = 0; i < catalogue.messages.size(); ++i)
-        for (const auto &element : catalogue.messages[i])
-            if (element.first == kScreenNumber && !catalogue.firstByNumber.contains(numberOf(element.second)))
-                catalogue.firstByNumber.insert(numberOf(element.second), i);
-    return catalogue;
+    return parser.take();
 }
 
 FaultLookup lookupFault(const Catalogue &catalogue, int number, const Locos &locos)
 {
     FaultLookup result;
-    const auto *entry = entryOf(catalogue, number);
-    if (!entry) {
+    const qsizetype entry = catalogue.firstEntryOf(number);
+    if (entry < 0) {
         result.lines[0] = QStringLiteral("Loco No:") + locos.message;
         result.lines[1] = QStringLiteral("Unknown Fault");
         result.lines[2] = QStringLiteral("Screen Code:") + QString::number(number);
@@ -134,12 +250,12 @@ FaultLookup lookupFault(const Catalogue &catalogue, int number, const Locos &loc
     result.matched = true;
     result.screenNumber = number;
     QString joined;
-    walkEntry(*entry, number, [&](const QString &name, const QString &text) {
-        if (name == QLatin1String("Subsystem")) {
+    catalogue.walk(entry, number, [&](Kind kind, const QString &text) {
+        if (kind == Kind::Subsystem) {
             result.subsystem = text;
-        } else if (name == QLatin1String("FaultCode")) {
+        } else if (kind == Kind::FaultCode) {
             result.faultCode = text;
-        } else if (const int line = lineIndex(name); line == 0) {
+        } else if (const int line = lineIndex(kind); line == 0) {
             joined = text;
             joined.replace(QLatin1String(kLocoPlaceholder), locos.message);
             result.lines[0] = joined;
@@ -148,7 +264,7 @@ FaultLookup lookupFault(const Catalogue &catalogue, int number, const Locos &loc
         } else if (line > 0) {
             joined += QStringLiteral("<br>") + text;
             result.lines[size_t(line)] = text;
-        } else if (const int page = pageIndex(name); page >= 0) {
+        } else if (const int page = pageIndex(kind); page >= 0) {
             result.pages[size_t(page)] = text;
         }
     });
@@ -159,22 +275,22 @@ FaultLookup lookupFault(const Catalogue &catalogue, int number, const Locos &loc
 InformationLookup lookupInformation(const Catalogue &catalogue, int number)
 {
     InformationLookup result;
-    const auto *entry = entryOf(catalogue, number);
-    if (!entry) {
+    const qsizetype entry = catalogue.firstEntryOf(number);
+    if (entry < 0) {
         result.lines[1] = QStringLiteral("Unknown Information");
         result.lines[2] = QStringLiteral("Screen Code:") + QString::number(number);
         return result;
     }
     result.matched = true;
     result.screenNumber = number;
-    walkEntry(*entry, number, [&](const QString &name, const QString &text) {
-        if (const int line = lineIndex(name); line >= 0)
+    catalogue.walk(entry, number, [&](Kind kind, const QString &text) {
+        if (const int line = lineIndex(kind); line >= 0)
             result.lines[size_t(line)] = text;
     });
     return result;
 }
 
-const Catalogue *CatalogueFile::current()
+const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
 {
     platform::FileStamp stamp;
     if (!platform::fileStamp(path_, &stamp)) {
@@ -192,25 +308,27 @@ const Catalogue *CatalogueFile::current()
         return unreadable_ ? nullptr : &catalogue_;
     }
     missing_ = false;
-    QByteArray document;
-    switch (platform::readBoundedFile(path_, kMaxCatalogueBytes, &document)) {
-    case platform::BoundedRead::Read: {
-        QString error;
-        catalogue_ = parseCatalogue(document, &error);
-        if (!error.isEmpty())
-            qWarning().noquote() << "VCU message catalogue" << path_ << "is damaged (" << error
-                                 << "): every message is unknown";
+    // The old catalogue goes before the new one is built: the two never
+    // take memory together.
+    catalogue_ = {};
+    QFile file;
+    qint64 size = 0;
+    switch (platform::openBoundedFile(path_, kMaxCatalogueBytes, &file, &size)) {
+    case platform::BoundedRead::Read:
+        if (!parseFrom(file, size, abandon)) {
+            // The program stops: the file counts as not read.
+            catalogue_ = {};
+            haveStamp_ = false;
+            return nullptr;
+        }
         break;
-    }
     case platform::BoundedRead::TooLarge:
-        // Logged by the read; counted as a catalogue that holds nothing, so
+        // Logged by the open; counted as a catalogue that holds nothing, so
         // the pop-up says "Unknown Fault" and nothing is written to the history.
-        catalogue_ = {};
         break;
     case platform::BoundedRead::Missing:
     case platform::BoundedRead::Unreadable:
         qDebug() << "unable to open xml file" << path_;
-        catalogue_ = {};
         unreadable_ = true;
         stamp_ = stamp;
         haveStamp_ = stamp.size >= 0;
@@ -221,6 +339,30 @@ const Catalogue *CatalogueFile::current()
     stamp_ = stamp;
     haveStamp_ = true;
     return &catalogue_;
+}
+
+bool CatalogueFile::parseFrom(QFile &file, qint64 size, const std::atomic<bool> *abandon)
+{
+    QXmlStreamReader xml(&file);
+    CatalogueParser parser(xml, size);
+    const auto stop = [&] {
+        // A file that grows while it is read is held to the same bound.
+        if (file.pos() > kMaxCatalogueBytes && !xml.hasError())
+            xml.raiseError(QStringLiteral("File larger than %1 bytes").arg(kMaxCatalogueBytes));
+        return abandon && abandon->load(std::memory_order_relaxed);
+    };
+    switch (parser.run(stop)) {
+    case ParseEnd::Abandoned:
+        return false;
+    case ParseEnd::Failed:
+        qWarning().noquote() << "VCU message catalogue" << path_ << "is damaged (" << xml.errorString()
+                             << "): every message is unknown";
+        break;
+    case ParseEnd::Complete:
+        catalogue_ = parser.take();
+        break;
+    }
+    return true;
 }
 
 bool CatalogueFile::changedSinceRead() const
@@ -248,8 +390,10 @@ CatalogueKeeper::CatalogueKeeper(QString path, std::function<void()> beforeParse
 
 CatalogueKeeper::~CatalogueKeeper()
 {
-    // The worker may be handing its end over; the call dies with the
-    // hand-over, unrun.
+    // A parse in flight stops at its next element, so a stop of the program
+    // never waits for a large catalogue. The worker may be handing its end
+    // over; the call dies with the hand-over, unrun.
+    abandon_.store(true);
     if (worker_.joinable())
         worker_.join();
     if (parsing_)
@@ -282,13 +426,22 @@ void CatalogueKeeper::startParse()
     ++keepersParsing;
     CatalogueFile *file = file_.get();
     platform::HandOver *handOver = handOver_.get();
-    const auto parse = [this, file, handOver, beforeParse = beforeParse_] {
+    const std::atomic<bool> *abandon = &abandon_;
+    const auto parse = [this, file, handOver, abandon, beforeParse = beforeParse_] {
         const Catalogue *catalogue = nullptr;
         platform::guarded("VCU message catalogue:", [&] {
             if (beforeParse)
                 beforeParse();
-            catalogue = file->current();
+            // Once per change of the file (the tick looks once a second).
+            qInfo().noquote() << "VCU message catalogue: parsing" << file->path();
+            catalogue = file->current(abandon);
+            if (catalogue && !abandon->load())
+                qInfo().noquote() << "VCU message catalogue: parsed," << catalogue->entryCount() << "entries";
         });
+        if (abandon->load()) {
+            qInfo().noquote() << "VCU message catalogue: parse stopped, the program stops";
+            return;
+        }
         handOver->hand([this, catalogue] { parseEnded(catalogue); });
     };
     try {

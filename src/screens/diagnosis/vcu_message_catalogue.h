@@ -15,11 +15,19 @@
 //
 // The file comes with the vehicle's data and may be damaged: it is read
 // only up to kMaxCatalogueBytes, without recursion and to a bounded depth,
-// and no element text may exceed kMaxTextChars. A catalogue that breaks one
-// of these bounds, or is not well-formed, has no entries (every number is
-// unknown), and says so once in the log.
+// no element text may exceed kMaxTextChars and the texts together may not
+// exceed kMaxCatalogueBytes (entities declared in the document could
+// otherwise multiply them). A catalogue that breaks one of these bounds,
+// or is not well-formed, has no entries (every number is unknown), and
+// says so once in the log.
+//
+// The file is parsed as it is read, never held whole, and only what a
+// lookup reads is kept, compactly: a catalogue at the size bound may hold a
+// million elements, and an object for each would cost twenty times the
+// file's size (see Catalogue).
 
 #include "platform/file_stamp.h"
+#include "platform/page_allocator.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,10 +36,15 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
+
+class QFile;
 
 namespace platform {
 class HandOver;
@@ -50,12 +63,49 @@ constexpr int kSimulationSummary = 99;
 // number text.
 inline const char kLocoPlaceholder[] = "{0:00000}";
 
-struct Catalogue {
-    // One entry's child elements in document order: element name and text.
-    using Element = QPair<QString, QString>;
-    QVector<QVector<Element>> messages;
-    // First message of each screen number.
-    QHash<int, int> firstByNumber;
+// A parsed catalogue: the entries (`Message` elements that hold a
+// ScreenNumber) with the elements a lookup reads, in document order from
+// the first ScreenNumber on; other elements are not kept. The texts lie
+// one after the other in one UTF-8 array and each element is its kind and
+// where its text ends, so the catalogue costs about the size of its texts
+// plus 8 bytes an element, whatever their number. The arrays are pages of
+// their own (platform::PageAllocator): a catalogue that goes gives its
+// memory back to the system at once.
+class Catalogue {
+public:
+    // The elements a lookup reads.
+    enum class Kind : quint8 {
+        ScreenNumber,
+        Subsystem,
+        FaultCode,
+        Line1, Line2, Line3, Line4,
+        Page1, Page2, Page3, Page4, // PAGE1 or Advice1, ...
+    };
+
+    bool isEmpty() const { return entryStarts_.empty(); }
+    qsizetype entryCount() const { return qsizetype(entryStarts_.size()); }
+    // The first entry that holds `number`, as an index, or -1.
+    qsizetype firstEntryOf(int number) const;
+    // Calls `take(kind, text)` for each kept element of entry `entry` but
+    // its ScreenNumbers, and tells whether the last ScreenNumber before it
+    // equals `number` (a lookup uses only those).
+    void walk(qsizetype entry, int number, const std::function<void(Kind, const QString &)> &take) const;
+
+private:
+    friend class CatalogueParser;
+    struct Element {
+        quint32 textEnd; // the text is texts_[previous element's textEnd, textEnd)
+        Kind kind;
+    };
+    template <typename T>
+    using Pages = std::vector<T, platform::PageAllocator<T>>;
+    using NumberEntry = std::pair<int, quint32>; // (number, entry)
+
+    Pages<char> texts_;
+    Pages<Element> elements_;
+    Pages<quint32> entryStarts_; // index of each entry's first element
+    // Each number's first entry, ordered by number.
+    Pages<NumberEntry> firstEntries_;
 };
 
 // Far more than a catalogue of every message the vehicle raises holds.
@@ -64,8 +114,8 @@ constexpr qint64 kMaxCatalogueBytes = 8 * 1024 * 1024;
 constexpr qsizetype kMaxTextChars = 4096;
 
 // Parses a catalogue document. A document that is not well-formed, nests
-// deeper than the XML readers' bound or holds a text over kMaxTextChars has
-// no entries; `error`, when given, says why.
+// deeper than the XML readers' bound or breaks a text bound has no entries;
+// `error`, when given, says why.
 Catalogue parseCatalogue(const QByteArray &document, QString *error = nullptr);
 
 // What a fault lookup found. `matched` false with `readable` true is the
@@ -114,8 +164,10 @@ class CatalogueFile {
 public:
     explicit CatalogueFile(QString path) : path_(std::move(path)) {}
     // The parsed catalogue, parsed again only when the file changed since
-    // the last call; nullptr when the file cannot be read.
-    const Catalogue *current();
+    // the last call; nullptr when the file cannot be read. A parse stops
+    // when `abandon` turns true (the program stops): nullptr then, and the
+    // file counts as not read.
+    const Catalogue *current(const std::atomic<bool> *abandon = nullptr);
     // True when current() would read the file again: it changed (or
     // appeared, or went) since the last read, or none was made yet.
     bool changedSinceRead() const;
@@ -123,6 +175,10 @@ public:
     int parses() const { return parses_; } // how often the file was parsed
 
 private:
+    // Parses the open file into catalogue_ (empty when it is damaged,
+    // logged); false when `abandon` stopped it.
+    bool parseFrom(QFile &file, qint64 size, const std::atomic<bool> *abandon);
+
     QString path_;
     Catalogue catalogue_;
     platform::FileStamp stamp_;
@@ -143,7 +199,7 @@ public:
     // `beforeParse`, when given, runs on the worker before each parse (a
     // test holds a parse in flight with it).
     explicit CatalogueKeeper(QString path, std::function<void()> beforeParse = {});
-    // Waits for a parse in flight, which the file's size bound keeps short.
+    // Stops a parse in flight at its next element and waits for the worker.
     ~CatalogueKeeper();
     CatalogueKeeper(const CatalogueKeeper &) = delete;
     CatalogueKeeper &operator=(const CatalogueKeeper &) = delete;
@@ -181,6 +237,7 @@ private:
     std::function<void()> whenParsed_;
     std::unique_ptr<platform::HandOver> handOver_;
     std::thread worker_;
+    std::atomic<bool> abandon_{false}; // the keeper goes: stop parsing
     bool parsing_ = false;
     const Catalogue *parsed_ = nullptr;
     int parses_ = 0;
