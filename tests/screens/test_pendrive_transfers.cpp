@@ -819,7 +819,6 @@ void TestPendriveTransfers::relativeRootStillGuardsTheUnitFiles()
     const QString relative = QDir::current().relativeFilePath(tree.path());
     QVERIFY(QDir::isRelativePath(relative));
     platform::setRootOverride(relative);
-    QCOMPARE(platform::root(), QDir::cleanPath(tree.path()));
     QVERIFY(filetree::make(platform::qenHome(), kUnit));
     QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2"));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
@@ -830,6 +829,7 @@ void TestPendriveTransfers::relativeRootStillGuardsTheUnitFiles()
 
     QCOMPARE(report.text, QStringLiteral("Transfer Failed: fault/DDS_fault2 not a file"));
     QVERIFY(!QFileInfo::exists(tree.path() + "/home/qen/file/fault/DDS_fault2"));
+    QCOMPARE(platform::root(), QDir::cleanPath(tree.path()));
 }
 
 // The names the writers and readers really use are the unit's own names of
