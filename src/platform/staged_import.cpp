@@ -289,7 +289,8 @@ QString leftOutAtOwnName(const Plan &plan, const QStringList &skipped)
     for (const QString &entry : skipped) {
         if (!platform::isInside(entry, plan.move.from))
             continue;
-        const QString target = QDir::cleanPath(QDir(plan.move.to).filePath(QDir(plan.move.from).relativeFilePath(entry)));
+        const QString relative = QDir(plan.move.from).relativeFilePath(entry);
+        const QString target = QDir::cleanPath(QDir(plan.move.to).filePath(relative));
         if (platform::unitfiles::isOwnName(target))
             return target;
     }

@@ -785,7 +785,8 @@ void TestPendriveTransfers::stickChangingDuringTheImportLandsNoFolderAtAUnitFile
     QVERIFY(filetree::make(platform::qenHome(), kUnit));
     QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2"));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
-    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/fault/DDS_fault2=records", "zelk_new/micview/temp.xml=set",
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/fault/DDS_fault2=records",
+                                                     "zelk_new/micview/temp.xml=set",
                                                      "zelk_new/master/port.xml=new ports"}));
     const QString changing = platform::pendriveDir() + stickFolder;
     int changes = 0;

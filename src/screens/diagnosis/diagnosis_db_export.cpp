@@ -218,7 +218,9 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
 void removeLeftovers()
 {
     const QDir fault(platform::faultDir());
-    for (const QString &name : fault.entryList({QLatin1String(platform::unitfiles::kExportPattern)}, QDir::AllEntries | QDir::System)) {
+    const QStringList names =
+        fault.entryList({QLatin1String(platform::unitfiles::kExportPattern)}, QDir::AllEntries | QDir::System);
+    for (const QString &name : names) {
         const QByteArray path = QFile::encodeName(fault.filePath(name));
         struct stat st;
         // A file, or a link in its place; never a folder of that name.
