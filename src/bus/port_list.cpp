@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 
 #include <QDebug>
@@ -91,7 +92,7 @@ Parsed parse(const QByteArray &xml)
     return out;
 }
 
-QString path() { return platform::masterDir() + QStringLiteral("port.xml"); }
+QString path() { return platform::unitfiles::masterFile(platform::unitfiles::kPortList); }
 
 bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
 {

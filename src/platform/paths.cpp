@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -14,6 +15,15 @@ QString envOr(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
+}
+
+// `folder` as an absolute path without a trailing slash; a relative one is
+// taken from the working folder. Empty stays empty.
+QString absoluteRoot(const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
 QString deviceOr(const char *envName, const QString &documented)
@@ -31,19 +41,21 @@ QString root()
         if (!rootOverride.isEmpty())
             return rootOverride;
     }
-    QString value = envOr("DDU_ROOT", QString());
-    while (value.size() > 1 && value.endsWith('/'))
-        value.chop(1);
-    return value;
+    return absoluteRoot(envOr("DDU_ROOT", QString()));
+}
+
+void makeRootAbsolute()
+{
+    const QString value = qEnvironmentVariable("DDU_ROOT");
+    if (!value.isEmpty() && QDir::isRelativePath(value))
+        qputenv("DDU_ROOT", QFile::encodeName(absoluteRoot(value)));
 }
 
 bool isRelocated() { return !root().isEmpty(); }
 
 void setRootOverride(const QString &folder)
 {
-    QString value = folder;
-    while (value.size() > 1 && value.endsWith('/'))
-        value.chop(1);
+    const QString value = absoluteRoot(folder);
     QMutexLocker lock(&overrideMutex);
     rootOverride = value;
 }

@@ -17,8 +17,14 @@ namespace platform {
 // The folder every system path is moved under; empty on the board.
 QString root();
 bool isRelocated();
-// Tests set the root directly; an empty string falls back to DDU_ROOT.
+// Tests and tools set the root directly (a relative folder is taken from
+// the working folder at the call); an empty string falls back to DDU_ROOT.
 void setRootOverride(const QString &folder);
+// Start-up, before any path is taken: a relative DDU_ROOT is set to the
+// absolute folder it names from the working folder at start, so every path
+// is absolute (the checks that compare paths, isInside, take no relative
+// one) and stays the same whatever the working folder later.
+void makeRootAbsolute();
 
 // Maps a documented absolute path ("/home/qen/img/x.png") under the root.
 QString systemPath(const QString &absolute);

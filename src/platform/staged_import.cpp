@@ -172,28 +172,29 @@ bool swapIn(const QString &staged, const QString &target, int *moved, QString *e
     return true;
 }
 
-// The unit file (unit_files.h) at which a stick entry that is no regular
-// file would land, or an empty text. Looked at before anything is staged:
-// a folder at a name the unit writes as a file (there is none there yet:
-// a file there already refuses it anyway) would make every later write of
-// that file fail.
-QString nonFileAtUnitFile(const QList<Move> &moves)
+// The first of the unit's own file names (unit_files.h) at which the staged
+// tree `staged` (which goes to `target`) holds a folder, or an empty text.
+// Every entry is looked at, also inside a folder the unit lacks, which is
+// renamed in whole.
+QString folderAtOwnName(const QString &staged, const QString &target, QString *error)
 {
-    for (const Move &move : moves) {
-        const QString to = QDir::cleanPath(move.to);
-        for (const QString &listed : platform::unitfiles::all()) {
-            const QString unitFile = QDir::cleanPath(listed);
-            QString from;
-            if (unitFile == to)
-                from = move.from;
-            else if (platform::isInside(unitFile, to))
-                from = QDir(move.from).filePath(QDir(to).relativeFilePath(unitFile));
-            else
-                continue;
-            const Kind kind = treecopy::kindOf(from);
-            if (kind != Kind::Missing && kind != Kind::RegularFile)
-                return unitFile;
-        }
+    const Kind kind = treecopy::kindOf(staged);
+    if (kind == Kind::Missing || kind == Kind::RegularFile)
+        return {};
+    if (platform::unitfiles::isOwnName(target))
+        return target;
+    if (kind != Kind::Folder)
+        return {};
+    const treecopy::Listing listing = treecopy::entriesOf(staged);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return {};
+    }
+    const QDir dir(staged);
+    for (const QString &name : listing.names) {
+        const QString taken = folderAtOwnName(dir.filePath(name), QDir(target).filePath(name), error);
+        if (!taken.isEmpty() || !error->isEmpty())
+            return taken;
     }
     return {};
 }
@@ -274,6 +275,38 @@ bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
     return true;
 }
 
+std::function<void(const QString &from)> &stagingHook()
+{
+    static std::function<void(const QString &from)> hook;
+    return hook;
+}
+
+// A stick entry the copy left out (a link, a pipe) at one of the unit's own
+// file names, as the unit file it would have taken; an empty text when
+// there is none.
+QString leftOutAtOwnName(const Plan &plan, const QStringList &skipped)
+{
+    for (const QString &entry : skipped) {
+        if (!platform::isInside(entry, plan.move.from))
+            continue;
+        const QString relative = QDir(plan.move.from).relativeFilePath(entry);
+        const QString target = QDir::cleanPath(QDir(plan.move.to).filePath(relative));
+        if (platform::unitfiles::isOwnName(target))
+            return target;
+    }
+    return {};
+}
+
+// The refusal of an import whose staged tree holds no regular file at the
+// unit file `unitFile`.
+Result notAFile(const QString &unitFile)
+{
+    Result refused =
+        failed(Outcome::NotAFile, QStringLiteral("the stick holds no regular file for the unit file ") + unitFile);
+    refused.unitFile = unitFile;
+    return refused;
+}
+
 Result stageAll(const QList<Plan> &plans)
 {
     Result result;
@@ -282,12 +315,17 @@ Result stageAll(const QList<Plan> &plans)
         QString error;
         if (!removeStaging(plan.staging))
             return failed(Outcome::CopyFailed, QStringLiteral("cannot clear ") + plan.staging);
+        if (stagingHook())
+            stagingHook()(plan.move.from);
         if (treecopy::kindOf(plan.move.from) == Kind::Folder) {
             const treecopy::Result copied = treecopy::copyFolder(plan.move.from, plan.staging, kFileSizeLimit);
             result.skipped += copied.skipped;
             result.files += copied.files;
             if (!copied.ok)
                 return failed(Outcome::CopyFailed, copied.error);
+            const QString leftOut = leftOutAtOwnName(plan, copied.skipped);
+            if (!leftOut.isEmpty())
+                return notAFile(leftOut);
             if (!leaveOutNeverImported(plan, &result, &error))
                 return failed(Outcome::CopyFailed, error);
         } else {
@@ -296,6 +334,16 @@ Result stageAll(const QList<Plan> &plans)
                 return failed(Outcome::CopyFailed, error);
             ++result.files;
         }
+    }
+    // What was staged, not what the stick held when it was measured (it may
+    // have changed since): no folder at one of the unit's own file names.
+    for (const Plan &plan : plans) {
+        QString error;
+        const QString taken = folderAtOwnName(plan.copy, plan.move.to, &error);
+        if (!error.isEmpty())
+            return failed(Outcome::CopyFailed, error);
+        if (!taken.isEmpty())
+            return notAFile(taken);
     }
     // Every rename checked before the first one is made. A stick entry of
     // the staging folder's own name would land on the staging folder.
@@ -341,13 +389,6 @@ Result importAll(const QList<Move> &moves)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
         plans.append(planOf(move));
     }
-    const QString taken = nonFileAtUnitFile(moves);
-    if (!taken.isEmpty()) {
-        Result refused = failed(Outcome::NotAFile, QStringLiteral("the stick holds no regular file for the unit file ")
-                                                       + taken);
-        refused.unitFile = taken;
-        return refused;
-    }
     Result result = checkRoom(plans);
     if (result.ok())
         result = stageAll(plans);
@@ -371,6 +412,8 @@ Result importAll(const QList<Move> &moves)
             qWarning().noquote() << "Import: cannot remove" << plan.staging;
     return result;
 }
+
+void setStagingHook(std::function<void(const QString &from)> hook) { stagingHook() = std::move(hook); }
 
 void removeLeftovers(const QStringList &targets)
 {

@@ -17,11 +17,15 @@
 // a file replaces the unit's file of that name, and the unit's other files
 // stay (a merge).
 //
-// Before anything is measured or written, the stick entry for each file the
-// unit writes itself (platform/unit_files.h: the DDS files, Cab_info,
-// Wheel_Dia, ...) must be a regular file or missing: a folder, a link or a
-// pipe at such a name refuses the whole import (Outcome::NotAFile), since
-// the unit could never write that file again. Every folder is listed whole
+// Once everything is staged, and before the first rename, the staged tree is
+// checked against the unit's own file names (platform/unit_files.h: the DDS
+// files, Cab_info, Wheel_Dia, the parameter logger's day files, the
+// export's files, the catalogues, the signal sets, the pictures, ...): a
+// folder staged at such a name, or a stick entry the copy left out there (a
+// link, a pipe), refuses the whole import (Outcome::NotAFile), since the
+// unit could never write or read that file again. The check looks at what
+// was copied, not at the stick before the copy: a stick that changes while
+// it is read cannot slip a folder past it. Every folder is listed whole
 // or the import fails: a folder that cannot be listed is never taken for
 // an empty one.
 //
@@ -37,6 +41,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace platform::stagedimport {
 
@@ -59,9 +65,9 @@ enum class Outcome {
     CopyFailed, // a file could not be staged (a read error, a folder that
                 // cannot be listed, a unit folder taken by something else) or
                 // moved into place
-    NotAFile    // the stick holds no regular file where the unit keeps one of
-                // its own files (platform/unit_files.h): a folder, a link, a
-                // pipe at that name
+    NotAFile    // the staged tree holds no regular file where the unit keeps
+                // one of its own files (platform/unit_files.h): a folder, a
+                // link, a pipe at that name
 };
 
 struct Result {
@@ -81,6 +87,11 @@ QString stagingFolderOf(const QString &target);
 
 // Imports `moves` (every source must be a folder or a regular file).
 Result importAll(const QList<Move> &moves);
+
+// Tests: `hook` runs before each move is copied into its staging folder,
+// with the move's source (a stick that changes while the import reads it).
+// An empty function removes it.
+void setStagingHook(std::function<void(const QString &from)> hook);
 
 // Start-up: removes the staging folders that an import cut short by a power
 // cut left beside or inside `targets` (the unit folders and files imports

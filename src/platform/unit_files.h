@@ -1,10 +1,15 @@
 #pragma once
-// The files the unit writes in its own file tree, by name: the one list
-// that the writers take their paths from and that an import checks before
-// it changes anything. An import never puts a folder, a link, a pipe or
-// anything else that is no regular file at one of these names: the unit
-// would then fail to write there for good (a folder at DDS_fault2 loses
-// every record of file 2, one at Cab_info every saved cab).
+// The unit's own file names: every name the unit writes or reads as a file
+// of its own in its folders, by pattern where the names vary (the parameter
+// logger's day files, the export's files, the signal sets, the pictures).
+// The writers and readers take their paths from here, and an import checks
+// what it staged against this list before it changes anything: an import
+// never puts a folder, a link, a pipe or anything else that is no regular
+// file at one of these names. The unit would then fail to write or read
+// there for good (a folder at DDS_fault2 loses every record of file 2, one
+// at a day file that day's parameter log, one at micview/temp.xml every
+// display of the ticked signals), and every later import bringing a regular
+// file of that name would fail whole.
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +30,29 @@ inline constexpr char kTimeOffCopy[] = "DateTimeOff_Duplicate";
 inline constexpr char kEnergy[] = "ENG_File";
 inline constexpr char kEnergyCopy[] = "ENG_File_Duplicate";
 inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
+// The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt.
+inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
+// The diagnosis export's local file before it goes to the stick,
+// DIAG_DDU<n>_<loco>_<date>_<time>.xml.
+inline constexpr char kExportPattern[] = "DIAG_*.xml";
+
+// In the master folder (masterDir()): what the unit reads as its catalogues
+// and lists.
+inline constexpr char kPortList[] = "port.xml";
+inline constexpr char kVcuCatalogue[] = "MessagesVCUB.xml";
+inline constexpr char kDdsCatalogueA[] = "DDSMessagesVCUA.xml";
+inline constexpr char kDdsCatalogueB[] = "DDSMessagesVCUB.xml";
+inline constexpr char kProcessVariables[] = "ProcessVariables.xml";
+
+// In the micview folder (micviewDir()): the signal sets of the six slots
+// ("1" to "6") and the Display button's working set ("temp"), each
+// "<set>.xml".
+inline constexpr char kSlotSetPattern[] = "[1-6].xml";
+inline constexpr char kWorkingSet[] = "temp";
+inline constexpr char kWorkingSetFile[] = "temp.xml";
+
+// In the image folder (imgDir()): the pictures the form and the pages show.
+inline constexpr char kPicturePattern[] = "*.png";
 
 // The access codes as an older program kept them in the fault folder; the
 // start moves them to their own folder (access_codes.h). No import brings
@@ -34,12 +62,29 @@ inline constexpr char kOldAccessCodes[] = "access_codes";
 
 // faultDir() + `name` (one of the names above).
 QString faultFile(const char *name);
+// masterDir() + `name`.
+QString masterFile(const char *name);
 // DDS file 1 or 2.
 QString ddsFile(int number);
+// The file of the signal set `set`: micviewDir() + set + ".xml".
+QString signalSetFile(const QString &set);
 
-// Every file above that the unit writes, as a full path (kOldAccessCodes
-// is not one of them).
-QStringList all();
+// One name or family of names the unit keeps as a file: a folder of its own
+// and a name in it, or a pattern of names (`*` any text, `[1-6]` one of
+// those characters).
+struct OwnName {
+    QString (*folder)(); // faultDir, masterDir, micviewDir, imgDir
+    const char *pattern;
+};
+
+// Every name and pattern the unit writes or reads as its own file, in one
+// list (kOldAccessCodes is not one of them).
+const QList<OwnName> &ownNames();
+
+// True when `path` (a full path) is one of the unit's own file names: it
+// lies directly in the folder of an entry of ownNames() and its name
+// matches the entry's pattern.
+bool isOwnName(const QString &path);
 
 // The unit files an import leaves out, as full paths.
 QStringList neverImported();

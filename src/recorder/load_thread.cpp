@@ -3,7 +3,7 @@
 #include "recorder/load_thread.h"
 
 #include "platform/guarded.h"
-#include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 #include "recorder/dds_store.h"
 #include "recorder/recorder_state.h"
@@ -185,7 +185,7 @@ void Load_Thread::Loading_Variables(int load)
         setupReport(0, variablesetup::AlreadyLoaded, load);
         return;
     }
-    const QString path = platform::masterDir() + QStringLiteral("ProcessVariables.xml");
+    const QString path = platform::unitfiles::masterFile(platform::unitfiles::kProcessVariables);
     QByteArray content;
     switch (readList(path, &content)) {
     case ListRead::Read:

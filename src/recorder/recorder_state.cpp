@@ -22,8 +22,8 @@ QString DDS_DateTime_Duplicate_Dir() { return platform::unitfiles::faultFile(pla
 QString Loco_No_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kLocoNumber); }
 QString DDS_File_Path(int number) { return platform::unitfiles::ddsFile(number); }
 QString DDS_Reference_Dir() { return platform::unitfiles::faultFile(platform::unitfiles::kDdsReference); }
-QString DDS_Catalogue_A_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUA.xml"); }
-QString DDS_Catalogue_B_Dir() { return platform::masterDir() + QStringLiteral("DDSMessagesVCUB.xml"); }
+QString DDS_Catalogue_A_Dir() { return platform::unitfiles::masterFile(platform::unitfiles::kDdsCatalogueA); }
+QString DDS_Catalogue_B_Dir() { return platform::unitfiles::masterFile(platform::unitfiles::kDdsCatalogueB); }
 
 void resetRecorderState()
 {

@@ -7,6 +7,7 @@
 #include "shell/thread_objects.h"
 
 #include "platform/edition.h"
+#include "platform/paths.h"
 #include "platform/software_update.h"
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
@@ -39,6 +40,8 @@ constexpr int kPixmapCacheKb = 0;
 
 int main(int argc, char *argv[])
 {
+    // Every path the program compares is absolute from here on.
+    platform::makeRootAbsolute();
     useFormTextResolution();
     QApplication app(argc, argv);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);

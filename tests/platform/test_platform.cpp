@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,6 +66,34 @@ private slots:
         QCOMPARE(mvbSerialDevice(), QString("/dev/ttyO3"));
         QVERIFY(!isRelocated());
         qputenv("DDU_ROOT", envRoot);
+    }
+
+    // A root named relative to the working folder (DDU_ROOT=trees/x, a
+    // tool's --root trees/x) becomes the absolute folder it names then: the
+    // override when it is set, DDU_ROOT at start. Paths compared later
+    // (isInside takes no relative path) are absolute, and a later change of
+    // the working folder moves nothing.
+    void relativeRootIsMadeAbsolute()
+    {
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir().mkpath(tmp.path() + "/work/trees/x"));
+        QVERIFY(QDir::setCurrent(tmp.path() + "/work"));
+        const QString named = QDir::cleanPath(tmp.path() + "/work/trees/x");
+
+        setRootOverride("trees/x/");
+        QCOMPARE(root(), named);
+        QVERIFY(isInside(faultDir() + "DDS_fault2", named));
+
+        const QByteArray envRoot = qgetenv("DDU_ROOT");
+        const auto envBack = qScopeGuard([&] { qputenv("DDU_ROOT", envRoot); });
+        setRootOverride(QString());
+        qputenv("DDU_ROOT", "trees/x");
+        makeRootAbsolute();
+        QCOMPARE(qEnvironmentVariable("DDU_ROOT"), named);
+        QVERIFY(QDir::setCurrent(tmp.path()));
+        QCOMPARE(root(), named);
+        QCOMPARE(faultDir(), named + "/home/qen/file/fault/");
     }
 
     void serialDevicesFollowTheirOwnSettings()

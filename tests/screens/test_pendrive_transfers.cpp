@@ -12,8 +12,18 @@
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/pendrive_transfers.h"
 #include "screens/screen_list.h"
+#include "bus/locodata_update_thread.h"
+#include "bus/port_list.h"
+#include "bus/shared_state.h"
+#include "bus/wheel_dia_file.h"
+#include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/staged_import.h"
+#include "platform/unit_files.h"
+#include "recorder/recorder_state.h"
+#include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/vcu_message_catalogue.h"
+#include "screens/maintenance/mvb_variable_set_file.h"
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
@@ -228,6 +238,10 @@ private slots:
     void namesTheListingCannotShowAreSkippedAndReported();
     void importRefusesANonFileAtAUnitFileName_data();
     void importRefusesANonFileAtAUnitFileName();
+    void stickChangingDuringTheImportLandsNoFolderAtAUnitFile_data();
+    void stickChangingDuringTheImportLandsNoFolderAtAUnitFile();
+    void relativeRootStillGuardsTheUnitFiles();
+    void theWritersNamesAreTheUnitsOwn();
     void backupsSayWhatTheyLeftOut();
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
@@ -383,11 +397,11 @@ void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas_data()
     QTest::newRow("settings import: a folder onto a unit file, after a folder that fits")
         << int(Transfer::SettingsImport)
         << QStringList{"qen_new/zelk_new/fault/Wheel_Dia=new", "qen_new/zelk_new/master/port.xml/x=x"}
-        << QString() << asItIs << "TRANSFER FAILED: COPY NOT COMPLETE!";
+        << QString() << asItIs << "TRANSFER FAILED: MASTER/PORT.XML NOT A FILE!";
     QTest::newRow("pop-up import: a folder onto a unit file")
         << int(Transfer::PopupImport)
         << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=b"} << QString() << asItIs
-        << "Transfer Failed: copy not complete";
+        << "Transfer Failed: micview/1.xml not a file";
     QTest::newRow("settings import: a full unit")
         << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/master/port.xml=new ports"} << QString()
         << qint64(platform::stagedimport::kFreeSpaceReserve) << "TRANSFER FAILED: NO SPACE ON THE DDU!";
@@ -650,42 +664,90 @@ void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
     QVERIFY(pendrivetransfer::popupImport().ok);
 }
 
-// The files the unit writes itself (the DDS files, the cab and wheel
-// settings, ...) may be missing before their first save; a stick entry at
-// such a name that is no regular file (a folder, a link, a pipe) would take
-// the name for good. The import refuses it before anything changes and
-// says which name.
+// The names the unit writes or reads as files of its own (the DDS files,
+// the cab and wheel settings, the parameter logger's day files, the export's
+// file, the signal sets, the catalogues, the pictures) may be missing before
+// their first save; a stick entry at such a name that is no regular file (a
+// folder, a link, a pipe) would take the name for good. The import refuses
+// it before anything changes, says which name, and the unit can still write
+// the file afterwards. "{today}" and "{later}" stand for the names of
+// today's day file and one three days ahead, as the parameter logger makes
+// them.
 void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
 {
     QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("unitLacks"); // a folder removed from the unit first (under /home/qen)
     QTest::addColumn<QStringList>("onStick");
     QTest::addColumn<QString>("unitFile"); // relative to /home/qen/file
     QTest::addColumn<QString>("text");
     QTest::newRow("pop-up import: a folder at DDS_fault2")
-        << int(Transfer::PopupImport)
+        << int(Transfer::PopupImport) << QString()
         << QStringList{"zelk_new/fault/DDS_fault2/x=x", "zelk_new/master/port.xml=new ports"}
         << "fault/DDS_fault2" << "Transfer Failed: fault/DDS_fault2 not a file";
     QTest::newRow("settings import: a folder at Cab_info")
-        << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/fault/Cab_info/"} << "fault/Cab_info"
-        << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
+        << int(Transfer::SettingsImport) << QString() << QStringList{"qen_new/zelk_new/fault/Cab_info/"}
+        << "fault/Cab_info" << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
     QTest::newRow("settings import: a link at Loco_Number")
-        << int(Transfer::SettingsImport)
+        << int(Transfer::SettingsImport) << QString()
         << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=a"}
         << "fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
     QTest::newRow("pop-up import: a pipe at Reversewheel_info")
-        << int(Transfer::PopupImport) << QStringList{"zelk_new/fault/Reversewheel_info|"}
+        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/Reversewheel_info|"}
         << "fault/Reversewheel_info" << "Transfer Failed: fault/Reversewheel_info not a file";
+    QTest::newRow("pop-up import: a folder at the working signal set")
+        << int(Transfer::PopupImport) << QString()
+        << QStringList{"zelk_new/micview/temp.xml/x=x", "zelk_new/micview/3.xml=set3"} << "micview/temp.xml"
+        << "Transfer Failed: micview/temp.xml not a file";
+    QTest::newRow("settings import: a pipe at the working signal set")
+        << int(Transfer::SettingsImport) << QString()
+        << QStringList{"qen_new/zelk_new/micview/temp.xml|", "qen_new/zelk_new/micview/3.xml=set3"}
+        << "micview/temp.xml" << "TRANSFER FAILED: MICVIEW/TEMP.XML NOT A FILE!";
+    QTest::newRow("pop-up import: a link at a numbered signal set")
+        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/micview/4.xml->/etc/hostname"}
+        << "micview/4.xml" << "Transfer Failed: micview/4.xml not a file";
+    QTest::newRow("settings import: a folder at a numbered set, in a micview the unit lacks")
+        << int(Transfer::SettingsImport) << "file/micview"
+        << QStringList{"qen_new/zelk_new/micview/2.xml=set2", "qen_new/zelk_new/micview/6.xml/"} << "micview/6.xml"
+        << "TRANSFER FAILED: MICVIEW/6.XML NOT A FILE!";
+    QTest::newRow("pop-up import: a folder at today's day file")
+        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/{today}/x=x"} << "fault/{today}"
+        << "Transfer Failed: fault/{today} not a file";
+    QTest::newRow("settings import: a folder at a later day file")
+        << int(Transfer::SettingsImport) << QString()
+        << QStringList{"qen_new/zelk_new/fault/{later}/", "qen_new/zelk_new/fault/Wheel_Dia=new"} << "fault/{later}"
+        << "TRANSFER FAILED: FAULT/{LATER} NOT A FILE!";
+    QTest::newRow("pop-up import: a folder at an export file")
+        << int(Transfer::PopupImport) << QString()
+        << QStringList{"zelk_new/fault/DIAG_DDU1_30210_14112023_221320.xml/x=x"}
+        << "fault/DIAG_DDU1_30210_14112023_221320.xml"
+        << "Transfer Failed: fault/DIAG_DDU1_30210_14112023_221320.xml not a file";
+    QTest::newRow("pop-up import: a folder at the VCU catalogue")
+        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/master/MessagesVCUB.xml/"}
+        << "master/MessagesVCUB.xml" << "Transfer Failed: master/MessagesVCUB.xml not a file";
 }
 
 void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
 {
     QFETCH(int, transfer);
+    QFETCH(QString, unitLacks);
     QFETCH(QStringList, onStick);
     QFETCH(QString, unitFile);
     QFETCH(QString, text);
     testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QDate today = platform::now().date();
+    const auto dayFiles = [&](QString s) {
+        s.replace("{today}", locodata_update_thread::dayFileName(today));
+        s.replace("{LATER}", locodata_update_thread::dayFileName(today.addDays(3)).toUpper());
+        return s.replace("{later}", locodata_update_thread::dayFileName(today.addDays(3)));
+    };
+    for (QString &entry : onStick)
+        entry = dayFiles(entry);
+    unitFile = dayFiles(unitFile);
+    text = dayFiles(text);
     QVERIFY(filetree::make(platform::qenHome(), kUnit));
     QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2")); // before the first rotation
+    if (!unitLacks.isEmpty())
+        QVERIFY(QDir(platform::qenHome() + unitLacks).removeRecursively());
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
     QVERIFY(filetree::make(platform::pendriveDir(), onStick));
     const QStringList unitBefore = unitTree();
@@ -698,6 +760,105 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
     QVERIFY(!report.ok);
     QCOMPARE(unitTree(), unitBefore);
     QCOMPARE(tree.runner().programs(), (QStringList{"mount", "umount"}));
+    // The unit still writes its file there.
+    if (!unitLacks.isEmpty())
+        QVERIFY(QDir().mkpath(platform::qenHome() + unitLacks));
+    QVERIFY(platform::replaceFile(platform::fileDir() + unitFile, "written"));
+}
+
+// The check is made on what was staged, not on the stick before the copy: a
+// stick that changes while it is read (an entry that was a regular file
+// when the import began is a folder when it is copied) lands nothing.
+void TestPendriveTransfers::stickChangingDuringTheImportLandsNoFolderAtAUnitFile_data()
+{
+    QTest::addColumn<QString>("stickFolder"); // the source whose copy the change precedes
+    QTest::addColumn<QString>("name");        // in that folder: a file at the start, a folder once copied
+    QTest::newRow("DDS_fault2") << "zelk_new/fault" << "DDS_fault2";
+    QTest::newRow("the working signal set") << "zelk_new/micview" << "temp.xml";
+}
+
+void TestPendriveTransfers::stickChangingDuringTheImportLandsNoFolderAtAUnitFile()
+{
+    QFETCH(QString, stickFolder);
+    QFETCH(QString, name);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2"));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/fault/DDS_fault2=records",
+                                                     "zelk_new/micview/temp.xml=set",
+                                                     "zelk_new/master/port.xml=new ports"}));
+    const QString changing = platform::pendriveDir() + stickFolder;
+    int changes = 0;
+    platform::stagedimport::setStagingHook([&](const QString &from) {
+        if (QDir::cleanPath(from) != QDir::cleanPath(changing))
+            return;
+        ++changes;
+        QFile::remove(changing + '/' + name);
+        QDir().mkpath(changing + '/' + name + "/inside");
+    });
+    const auto noHook = qScopeGuard([] { platform::stagedimport::setStagingHook({}); });
+    const QStringList unitBefore = unitTree();
+    const QString unitFile = QString(stickFolder).remove("zelk_new/") + '/' + name;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape(unitFile) + "$"));
+
+    const Report report = pendrivetransfer::popupImport();
+
+    QCOMPARE(changes, 1);
+    QCOMPARE(report.text, "Transfer Failed: " + unitFile + " not a file");
+    QVERIFY(!report.ok);
+    QCOMPARE(unitTree(), unitBefore);
+}
+
+// A root given as a relative folder (DDU_ROOT=trees/x, --root trees/x) is
+// made absolute at once, so the import compares the paths it writes with
+// the unit's own names and refuses a folder at DDS_fault2 as it does under
+// an absolute root.
+void TestPendriveTransfers::relativeRootStillGuardsTheUnitFiles()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QString relative = QDir::current().relativeFilePath(tree.path());
+    QVERIFY(QDir::isRelativePath(relative));
+    platform::setRootOverride(relative);
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2"));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/fault/DDS_fault2/x=x"}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*/file/fault/DDS_fault2$"));
+
+    const Report report = pendrivetransfer::popupImport();
+
+    QCOMPARE(report.text, QStringLiteral("Transfer Failed: fault/DDS_fault2 not a file"));
+    QVERIFY(!QFileInfo::exists(tree.path() + "/home/qen/file/fault/DDS_fault2"));
+    QCOMPARE(platform::root(), QDir::cleanPath(tree.path()));
+}
+
+// The names the writers and readers really use are the unit's own names of
+// the one list, whatever their date, slot or role; the same names one
+// folder down, or in another folder, are not.
+void TestPendriveTransfers::theWritersNamesAreTheUnitsOwn()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QDateTime now = platform::now();
+    QStringList own{DDS_File_Path(1), DDS_File_Path(2), DDS_FileNo_DIR(), DDS_Reference_Dir(), WheelDia_Dir(),
+                    Loco_No_Dir(), DDS_DateTime_Dir(), DDS_DateTime_Duplicate_Dir(), ENG_File_DIR(),
+                    ENG_FileDu_DIR(), DDS_Catalogue_A_Dir(), DDS_Catalogue_B_Dir(), portlist::path(),
+                    vcumessages::cataloguePath(),
+                    platform::unitfiles::masterFile(platform::unitfiles::kProcessVariables),
+                    platform::faultDir() + diagnosisExportName(3, "30210", now, QString()),
+                    platform::faultDir() + diagnosisExportName(4, "????", now, QString()),
+                    platform::imgDir() + "tick.png"};
+    for (const QDate &day : {now.date(), now.date().addDays(1), QDate(2099, 12, 31)})
+        own << Loco_Details_Dir() + locodata_update_thread::dayFileName(day);
+    for (const char *set : {"1", "2", "3", "4", "5", "6", platform::unitfiles::kWorkingSet})
+        own << signalset::setFilePath(QLatin1String(set));
+    for (const QString &path : std::as_const(own))
+        QVERIFY2(platform::unitfiles::isOwnName(path), qPrintable(path));
+
+    for (const QString &path : {platform::faultDir() + "sub/DDS_fault2", platform::masterDir() + "DDS_fault2",
+                                platform::micviewDir() + "notes.xml", platform::faultDir() + "DIAG_notes.txt",
+                                QString("home/qen/file/fault/DDS_fault2")})
+        QVERIFY2(!platform::unitfiles::isOwnName(path), qPrintable(path));
 }
 
 // A backup that leaves entries of the unit's folders out (a link) says so.

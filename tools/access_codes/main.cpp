@@ -102,6 +102,8 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(rootOption))
         platform::setRootOverride(parser.value(rootOption));
+    else
+        platform::makeRootAbsolute();
 
     std::string entered;
     if (isatty(STDIN_FILENO)) {

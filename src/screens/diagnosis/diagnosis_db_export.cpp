@@ -5,6 +5,7 @@
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
+#include "platform/unit_files.h"
 #include "recorder/dds_store.h"
 
 #include <QDebug>
@@ -217,7 +218,9 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
 void removeLeftovers()
 {
     const QDir fault(platform::faultDir());
-    for (const QString &name : fault.entryList({QStringLiteral("DIAG_*.xml")}, QDir::AllEntries | QDir::System)) {
+    const QStringList names =
+        fault.entryList({QLatin1String(platform::unitfiles::kExportPattern)}, QDir::AllEntries | QDir::System);
+    for (const QString &name : names) {
         const QByteArray path = QFile::encodeName(fault.filePath(name));
         struct stat st;
         // A file, or a link in its place; never a folder of that name.

@@ -4,6 +4,7 @@
 #include "platform/hand_over.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 
 #include <QDebug>
@@ -465,7 +466,7 @@ void CatalogueKeeper::parseEnded(const Catalogue *catalogue)
         whenParsed_();
 }
 
-QString cataloguePath() { return platform::masterDir() + QStringLiteral("MessagesVCUB.xml"); }
+QString cataloguePath() { return platform::unitfiles::masterFile(platform::unitfiles::kVcuCatalogue); }
 
 FaultLookup lookupFault(CatalogueFile &file, int number, const Locos &locos)
 {

@@ -2,8 +2,8 @@
 
 #include "bus/shared_tables.h"
 #include "platform/durable_file.h"
-#include "platform/paths.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 
 #include <QDebug>
@@ -13,7 +13,7 @@
 
 namespace signalset {
 
-QString setFilePath(const QString &name) { return platform::micviewDir() + name + QStringLiteral(".xml"); }
+QString setFilePath(const QString &name) { return platform::unitfiles::signalSetFile(name); }
 
 QByteArray setFileBytes(int countAll, const QVector<Signal> &list)
 {

@@ -12,13 +12,14 @@
 #include "shell/screen_registry.h"
 
 #include "platform/guarded.h"
+#include "platform/unit_files.h"
 #include "ui/form.h"
 
 #include <QFileInfo>
 
 namespace {
 
-const QString kTempSet = QStringLiteral("temp");
+const QString kTempSet = QLatin1String(platform::unitfiles::kWorkingSet);
 constexpr int kPositions = 7; // six slots and Cancel
 
 } // namespace
