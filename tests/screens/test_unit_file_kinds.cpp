@@ -80,7 +80,7 @@ bool readerFindsSomething(Reader reader)
     case Reader::Catalogue: {
         vcumessages::CatalogueFile file(pathOf(reader));
         const vcumessages::Catalogue *catalogue = file.current();
-        return catalogue && !catalogue->messages.isEmpty();
+        return catalogue && !catalogue->isEmpty();
     }
     case Reader::PortList: {
         TelegramTable table;
