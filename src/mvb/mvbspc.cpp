@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 // Read at every exchange; a test may change it while the bus thread runs.
 std::atomic<int> replyTimeoutMs{kSiuDefaultReplyTimeoutMs};
 SiuLinkStats stats;
+std::atomic<unsigned long long> failedExchanges{0};
 
 // The line settings the device had before the link configured it, restored
 // when the link is closed. A terminal keeps its settings while anything
@@ -131,10 +132,10 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
 // hundred byte times on the board, and a short part of the reply timeout.
 int quietGuardMs() { return std::clamp(replyTimeoutMs.load() / 4, 1, 50); }
 
-// False from a failed exchange until the link is back in step. The
-// frames carry nothing that ties a reply to its command, so a late reply
-// or the late rest of one could otherwise be taken for the reply of any
-// later command.
+// False from a failed exchange, or from a byte that came while no reply
+// was due, until the link is back in step. The frames carry nothing that
+// ties a reply to its command, so a late reply, the late rest of one or
+// noise could otherwise be taken for the reply of a later command.
 bool inStep = true;
 
 // Reply bytes the controller still owes: the rest of every reply the link
@@ -143,43 +144,86 @@ bool inStep = true;
 // in order, so once they have come, the next byte is a new command's.
 size_t bytesOwed = 0;
 
-void receivedOwed(size_t bytes)
+// When the link last sent bytes and last received some: the controller
+// answers within the reply timeout, so what is owed and has not come a
+// reply timeout past that after the last command never comes.
+Clock::time_point lastSent{};
+Clock::time_point lastHeard{};
+constexpr int kOwedLostAfterTimeouts = 2;
+
+void heard(size_t bytes)
 {
     stats.bytesReceived += bytes;
+    if (bytes > 0)
+        lastHeard = Clock::now();
+}
+
+void receivedOwed(size_t bytes)
+{
+    heard(bytes);
     bytesOwed -= std::min(bytesOwed, bytes);
 }
 
-// Takes in whatever waits on the line, without waiting for more; false on
-// an error or hang-up.
-bool dropWaitingBytes(int fd)
+// Takes in whatever waits on the line, without waiting for more; the bytes
+// taken in, or -1 on an error or hang-up.
+ssize_t dropWaitingBytes(int fd)
 {
     UNSIGNED8 scratch[64];
+    ssize_t dropped = 0;
     for (int reads = 0; reads < 64; ++reads) {
         const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
         if (r < 0)
-            return false;
+            return -1;
         if (r == 0)
+            break;
+        receivedOwed(size_t(r));
+        dropped += r;
+    }
+    return dropped;
+}
+
+// Waits for the bytes still owed until they have come or are lost: once
+// the line has stayed quiet for a reply timeout past the reply timeout of
+// the last command sent (a controller that lost a byte on the line, or
+// never sent it, is not asked again and again for it). False on an error,
+// a hang-up or an abandoned wait.
+bool awaitOwedOrLost(int fd)
+{
+    const auto timeout = std::chrono::milliseconds(replyTimeoutMs.load());
+    const auto guard = std::chrono::milliseconds(quietGuardMs());
+    UNSIGNED8 scratch[64];
+    while (bytesOwed > 0) {
+        const auto lostAt = std::max(lastSent + kOwedLostAfterTimeouts * timeout, lastHeard + guard);
+        const int ready = waitForReply(fd, lostAt);
+        if (ready < 0)
+            return false;
+        if (ready == 0) {
+            stats.bytesForgotten += bytesOwed;
+            bytesOwed = 0;
             return true;
+        }
+        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
+        if (r < 0)
+            return false;
         receivedOwed(size_t(r));
     }
     return true;
 }
 
-// Brings the link back in step after a failed exchange. The controller
-// answers its commands in order: a no-operation command is sent, and the
-// link waits, within the reply timeout, until every byte it is owed has
-// come (the late rest of the failed replies and the no-operation's own
-// answer, the last of them); then everything that arrives is dropped until
-// the line has stayed quiet for the guard time. Owed bytes that do not come
-// in time fail the exchange and stay owed, so a controller that stays slow
-// keeps failing exchanges and never has a late answer taken for a later
-// reply, whatever its timing. A controller that dropped a reply owes it for
-// good: the link fails until it is opened afresh (the bus thread does so
-// after a run of failed exchanges). A device that never falls quiet holds
-// the link for at most one reply timeout after the owed bytes.
+// Brings the link back in step. The controller answers its commands in
+// order: the link waits until every byte it is owed has come or is lost
+// (awaitOwedOrLost), sends a no-operation command and waits, within the
+// reply timeout, for its answer and anything still owed; then everything
+// that arrives is dropped until the line has stayed quiet for the guard
+// time. Owed bytes that do not come in time fail the exchange, whose
+// command is then not sent, and stay owed until they come or are lost, so
+// a controller that answers late, but within two reply timeouts, keeps
+// failing exchanges and never has a late answer taken for a later reply.
+// A device that never falls quiet holds the link for at most one reply
+// timeout after the owed bytes.
 bool resynchronise(int fd)
 {
-    if (!dropWaitingBytes(fd))
+    if (dropWaitingBytes(fd) < 0 || !awaitOwedOrLost(fd))
         return false;
     const UNSIGNED8 probe = SIU_NO_OPERATION_CMD;
     if (siu_send(&probe, 1) != 0)
@@ -217,6 +261,7 @@ bool resynchronise(int fd)
 bool failExchange(size_t missingBytes = 0)
 {
     ++stats.failures;
+    failedExchanges.fetch_add(1, std::memory_order_relaxed);
     siu_ReadByteFailure = 1;
     inStep = false;
     bytesOwed += missingBytes;
@@ -256,7 +301,7 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
         if (r < 0)
             return failExchange(expected - got);
         got += size_t(r);
-        stats.bytesReceived += size_t(r);
+        heard(size_t(r));
     }
     if (got > expected)
         return failExchange();
@@ -265,7 +310,7 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
         if (waitFor(fd, POLLIN, settle) == 1) {
             const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
             if (r != 0) {
-                stats.bytesReceived += size_t(std::max<ssize_t>(r, 0));
+                heard(size_t(std::max<ssize_t>(r, 0)));
                 return failExchange();
             }
         }
@@ -276,15 +321,24 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 
 // Starts a command exchange: counts it, and after a failed exchange first
 // brings the link back in step, so that no byte of that exchange's reply is
-// taken for this one's. A link in step costs nothing here. False when the
-// link is closed or the controller does not answer the resynchronisation
-// (the command is then not sent).
+// taken for this one's. A link in step looks for waiting bytes (one read
+// that finds none): a byte that came while no reply was due is noise, and
+// the link is brought back in step before the command, so that the noise
+// is not taken for the start of its reply. False when the link is closed or
+// the controller does not answer the resynchronisation (the command is then
+// not sent).
 bool beginExchange()
 {
     ++stats.exchanges;
     const int fd = si_fileHandler;
     if (fd < 0)
         return false;
+    if (inStep) {
+        const ssize_t stray = dropWaitingBytes(fd);
+        if (stray < 0)
+            return false;
+        inStep = stray == 0;
+    }
     if (!inStep && !resynchronise(fd))
         return false;
     inStep = true;
@@ -326,6 +380,7 @@ INTEGER32 siu_Init()
     // the first exchange resynchronises.
     inStep = ::tcflush(si_fileHandler, TCIFLUSH) == 0;
     bytesOwed = 0;
+    lastSent = lastHeard = Clock::now();
     qDebug("SIU:Success!");
     qDebug("*********************************");
     return 0;
@@ -415,9 +470,11 @@ INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline) == 1)
             continue;
         stats.bytesSent += done;
+        lastSent = Clock::now();
         return -1;
     }
     stats.bytesSent += done;
+    lastSent = Clock::now();
     return 0;
 }
 
@@ -544,3 +601,5 @@ int siu_replyTimeout() { return replyTimeoutMs.load(); }
 SiuLinkStats siu_linkStats() { return stats; }
 
 void siu_resetLinkStats() { stats = SiuLinkStats{}; }
+
+unsigned long long siu_failedExchanges() { return failedExchanges.load(std::memory_order_relaxed); }

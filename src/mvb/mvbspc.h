@@ -7,20 +7,23 @@
 // by one thread only: the bus thread, which also runs the bring-up.
 //
 // Every exchange waits for its whole reply, at most the reply timeout (1 s on
-// the board): one write of the frames, one poll and one read when the reply
-// arrives whole. A reply that is missing, short, too long or refused is a failed
-// exchange. As the frames carry nothing that ties a reply to its command, the
-// link is then out of step until the next exchange resynchronises it: a
-// no-operation command is sent, the link waits for every byte the controller
-// still owes (the rest of the failed replies and that command's answer,
-// which comes last, as the controller answers in order), and drops what
-// comes after them until the line stays quiet. So no byte of a failed
-// exchange's reply, and no answer to a no-operation command, however late,
-// is taken for a later reply. Owed bytes that do not come within the reply
-// timeout fail that exchange, whose command is then not sent, and stay
-// owed: a controller that stays slow keeps failing exchanges, and one that
-// never completes a reply fails every exchange until the link is opened
-// afresh (siu_Init; the bus thread does so after a run of failures).
+// the board): one read that finds no waiting byte, one write of the frames,
+// one poll and one read when the reply arrives whole. A reply that is
+// missing, short, too long or refused is a failed exchange. As the frames
+// carry nothing that ties a reply to its command, the link is then out of
+// step until the next exchange resynchronises it: the link waits for every
+// byte the controller still owes (the rest of the failed replies), sends a
+// no-operation command, waits for its answer, which comes last as the
+// controller answers in order, and drops what comes after it until the line
+// stays quiet. So no byte of a failed exchange's reply, and no answer to a
+// no-operation command, however late within two reply timeouts, is taken for
+// a later reply. The controller answers within its reply timeout: owed bytes
+// that have not come once the line has stayed quiet for a reply timeout past
+// the reply timeout of the last command sent were lost on the line (or never
+// sent) and are forgotten, so one lost byte costs one or two failed
+// exchanges, never the link. A byte that waits on the line before a command
+// is sent came while no reply was due (noise): the link resynchronises
+// before the command rather than take it for the start of the reply.
 
 #include "mvb/mvb_types.h"
 
@@ -107,14 +110,20 @@ struct SiuLinkStats {
     unsigned long long bytesSent = 0;
     unsigned long long bytesReceived = 0;
     unsigned long long failures = 0;
+    // Owed reply bytes that never came and were given up as lost.
+    unsigned long long bytesForgotten = 0;
     // Time spent waiting for replies, so that the driver's own time per
     // exchange can be told apart from the peer's.
     unsigned long long waitNanoseconds = 0;
     // Time spent in the system calls that send and read (not waiting).
     unsigned long long systemCallNanoseconds = 0;
-    // Polls, reads and writes made on the device: three an exchange whose
-    // reply arrives whole (one write, one poll, one read).
+    // Polls, reads and writes made on the device: four an exchange whose
+    // reply arrives whole (the read that finds no waiting byte, one write,
+    // one poll, one read).
     unsigned long long systemCalls = 0;
 };
 SiuLinkStats siu_linkStats();
 void siu_resetLinkStats();
+// Failed exchanges since the program started; unlike siu_linkStats() it may
+// be read from any thread while the bus thread uses the link.
+unsigned long long siu_failedExchanges();

@@ -51,6 +51,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -139,8 +140,8 @@ Result measure(int repetitions, const std::function<void()> &operation)
     return r;
 }
 
-// The same three system calls of an exchange (write the frame, poll, read
-// the reply) made on the emulator's pseudo-terminal by a loop of our own,
+// The same system calls of an exchange (look for waiting bytes, write the
+// frame, poll, read the reply) made on the emulator's pseudo-terminal by a loop of our own,
 // without the driver, right after the driver's own run: what the calls
 // cost at that moment whoever makes them. Medians of the write's and the
 // reads' time a frame; the poll is waiting, as in the driver's figures.
@@ -166,14 +167,18 @@ BareExchanges bareExchanges(const QString &device, int repetitions, bool writeFr
     const ssize_t replyBytes = writeFrames ? 1 : kSiuReadReplyBytes;
     std::vector<double> writes, reads;
     for (int i = 0; i < repetitions; ++i) {
+        UNSIGNED8 reply[16];
         double t0 = clockUs(CLOCK_MONOTONIC);
+        const bool nothingWaits = ::read(fd, reply, sizeof reply) < 0 && errno == EAGAIN;
+        double readUs = clockUs(CLOCK_MONOTONIC) - t0;
+        if (!nothingWaits)
+            break;
+        t0 = clockUs(CLOCK_MONOTONIC);
         const ssize_t sent = ::write(fd, frame, frameBytes);
         writes.push_back(clockUs(CLOCK_MONOTONIC) - t0);
         if (sent != ssize_t(frameBytes))
             break;
-        UNSIGNED8 reply[16];
         ssize_t got = 0;
-        double readUs = 0;
         while (got < replyBytes) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 1000) != 1)
@@ -306,7 +311,8 @@ int main(int argc, char **argv)
 
     const Summary &s = portOperations;
     std::printf("port operations, medians: the driver's code at most %.2f%% of the wire time; at most %.2f "
-                "system calls an exchange (one write, one poll, one read when the reply arrives whole)\n",
+                "system calls an exchange (a read that finds no byte waiting, one write, one poll, one read when the "
+                "reply arrives whole)\n",
                 s.worstCodeShare, s.mostCalls);
     std::printf("with the time of those calls on this pseudo-terminal (%.1f to %.1f us an exchange; the same "
                 "calls without the driver %.1f to %.1f us): software at most %.1f%% of the wire time in the "

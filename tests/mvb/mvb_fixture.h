@@ -62,7 +62,8 @@ public:
 
     // Opens the link afresh on the same controller, as the bus thread does
     // after a run of failed exchanges: a reply the controller dropped is
-    // owed until then. Replies still on their way must have arrived first
+    // forgotten at once, not after the two reply timeouts (long patient
+    // ones in these tests) that the link waits for it otherwise. Replies still on their way must have arrived first
     // (releaseHeldReplies), so that the opening drops them.
     bool reopen()
     {

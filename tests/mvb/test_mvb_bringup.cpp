@@ -155,10 +155,10 @@ void TestMvbBringUp::failingStepStopsTheBringUp_data()
     const int W = MvbEmulator::WriteCommand;
     QTest::newRow("2 reset mode refused")
         << fault(Fault::Nak, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "W ff80";
-    // Its reply still owed, the link sends no retry of the write, only the
-    // no-operation commands that wait for it.
+    // Each reply never comes: once the link has given it up as lost, the
+    // write is sent again, and goes unanswered again.
     QTest::newRow("2 reset mode unanswered")
-        << fault(Fault::Silence, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "N 0000";
+        << fault(Fault::Silence, 0xFF80, W) << -1 << 0 << "MVB: Set MVB to reset mode failed!!" << "W ff80";
     QTest::newRow("3 configure mode read unanswered")
         << fault(Fault::Silence, 0x3F80, R) << -1 << 0 << "MVB: Setting MVBC to configure mode failed!!"
         << "R 3f80";
@@ -246,22 +246,24 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
         QCOMPARE(int(mvb_init()), 0);
         QVERIFY(log.lines().contains("MVB: OK!!"));
     }
-    // An unanswered one fails it: its answer, owed, could come late and be
-    // taken for a later reply. The next bring-up, on the link opened afresh,
-    // succeeds.
+    // So is an unanswered one, once the link has waited out its answer: it
+    // is not taken for a later reply, and the write sent again is answered.
     {
         EmulatedLink link(kMissingAmongRepliesTimeoutMs);
         QVERIFY(link.open());
         Rule once = fault(Fault::Silence, 0x0010, MvbEmulator::WriteCommand);
         once.times = 1;
         link.emulator.addFault(once);
+        link.emulator.setTraceEnabled(true);
         MVB_Enable_EMD = true;
         LogCapture log;
-        QCOMPARE(int(mvb_init()), -1);
-        QVERIFY(link.reopen());
-        siu_setReplyTimeout(kPatientReplyTimeoutMs);
         QCOMPARE(int(mvb_init()), 0);
         QVERIFY(log.lines().contains("MVB: OK!!"));
+        QCOMPARE(int(link.emulator.word(0x0010)), 0);
+        int writesOfTheWord = 0;
+        for (const auto &command : writesOf(link.emulator.trace()))
+            writesOfTheWord += command.address == 0x0010 ? 1 : 0;
+        QCOMPARE(writesOfTheWord, 2);
     }
 
     // A word that is refused every time: the bring-up must not report

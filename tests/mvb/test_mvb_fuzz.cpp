@@ -198,8 +198,8 @@ void TestMvbFuzz::randomRepliesAndTables()
         QVERIFY2(fuzzer.call(), qPrintable(QString("round %1, seed %2").arg(round).arg(seed)));
         link.emulator.clearFaults();
         link.emulator.advanceMs(round % 50);
-        // A reply the controller dropped is owed until the link is opened
-        // afresh, as the bus thread does after a run of failed exchanges.
+        // A reply the controller dropped is forgotten when the link is
+        // opened afresh, sooner than after two patient reply timeouts.
         if (round % 12 == 11)
             QVERIFY(releaseHeldReplies(link.emulator) && link.reopen());
     }

@@ -63,11 +63,13 @@ private slots:
     void slowNoOperationAnswerIsNeverTakenForTheNext_data();
     void slowNoOperationAnswerIsNeverTakenForTheNext();
     void slowControllerFailsExchangesWithoutShiftingThem();
+    void oneLostOrStrayByteCostsAtMostTwoExchanges_data();
+    void oneLostOrStrayByteCostsAtMostTwoExchanges();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
     void exchangesAndBytesAreCounted();
-    void anExchangeIsAWriteAPollAndARead();
+    void anExchangeIsACheckAWriteAPollAndARead();
     void linkOpensAgainAfterItWasClosed();
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
@@ -179,7 +181,7 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("fails");
     // The controller never sends the rest of the reply: the link owes it
-    // until it is opened afresh.
+    // until the line has stayed quiet for a reply timeout past the read's.
     QTest::addColumn<bool>("dropped");
     QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true << false;
     QTest::newRow("silent") << Fault::Silence << 0 << QByteArray() << true << true;
@@ -225,13 +227,14 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep()
     // The late rest of a reply arrives after the driver gave up on it.
     QVERIFY(releaseHeldReplies(link.emulator));
     if (dropped) {
-        // Bytes that never come cannot be told from late ones: no command
-        // is sent until the link is opened afresh.
+        // Bytes that never come are lost: once the line has stayed quiet
+        // for a reply timeout past the failed read's, the next command goes
+        // out behind a no-operation, on the link as it is open.
+        siu_setReplyTimeout(kMissingAmongRepliesTimeoutMs);
         link.emulator.setTraceEnabled(true);
-        QCOMPARE(siu_ReadCommand(0x4002), quint16(0xFFFF));
-        QVERIFY(waitUntilTakenIn(link.emulator));
-        QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000"));
-        QVERIFY(link.reopen());
+        QCOMPARE(siu_ReadCommand(0x4002), quint16(0x2222));
+        QCOMPARE(describe(link.emulator.trace()), QString("N 0000=0000, R 4002=2222"));
+        QVERIFY(siu_linkStats().bytesForgotten > 0);
     }
 
     // The following exchanges get their own replies, however slow.
@@ -270,8 +273,12 @@ void TestMvbLink::batchesWithBadRepliesFailWhole()
     for (UNSIGNED16 w : words)
         QCOMPARE(w, UNSIGNED16(7));
     if (dropped) {
-        QCOMPARE(int(siu_readBatch(addresses, 4, words)), -1);
-        QVERIFY(link.reopen());
+        // The missing bytes are given up once the line has stayed quiet
+        // for a reply timeout past the batch's: the next batch works.
+        siu_setReplyTimeout(kMissingAmongRepliesTimeoutMs);
+        QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
+        QCOMPARE(words[1], UNSIGNED16(0x2000));
+        QVERIFY(siu_linkStats().bytesForgotten > 0);
     }
 
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
@@ -377,21 +384,29 @@ void TestMvbLink::slowNoOperationAnswerIsNeverTakenForTheNext()
 
 void TestMvbLink::slowControllerFailsExchangesWithoutShiftingThem()
 {
-    // Every answer comes later than the timeout, each by its own delay: the
-    // exchanges fail, and none takes another command's answer for its own.
-    EmulatedLink link(kTimeoutMs);
+    // Every answer comes later than the timeout, each by its own delay, and
+    // byte by byte as a UART hands them over: a late answer, or the late
+    // rest of one, that lands while a later exchange waits makes up that
+    // exchange's reply unless the link waits for everything it is owed.
+    // The exchanges fail, and none takes another command's answer for its
+    // own. The delays stay within two timeouts, after which the link takes
+    // what is still owed as lost.
+    const int timeoutMs = testsupport::scaledMs(400);
+    MvbEmulator::Options uart;
+    uart.bytewise = true;
+    EmulatedLink link(timeoutMs, uart);
     QVERIFY(link.open());
     const UNSIGNED16 addresses[3] = {0x4000, 0x4002, 0x4004};
     for (int i = 0; i < 3; ++i)
         link.emulator.setWord(addresses[i], quint16(0x1111 * (i + 1)));
-    for (int delayMs : {350, 700, 420, 900, 380, 600, 330, 500}) {
+    for (double late : {1.15, 1.6, 1.3, 1.55, 1.2, 1.5, 1.1, 1.4, 1.35, 1.25}) {
         Rule slow;
         slow.fault = Fault::Delay;
-        slow.delayMs = delayMs;
+        slow.delayMs = int(late * timeoutMs);
         link.emulator.addFault(slow);
     }
     int failed = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const UNSIGNED16 address = addresses[i % 3];
         if (i % 4 == 3) {
             const UNSIGNED16 target = UNSIGNED16(0x4010 + 2 * i);
@@ -415,6 +430,73 @@ void TestMvbLink::slowControllerFailsExchangesWithoutShiftingThem()
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(siu_ReadCommand(addresses[i]), link.emulator.word(addresses[i]));
+}
+
+void TestMvbLink::oneLostOrStrayByteCostsAtMostTwoExchanges_data()
+{
+    // What happens on the line right after an exchange that worked; the
+    // replies come byte by byte, as from the board's UART.
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read reply loses its second byte") << "read";
+    QTest::newRow("write's acknowledgement lost") << "write";
+    QTest::newRow("stray byte on the quiet line") << "stray";
+}
+
+void TestMvbLink::oneLostOrStrayByteCostsAtMostTwoExchanges()
+{
+    // The controller answers every command; one byte goes missing or one
+    // comes that nobody asked for. The link may fail an exchange or two
+    // until it knows what it still gets, never takes a wrong word, and then
+    // works on without being opened afresh.
+    QFETCH(QString, fault);
+    MvbEmulator::Options uart;
+    uart.bytewise = true;
+    EmulatedLink link(kMissingAmongRepliesTimeoutMs, uart);
+    QVERIFY(link.open());
+    for (int i = 0; i < 8; ++i)
+        link.emulator.setWord(UNSIGNED16(0x4000 + 2 * i), quint16(0x3400 + 0x0101 * i));
+    Rule lost;
+    lost.fault = Fault::LostByte;
+    lost.command = fault == "write" ? MvbEmulator::WriteCommand : MvbEmulator::ReadCommand;
+    lost.lostByte = fault == "write" ? 0 : 1;
+    if (fault != "stray")
+        link.emulator.addFault(lost);
+    link.emulator.setTraceEnabled(true);
+
+    int failed = 0;
+    if (fault == "write") {
+        failed += siu_WriteCommand(0x4020, 0x1234) != 0 ? 1 : 0;
+    } else {
+        failed += siu_ReadCommand(0x4000) != link.emulator.word(0x4000) ? 1 : 0;
+    }
+    if (fault == "stray") {
+        QCOMPARE(failed, 0);
+        link.emulator.sendNoise(QByteArray::fromHex("34"));
+        QTRY_VERIFY(!link.emulator.repliesPending() && link.emulator.unreadBytes() == 1);
+    }
+
+    // Twelve exchanges more, as many as the bus thread fails before it
+    // takes the link for lost: every word read is the word asked for.
+    int inARow = 0;
+    for (int i = 0; i < 12; ++i) {
+        bool ok;
+        if (i % 3 == 2) {
+            const UNSIGNED16 target = UNSIGNED16(0x4030 + 2 * i);
+            ok = siu_WriteCommand(target, quint16(0x5600 + i)) == 0;
+            if (ok)
+                QCOMPARE(link.emulator.word(target), quint16(0x5600 + i));
+        } else {
+            const UNSIGNED16 address = UNSIGNED16(0x4000 + 2 * (i % 8));
+            const UNSIGNED16 word = siu_ReadCommand(address);
+            ok = word != 0xFFFF;
+            if (ok)
+                QCOMPARE(word, link.emulator.word(address));
+        }
+        failed += ok ? 0 : 1;
+        inARow = ok ? inARow + 1 : 0;
+        QVERIFY2(failed <= 2, qPrintable(QString("%1 failed exchanges after %2 more").arg(failed).arg(i + 1)));
+    }
+    QVERIFY2(inARow >= 10, qPrintable(QString::number(inARow)));
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()
@@ -515,7 +597,7 @@ void TestMvbLink::exchangesAndBytesAreCounted()
     QCOMPARE(counters.bytesOut, 11ull);
 }
 
-void TestMvbLink::anExchangeIsAWriteAPollAndARead()
+void TestMvbLink::anExchangeIsACheckAWriteAPollAndARead()
 {
     EmulatedLink link;
     QVERIFY(link.open());
@@ -527,10 +609,11 @@ void TestMvbLink::anExchangeIsAWriteAPollAndARead()
     }
     const SiuLinkStats stats = siu_linkStats();
     QCOMPARE(stats.exchanges, 2ull * kEach);
-    // The emulator sends each reply whole; a reply the terminal hands over
-    // in two parts costs one more poll and read, which a loaded machine may
-    // cause now and then.
-    QVERIFY2(stats.systemCalls >= 3 * stats.exchanges && stats.systemCalls <= 3 * stats.exchanges + stats.exchanges / 5,
+    // A read that finds no byte waiting, the frame's write, a poll and a
+    // read. The emulator sends each reply whole; a reply the terminal hands
+    // over in two parts costs one more poll and read, which a loaded machine
+    // may cause now and then.
+    QVERIFY2(stats.systemCalls >= 4 * stats.exchanges && stats.systemCalls <= 4 * stats.exchanges + stats.exchanges / 5,
              qPrintable(QString("%1 calls for %2 exchanges").arg(stats.systemCalls).arg(stats.exchanges)));
 }
 

@@ -460,9 +460,8 @@ void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(result, -1);
 
-    // The reply the controller cut short or left out is owed until the
-    // link is opened afresh (as the bus thread does after a run of failed
-    // exchanges); then each port gets its own freshness, however slow the
+    // The reply the controller cut short or left out is forgotten when the
+    // link is opened afresh (else after two reply timeouts); then each port gets its own freshness, however slow the
     // answers.
     QVERIFY(releaseHeldReplies(*emulator));
     QVERIFY(link->reopen());
@@ -604,8 +603,8 @@ void TestMvbPorts::linkFaultKeepsOwnPortsSources()
     shortTimeoutFor(fault);
     cycle(true);
     emulator->clearFaults(); // unused when a loaded machine failed an earlier reply
-    // An unanswered read stays owed until the link is opened afresh (as the
-    // bus thread does after a run of failed exchanges).
+    // An unanswered read is forgotten when the link is opened afresh (else
+    // after two of the patient reply timeouts).
     if (fault.fault == Fault::Silence)
         QVERIFY(link->reopen());
     siu_setReplyTimeout(kPatientReplyTimeoutMs);

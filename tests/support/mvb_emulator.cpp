@@ -280,6 +280,9 @@ void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int fra
     case Fault::Replace:
         queueReply(hit.bytes, frameBytes, 0);
         break;
+    case Fault::LostByte:
+        queueReply(reply.remove(hit.lostByte, 1), frameBytes, 0);
+        break;
     case Fault::Nak:
     case Fault::Silence:
         break;
@@ -309,7 +312,15 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
     }
     if (!outputs_.empty())
         due = std::max(due, outputs_.back().due);
-    outputs_.push_back({due, reply});
+    if (!options_.bytewise) {
+        outputs_.push_back({due, reply});
+    } else {
+        for (char byte : reply) {
+            outputs_.push_back({due, QByteArray(1, byte)});
+            if (due != Clock::time_point::max()) // behind a held reply
+                due += std::chrono::microseconds(kBytewiseGapUs);
+        }
+    }
     repliedThisBurst_ = true;
 }
 
@@ -538,6 +549,18 @@ void MvbEmulator::clearFaults()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
+}
+
+void MvbEmulator::sendNoise(const QByteArray &bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queueReply(bytes, 0, 0);
+    }
+    const quint64 one = 1;
+    if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {
+        // The thread also wakes on its own poll timeout.
+    }
 }
 
 int MvbEmulator::releaseHeldReplies()

@@ -63,7 +63,12 @@ public:
         // writes need not wake it (benchmarks: keeps the cost of waking the
         // emulator out of the driver's measured time). Uses a whole core.
         bool busyPoll = false;
+        // Each reply byte leaves on its own, kBytewiseGapUs after the one
+        // before, as a UART hands received bytes to the reader one by one:
+        // a reader may find a reply's first byte alone on the line.
+        bool bytewise = false;
     };
+    static constexpr int kBytewiseGapUs = 2000;
 
     enum class Fault {
         Nak,     // refuses: 0x15 (0x15 0x15 0x15 for a read), after `delayMs`; not executed
@@ -72,6 +77,7 @@ public:
         Split,   // the first byte, then the rest after `delayMs`
         Delay,   // the reply after `delayMs`
         Replace, // `bytes` instead of the reply
+        LostByte, // executed; the reply leaves without its byte `lostByte` (0 the first)
     };
     enum Command : int { AnyCommand = 0, NoOperationCommand = 0x80, ReadCommand = 0xA0, WriteCommand = 0xC0 };
     struct FaultRule {
@@ -82,6 +88,7 @@ public:
         int times = 1;           // matching commands hit; -1 for ever
         int delayMs = 0; // kHeld, kWithNextReply: held back
         QByteArray bytes;
+        int lostByte = 0;
     };
     // A reply (or its rest) held back until the test releases it: late
     // beyond any timeout, however loaded the machine.
@@ -148,6 +155,9 @@ public:
 
     void addFault(const FaultRule &rule);
     void clearFaults();
+    // Noise on the line: bytes that answer no command, sent after the
+    // replies already queued (byte by byte in the bytewise mode).
+    void sendNoise(const QByteArray &bytes);
     // Sends the held replies now; the number of bytes released.
     int releaseHeldReplies();
     // Whether replies wait to be sent (due later, or held until the test
@@ -179,6 +189,7 @@ private:
     struct Output {
         Clock::time_point due;
         QByteArray bytes;
+        int lostByte = 0;
     };
     struct VehiclePort {
         QVector<quint16> words;

@@ -1,0 +1,92 @@
+// The bus thread with the board's link timing (1 s reply timeout, the link
+// lost after 12 failed exchanges in a row) while one byte goes astray on a
+// line that otherwise works: a read reply or a write's acknowledgement that
+// loses a byte, or a byte of noise. The link gives up what never comes and
+// drops what nobody asked for, so the screens keep their live values: at
+// most two failed exchanges, never the no-data image, no lost link and no
+// new bring-up.
+
+#include "bus_link_fixture.h"
+
+using namespace buslink;
+
+class TestLinkByteFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { f.setUp(); }
+    void init() { f.resetState(); }
+    void cleanup() { f.stop(); }
+    void cleanupTestCase() { f.tearDown(); }
+    void oneByteAstrayKeepsTheScreensLive_data();
+    void oneByteAstrayKeepsTheScreensLive();
+
+private:
+    Fixture f;
+};
+
+void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read reply loses its second byte") << "read";
+    QTest::newRow("write's acknowledgement lost") << "write";
+    QTest::newRow("stray byte") << "stray";
+}
+
+void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive()
+{
+    QFETCH(QString, fault);
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    f.connectPath(emulator);
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
+    vehicle.publish();
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    f.startThread(ControllerLink::Timing{});
+    QVERIFY2(Fixture::runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
+
+    const unsigned long long failedBefore = siu_failedExchanges();
+    const quint64 faultsBefore = emulator.counters().faults;
+    if (fault == "stray") {
+        emulator.sendNoise(QByteArray::fromHex("34"));
+    } else {
+        MvbEmulator::FaultRule lost;
+        lost.fault = MvbEmulator::Fault::LostByte;
+        lost.command = fault == "write" ? MvbEmulator::WriteCommand : MvbEmulator::ReadCommand;
+        lost.lostByte = fault == "write" ? 0 : 1;
+        emulator.addFault(lost);
+    }
+    const auto hit = [&] {
+        return fault == "stray" ? !emulator.repliesPending() : emulator.counters().faults > faultsBefore;
+    };
+
+    // Every image published meanwhile is looked at (the no-data image of a
+    // stalled cycle stays until the cycle completes), until five whole
+    // cycles have followed the byte astray.
+    qint64 publishedAtHit = -1;
+    QDeadlineTimer bound(testsupport::scaledMs(30000));
+    for (int sample = 0; !bound.hasExpired(); ++sample) {
+        const ProcessImage img = snapshotImage();
+        QVERIFY2(!isNoDataImage(img), qPrintable(log.lines().join('\n')));
+        if (publishedAtHit < 0 && hit())
+            publishedAtHit = qint64(publishedImageCount());
+        if (publishedAtHit >= 0 && qint64(publishedImageCount()) >= publishedAtHit + 5 && isLive(img))
+            break;
+        if (sample % 20 == 0)
+            vehicle.step(100);
+        QThread::msleep(1);
+    }
+    QVERIFY2(publishedAtHit >= 0 && qint64(publishedImageCount()) >= publishedAtHit + 5,
+             qPrintable(log.lines().join('\n')));
+    const unsigned long long failed = siu_failedExchanges() - failedBefore;
+    QVERIFY2(failed <= 2, qPrintable(QString("%1 failed exchanges").arg(failed)));
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 0);
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("controller in full operation")), 1);
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLinkByteFaults)
+#include "test_link_byte_faults.moc"
