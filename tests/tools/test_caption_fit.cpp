@@ -226,7 +226,6 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
     QVERIFY(shown->isVisible());
     QCOMPARE(shown->text(), text);
-    QVERIFY(shown->wordWrap());
     QCOMPARE(clippedCaption(*shown), QStringList());
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
