@@ -49,6 +49,8 @@ enum class Outcome {
     InstallFailed,     // staging, sync, backup or rename failed
     StickBusy          // another operation holds the stick: nothing mounted
 };
+// The last outcome of the list above (the result texts are listed up to it).
+constexpr Outcome kLastOutcome = Outcome::StickBusy;
 
 constexpr int kPublicKeyBytes = 32;
 constexpr int kSecretKeyBytes = 64;

@@ -12,6 +12,8 @@
 
 namespace ddsdeletion {
 
+QString notDeletedText() { return QStringLiteral("Diagnostic Records Not Deleted!"); }
+
 void deleteStore(ShellServices &shell, std::function<void()> then)
 {
     maintenance_commands::runInBackground(
@@ -24,7 +26,7 @@ void deleteStore(ShellServices &shell, std::function<void()> then)
         [&shell, then = std::move(then)](const maintenance_commands::Outcome &outcome) {
             if (!outcome.ok) {
                 qDebug() << "Diagnostic records: the deletion failed";
-                shell.error_show(QStringLiteral("Diagnostic Records Not Deleted!"), message_kind::Error);
+                shell.error_show(notDeletedText(), message_kind::Error);
                 return;
             }
             then();

@@ -3,6 +3,8 @@
 // second access code: the diagnosis database page and Clear DDS on the DDU
 // configure page.
 
+#include <QString>
+
 #include <functional>
 
 class ShellServices;
@@ -14,5 +16,8 @@ namespace ddsdeletion {
 // thread `then` runs once the store is empty; a store that was not emptied
 // is reported as such ("Diagnostic Records Not Deleted!"), never as deleted.
 void deleteStore(ShellServices &shell, std::function<void()> then);
+
+// The message box's text for a store that was not emptied.
+QString notDeletedText();
 
 } // namespace ddsdeletion

@@ -30,6 +30,13 @@ namespace {
 
 bool visible(const QWidget *w) { return w && w->isVisible(); }
 
+// The text's room: right of the picture (15, 80, 70, 70), from below the
+// title to above the buttons (y 180; 165 for the box whose OK sits
+// higher), so three wrapped lines fit and a single line stays centred
+// where it always stood.
+const QRect kTextBesidePicture(90, 48, 385, 124);
+const QRect kTextAboveLowOk(90, 48, 385, 112);
+
 } // namespace
 
 void MainWindow::error_show(const QString &msg1, int msg_id)
@@ -47,6 +54,9 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         ui->Gmessage->raise();
 
         ui->err_header->setGeometry(3, 2, 484, 40);
+        // A long text (a failed import names its step and a file) wraps
+        // onto the lines between the title and the buttons.
+        ui->err_txt->setWordWrap(true);
         ui->err_txt->setText(msg1);
         ui->img->setGeometry(15, 80, 70, 70);
 
@@ -57,7 +67,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             show::picture(ui->img, pictures().picture(msg_id == message_kind::Error ? QStringLiteral("err.png")
                                                                   : QStringLiteral("getinfo.png")));
             ui->err_header->setText(msg_id == message_kind::Error ? QStringLiteral("ERROR") : QStringLiteral("INFORMATION"));
-            ui->err_txt->setGeometry(60, 80, 400, 60);
+            ui->err_txt->setGeometry(kTextBesidePicture);
             ui->no->hide();
             ui->ok->show();
             ui->ok->setText(QStringLiteral("OK"));
@@ -67,7 +77,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         case message_kind::Question:
             show::picture(ui->img, pictures().picture(QStringLiteral("getinfo.png")));
             ui->err_header->setText(QStringLiteral("WARNING"));
-            ui->err_txt->setGeometry(80, 80, 400, 60);
+            ui->err_txt->setGeometry(kTextBesidePicture);
             ui->ok->show();
             ui->ok->setText(QStringLiteral("YES"));
             ui->ok->setGeometry(135, 180, 100, 50);
@@ -87,7 +97,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             break;
         case message_kind::EventRecordDeleted:
             ui->err_header->setText(QStringLiteral("DELETE EVENT RECORD"));
-            ui->err_txt->setGeometry(50, 80, 400, 60);
+            ui->err_txt->setGeometry(kTextAboveLowOk);
             ui->no->hide();
             ui->ok->show();
             ui->ok->setText(QStringLiteral("OK"));

@@ -172,7 +172,9 @@ void TestEventRecordPage::exportCopiesTheRegularLogs()
                           "older/", "older/keep=1"}));
     QCOMPARE(Loco_Details, kExportFolder);
     QCOMPARE(ui.l_header_locodetails_foldername_value->text(), " " + kExportFolder);
-    QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished"));
+    // The link and the pipe of a log's name were left out, and the page
+    // says so.
+    QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished, 2 entries left out"));
     QCOMPARE(ui.l_header_locodetails_destination_value->text(), QStringLiteral(" Ready"));
     QCOMPARE(page.progressBar()->value(), 100);
     QVERIFY(!ui.Gmessage->isVisible());
@@ -222,7 +224,7 @@ void TestEventRecordPage::progressFollowsTheLogsCopied()
     heldMount.release.release();
     QTRY_VERIFY_WITH_TIMEOUT(!page.exporting(), 20000);
     QCOMPARE(page.progressBar()->value(), 100);
-    QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished"));
+    QCOMPARE(ui.l_header_locodetails_status_value->text(), QStringLiteral(" Finished, 2 entries left out"));
     f.tick(3);
     QCOMPARE(page.progressBar()->value(), 100);
     QCOMPARE(heldMount.programs(), (QStringList{"mount", "umount"}));
@@ -256,6 +258,7 @@ void TestEventRecordPage::exportReportsEachCopiedLog()
                                 [&told](int copied, int total) { told.append({copied, total}); });
     QVERIFY(result.ok);
     QCOMPARE(result.copied, 3);
+    QCOMPARE(result.leftOut, 2); // the link and the pipe
     QCOMPARE(told, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 

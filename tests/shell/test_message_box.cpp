@@ -67,12 +67,12 @@ void TestMessageBox::kinds_data()
     QTest::addColumn<bool>("noShown");
     QTest::addColumn<QRect>("textPlace");
     QTest::addColumn<int>("yesno");
-    QTest::newRow("1 error") << 1 << "ERROR" << "OK" << QRect(195, 180, 100, 50) << false << QRect(60, 80, 400, 60)
+    QTest::newRow("1 error") << 1 << "ERROR" << "OK" << QRect(195, 180, 100, 50) << false << QRect(90, 48, 385, 124)
                              << 0;
     QTest::newRow("2 information") << 2 << "INFORMATION" << "OK" << QRect(195, 180, 100, 50) << false
-                                   << QRect(60, 80, 400, 60) << 0;
+                                   << QRect(90, 48, 385, 124) << 0;
     QTest::newRow("3 question") << 3 << "WARNING" << "YES" << QRect(135, 180, 100, 50) << true
-                                << QRect(80, 80, 400, 60) << 1;
+                                << QRect(90, 48, 385, 124) << 1;
 }
 
 void TestMessageBox::kinds()
@@ -97,6 +97,12 @@ void TestMessageBox::kinds()
     QCOMPARE(ui.err_header->text(), title);
     QCOMPARE(ui.err_txt->text(), QStringLiteral("Do you really want to delete the \n file?"));
     QCOMPARE(ui.err_txt->geometry(), textPlace);
+    // The text wraps in the room between the title and the buttons, beside
+    // the picture.
+    QVERIFY(ui.err_txt->wordWrap());
+    QVERIFY(textPlace.top() > ui.err_header->geometry().bottom());
+    QVERIFY(textPlace.bottom() < okPlace.top());
+    QVERIFY(textPlace.left() > ui.img->geometry().right());
     QVERIFY(!ui.img->pixmap().isNull());
     QCOMPARE(ui.ok->text(), okText);
     QCOMPARE(ui.ok->geometry(), okPlace);
@@ -132,7 +138,7 @@ void TestMessageBox::kindsFourAndFiveKeepWhatTheyDoNotSet()
     w.error_show(QStringLiteral("Event Record File Deleted"), 5);
     QCOMPARE(ui.err_header->text(), QStringLiteral("DELETE EVENT RECORD"));
     QCOMPARE(ui.img->pixmap().cacheKey(), errorPicture);
-    QCOMPARE(ui.err_txt->geometry(), QRect(50, 80, 400, 60));
+    QCOMPARE(ui.err_txt->geometry(), QRect(90, 48, 385, 112));
     QCOMPARE(ui.ok->geometry(), QRect(195, 165, 100, 50));
     QVERIFY(status->isVisible());
     QCOMPARE(status->text(), QStringLiteral("Event Record File Deleted!"));

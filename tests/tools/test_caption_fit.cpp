@@ -2,14 +2,25 @@
 // stand-ins on a PC), as the picture tool's fit report judges them: the
 // report's own rules (a framed label's indent, every line of a caption),
 // then the password pad's prompt, the date and time page's separators in
-// both roles and message 99's summary with its widest values.
+// both roles and message 99's summary with its widest values; then the
+// result texts of the imports, backups and exports: a long one shown whole,
+// wrapped, where its transfer shows it, and every one the program can
+// compose fitting its message box or status label.
 
 #include "caption_fit.h"
+#include "result_text_fit.h"
 
 #include "shell/shell_fixture.h"
 
 #include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/maintenance/ddu_service_pages.h"
+#include "screens/maintenance/maintenance_screen.h"
+#include "screens/maintenance/pendrive_transfers.h"
+#include "screens/result_texts.h"
 #include "screens/screen_list.h"
+#include "platform/paths.h"
+#include "shell/maintenance_commands.h"
+#include "support/file_tree.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 
@@ -27,6 +38,9 @@ private slots:
     void dateTimeSeparators_data();
     void dateTimeSeparators();
     void simulationSummary();
+    void longResultTextShownWholeWhereItsTransferShowsIt_data();
+    void longResultTextShownWholeWhereItsTransferShowsIt();
+    void everyResultTextFits();
 };
 
 void TestCaptionFit::reportCountsIndentAndLines_data()
@@ -160,6 +174,77 @@ void TestCaptionFit::simulationSummary()
     QVERIFY(ui.Gfault->isVisible());
     QCOMPARE(ui.faultline3->text(), QStringLiteral("VACT:  ???? KPH   VIU1: 65535"));
     QCOMPARE(clippedCaptions(*ui.Gfault), QStringList());
+}
+
+// A stick whose import would put a folder at the unit's longest file name:
+// the failure names the file, and the whole text stands wrapped in the
+// message box or the status label, none of it cut.
+void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label"); // empty: the message box over the pop-up
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pop-up import") << "frompendrive" << ""
+                                   << "Transfer Failed: fault/DateTimeOff_Duplicate not a file";
+    QTest::newRow("settings import") << "filetransfer_frompendrive_button" << "pendrivestatus_label"
+                                     << "TRANSFER FAILED: FAULT/DATETIMEOFF_DUPLICATE NOT A FILE!";
+    QTest::newRow("wheel diameter import") << "Wheeldia_transfer_button" << "ddsstatus_label"
+                                           << "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!";
+}
+
+void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
+{
+    namespace filetree = testsupport::filetree;
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(),
+                           {"qen_new/zelk_new/fault/DateTimeOff_Duplicate/", "qen_new/zelk_new/fault/x=1",
+                            "zelk_new/fault/DateTimeOff_Duplicate/", "zelk_new/fault/x=1"}));
+    DduServicePages &pages = w.screens().maintenance().dduServices();
+    if (label.isEmpty()) {
+        pages.askFileTransfer();
+        for (const char digit : {'7', '3', '8', '5'})
+            clickNamed(w, QByteArray("b_key").append(digit).constData());
+        clickNamed(w, "b_keyOK");
+        QVERIFY(f.ui().Gfile_transfer->isVisible());
+    } else {
+        // The page over the logging page, as the right code opens it.
+        w.navigation().we_are_in_home = 0;
+        w.maintenance();
+        clickNamed(w, "ddulogging");
+        if (label == QLatin1String("ddsstatus_label"))
+            pages.openConfigure();
+        else
+            pages.openSettings();
+    }
+    clickNamed(w, button.toLatin1().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
+    QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(clippedCaption(*shown), QStringList());
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// Every text the transfers, the exports and the software update can leave
+// in a message box or a status label, the widest values in their variable
+// parts, fits where it is shown; the list holds the longest failure of an
+// import, composed as the import composes it.
+void TestCaptionFit::everyResultTextFits()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QStringList texts;
+    for (const resulttexts::Shown &shown : resulttexts::all())
+        texts << shown.text;
+    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DateTimeOff_Duplicate not a file")));
+    QVERIFY(texts.contains(QStringLiteral("TRANSFER COMPLETED, 2147483647 ENTRIES LEFT OUT!")));
+    QVERIFY(texts.contains(QStringLiteral(" Finished, 2147483647 entries left out")));
+    QCOMPARE(clippedResultTexts(w), QStringList());
 }
 
 int main(int argc, char **argv)

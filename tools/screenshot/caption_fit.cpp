@@ -58,18 +58,63 @@ int indentTaken(const QLabel &label)
     return side & (Qt::AlignLeft | Qt::AlignRight) ? qMax(0, indent) : 0;
 }
 
-// A wrapping label clips when its lines need more height than it has.
+// A wrapping label clips when its lines need more height than it has, or
+// a word wider than the label cannot be broken onto lines of its width.
 void checkWrapped(const QLabel &label, QStringList &clipped)
 {
     const QString text = label.text().trimmed();
     if (text.isEmpty())
         return;
     const QRect room = label.contentsRect();
-    const int height = QFontMetrics(label.font())
-                           .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text)
-                           .height();
-    if (height > room.height())
-        clipped << line(label, text, height, room.height()) + QStringLiteral(" (height)");
+    const QRect needed = QFontMetrics(label.font())
+                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+    if (needed.width() > room.width())
+        clipped << line(label, text, needed.width(), room.width()) + QStringLiteral(" (a word)");
+    if (needed.height() > room.height())
+        clipped << line(label, text, needed.height(), room.height()) + QStringLiteral(" (height)");
+}
+
+// The caption of one label, button or table, whether shown or not.
+void checkWidget(QWidget *w, QStringList &clipped)
+{
+    if (auto *table = qobject_cast<QTableView *>(w)) {
+        checkTable(*table, clipped);
+        return;
+    }
+    QString text;
+    int room = 0;
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (Qt::mightBeRichText(label->text()) || !label->pixmap().isNull())
+            return;
+        if (label->wordWrap()) {
+            checkWrapped(*label, clipped);
+            return;
+        }
+        text = label->text();
+        room = label->contentsRect().width() - 2 * label->margin() - indentTaken(*label);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        text = button->text();
+        room = button->contentsRect().width() - kButtonPadding;
+    } else {
+        return;
+    }
+    text = text.trimmed();
+    if (text.isEmpty())
+        return;
+    // Each line of a caption of several lines needs the room, and a
+    // label the height of them all.
+    const QFontMetrics metrics(w->font());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &part : lines) {
+        const int width = metrics.horizontalAdvance(part.trimmed());
+        if (width > room)
+            clipped << line(*w, part.trimmed(), width, room);
+    }
+    if (lines.size() > 1 && qobject_cast<QLabel *>(w)) {
+        const int height = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).height();
+        if (height > w->contentsRect().height())
+            clipped << line(*w, text, height, w->contentsRect().height()) + QStringLiteral(" (height)");
+    }
 }
 
 } // namespace
@@ -77,47 +122,16 @@ void checkWrapped(const QLabel &label, QStringList &clipped)
 QStringList clippedCaptions(QWidget &window)
 {
     QStringList clipped;
-    for (QWidget *w : window.findChildren<QWidget *>()) {
-        if (!w->isVisible())
-            continue;
-        if (auto *table = qobject_cast<QTableView *>(w)) {
-            checkTable(*table, clipped);
-            continue;
-        }
-        QString text;
-        int room = 0;
-        if (auto *label = qobject_cast<QLabel *>(w)) {
-            if (Qt::mightBeRichText(label->text()) || !label->pixmap().isNull())
-                continue;
-            if (label->wordWrap()) {
-                checkWrapped(*label, clipped);
-                continue;
-            }
-            text = label->text();
-            room = label->contentsRect().width() - 2 * label->margin() - indentTaken(*label);
-        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-            text = button->text();
-            room = button->contentsRect().width() - kButtonPadding;
-        } else {
-            continue;
-        }
-        text = text.trimmed();
-        if (text.isEmpty())
-            continue;
-        // Each line of a caption of several lines needs the room, and a
-        // label the height of them all.
-        const QFontMetrics metrics(w->font());
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (const QString &part : lines) {
-            const int width = metrics.horizontalAdvance(part.trimmed());
-            if (width > room)
-                clipped << line(*w, part.trimmed(), width, room);
-        }
-        if (lines.size() > 1 && qobject_cast<QLabel *>(w)) {
-            const int height = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).height();
-            if (height > w->contentsRect().height())
-                clipped << line(*w, text, height, w->contentsRect().height()) + QStringLiteral(" (height)");
-        }
-    }
+    for (QWidget *w : window.findChildren<QWidget *>())
+        if (w->isVisible())
+            checkWidget(w, clipped);
+    return clipped;
+}
+
+QStringList clippedCaption(QWidget &widget)
+{
+    widget.ensurePolished();
+    QStringList clipped;
+    checkWidget(&widget, clipped);
     return clipped;
 }

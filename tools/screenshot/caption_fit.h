@@ -9,3 +9,7 @@
 class QWidget;
 
 QStringList clippedCaptions(QWidget &window);
+
+// The same for one label, button or table, shown or not (a status label on
+// a page not on show, say).
+QStringList clippedCaption(QWidget &widget);

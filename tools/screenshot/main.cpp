@@ -37,7 +37,9 @@
 // always does, so that its filters can be opened with --click
 // (mvbvar_filter,proc_filter, say). Runs on whatever Qt platform is set
 // (offscreen works). --fit prints the captions on show that are wider than
-// their room (caption_fit.h).
+// their room (caption_fit.h), and after the picture every result text of the
+// imports, backups and exports that does not fit its message box or status
+// label (result_text_fit.h).
 
 #include "bus/shared_state.h"
 #include "shell/globals.h"
@@ -57,6 +59,7 @@
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "caption_fit.h"
+#include "result_text_fit.h"
 #include "ui/form.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
@@ -455,6 +458,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;
         }
+        // Then, on the window as the picture left it, every result text in
+        // its message box or status label.
+        if (parser.isSet(fitOption))
+            for (const QString &clipped : clippedResultTexts(window))
+                std::printf("clipped %s\n", qPrintable(clipped));
     }
     stopWorkerThreads();
     vehicleClock.stop();

@@ -39,6 +39,16 @@ const QString kReading = QStringLiteral(" Reading Database");
 const QString kCopying = QStringLiteral("Copying Database");
 const QString kFinished = QStringLiteral(" Finished");
 const QString kFailed = QStringLiteral(" Failed");
+// The message box's texts.
+const QString kExportInProgress = QStringLiteral("Export In Progress");
+const QString kNothingToDelete = QStringLiteral("No DDS Messages To Delete!!!");
+const QString kDeleted = QStringLiteral("File Deleted");
+const QString kInsertPendrive = QStringLiteral("Insert Pendrive!!!");
+const QString kNoDds = QStringLiteral("No DDS Found!!");
+const QString kNoNewDds = QStringLiteral("No New DDS Found!!");
+const QString kNoCab = QStringLiteral("No Cab Selected: Export Not Possible");
+const QString kBusy = QStringLiteral("Pendrive Busy!!!");
+const QString kExportFailed = QStringLiteral("Export Failed: ");
 
 QTableWidgetItem *statusCell(const QString &text)
 {
@@ -209,11 +219,11 @@ void DiagnosisDatabasePage::deleteAll()
     platform::guarded([&] {
         ui.diag_progressbar->hide();
         if (exporting_) {
-            shell.error_show(QStringLiteral("Export In Progress"), message_kind::Information);
+            shell.error_show(kExportInProgress, message_kind::Information);
             return;
         }
         if (dds_info[DdsInfo::TotalDDS].load() < 1 && dds_info[DdsInfo::NewDDS].load() < 1) {
-            shell.error_show(QStringLiteral("No DDS Messages To Delete!!!"), message_kind::Information);
+            shell.error_show(kNothingToDelete, message_kind::Information);
         } else {
             // YES asks for the code; the question stays beneath the pad
             // until the deletion replaces it with its result.
@@ -236,8 +246,27 @@ void DiagnosisDatabasePage::deleteStore()
         update_diagdb_table();
         ui.Gdiag_db->show();
         ui.Gdiag_db->raise();
-        shell.error_show(QStringLiteral("File Deleted"), message_kind::Information);
+        shell.error_show(kDeleted, message_kind::Information);
     });
+}
+
+QList<resulttexts::Shown> DiagnosisDatabasePage::resultTexts()
+{
+    using resulttexts::Place;
+    QList<resulttexts::Shown> shown{
+        {Place::MessageBox, kExportInProgress, message_kind::Information},
+        {Place::MessageBox, kNothingToDelete, message_kind::Information},
+        {Place::MessageBox, kDeleted, message_kind::Information},
+        {Place::MessageBox, ddsdeletion::notDeletedText(), message_kind::Error},
+        {Place::MessageBox, kInsertPendrive, message_kind::Information},
+        {Place::MessageBox, kNoDds, message_kind::Information},
+        {Place::MessageBox, kNoNewDds, message_kind::Information},
+        {Place::MessageBox, kNoCab, message_kind::Error},
+        {Place::MessageBox, kBusy, message_kind::Error},
+    };
+    for (const QString &step : ddsexport::failedStepTexts())
+        shown.append({Place::MessageBox, kExportFailed + step, message_kind::Error});
+    return shown;
 }
 
 void DiagnosisDatabasePage::saveAll() { save(true); }
@@ -250,19 +279,19 @@ void DiagnosisDatabasePage::save(bool all)
             return; // one export at a time; the running one reports itself
         ui.diag_progressbar->hide();
         if (!platform::pendrive::Check_pendrive()) {
-            shell.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Information);
+            shell.error_show(kInsertPendrive, message_kind::Information);
             return;
         }
         if (all && dds_info[DdsInfo::TotalDDS].load() < 1) {
-            shell.error_show(QStringLiteral("No DDS Found!!"), message_kind::Information);
+            shell.error_show(kNoDds, message_kind::Information);
             return;
         }
         if (!all && dds_info[DdsInfo::NewDDS].load() < 1) {
-            shell.error_show(QStringLiteral("No New DDS Found!!"), message_kind::Information);
+            shell.error_show(kNoNewDds, message_kind::Information);
             return;
         }
         if (filename_diag.isEmpty()) {
-            shell.error_show(QStringLiteral("No Cab Selected: Export Not Possible"), message_kind::Error);
+            shell.error_show(kNoCab, message_kind::Error);
             return;
         }
 
@@ -315,14 +344,14 @@ void DiagnosisDatabasePage::save(bool all)
                     // Another operation has the stick: nothing was exported.
                     status_diagdb = kReady;
                     update_diagdb_table();
-                    shell.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                    shell.error_show(kBusy, message_kind::Error);
                     return;
                 }
                 status_diagdb = outcome.ok ? kFinished : kFailed;
                 update_diagdb_table();
                 if (!outcome.ok) {
                     qWarning().noquote() << "Diagnosis export failed:" << outcome.failedStep;
-                    shell.error_show(QStringLiteral("Export Failed: ") + outcome.failedStep, message_kind::Error);
+                    shell.error_show(kExportFailed + outcome.failedStep, message_kind::Error);
                 }
             });
     });

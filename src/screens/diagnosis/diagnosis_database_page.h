@@ -6,6 +6,7 @@
 // the deletion goes through the confirmation box and the password pad
 // (stage 6), and then empties the store and reports the result.
 
+#include "screens/result_texts.h"
 #include "screens/screen.h"
 
 #include <QDateTime>
@@ -33,6 +34,10 @@ public:
     void update_diagdb_table();
     // The tick: the Destination and Number Of Records cells.
     void refreshCounts();
+
+    // Every text the export and the deletion show in the message box
+    // (resulttexts::all()).
+    static QList<resulttexts::Shown> resultTexts();
 
     // An export is running.
     bool exporting() const { return exporting_; }

@@ -155,17 +155,42 @@ QByteArray document(const Header &header, int total, int newCount, const QVector
     return bytes;
 }
 
+QString failedStepText(Step step)
+{
+    switch (step) {
+    case Step::NoFileName: return QStringLiteral("no file name (no cab chosen)");
+    case Step::WriteFile: return QStringLiteral("writing the export file");
+    case Step::Busy: return QStringLiteral("the pendrive is busy");
+    case Step::Mount: return QStringLiteral("mounting the pendrive");
+    case Step::Copy: return QStringLiteral("copying to the pendrive");
+    case Step::Unmount: return QStringLiteral("unmounting the pendrive");
+    case Step::Mark: return QStringLiteral("marking the records as exported");
+    }
+    return QStringLiteral("copying to the pendrive");
+}
+
+QStringList failedStepTexts()
+{
+    QStringList texts;
+    for (const Step step : {Step::NoFileName, Step::WriteFile, Step::Busy, Step::Mount, Step::Copy, Step::Unmount,
+                            Step::Mark})
+        texts << failedStepText(step);
+    return texts;
+}
+
 Outcome run(const Header &header, Mode mode, const QString &fileName, const std::function<void(Stage)> &stage,
             const std::function<void(int, int)> &progress)
 {
     Outcome outcome;
-    const auto failed = [&outcome](const QString &step) {
+    // Every failure names one of the steps (failedStepText), so the page's
+    // result texts can all be listed.
+    const auto failed = [&outcome](Step step) {
         outcome.ok = false;
-        outcome.failedStep = step;
+        outcome.failedStep = failedStepText(step);
         return outcome;
     };
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
-        return failed(QStringLiteral("no file name (no cab chosen)"));
+        return failed(Step::NoFileName);
 
     if (stage)
         stage(Stage::Reading);
@@ -183,7 +208,7 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     // replaced, never overwritten in part or written through.
     const QString local = platform::faultDir() + fileName;
     if (!platform::replaceFile(local, bytes))
-        return failed(QStringLiteral("writing the export file"));
+        return failed(Step::WriteFile);
 
     if (stage)
         stage(Stage::Copying);
@@ -194,23 +219,23 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
         if (stick.busy()) {
             QFile::remove(local);
             outcome.busy = true;
-            return failed(QStringLiteral("the pendrive is busy"));
+            return failed(Step::Busy);
         }
         if (!stick.ok()) {
             QFile::remove(local);
-            return failed(QStringLiteral("mounting the pendrive"));
+            return failed(Step::Mount);
         }
         copied = platform::pendrive::copyToStick(local, fileName, &copyError);
         if (!stick.unmount() && copied) {
             QFile::remove(local);
-            return failed(QStringLiteral("unmounting the pendrive"));
+            return failed(Step::Unmount);
         }
     }
     QFile::remove(local);
     if (!copied)
-        return failed(QStringLiteral("copying to the pendrive"));
+        return failed(Step::Copy);
     if (!ddsstore::markExported(store.newCount))
-        return failed(QStringLiteral("marking the records as exported"));
+        return failed(Step::Mark);
     outcome.ok = true;
     return outcome;
 }

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -43,6 +44,12 @@ QByteArray document(const Header &header, int total, int newCount, const QVector
 
 // The steps the page shows while an export runs.
 enum class Stage { Reading, Copying };
+
+// The steps a failed export names.
+enum class Step { NoFileName, WriteFile, Busy, Mount, Copy, Unmount, Mark };
+QString failedStepText(Step step);
+// Every step's text, for the list of result texts.
+QStringList failedStepTexts();
 
 struct Outcome {
     bool ok = false;

@@ -233,7 +233,9 @@ void DiagnosisListPage::Diagnosis_Setup()
     t->verticalScrollBar()->setStyleSheet(kScrollStyle);
     t->setHorizontalHeaderLabels({QStringLiteral("Position"), QStringLiteral("Time ON"), QStringLiteral("Time OFF"),
                                   QStringLiteral("Proc"), QStringLiteral("Sub"), QStringLiteral("Fault Message")});
-    const int widths[] = {90, 125, 125, 75, 75, 391};
+    // Sub holds a subsystem's name whole ("Auxiliaries", "Converter" in
+    // the table's Tahoma); the fault message wraps in what is left.
+    const int widths[] = {90, 125, 125, 75, 92, 374};
     for (int c = 0; c < 6; ++c) {
         t->setColumnWidth(c, widths[c]);
         t->setColumnHidden(c, false);

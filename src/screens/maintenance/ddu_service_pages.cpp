@@ -11,6 +11,7 @@
 
 #include "platform/guarded.h"
 #include "platform/pendrive.h"
+#include "platform/unit_files.h"
 #include "recorder/dds_store.h"
 #include "ui/form.h"
 
@@ -26,6 +27,20 @@ const QString kPageButtonStyle =
     QStringLiteral("font: 75 22pt DejaVu Sans;background-color: rgb(40, 90, 102);color: rgb(122, 122, 122);");
 const QString kStatusStyle = QStringLiteral(
     "font: 100 22pt DejaVu Sans;border:rgb(0, 0,0);color: rgb(122, 122, 122);qproperty-alignment:AlignCenter;");
+
+const QString kAllDeleted = QStringLiteral("All DDS Deleted");
+const QString kPendriveDetected = QStringLiteral("PENDRIVE DETECTED!");
+const QString kPendriveNotDetected = QStringLiteral("PENDRIVE NOT DETECTED!");
+const QString kCardDetected = QStringLiteral("MICRO SD CARD DETECTED!");
+const QString kCardNotDetected = QStringLiteral("MICRO SD CARD NOT DETECTED!");
+
+// A DDS file the recorder could not write its last record to.
+QString notWritable(const QString &file) { return QFileInfo(file).fileName() + QStringLiteral(" Not Writable"); }
+
+// A status label's text wraps onto as many lines as the label's height
+// holds (a text of a failed import names a step and a file): the label
+// spans the room above the buttons.
+const QRect kStatusLabelPlace(120, 30, 540, 110);
 
 // One child of a page: a button with its caption, or the status label.
 struct Place {
@@ -49,6 +64,7 @@ void showPage(QWidget *page, std::initializer_list<Place> children)
         } else if (auto *label = qobject_cast<QLabel *>(child.widget)) {
             label->clear();
             label->setStyleSheet(kStatusStyle);
+            label->setWordWrap(true);
         }
         child.widget->show();
     }
@@ -100,7 +116,7 @@ void DduServicePages::clearDds()
     ddsdeletion::deleteStore(shell, [this] {
         if (storeDeleted_)
             storeDeleted_();
-        ui.ddsstatus_label->setText(QStringLiteral("All DDS Deleted"));
+        ui.ddsstatus_label->setText(kAllDeleted);
     });
 }
 
@@ -145,7 +161,7 @@ void DduServicePages::openConfigure()
                                     {ui.Energy, "Energy", {58, 200, 180, 84}},
                                     {ui.Select_Cab, "Select CAB", {296, 200, 180, 84}},
                                     {ui.clear_button, "Clear DDS", {534, 200, 180, 84}},
-                                    {ui.ddsstatus_label, nullptr, {120, 50, 540, 50}},
+                                    {ui.ddsstatus_label, nullptr, kStatusLabelPlace},
                                     {ui.filetransfer_button, "DDS Transfer", {58, 320, 180, 84}},
                                     {ui.Wheeldia_transfer_button, "Wheel Dia \nTransfer", {296, 320, 180, 84}},
                                     {ui.dduconfigure_close_button, "Close", {534, 320, 180, 84}},
@@ -154,7 +170,7 @@ void DduServicePages::openConfigure()
         // the page the maintainer opens says so, naming the file.
         const QString fault = ddsstore::writeFault();
         if (!fault.isEmpty())
-            ui.ddsstatus_label->setText(QFileInfo(fault).fileName() + QStringLiteral(" Not Writable"));
+            ui.ddsstatus_label->setText(notWritable(fault));
     });
 }
 
@@ -172,7 +188,7 @@ void DduServicePages::openSettings()
                                        {ui.ddusettings_pendrivecheck_button, "Check Pendrive", {58, 320, 180, 84}},
                                        {ui.ddusettings_sdcardcheck_button, "Check SD Card", {296, 320, 180, 84}},
                                        {ui.ddusettings_close_button, "Close", {534, 320, 180, 84}},
-                                       {ui.pendrivestatus_label, nullptr, {120, 50, 540, 50}},
+                                       {ui.pendrivestatus_label, nullptr, kStatusLabelPlace},
                                    });
     });
 }
@@ -198,8 +214,8 @@ void DduServicePages::checkPendrive()
 {
     platform::guarded([&] {
         ui.pendrivestatus_label->setText(platform::pendrive::Check_pendrive()
-                                             ? QStringLiteral("PENDRIVE DETECTED!")
-                                             : QStringLiteral("PENDRIVE NOT DETECTED!"));
+                                             ? kPendriveDetected
+                                             : kPendriveNotDetected);
     });
 }
 
@@ -207,7 +223,18 @@ void DduServicePages::checkSdCard()
 {
     platform::guarded([&] {
         ui.pendrivestatus_label->setText(platform::pendrive::Check_sdcard()
-                                             ? QStringLiteral("MICRO SD CARD DETECTED!")
-                                             : QStringLiteral("MICRO SD CARD NOT DETECTED!"));
+                                             ? kCardDetected
+                                             : kCardNotDetected);
     });
+}
+
+QList<resulttexts::Shown> DduServicePages::statusTexts()
+{
+    using resulttexts::Place;
+    QList<resulttexts::Shown> shown{{Place::ConfigureStatus, kAllDeleted}};
+    for (int file : {1, 2})
+        shown.append({Place::ConfigureStatus, notWritable(platform::unitfiles::ddsFile(file))});
+    for (const QString &text : {kPendriveDetected, kPendriveNotDetected, kCardDetected, kCardNotDetected})
+        shown.append({Place::SettingsStatus, text});
+    return shown;
 }

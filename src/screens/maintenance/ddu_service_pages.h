@@ -10,6 +10,7 @@
 // and the energy entry behind the pages' other buttons report into the
 // status labels laid out here.
 
+#include "screens/result_texts.h"
 #include "screens/screen.h"
 
 #include <functional>
@@ -45,6 +46,11 @@ public:
     // Presence tests of the settings page, reported in its status label.
     void checkPendrive();
     void checkSdCard();
+
+    // The texts the pages' own operations (Clear DDS, a DDS file the
+    // recorder cannot write, the presence tests) leave in the status labels
+    // (resulttexts::all()).
+    static QList<resulttexts::Shown> statusTexts();
 
 private:
     void closePage(QWidget *page);

@@ -42,9 +42,58 @@ const QString Event_Button_Pressed_Style = QStringLiteral(
     "-0.4,radius: 1.35, stop: 0 #2727ff, stop: 1 #2727ff);color: rgb(0,0,0);border: 2px solid "
     "#808080;border-radius: 5px;outline: none;");
 
+const QString kInsertPendrive = QStringLiteral("Insert Pendrive!!!");
+const QString kBusy = QStringLiteral("Pendrive Busy!!!");
+const QString kExportFailed = QStringLiteral("Export Failed: ");
+const QString kNotDeleted = QStringLiteral("Event Record File Not Deleted!");
+const QString kDeleted = QStringLiteral("File Deleted");
+const QString kCopyingStatus = QStringLiteral("Copying Database");
+const QString kFailedStatus = QStringLiteral("Failed");
+
+// The steps a failed export names. Every failure text is composed from
+// one of these, so resultTexts() lists them all.
+enum class Step { Busy, Mount, Folder, Copy, Unmount };
+constexpr Step kSteps[] = {Step::Busy, Step::Mount, Step::Folder, Step::Copy, Step::Unmount};
+
+QString stepText(Step step)
+{
+    switch (step) {
+    case Step::Busy: return QStringLiteral("the pendrive is busy");
+    case Step::Mount: return QStringLiteral("mounting the pendrive");
+    case Step::Folder: return QStringLiteral("making the folder");
+    case Step::Copy: return QStringLiteral("copying to the pendrive");
+    case Step::Unmount: return QStringLiteral("unmounting the pendrive");
+    }
+    return QStringLiteral("copying to the pendrive");
+}
+
 } // namespace
 
 namespace eventrecord {
+
+QString finishedStatus(int leftOut)
+{
+    const QString finished = QStringLiteral("Finished");
+    return leftOut > 0 ? finished + QStringLiteral(", ") + resulttexts::entriesLeftOut(leftOut) : finished;
+}
+
+QList<resulttexts::Shown> resultTexts()
+{
+    using resulttexts::Place;
+    QList<resulttexts::Shown> shown{
+        {Place::MessageBox, kInsertPendrive, message_kind::Error},
+        {Place::MessageBox, kBusy, message_kind::Error},
+        {Place::MessageBox, kNotDeleted, message_kind::Error},
+        {Place::MessageBox, kDeleted, message_kind::EventRecordDeleted},
+    };
+    for (const Step step : kSteps)
+        shown.append({Place::MessageBox, kExportFailed + stepText(step), message_kind::Error});
+    // The status label shows each after a blank.
+    for (const QString &status : {kCopyingStatus, kFailedStatus, finishedStatus(0),
+                                  finishedStatus(1), finishedStatus(resulttexts::kWidestCount)})
+        shown.append({Place::EventRecordStatus, QLatin1Char(' ') + status});
+    return shown;
+}
 
 QString folderName(const QString &locoText, const QDateTime &at)
 {
@@ -60,11 +109,11 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
     platform::pendrive::Mount mount;
     if (mount.busy()) {
         result.busy = true;
-        result.failedStep = QStringLiteral("the pendrive is busy");
+        result.failedStep = stepText(Step::Busy);
         return result;
     }
     if (!mount.ok()) {
-        result.failedStep = QStringLiteral("mounting the pendrive");
+        result.failedStep = stepText(Step::Mount);
         return result;
     }
     const QString target = platform::pendriveDir() + folder;
@@ -72,15 +121,17 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
     bool ok = treecopy::makeFolder(target, &error);
     if (!ok) {
         qWarning().noquote() << "Event record export:" << error;
-        result.failedStep = QStringLiteral("making the folder");
+        result.failedStep = stepText(Step::Folder);
     }
     // A link, a pipe or a device node of a log's name is no log.
     QStringList regular;
     for (const QString &log : logs) {
-        if (treecopy::kindOf(log) == treecopy::Kind::RegularFile)
+        if (treecopy::kindOf(log) == treecopy::Kind::RegularFile) {
             regular << log;
-        else
+        } else {
+            ++result.leftOut;
             qWarning().noquote() << "Event record export: left out what is no regular file:" << log;
+        }
     }
     const int total = int(regular.size());
     if (ok && progress)
@@ -94,12 +145,12 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
                 progress(result.copied, total);
         } else {
             qWarning().noquote() << "Event record export:" << error;
-            result.failedStep = QStringLiteral("copying to the pendrive");
+            result.failedStep = stepText(Step::Copy);
             ok = false;
         }
     }
     if (!mount.unmount() && ok) {
-        result.failedStep = QStringLiteral("unmounting the pendrive");
+        result.failedStep = stepText(Step::Unmount);
         ok = false;
     }
     result.ok = ok;
@@ -202,7 +253,7 @@ void EventRecordPage::exportRecords()
         ui.b_deleteeventrecord->setStyleSheet(Event_Button_Style);
         locodetails_progress = 0;
         if (!platform::pendrive::Check_pendrive()) {
-            shell.error_show(QStringLiteral("Insert Pendrive!!!"), message_kind::Error);
+            shell.error_show(kInsertPendrive, message_kind::Error);
             p_locodetails_progressstatus->setValue(0);
             ui.b_exporteventrecord->setStyleSheet(Event_Button_Style);
             return;
@@ -210,7 +261,7 @@ void EventRecordPage::exportRecords()
         exporteventrecord_progress_flag = 1;
         const QString previousStatus = locodetails_status;
         const QString previousFolder = Loco_Details;
-        locodetails_status = QStringLiteral("Copying Database");
+        locodetails_status = kCopyingStatus;
         showStatus();
         p_locodetails_progressstatus->setValue(0);
         Loco_Details = eventrecord::folderName(guiImage().MVB_Loco1_NO_String, platform::now());
@@ -244,17 +295,16 @@ void EventRecordPage::exportRecords()
                         Loco_Details = previousFolder;
                         locodetails_status = previousStatus;
                         p_locodetails_progressstatus->setValue(0);
-                        shell.error_show(QStringLiteral("Pendrive Busy!!!"), message_kind::Error);
+                        shell.error_show(kBusy, message_kind::Error);
                     } else if (result->ok) {
-                        qDebug() << "Event records exported:" << result->copied;
-                        locodetails_status = QStringLiteral("Finished");
+                        qDebug() << "Event records exported:" << result->copied << "left out:" << result->leftOut;
+                        locodetails_status = eventrecord::finishedStatus(result->leftOut);
                         p_locodetails_progressstatus->setValue(100);
                     } else {
                         qWarning().noquote() << "Event record export failed:" << result->failedStep;
-                        locodetails_status = QStringLiteral("Failed");
+                        locodetails_status = kFailedStatus;
                         p_locodetails_progressstatus->setValue(0);
-                        shell.error_show(QStringLiteral("Export Failed: ") + result->failedStep,
-                                          message_kind::Error);
+                        shell.error_show(kExportFailed + result->failedStep, message_kind::Error);
                     }
                     showStatus();
                     update_locodetails_table();
@@ -281,10 +331,10 @@ void EventRecordPage::deleteRecords()
         [this](const maintenance_commands::Outcome &outcome) {
             if (!outcome.ok) {
                 qDebug() << "Event records: the" << outcome.failedStep << "failed";
-                shell.error_show(QStringLiteral("Event Record File Not Deleted!"), message_kind::Error);
+                shell.error_show(kNotDeleted, message_kind::Error);
                 return;
             }
-            shell.error_show(QStringLiteral("File Deleted"), message_kind::EventRecordDeleted);
+            shell.error_show(kDeleted, message_kind::EventRecordDeleted);
             p_locodetails_progressstatus->setValue(0);
         });
     // The deletion is under way: the code's grant is used up.

@@ -9,10 +9,12 @@
 // The export runs on a worker thread: the stick is mounted (nosuid, nodev,
 // noexec), the folder made, every log that is a regular file copied, the
 // stick unmounted; each step is checked, and the page says "Finished" only
-// when all of them worked. The progress bar follows the logs copied (the
+// when all of them worked, with the count of the entries it left out (a
+// link or a pipe of a log's name) when there are any. The progress bar follows the logs copied (the
 // worker reports each one to the GUI thread). While another operation holds
 // the stick the export does nothing and says that the stick is busy.
 
+#include "screens/result_texts.h"
 #include "screens/screen.h"
 
 #include <QDateTime>
@@ -32,8 +34,17 @@ struct ExportResult {
     bool ok = false;
     bool busy = false;  // another operation held the stick: nothing done
     int copied = 0;     // logs copied
+    int leftOut = 0;    // "LOCO_" entries that are no regular file, not copied
     QString failedStep; // for the user, when not ok
 };
+
+// The page's status once an export has worked: "Finished", or what it
+// left out ("Finished, 1 entry left out").
+QString finishedStatus(int leftOut);
+
+// Every text the export and the deletion can show, where they show it
+// (resulttexts::all()).
+QList<resulttexts::Shown> resultTexts();
 
 // Mounts the stick, makes `folder` on it, copies `logs` (paths; what is no
 // regular file is left out) into it and unmounts. Runs off the GUI thread.

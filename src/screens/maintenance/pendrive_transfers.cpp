@@ -55,10 +55,7 @@ QString failedUpper(const QString &step)
     return QStringLiteral("TRANSFER FAILED: ") + step.toUpper() + QLatin1Char('!');
 }
 
-QString entriesLeftOut(int count)
-{
-    return count == 1 ? QStringLiteral("1 entry left out") : QStringLiteral("%1 entries left out").arg(count);
-}
+using resulttexts::entriesLeftOut;
 QString leftOutMixed(const QString &done, int count) { return done + QStringLiteral(", ") + entriesLeftOut(count); }
 QString leftOutUpper(const QString &, int count)
 {
@@ -88,19 +85,35 @@ const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLi
                               QStringLiteral("File Trasnfered to DDU"), failedMixed, QStringLiteral("Pendrive Busy!!!"),
                               leftOutMixed};
 
-const QString kStepMount = QStringLiteral("pendrive not mounted");
-const QString kStepUnmount = QStringLiteral("pendrive not unmounted");
-const QString kStepCopy = QStringLiteral("copy not complete");
-const QString kStepFolder = QStringLiteral("folder not made");
-const QString kStepRead = QStringLiteral("DDS files not readable");
-const QString kStepNoDds = QStringLiteral("no DDS file");
-const QString kStepTooLarge = QStringLiteral("file too large");
-const QString kStepNoSpace = QStringLiteral("no space on the DDU");
+// The steps a failed transfer names. Every failure text is composed from
+// one of these (or from a unit file, stepNotAFile), so resultTexts() lists
+// them all.
+enum class Step { Mount, Unmount, Copy, Folder, Read, NoDds, TooLarge, NoSpace };
+constexpr Step kSteps[] = {Step::Mount, Step::Unmount, Step::Copy,     Step::Folder,
+                           Step::Read,  Step::NoDds,   Step::TooLarge, Step::NoSpace};
+
+QString stepText(Step step)
+{
+    switch (step) {
+    case Step::Mount: return QStringLiteral("pendrive not mounted");
+    case Step::Unmount: return QStringLiteral("pendrive not unmounted");
+    case Step::Copy: return QStringLiteral("copy not complete");
+    case Step::Folder: return QStringLiteral("folder not made");
+    case Step::Read: return QStringLiteral("DDS files not readable");
+    case Step::NoDds: return QStringLiteral("no DDS file");
+    case Step::TooLarge: return QStringLiteral("file too large");
+    case Step::NoSpace: return QStringLiteral("no space on the DDU");
+    }
+    return QStringLiteral("copy not complete");
+}
+
 // A stick entry that is no regular file at a name the unit keeps as a file.
 QString stepNotAFile(const QString &unitFile)
 {
     return QDir(platform::fileDir()).relativeFilePath(unitFile) + QStringLiteral(" not a file");
 }
+
+QString failed(const Texts &texts, Step step) { return texts.failed(stepText(step)); }
 
 Report reported(const QString &text, bool ok) { return Report{text, ok}; }
 
@@ -180,10 +193,10 @@ Report withStick(const Texts &texts, pendrive::Mount::Access access, const std::
     if (mount.busy())
         return reported(texts.busy, false);
     if (!mount.ok())
-        return reported(texts.failed(kStepMount), false);
-    Report report = platform::guardedOr(reported(texts.failed(kStepCopy), false), "Exception", work);
+        return reported(failed(texts, Step::Mount), false);
+    Report report = platform::guardedOr(reported(failed(texts, Step::Copy), false), "Exception", work);
     if (!mount.unmount() && report.ok)
-        report = reported(texts.failed(kStepUnmount), false);
+        report = reported(failed(texts, Step::Unmount), false);
     return report;
 }
 
@@ -214,13 +227,13 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
     case stagedimport::Outcome::NotAFile:
         return reported(texts.failed(stepNotAFile(result.unitFile)), false);
     case stagedimport::Outcome::TooLarge:
-        return reported(texts.failed(kStepTooLarge), false);
+        return reported(failed(texts, Step::TooLarge), false);
     case stagedimport::Outcome::NoSpace:
-        return reported(texts.failed(kStepNoSpace), false);
+        return reported(failed(texts, Step::NoSpace), false);
     case stagedimport::Outcome::CopyFailed:
         break;
     }
-    return reported(texts.failed(kStepCopy), false);
+    return reported(failed(texts, Step::Copy), false);
 }
 
 // An import of the installation folders under `source`: those present on
@@ -255,12 +268,12 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
             QString error;
             if (!treecopy::makeFolder(target, &error)) {
                 qWarning().noquote() << "Transfer:" << error;
-                return reported(texts.failed(kStepFolder), false);
+                return reported(failed(texts, Step::Folder), false);
             }
         }
         int leftOut = 0;
         const bool ok = copyFolders(backup(target), &leftOut);
-        return ok ? done(texts, leftOut) : reported(texts.failed(kStepCopy), false);
+        return ok ? done(texts, leftOut) : reported(failed(texts, Step::Copy), false);
     });
 }
 
@@ -289,7 +302,7 @@ Report ddsTransfer(int dduSelect, const QString &locoText)
         // a record the recorder is appending.
         const ddsstore::FileCopies files = ddsstore::fileBytes();
         if (files.readFailed)
-            return reported(texts.failed(kStepRead), false);
+            return reported(failed(texts, Step::Read), false);
         bool ok = true;
         for (int i = 0; i < 2; ++i) {
             if (!files.present[i]) {
@@ -303,8 +316,8 @@ Report ddsTransfer(int dduSelect, const QString &locoText)
                 ok = false;
         }
         if (!files.present[0] && !files.present[1])
-            return reported(texts.failed(kStepNoDds), false);
-        return ok ? reported(texts.done, true) : reported(texts.failed(kStepCopy), false);
+            return reported(failed(texts, Step::NoDds), false);
+        return ok ? reported(texts.done, true) : reported(failed(texts, Step::Copy), false);
     });
 }
 
@@ -327,6 +340,45 @@ Report settingsBackup() { return backupConfiguration(kSettingsBackupTexts, false
 Report popupBackup() { return backupConfiguration(kPopupBackupTexts, true); }
 
 Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiteral("zelk_new")); }
+
+QList<resulttexts::Shown> resultTexts()
+{
+    using resulttexts::Place;
+    const struct {
+        const Texts &texts;
+        Place place;
+    } transfers[] = {
+        {kDdsTexts, Place::ConfigureStatus},           {kWheelTexts, Place::ConfigureStatus},
+        {kSettingsImportTexts, Place::SettingsStatus}, {kSettingsBackupTexts, Place::SettingsStatus},
+        {kPopupBackupTexts, Place::MessageBox},        {kPopupImportTexts, Place::MessageBox},
+    };
+    QStringList steps;
+    for (const Step step : kSteps)
+        steps << stepText(step);
+    for (const QString &file : platform::unitfiles::all() + platform::unitfiles::neverImported())
+        steps << stepNotAFile(file);
+    QList<resulttexts::Shown> shown;
+    for (const auto &transfer : transfers) {
+        const Texts &texts = transfer.texts;
+        const auto add = [&](const QString &text, bool ok) {
+            if (text.isEmpty())
+                return;
+            const bool box = transfer.place == Place::MessageBox;
+            shown.append({transfer.place, text,
+                          box ? (ok ? message_kind::Information : message_kind::Error) : 0});
+        };
+        add(texts.noStick, false);
+        add(texts.notOnStick, false);
+        add(texts.done, true);
+        add(texts.busy, false);
+        add(texts.leftOut(texts.done, resulttexts::kWidestCount), true);
+        for (const QString &step : steps)
+            add(texts.failed(step), false);
+        if (transfer.place != Place::MessageBox)
+            add(kCopying, true);
+    }
+    return shown;
+}
 
 } // namespace pendrivetransfer
 

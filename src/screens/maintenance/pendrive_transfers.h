@@ -24,6 +24,7 @@
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).
 
+#include "screens/result_texts.h"
 #include "screens/screen.h"
 
 #include <QDateTime>
@@ -51,6 +52,10 @@ Report settingsImport();
 Report settingsBackup();
 Report popupBackup();
 Report popupImport();
+
+// Every text the six transfers can show, where they show it
+// (resulttexts::all()).
+QList<resulttexts::Shown> resultTexts();
 
 // Start-up: removes the staging folders of an import cut short by a power
 // cut (logged).

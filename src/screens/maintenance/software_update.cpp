@@ -11,6 +11,10 @@
 
 namespace softwareupdate {
 
+namespace {
+const QString kUpdating = QStringLiteral("UPDATING SOFTWARE...");
+} // namespace
+
 using platform::swupdate::Outcome;
 
 // Each refusal names what the maintainer has to put right, short enough
@@ -56,6 +60,15 @@ QString statusText(Outcome outcome)
     return QStringLiteral("UPDATE FAILED! OLD SOFTWARE KEPT");
 }
 
+QList<resulttexts::Shown> resultTexts()
+{
+    using platform::swupdate::Outcome;
+    QList<resulttexts::Shown> shown{{resulttexts::Place::SettingsStatus, kUpdating}};
+    for (int outcome = int(Outcome::Updated); outcome <= int(platform::swupdate::kLastOutcome); ++outcome)
+        shown.append({resulttexts::Place::SettingsStatus, statusText(Outcome(outcome))});
+    return shown;
+}
+
 void run(QObject *context, Ui_MainWindow &ui)
 {
     platform::guarded("Software update", [&] {
@@ -64,7 +77,7 @@ void run(QObject *context, Ui_MainWindow &ui)
         if (!ui.swupdate_button->isEnabled())
             return;
         ui.swupdate_button->setEnabled(false);
-        ui.pendrivestatus_label->setText(QStringLiteral("UPDATING SOFTWARE..."));
+        ui.pendrivestatus_label->setText(kUpdating);
         // The mount, the reads and the checks take seconds: they run on a
         // worker so the display keeps running meanwhile.
         auto outcome = std::make_shared<Outcome>(Outcome::InstallFailed);

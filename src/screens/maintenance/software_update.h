@@ -4,6 +4,7 @@
 // label what happened.
 
 #include "platform/software_update.h"
+#include "screens/result_texts.h"
 
 #include <QString>
 
@@ -14,6 +15,10 @@ namespace softwareupdate {
 
 // The status label's text for an outcome.
 QString statusText(platform::swupdate::Outcome outcome);
+
+// Every text the update shows in the settings page's status label
+// (resulttexts::all()).
+QList<resulttexts::Shown> resultTexts();
 
 // Runs the update of the running release on a worker thread and
 // shows the outcome in pendrivestatus_label when it is back (not at all
