@@ -338,6 +338,8 @@ void TestConditionPage::noCabKeepsTheLayoutAndNothingActs()
     for (const char *name : kPageButtons)
         clickNamed(w, name);
     nothingActed();
+    if (QTest::currentTestFailed())
+        return;
 
     clickNamed(w, "condition");
     QCOMPARE(ui.t_condition->geometry(), table);
@@ -357,6 +359,8 @@ void TestConditionPage::noCabKeepsTheLayoutAndNothingActs()
             QVERIFY2(!pressed.contains(QLatin1String(name)), name);
     }
     nothingActed();
+    if (QTest::currentTestFailed())
+        return;
 
     // The cab pop-up's choice of cab 1 gives the role DDU1: the next
     // opening edits.
