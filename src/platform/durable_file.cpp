@@ -1,8 +1,10 @@
 #include "platform/durable_file.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -99,13 +101,19 @@ namespace {
 
 QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 
+// The name of a temporary file beside `path`: the name, a dot, eight hex
+// digits and ".tmp".
+QString temporaryName(const QString &path, quint32 tag)
+{
+    return path + QStringLiteral(".%1.tmp").arg(tag, 8, 16, QLatin1Char('0'));
+}
+
 // Creates a new temporary file beside `path`, exclusively and never through
 // a link; -1 when none could be made.
 int createBeside(const QString &path, QString *temporary)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        *temporary = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                              QLatin1Char('0'));
+        *temporary = temporaryName(path, QRandomGenerator::system()->generate());
         // 0666 less the umask, as a new file of the program gets.
         const int fd = ::open(nativeName(*temporary).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -220,6 +228,30 @@ bool dropCachedPages(int fd)
     if (advice != 0)
         qDebug().noquote() << "Cached pages kept:" << std::strerror(advice);
     return advice == 0;
+}
+
+int removeLeftTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[0-9a-f]{8}\\.tmp")));
+    // Files, links (a dangling one too, which QDir counts as System);
+    // never a folder.
+    const QStringList names =
+        target.dir().entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QString &name : names) {
+        if (!temporary.match(name).hasMatch())
+            continue;
+        const QString left = target.dir().filePath(name);
+        if (::unlink(nativeName(left).constData()) == 0) {
+            ++removed;
+            qInfo().noquote() << "Removed" << left << "left by a replacement cut short";
+        } else {
+            qWarning().noquote() << "Cannot remove" << left << std::strerror(errno);
+        }
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -42,6 +42,13 @@ bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed 
 // folder could not be synced.
 bool replaceFileQuietly(const QString &path, const QByteArray &bytes, int *error, int mode = -1);
 
+// Removes the temporary files that a replacement of `path` cut short (a
+// power cut between creating and renaming) left beside it; only names of
+// the form replaceFile gives its temporaries are touched, a link among
+// them removed itself. Returns how many went; each one that could not is
+// logged.
+int removeLeftTemporaries(const QString &path);
+
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.
 bool writeAll(int fd, const QByteArray &bytes);

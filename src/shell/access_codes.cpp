@@ -100,6 +100,18 @@ FolderState codesFolderState()
     return S_ISDIR(st.st_mode) ? FolderState::Folder : FolderState::NoFolder;
 }
 
+// The non-empty lines of a setting file, trimmed.
+QList<QByteArray> recordLines(const QByteArray &content)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : content.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
 FileState readLines(QList<QByteArray> *lines)
 {
     if (codesFolderState() == FolderState::NoFolder) {
@@ -124,11 +136,7 @@ FileState readLines(QList<QByteArray> *lines)
     case platform::BoundedRead::TooLarge:
         return FileState::Unreadable;
     }
-    for (const QByteArray &line : content.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines->append(trimmed);
-    }
+    *lines = recordLines(content);
     return FileState::Read;
 }
 
@@ -170,6 +178,41 @@ Code lineCode(const QByteArray &line)
     if (fields.size() < 2 || fields.first() != "$")
         return Code::None;
     return codeFromName(QString::fromLatin1(fields.at(1)));
+}
+
+// The record of `code` among `lines`: the last line that names the code
+// counts, and one that names it but is no valid record gives an invalid
+// result. `named` tells whether any line names the code.
+StoredCode recordOf(const QList<QByteArray> &lines, Code code, bool *named)
+{
+    *named = false;
+    StoredCode found;
+    for (const QByteArray &line : lines) {
+        if (lineCode(line) != code)
+            continue;
+        *named = true;
+        Code parsedCode = Code::None;
+        if (!parseRecordLine(line, &parsedCode, &found))
+            found = StoredCode();
+    }
+    return found;
+}
+
+// True when `content` gives both codes a valid record, as a moved file must
+// before the one it came from may go.
+bool holdsBothCodes(const QByteArray &content)
+{
+    const QList<QByteArray> lines = recordLines(content);
+    bool named = false;
+    return recordOf(lines, Code::First, &named).isValid() && recordOf(lines, Code::Second, &named).isValid();
+}
+
+// True when the setting file reads back with both codes.
+bool settingFileHoldsBothCodes()
+{
+    QByteArray content;
+    return platform::readBoundedFile(settingFile(), kMaxFileSize, &content) == platform::BoundedRead::Read
+           && holdsBothCodes(content);
 }
 
 } // namespace
@@ -291,15 +334,18 @@ bool moveOldSettingFile(QString *error)
         break;
     }
     closeModes();
+    // A replacement of the codes' file cut short (a move, the tool) leaves
+    // its temporary file beside it, which nothing would ever read or remove.
+    platform::removeLeftTemporaries(settingFile());
     const QString old = oldSettingFile();
     if (!isThere(old))
         return true;
 
     struct stat st;
-    if (::lstat(nativeName(settingFile()).constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return fail(QStringLiteral("%1 is no regular file; both codes are refused, %2 is kept")
-                            .arg(settingFile(), old));
+    const bool present = ::lstat(nativeName(settingFile()).constData(), &st) == 0;
+    if (present && !S_ISREG(st.st_mode))
+        return fail(QStringLiteral("%1 is no regular file; both codes are refused, %2 is kept").arg(settingFile(), old));
+    if (present && settingFileHoldsBothCodes()) {
         // The codes are in their folder: a file of that name in the fault
         // folder is the copy a move left when it was cut short before its
         // removal, or came with an import and is nobody's codes. It goes,
@@ -312,15 +358,31 @@ bool moveOldSettingFile(QString *error)
     }
 
     // Moved as a copy: the old file goes only once the new one, its folder
-    // and that folder's own entry are on the storage, so that a power cut
-    // at any point leaves the codes in one place or the other, and the next
-    // start goes on from there.
+    // and that folder's own entry are on the storage and the new one reads
+    // back with both codes, so that a power cut at any point, or a new file
+    // that came out empty or damaged, leaves the codes in one place or the
+    // other, and the next start goes on from there.
     QByteArray content;
-    if (platform::readBoundedFile(old, kMaxFileSize, &content) != platform::BoundedRead::Read)
+    const bool readable = platform::readBoundedFile(old, kMaxFileSize, &content) == platform::BoundedRead::Read;
+    if (!present && !readable)
         return fail(QStringLiteral("%1 cannot be read; not moved, both codes are refused").arg(old));
-    if (!platform::replaceFile(settingFile(), content, nullptr, int(kFileMode))
-        || !platform::syncFolder(codesFolder()) || !platform::syncFolder(QFileInfo(codesFolder()).path()))
-        return fail(QStringLiteral("cannot move %1 to %2; both codes are refused until it is").arg(old, settingFile()));
+    auto writeMoved = [&] {
+        return platform::replaceFile(settingFile(), content, nullptr, int(kFileMode))
+               && platform::syncFolder(codesFolder()) && platform::syncFolder(QFileInfo(codesFolder()).path());
+    };
+    if (!readable || !holdsBothCodes(content)) {
+        // An old file that does not give both codes cannot complete the
+        // codes' file: it is copied only where there is none yet (so the
+        // code it holds applies), never over one, and is kept. The tool
+        // can then set the missing code.
+        if (!present && !writeMoved())
+            return fail(QStringLiteral("cannot move %1 to %2; both codes are refused until it is").arg(old, settingFile()));
+        qWarning().noquote() << "Access codes:" << old << "does not hold both codes; it is kept, the codes are read from"
+                             << settingFile();
+        return true;
+    }
+    if (!writeMoved() || !settingFileHoldsBothCodes())
+        return fail(QStringLiteral("cannot move %1 to %2; %1 is kept").arg(old, settingFile()));
     if (::unlink(nativeName(old).constData()) != 0)
         qWarning().noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
     else if (!platform::syncFolder(platform::faultDir()))
@@ -348,18 +410,8 @@ StoredCode storedCode(Code code, Source *source)
     case FileState::Read:
         break;
     }
-    // The last record of the code counts; a line that names the code but
-    // is no valid record makes the code unreadable.
     bool named = false;
-    StoredCode found;
-    for (const QByteArray &line : std::as_const(lines)) {
-        if (lineCode(line) != code)
-            continue;
-        named = true;
-        Code parsedCode = Code::None;
-        if (!parseRecordLine(line, &parsedCode, &found))
-            found = StoredCode();
-    }
+    const StoredCode found = recordOf(lines, code, &named);
     // Only a missing file means the defaults: a file that exists but lacks
     // the code (emptied, cut, or its name changed) refuses it, so damage
     // never re-opens a default the maintainer had changed.

@@ -77,17 +77,22 @@ bool parseRecordLine(const QByteArray &line, Code *code, StoredCode *stored);
 // The setting file's path.
 QString settingFile();
 
-// Start-up (and the tool, before it writes): makes the codes' own folder
-// and gives it and the file their modes; then, while the folder holds no
-// setting file, moves into it the one that older programs kept in the fault
-// folder, which every import replaced and every backup carried (logged).
-// The move copies and syncs the file and both folders before it removes the
-// old one, so a start cut short by a power cut at any point is finished by
-// the next. Once the folder holds the setting file, a file of that name in
-// the fault folder came with an import (or is a finished move's copy): it
-// is removed (logged), never taken. False, with `error`, when the folder
-// is no folder or could not be made, or the file could not be moved (the
-// codes are then refused until it is, see storedCode).
+// Start-up (and the tool, before it writes): makes the codes' own folder,
+// gives it and the file their modes and removes a temporary file that a
+// replacement of the file cut short left there; then, while the folder
+// holds no setting file with both codes, moves into it the one that older
+// programs kept in the fault folder, which every import replaced and every
+// backup carried (logged). The move copies and syncs the file and both
+// folders, and removes the old one only once the new one reads back with
+// both codes, so a start cut short by a power cut at any point is finished
+// by the next, and a new file that came out empty or damaged is written
+// again from the old one. An old file without both codes is copied only
+// where no setting file stands yet, and kept. Once the folder holds a
+// setting file with both codes, a file of that name in the fault folder
+// came with an import (or is a finished move's copy): it is removed
+// (logged), never taken. False, with `error`, when the folder is no folder
+// or could not be made, or the file could not be moved (the codes are then
+// refused until it is, see storedCode).
 bool moveOldSettingFile(QString *error = nullptr);
 
 enum class Source { File, Default, Unreadable };

@@ -126,6 +126,13 @@ void QGauge::setIndicatorColour(const QColor &colour)
     m_indicator->setStyleSheet(indicatorStyle(colour));
 }
 
+void QGauge::showNumber(double v)
+{
+    if (m_autoDigitCount)
+        m_indicator->setDigitCount(digits(truncToInt(v)));
+    m_indicator->display(v);
+}
+
 void QGauge::setValue(double v)
 {
     if (!isEnabled())
@@ -137,17 +144,21 @@ void QGauge::setValue(double v)
         emit errorSignal(8);
         return;
     }
+    m_applied = v;
     if (v > m_maxValue) {
+        // The needle stops at the top of the dial; the read-out still shows
+        // the value, since a speed read-out that under-reads in overspeed
+        // is wrong. Only an infinite value has no number to show.
         m_value = m_maxValue;
         emit errorSignal(8);
+        if (std::isfinite(v))
+            showNumber(v);
     } else if (v < m_minValue) {
         m_value = m_minValue;
         emit errorSignal(8);
     } else {
         m_value = v;
-        if (m_autoDigitCount)
-            m_indicator->setDigitCount(digits(truncToInt(v)));
-        m_indicator->display(v);
+        showNumber(v);
     }
 
     if (m_enableThreshold) {
@@ -443,6 +454,8 @@ void QGauge::changeEvent(QEvent *event)
         m_indicator->setStyleSheet(QStringLiteral("background-color: transparent; color: rgb(200,200,200);"));
         update();
     } else {
-        setValue(m_value);
+        // The value last applied, not the stored one: a value above the
+        // range keeps its number on the read-out.
+        setValue(m_applied);
     }
 }

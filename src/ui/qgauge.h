@@ -5,8 +5,10 @@
 // angle to the angle of the value, tick marks, a label, a units text, a rim,
 // an optional cover glass and a threshold mark, and carries a seven-segment
 // read-out in its middle that shows the value and turns red at the
-// threshold. All drawing happens in a logical 100 x 100 window centred on the
-// dial; angles are degrees counter-clockwise from 3 o'clock.
+// threshold; a value above the range puts the needle at the top while the
+// read-out shows the value itself. All drawing happens in a logical
+// 100 x 100 window centred on the dial; angles are degrees
+// counter-clockwise from 3 o'clock.
 
 #include <QColor>
 #include <QString>
@@ -114,8 +116,12 @@ protected:
 private:
     int alarmSpeed() const;
     void setIndicatorColour(const QColor &colour);
+    void showNumber(double v);
 
     double m_value = 0;
+    // The last value setValue was given (not a NaN): a change event applies
+    // it again.
+    double m_applied = 0;
     double m_maxValue = 0;
     double m_minValue = 0;
     int m_precision = 0;

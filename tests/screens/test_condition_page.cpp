@@ -300,47 +300,55 @@ void TestConditionPage::noCabShowsTheValuesWithNothingToEdit()
 
 void TestConditionPage::noCabKeepsTheLayoutAndNothingActs()
 {
-    // Laid out for the DDU1 display with changes staged, then the role is
-    // gone: a new opening keeps the layout as it was, and neither a click
-    // nor a key on Edit, Reset, Save or Discard does anything.
-    ShellFixture f(1);
+    // No cab chosen since the start (the role is 0 only then): the page is
+    // laid out as the view, a new opening keeps that layout, and neither a
+    // click (the form's slots reach hidden buttons too) nor a key on Edit,
+    // Reset, Save or Discard stages, writes or opens anything. The first
+    // opening once a cab is chosen lays the page out for that role.
+    ShellFixture f(0);
     MainWindow &w = f.open();
     Ui_MainWindow &ui = f.ui();
     f.tick();
+    QCOMPARE(DDU_Select.load(), 0);
     DDU_Maintenance_Password_lock = false;
     clickNamed(w, "condition");
-    clickNamed(w, "loco_edit");
-    typeEntry(w, "31005");
-    clickNamed(w, "cons_reset");
-    ConditionPage &page = w.screens().process().condition();
-    QVERIFY(page.pending(ConditionPage::kLocoRow));
     const QRect table = ui.t_condition->geometry();
     const QRect header = ui.condition_header->geometry();
     const QByteArray locoBefore = fileBytes(Loco_No_Dir());
+    const QByteArray wheelsBefore = fileBytes(WheelDia_Dir());
+    ConditionPage &page = w.screens().process().condition();
 
-    DDU_Select.store(0);
+    auto nothingActed = [&] {
+        QVERIFY(!ui.Gcondition_edit->isVisible());
+        QVERIFY(!ui.Gpassword_blur->isVisible());
+        QCOMPARE(DialogBox_Select, 0);
+        for (int row = 0; row < ui.t_condition->rowCount(); ++row)
+            QVERIFY2(!page.pending(row), qPrintable(QString::number(row)));
+        QCOMPARE(ui.t_condition->item(ConditionPage::kConsumedRow, 1)->text(),
+                 guiImage().MVB_Energy_Consumbed_String);
+        QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
+        QCOMPARE(fileBytes(WheelDia_Dir()), wheelsBefore);
+        QCOMPARE(Energy_Consumbed_reset.load(), 0);
+        QCOMPARE(Energy_Regenerated_reset.load(), 0);
+        QCOMPARE(Wheel_bool.load(), 0);
+    };
+
+    // Reset before Save: a save that ran after a reset that staged would
+    // ask the bus thread to zero a counter.
     for (const char *name : kPageButtons)
         clickNamed(w, name);
-    QVERIFY(!ui.Gcondition_edit->isVisible());
-    QVERIFY(!ui.Gpassword_blur->isVisible());
-    QCOMPARE(DialogBox_Select, 0);
-    QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
-    QCOMPARE(Energy_Consumbed_reset.load(), 0);
-    QCOMPARE(Energy_Regenerated_reset.load(), 0);
-    QVERIFY(page.pending(ConditionPage::kLocoRow)); // Discard did nothing either
-    QVERIFY(page.pending(ConditionPage::kConsumedRow));
-    QVERIFY(!page.pending(ConditionPage::kRegeneratedRow));
-    QCOMPARE(ui.t_condition->item(8, 1)->text(), guiImage().MVB_Energy_Regenerated_String);
+    nothingActed();
+    if (QTest::currentTestFailed())
+        return;
 
     clickNamed(w, "condition");
     QCOMPARE(ui.t_condition->geometry(), table);
     QCOMPARE(ui.condition_header->geometry(), header);
-    QVERIFY(!ui.t_condition->isColumnHidden(3));
-    QVERIFY(ui.loco_edit->isVisible()); // visibility as it was, but inert
-    clickNamed(w, "b1m1_edit");
-    QVERIFY(!ui.Gcondition_edit->isVisible());
+    QVERIFY(ui.t_condition->isColumnHidden(3));
+    for (const char *name : kPageButtons)
+        QVERIFY2(!w.findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
 
-    // By key: Enter with the cursor on each control of the page.
+    // By key: Enter at every cursor position the page's ring can hold.
     PressRecorder presses(w);
     for (int position = 0; position < int(std::size(kPageButtons)); ++position) {
         w.navigation().key_press_count = position;
@@ -350,8 +358,20 @@ void TestConditionPage::noCabKeepsTheLayoutAndNothingActs()
         for (const char *name : kPageButtons)
             QVERIFY2(!pressed.contains(QLatin1String(name)), name);
     }
-    QVERIFY(!ui.Gcondition_edit->isVisible());
-    QCOMPARE(DialogBox_Select, 0);
+    nothingActed();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The cab pop-up's choice of cab 1 gives the role DDU1: the next
+    // opening edits.
+    clickNamed(w, "Cab1A");
+    QCOMPARE(DDU_Select.load(), 3);
+    clickNamed(w, "condition");
+    QCOMPARE(ui.t_condition->geometry(), QRect(35, 57, 720, 396));
+    QVERIFY(!ui.t_condition->isColumnHidden(3));
+    clickNamed(w, "loco_edit");
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    QCOMPARE(DialogBox_Select, 5);
 }
 
 void TestConditionPage::entryPopupTakesTheKeys_data()

@@ -99,6 +99,8 @@ private slots:
     void lockRemembersWhichCodeOpenedIt();
     void oldSettingFileMovesUntilTheCodesAreInTheirFolder_data();
     void oldSettingFileMovesUntilTheCodesAreInTheirFolder();
+    void oldFileGoesOnlyOnceTheNewOneHoldsBothCodes_data();
+    void oldFileGoesOnlyOnceTheNewOneHoldsBothCodes();
     void codesFolderThatIsNoFolderRefusesBoth_data();
     void codesFolderThatIsNoFolderRefusesBoth();
     void oldFileThatIsNoRegularFileIsNotTaken_data();
@@ -454,6 +456,9 @@ void TestAccessCodes::oldSettingFileMovesUntilTheCodesAreInTheirFolder()
     QVERIFY(access_codes::moveOldSettingFile());
 
     QVERIFY(!QFile::exists(old));
+    // Nothing but the codes: a temporary file a cut copy left goes too.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"access_codes"});
     QCOMPARE(readAll(access_codes::settingFile()), interrupted ? oldCodes : unitCodes);
     QCOMPARE(modeOf(folder), mode_t(0700));
     QCOMPARE(modeOf(access_codes::settingFile()), mode_t(0600));
@@ -464,6 +469,68 @@ void TestAccessCodes::oldSettingFileMovesUntilTheCodesAreInTheirFolder()
     // The next start changes nothing.
     QVERIFY(access_codes::moveOldSettingFile());
     QVERIFY(access_codes::matches(Code::First, firstCode));
+}
+
+// The old file is removed only once the codes' file reads back with both
+// codes. A codes' file that came out empty or damaged (a move cut short on a
+// storage that kept the name but not the data) is written again from a
+// complete old file; an old file that lacks a code is never copied over a
+// codes' file, only where none stands yet, and stays. Each case holds at
+// the next start as well.
+void TestAccessCodes::oldFileGoesOnlyOnceTheNewOneHoldsBothCodes_data()
+{
+    const QByteArray both = twoCodes("1234", "2468");
+    const QByteArray firstOnly = both.left(both.indexOf('\n') + 1);
+    const QByteArray secondOnly = both.mid(both.indexOf('\n') + 1);
+    QTest::addColumn<QByteArray>("codesFile"); // "-": none
+    QTest::addColumn<QByteArray>("oldFile");
+    QTest::addColumn<QByteArray>("codesFileAfter");
+    QTest::addColumn<bool>("oldKept");
+    QTest::addColumn<bool>("firstWorks"); // 1234
+    QTest::addColumn<bool>("secondWorks"); // 2468
+    QTest::newRow("empty codes file") << QByteArray() << both << both << false << true << true;
+    QTest::newRow("codes file cut inside a record") << both.left(40) << both << both << false << true << true;
+    QTest::newRow("codes file of zero bytes where records were")
+        << QByteArray(both.size(), '\0') << both << both << false << true << true;
+    QTest::newRow("codes file with one code") << secondOnly << both << both << false << true << true;
+    QTest::newRow("old file lacks a code, no codes file yet")
+        << QByteArray("-") << firstOnly << firstOnly << true << true << false;
+    QTest::newRow("old file lacks a code, codes file empty") << QByteArray() << firstOnly << QByteArray() << true
+                                                              << false << false;
+    QTest::newRow("old file empty, codes file with one code") << secondOnly << QByteArray() << secondOnly << true
+                                                               << false << true;
+}
+
+void TestAccessCodes::oldFileGoesOnlyOnceTheNewOneHoldsBothCodes()
+{
+    QFETCH(QByteArray, codesFile);
+    QFETCH(QByteArray, oldFile);
+    QFETCH(QByteArray, codesFileAfter);
+    QFETCH(bool, oldKept);
+    QFETCH(bool, firstWorks);
+    QFETCH(bool, secondWorks);
+    const QString old = platform::faultDir() + "access_codes";
+    if (codesFile != "-")
+        writeAll(access_codes::settingFile(), codesFile);
+    writeAll(old, oldFile);
+
+    for (int start = 0; start < 2; ++start) {
+        if (start == 0 && !oldKept)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Access codes moved from"));
+        if (oldKept)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Access codes: .* does not hold both codes; it is kept"));
+        QVERIFY(access_codes::moveOldSettingFile());
+        QCOMPARE(QFile::exists(old), oldKept);
+        if (oldKept)
+            QCOMPARE(readAll(old), oldFile);
+        QCOMPARE(readAll(access_codes::settingFile()), codesFileAfter);
+        QCOMPARE(access_codes::matches(Code::First, "1234"), firstWorks);
+        QCOMPARE(access_codes::matches(Code::Second, "2468"), secondWorks);
+        // Never the defaults while a file stands.
+        QVERIFY(!access_codes::matches(Code::First, "5062"));
+        QVERIFY(!access_codes::matches(Code::Second, "7385"));
+    }
+    QFile::remove(old);
 }
 
 // Whatever stands at the codes' folder's name that is no folder of its own

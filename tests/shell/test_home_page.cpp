@@ -462,9 +462,19 @@ void TestHomePage::lampsAndChangeOnlyPictures()
     QCOMPARE(f.ui().mr_val->value(), 6.4);
 
     // Speed reaches the gauge.
+    QGauge *gauge = f.ui().gaugeWidget_4;
     img.MVB_Speed = 87;
     f.tick();
-    QCOMPARE(f.ui().gaugeWidget_4->value(), 87.0);
+    QCOMPARE(gauge->value(), 87.0);
+    // Above the dial's top the needle stops there and the read-out shows
+    // the speed the port reports, as the simulation page does.
+    for (int speed : {179, 200, 230}) {
+        img.MVB_Speed = speed;
+        img.MVB_Speed_String = QString::number(speed);
+        f.tick();
+        QCOMPARE(gauge->value(), qMin(speed, 180) * 1.0);
+        QCOMPARE(gauge->numericIndicator()->intValue(), speed);
+    }
 }
 
 void TestHomePage::convertersAndMotorsLatchRed()

@@ -96,7 +96,8 @@ private slots:
         QTest::addColumn<int>("digits");
         QTest::addColumn<QString>("style");
         //                              min   input  stored  error alarm shown digits style
-        QTest::newRow("above range") << 0.0 << 200.0 << 180.0 << true << 1 << 0.0 << 1 << kRed;
+        QTest::newRow("above range") << 0.0 << 200.0 << 180.0 << true << 1 << 200.0 << 3 << kRed;
+        QTest::newRow("far above range") << 0.0 << 1200.0 << 180.0 << true << 1 << 1200.0 << 4 << kRed;
         QTest::newRow("below range") << 0.0 << -5.0 << 0.0 << true << 0 << 0.0 << 1 << kGreen;
         QTest::newRow("at threshold") << 0.0 << 140.0 << 140.0 << false << -1 << 140.0 << 3 << kRed;
         QTest::newRow("just below") << 0.0 << 139.5 << 139.5 << false << 0 << 139.5 << 3 << kGreen;
@@ -138,6 +139,41 @@ private slots:
         QCOMPARE(gauge.numericIndicator()->value(), shown);
         QCOMPARE(gauge.numericIndicator()->digitCount(), digits);
         QCOMPARE(gauge.numericIndicator()->styleSheet(), style);
+    }
+
+    // A speed above the dial's top after a climb: the needle stays at the
+    // top, the read-out follows the speed (not the last value in range) in
+    // the alarm colour, and keeps it through a change event, which applies
+    // the value again.
+    void overspeedShowsTheSpeedWithTheNeedleAtTheTop()
+    {
+        const int side = 400;
+        QGauge gauge;
+        QGauge::setSpeedSource(&busSpeed);
+        for (int speed : {150, 179, 200}) {
+            g_speed = speed;
+            gauge.setValue(speed);
+        }
+        QCOMPARE(gauge.value(), 180.0);
+        QCOMPARE(gauge.numericIndicator()->value(), 200.0);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        const QImage image = render(gauge, side);
+        QVERIFY(isRed(dialPixel(image, side, -40, 35)));   // the bar runs to the top
+        QVERIFY(isBlack(dialPixel(image, side, -55, 35))); // and no further
+
+        gauge.setEnabled(false);
+        gauge.setEnabled(true);
+        gauge.setFont(QFont(QStringLiteral("Sans"), 31));
+        QCOMPARE(gauge.value(), 180.0);
+        QCOMPARE(gauge.numericIndicator()->value(), 200.0);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+
+        // Back in range: the number and the needle follow again.
+        g_speed = 120;
+        gauge.setValue(120);
+        QCOMPARE(gauge.value(), 120.0);
+        QCOMPARE(gauge.numericIndicator()->value(), 120.0);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGreen);
     }
 
     void setValueIntConverts()
