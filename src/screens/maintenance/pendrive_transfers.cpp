@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -341,6 +342,21 @@ Report popupBackup() { return backupConfiguration(kPopupBackupTexts, true); }
 
 Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiteral("zelk_new")); }
 
+// A full path for each of the unit's own names, patterns filled in as wide
+// as the names the unit writes there (a day file's date, an export's stamp),
+// and the names no import brings: the files a "not a file" text can name.
+QStringList ownNameExamples()
+{
+    static const QRegularExpression choice(QStringLiteral("\\[[^\\]]*\\]"));
+    QStringList files;
+    for (const platform::unitfiles::OwnName &own : platform::unitfiles::ownNames()) {
+        QString name = QLatin1String(own.pattern);
+        name.replace(choice, QStringLiteral("6")).replace(QLatin1Char('*'), QStringLiteral("DDU1_00000_00_00_0000_00_00_00"));
+        files << own.folder() + name;
+    }
+    return files + platform::unitfiles::neverImported();
+}
+
 QList<resulttexts::Shown> resultTexts()
 {
     using resulttexts::Place;
@@ -355,7 +371,7 @@ QList<resulttexts::Shown> resultTexts()
     QStringList steps;
     for (const Step step : kSteps)
         steps << stepText(step);
-    for (const QString &file : platform::unitfiles::all() + platform::unitfiles::neverImported())
+    for (const QString &file : ownNameExamples())
         steps << stepNotAFile(file);
     QList<resulttexts::Shown> shown;
     for (const auto &transfer : transfers) {
