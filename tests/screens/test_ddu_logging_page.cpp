@@ -399,7 +399,7 @@ void TestDduLoggingPage::codePrompts()
                 {ui.filetransfer_button, "DDS Transfer", {58, 320, 180, 84}},
                 {ui.Wheeldia_transfer_button, "Wheel Dia \nTransfer", {296, 320, 180, 84}},
                 {ui.dduconfigure_close_button, "Close", {534, 320, 180, 84}},
-                {ui.ddsstatus_label, "", {120, 50, 540, 50}},
+                {ui.ddsstatus_label, "", {120, 30, 540, 110}}, // room for a wrapped result
             };
             for (const auto &c : children) {
                 QVERIFY(c.widget->isVisible());
@@ -423,7 +423,7 @@ void TestDduLoggingPage::codePrompts()
         QCOMPARE(ui.filetransfer_frompendrive_button->geometry(), QRect(296, 200, 180, 84));
         QCOMPARE(ui.filetransfer_topendrive_button->text(), QStringLiteral("File Transfer\nTo Pendrive"));
         QCOMPARE(ui.ddusettings_sdcardcheck_button->geometry(), QRect(296, 320, 180, 84));
-        QCOMPARE(ui.pendrivestatus_label->geometry(), QRect(120, 50, 540, 50));
+        QCOMPARE(ui.pendrivestatus_label->geometry(), QRect(120, 30, 540, 110)); // room for a wrapped result
         QVERIFY(ui.pendrivestatus_label->text().isEmpty());
         f.shot(QStringLiteral("ddu_settings_page"));
         break;

@@ -244,7 +244,10 @@ void TestCaptionFit::everyResultTextFits()
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DateTimeOff_Duplicate not a file")));
     QVERIFY(texts.contains(QStringLiteral("TRANSFER COMPLETED, 2147483647 ENTRIES LEFT OUT!")));
     QVERIFY(texts.contains(QStringLiteral(" Finished, 2147483647 entries left out")));
-    QCOMPARE(clippedResultTexts(w), QStringList());
+    const QStringList clipped = clippedResultTexts(w);
+    for (const QString &line : clipped)
+        qWarning().noquote() << line;
+    QCOMPARE(clipped, QStringList());
 }
 
 int main(int argc, char **argv)
