@@ -7,6 +7,7 @@
 #include "bus/shared_state.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -144,8 +145,12 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     }
     line += QStringLiteral("#\n");
 
-    QFile file(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string);
-    if (!file.open(QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text)) {
+    // Only a regular file, never through a link: a pipe at the day file's
+    // name would take lines until its buffer is full and then hold the logger.
+    QFile file;
+    if (platform::openRegularFile(file, Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string,
+                                  QIODevice::Append | QIODevice::ReadWrite | QIODevice::Text, true)
+        != platform::OpenedFile::Opened) {
         qDebug() << "Unable to open DDS Fault file";
         return Line::None;
     }

@@ -169,6 +169,10 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     if (stage)
         stage(Stage::Reading);
     const ddsstore::Snapshot store = ddsstore::snapshot();
+    // An export without a part of the store would mark records as exported
+    // that never reached the stick.
+    if (store.readFailed)
+        return failed(QStringLiteral("reading the DDS files"));
     const QVector<DDS_All_Variable> records =
         select(store.records, store.positions, mode, store.total, store.newCount);
     const int of = int(records.size());

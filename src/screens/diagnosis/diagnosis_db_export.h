@@ -51,7 +51,9 @@ struct Outcome {
     int written = 0;    // records in the document
 };
 
-// One whole export: the records read under the store's lock, the document
+// One whole export: the records read under the store's lock (a DDS file
+// that stands at its name but cannot be read, a pipe or a folder there,
+// ends it before anything is written), the document
 // written whole next to the DDS files, the stick mounted (nosuid, nodev,
 // noexec), the copy checked, the stick unmounted, the local file removed,
 // and only then the exported records marked. While another operation
