@@ -8,6 +8,8 @@
 #include "bus/text_forms.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
+#include "platform/rate_limited_log.h"
+#include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -68,6 +70,27 @@ void storeRegenerated(const EnergyCounter &c)
     File_Energy_Regenerated_GWH = c.gwh;
 }
 
+// A counter file that cannot be opened for a write: the bus thread meets
+// it at every cycle in which a counter grows, so the line is written as a
+// burst starts and then at most once a second with the count. Energy lock
+// held.
+void reportWriteOpenFailureLocked(const QString &path)
+{
+    static platform::RateLimitedCount reports;
+    static qint64 failures = 0;
+    if (const qint64 count = reports.due(++failures))
+        qDebug().noquote() << "Unable to open DDS Fault file" << path
+                           << QStringLiteral("(%1 times since the last line)").arg(count);
+}
+
+// Opens a counter file as every file of the unit is opened: never through
+// a link, never waiting on a pipe or a device planted at its name, and only
+// a regular file (platform/regular_file.h says so in the log).
+bool openCounterFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create)
+{
+    return platform::openRegularFile(file, path, mode, create) == platform::OpenedFile::Opened;
+}
+
 // The last whole line of `data` (the tail of a file), without its line feed.
 // Empty when `data` does not end with a line feed, or when the line may
 // begin before the tail.
@@ -89,8 +112,8 @@ QByteArray lastLineOf(QByteArray data, bool fromStartOfFile)
 bool readNewestRecord(const QString &path, EnergyCounter &consumed, EnergyCounter &regenerated, bool &valid,
                       qint64 &size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openCounterFile(file, path, QIODevice::ReadOnly, false))
         return false;
     size = file.size();
     valid = false;
@@ -136,8 +159,8 @@ bool replaceFile(const QString &path, const QByteArray &content)
 
 void fileCheckLocked(int kind)
 {
-    QFile file(energyFilePath(kind));
-    if (!file.open(QIODevice::ReadWrite)) {
+    QFile file;
+    if (!openCounterFile(file, energyFilePath(kind), QIODevice::ReadWrite, true)) {
         qDebug() << "Unable to open Enegry file";
         return;
     }
@@ -161,7 +184,7 @@ void fileCheckLocked(int kind)
     if (keep != size) {
         qDebug() << "Enegry ALL is not ok" << size;
         if (!file.resize(keep))
-            qDebug() << "Exception energy check" << file.errorString();
+            qDebug().noquote() << "Exception energy check" << energyFilePath(kind) << file.errorString();
     } else {
         qDebug() << "Enegry ALL is ok";
     }
@@ -172,9 +195,9 @@ void fileCheckLocked(int kind)
 void deleteLocked(int kind)
 {
     qDebug() << "Deleting FILE " << kind;
-    QFile file(energyFilePath(kind));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "Unable to open DDS Fault file";
+    QFile file;
+    if (!openCounterFile(file, energyFilePath(kind), QIODevice::WriteOnly | QIODevice::Truncate, true)) {
+        reportWriteOpenFailureLocked(energyFilePath(kind));
         return;
     }
     file.flush();
@@ -186,9 +209,9 @@ void deleteLocked(int kind)
 bool appendRecordLocked(int kind, const QByteArray &record)
 {
     const QString path = energyFilePath(kind);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        qDebug() << "Unable to open DDS Fault file";
+    QFile file;
+    if (!openCounterFile(file, path, QIODevice::ReadWrite, true)) {
+        reportWriteOpenFailureLocked(path);
         return false;
     }
     const qint64 size = file.size();
@@ -201,7 +224,7 @@ bool appendRecordLocked(int kind, const QByteArray &record)
     // A failed append is cut back, so the file still ends on a whole record.
     const bool written = platform::appendSynced(file, record, nullptr, false);
     if (!written)
-        qDebug() << "Exception write energy" << file.errorString();
+        qDebug().noquote() << "Exception write energy" << path << file.errorString();
     file.close();
     return written;
 }

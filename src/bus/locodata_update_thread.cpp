@@ -5,12 +5,12 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
-#include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
+#include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -19,10 +19,7 @@
 #include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -253,26 +250,23 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
 
 bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes)
 {
-    int fd = -1;
-    int error = 0;
-    const platform::AppendOpen opened = platform::openAppendOnly(path, &fd, &error);
-    if (opened != platform::AppendOpen::Opened) {
-        const QString reason = opened == platform::AppendOpen::NoRegularFile ? QStringLiteral("(no regular file)")
-                                                                             : QString::fromLocal8Bit(std::strerror(error));
+    QFile file;
+    const platform::OpenedFile opened =
+        platform::openRegularFile(file, path, QIODevice::WriteOnly | QIODevice::Append, true);
+    if (opened != platform::OpenedFile::Opened) {
+        const QString reason = opened == platform::OpenedFile::Refused ? QStringLiteral("(no regular file)")
+                                                                        : QStringLiteral("(not opened)");
         if (const qint64 count = openReports_.due(++openFailures_))
             qDebug().noquote() << "Unable to open DDS Fault file" << path << reason
                                << QStringLiteral("(%1 times since the last line)").arg(count);
         return false;
     }
-    bool written = platform::writeAll(fd, bytes);
-    int writeError = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString error = file.errorString();
+    file.close();
     if (!written) {
         if (const qint64 count = writeReports_.due(++writeFailures_))
-            qDebug().noquote() << "Exception Read_DDS_File" << path << std::strerror(writeError)
+            qDebug().noquote() << "Exception Read_DDS_File" << path << error
                                << QStringLiteral("(%1 times since the last line)").arg(count);
     }
     return true;

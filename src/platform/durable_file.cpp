@@ -1,5 +1,7 @@
 #include "platform/durable_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +15,20 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// A file opened on a descriptor (openRegularFile) has no name of its own.
+QString nameOf(const QFile &file)
+{
+    return file.fileName().isEmpty() ? QStringLiteral("descriptor %1").arg(file.handle()) : file.fileName();
+}
+
+} // namespace
 
 bool syncFile(QFile &file)
 {
     if (!file.flush()) {
-        qWarning().noquote() << "Cannot flush" << file.fileName() << file.errorString();
+        qWarning().noquote() << "Cannot flush" << nameOf(file) << file.errorString();
         return false;
     }
     const int fd = file.handle();
@@ -28,7 +39,7 @@ bool syncFile(QFile &file)
         rc = ::fsync(fd);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        qWarning().noquote() << "Cannot sync" << file.fileName() << std::strerror(errno);
+        qWarning().noquote() << "Cannot sync" << nameOf(file) << std::strerror(errno);
         return false;
     }
     return true;
@@ -42,12 +53,12 @@ bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter, bool 
     const qint64 written = file.write(bytes);
     const bool flushed = written == bytes.size() && (sync ? syncFile(file) : file.flush());
     if (!flushed) {
-        qWarning().noquote() << "Cannot append to" << file.fileName() << file.errorString();
+        qWarning().noquote() << "Cannot append to" << nameOf(file) << file.errorString();
         // Take back whatever part reached the file, so the next append starts
         // on a whole record again.
         file.flush();
         if (!file.resize(before))
-            qWarning().noquote() << "Cannot cut back" << file.fileName() << file.errorString();
+            qWarning().noquote() << "Cannot cut back" << nameOf(file) << file.errorString();
         return false;
     }
     if (sizeAfter)
@@ -57,9 +68,11 @@ bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter, bool 
 
 bool syncPath(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot sync" << path << file.errorString();
+    // Only the regular file written there: what took its place since (a
+    // pipe, whose open would wait) is refused, not synced.
+    QFile file;
+    if (openRegularFile(file, path, QIODevice::ReadOnly) != OpenedFile::Opened) {
+        qWarning().noquote() << "Cannot sync" << path;
         return false;
     }
     return syncFile(file);
@@ -68,7 +81,7 @@ bool syncPath(const QString &path)
 bool truncateSynced(QFile &file, qint64 size)
 {
     if (!file.resize(size)) {
-        qWarning().noquote() << "Cannot cut" << file.fileName() << file.errorString();
+        qWarning().noquote() << "Cannot cut" << nameOf(file) << file.errorString();
         return false;
     }
     return syncFile(file);

@@ -7,6 +7,7 @@
 #include "bus/shared_state.h"
 #include "platform/guarded.h"
 #include "platform/rate_limited_log.h"
+#include "platform/regular_file.h"
 #include "bus/shared_tables.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
@@ -19,7 +20,6 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -33,6 +33,21 @@ using namespace recorderio;
 namespace {
 
 QString currentPath() { return DDS_Fault_DIR(); }
+
+// Opens a DDS file as every file of the unit is opened: never through a
+// link, never waiting on a pipe or a device planted at its name, and only a
+// regular file (refusals are logged by platform/regular_file.h, at a pace:
+// every record, going fault and load meets them). `create`: a missing file
+// is made, for the writers.
+platform::OpenedFile openDdsFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create)
+{
+    return platform::openRegularFile(file, path, mode, create);
+}
+
+bool openedDdsFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create)
+{
+    return openDdsFile(file, path, mode, create) == platform::OpenedFile::Opened;
+}
 
 // The write group open on this thread (file_thread::WriteGroup).
 struct Group {
@@ -98,9 +113,9 @@ void writeFileNoLocked(int number)
 // Empties one DDS file (created when missing).
 bool emptyFileLocked(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        qDebug() << "Unable to open DDS Fault file";
+    QFile file;
+    if (!openedDdsFile(file, path, QIODevice::ReadWrite, true)) {
+        qDebug().noquote() << "Unable to open DDS Fault file" << path;
         return false;
     }
     return truncateSynced(file, 0);
@@ -156,8 +171,8 @@ void switchLocked()
 // file holds none or its last record is damaged.
 qint64 lastRefNumberLocked(int number)
 {
-    QFile file(DDS_File_Path(number));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openedDdsFile(file, DDS_File_Path(number), QIODevice::ReadOnly, false))
         return -1;
     const qint64 n = file.size() / Max_DDS_Char;
     if (n == 0 || !file.seek((n - 1) * Max_DDS_Char))
@@ -241,11 +256,11 @@ void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
                                     .arg(reads);
 }
 
-// Reads the open DDS file `file` up to the largest file the store writes
+// Reads the open DDS file `file` (at `path`) up to the largest file the store writes
 // (ddsstore::kMaxFileBytes): a larger one (imported, damaged) is read as
 // its newest whole records within that bound, so no going fault, load or
 // transfer holds a file of any size in memory.
-BoundedRecords readWithinBound(QFile &file)
+BoundedRecords readWithinBound(QFile &file, const QString &path)
 {
     BoundedRecords out;
     const qint64 size = file.size();
@@ -255,7 +270,7 @@ BoundedRecords readWithinBound(QFile &file)
         const qint64 kept = ddsstore::kMaxFileBytes / Max_DDS_Char;
         out.firstRecord = out.records - kept;
         from = out.firstRecord * Max_DDS_Char;
-        reportOversizedLocked(file.fileName(), out.records, kept);
+        reportOversizedLocked(path, out.records, kept);
     }
     if (!file.seek(from)) {
         out.failed = true;
@@ -292,8 +307,8 @@ QString asStored(const QString &text) { return ddsrecord::decode(ddsrecord::enco
 // document's number when that file holds none or its records are broken.
 void refNumberFromCurrentLocked()
 {
-    QFile file(currentPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openedDdsFile(file, currentPath(), QIODevice::ReadOnly, false)) {
         qDebug() << "File Not Found";
         return;
     }
@@ -358,8 +373,8 @@ void file_thread::DDS_File_Check()
 {
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
-        QFile file(currentPath());
-        if (!file.open(QIODevice::ReadWrite)) {
+        QFile file;
+        if (!openedDdsFile(file, currentPath(), QIODevice::ReadWrite, true)) {
             reportWriteFailureLocked(currentPath());
             return;
         }
@@ -465,20 +480,21 @@ namespace {
 // queues its diagnosis row; false when the record was not appended.
 bool appendRecordLocked(const DDS_All_Variable &record)
 {
-    QFile file(currentPath());
-    if (!file.open(QIODevice::ReadWrite)) {
-        reportWriteFailureLocked(currentPath());
+    const QString path = currentPath();
+    QFile file;
+    if (!openedDdsFile(file, path, QIODevice::ReadWrite, true)) {
+        reportWriteFailureLocked(path);
         return false;
     }
     const QByteArray bytes = ddsrecord::build(record);
     qint64 size = 0;
     if (!appendSynced(file, bytes, &size, group.depth == 0)) {
-        reportWriteFailureLocked(currentPath());
+        reportWriteFailureLocked(path);
         return false;
     }
     writeFaultLocked().clear();
     if (group.depth > 0)
-        group.unsynced.insert(file.fileName());
+        group.unsynced.insert(path);
     file.close();
     checkFileDirLocked(size);
 
@@ -526,12 +542,13 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
 {
     platform::guarded("Exception DDS_Data_Update", [&] {
         QMutexLocker lock(&storeMutex());
-        QFile file(currentPath());
-        if (!file.open(QIODevice::ReadWrite)) {
+        const QString path = currentPath();
+        QFile file;
+        if (!openedDdsFile(file, path, QIODevice::ReadWrite, false)) {
             qDebug() << "Unable to open DDS Fault file";
             return;
         }
-        const BoundedRecords read = readWithinBound(file);
+        const BoundedRecords read = readWithinBound(file, path);
         const QByteArray &data = read.bytes;
         const qint64 base = read.firstRecord * Max_DDS_Char; // where `data` starts in the file
         const QByteArray wantFault = ddsrecord::encode(asStored(going.fault));
@@ -555,14 +572,14 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
             const QByteArray ticksOff = ddsrecord::ticksOffBytes(going.ticksOff);
             if (!file.seek(base + start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
                 || !file.seek(base + start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
-                qWarning().noquote() << "Cannot patch record" << read.firstRecord + i << "of" << file.fileName()
+                qWarning().noquote() << "Cannot patch record" << read.firstRecord + i << "of" << path
                                      << file.errorString();
                 return;
             }
             if (group.depth > 0) {
                 if (!file.flush())
                     return;
-                group.unsynced.insert(file.fileName());
+                group.unsynced.insert(path);
             } else if (!syncFile(file)) {
                 return;
             }
@@ -661,16 +678,20 @@ namespace {
 // DDS file 1 or 2 as the store reads it; `present` tells whether it exists.
 BoundedRecords recordsOfLocked(int number, bool *present = nullptr)
 {
-    QFile file(DDS_File_Path(number));
+    const QString path = DDS_File_Path(number);
+    QFile file;
+    const platform::OpenedFile opened = openDdsFile(file, path, QIODevice::ReadOnly, false);
+    // Anything at the name is present: what is no regular file there (a
+    // link, a pipe, a folder) is a file that cannot be read, not a missing one.
     if (present)
-        *present = file.exists();
-    if (!file.open(QIODevice::ReadOnly)) {
+        *present = opened != platform::OpenedFile::Missing;
+    if (opened != platform::OpenedFile::Opened) {
         qDebug() << "File Not Found";
         BoundedRecords none;
-        none.failed = file.exists();
+        none.failed = opened != platform::OpenedFile::Missing;
         return none;
     }
-    return readWithinBound(file);
+    return readWithinBound(file, path);
 }
 
 QByteArray bytesOfLocked(int number) { return recordsOfLocked(number).bytes; }
@@ -732,8 +753,6 @@ FileCopies fileBytes()
     guarded("Exception", [&] {
         QMutexLocker lock(&storeMutex());
         for (int i = 0; i < 2; ++i) {
-            if (!QFileInfo::exists(DDS_File_Path(i + 1)))
-                continue;
             const BoundedRecords read = recordsOfLocked(i + 1, &copies.present[i]);
             copies.bytes[i] = read.bytes;
             if (read.failed)
@@ -811,6 +830,7 @@ Snapshot snapshot()
             out.total = dds_info[DdsInfo::TotalDDS].load();
             out.newCount = dds_info[DdsInfo::NewDDS].load();
         }
+        out.readFailed = older.failed || current.failed;
         int bad = 0;
         int fileStart = 0; // the place of the file's first record
         for (const BoundedRecords *file : {&older, &current}) {

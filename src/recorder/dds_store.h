@@ -57,6 +57,9 @@ struct Snapshot {
     QVector<int> positions;
     int total = 0;    // TotalDDS
     int newCount = 0; // NewDDS
+    // A DDS file stands at its name but could not be read (no regular
+    // file, a read error): the records miss its part of the store.
+    bool readFailed = false;
 };
 Snapshot snapshot();
 

@@ -13,6 +13,7 @@
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/clock.h"
+#include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "recorder/file_thread.h"
 #include "recorder/recorder_io.h"
@@ -54,13 +55,23 @@ int decimalOrZero(const QString &text)
     return ok ? value : 0;
 }
 
+// Opens a stamp file as every file of the unit is opened: never through a
+// link, never waiting on a pipe or a device planted at its name, and only a
+// regular file (refusals are logged by platform/regular_file.h). A missing
+// file is made when it is to be written.
+bool openStampFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    const bool writes = mode.testFlag(QIODevice::WriteOnly);
+    return platform::openRegularFile(file, path, mode, writes) == platform::OpenedFile::Opened;
+}
+
 // The last stamp of a stamp file, 0 when its last line is not one or holds
 // a time outside the range a stamp can have. Returns false when the file
 // cannot be opened.
 bool lastStamp(const QString &path, quint32 *value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openStampFile(file, path, QIODevice::ReadOnly | QIODevice::Text))
         return false;
     const qint64 size = file.size();
     if (size > kStampBytes - 1 && !file.seek(size - kStampBytes))
@@ -148,8 +159,8 @@ void file_thread::DateTime_File_Check(int kind)
     guarded("Exception date time file check", [kind] {
         QMutexLocker lock(&stampMutex());
         rememberedStamp(kind) = datetime_linux.load();
-        QFile file(stampPath(kind));
-        if (!file.open(QIODevice::ReadWrite)) {
+        QFile file;
+        if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
             qDebug() << "Unable to open DateTime file";
             return;
         }
@@ -213,8 +224,8 @@ void file_thread::DateTime_Write(int kind)
         if (quietNodes.contains(snapshotImage().MVB_ICP1_Node_String))
             return;
 
-        QFile file(stampPath(kind));
-        if (!file.open(QIODevice::ReadWrite)) {
+        QFile file;
+        if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
             qDebug() << "Unable to open DDS Fault file";
             return;
         }

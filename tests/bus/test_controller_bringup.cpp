@@ -6,7 +6,12 @@
 
 #include "bus_link_fixture.h"
 
+#include "bus/bus_cycle_steps.h"
+#include "support/planted_files.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 using namespace buslink;
 
@@ -33,6 +38,7 @@ private slots:
     void noDataImageIsTheAllStaleState();
     void lateControllerIsBroughtUp();
     void lostLinkIsQuietAndRecovers();
+    void aPipeAtTheEnergyFileHoldsNothing();
 
 private:
     void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
@@ -167,6 +173,40 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
     QVERIFY(runUntil(again, [] { return isLive(snapshotImage()); }));
     QCOMPARE(MVB_HW_Enable.load(), 0);
     QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
+}
+
+// A pipe at ENG_File, which the thread reads before anything else: the
+// thread neither waits on it nor stops later for it. The controller is
+// brought up, the vehicle's values come, and a stop ends the thread in time.
+void TestControllerBringUp::aPipeAtTheEnergyFileHoldsNothing()
+{
+    const QString engFile = ENG_File_DIR();
+    QVERIFY(QDir().mkpath(QFileInfo(engFile).path()));
+    QVERIFY(testsupport::planted::plant(testsupport::planted::Kind::Pipe, engFile));
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
+    vehicle.publish();
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    ControllerLink::Timing timing;
+    timing.retryMs = kRetryMs;
+    f.startThread(timing, standardBusCycleSteps()); // the program's steps, the counter files' included
+    const bool live = runUntil(vehicle, [] { return isLive(snapshotImage()); });
+    if (!live) // the thread waits in its start-up: free it, so that the test ends
+        testsupport::planted::unblockPipe(engFile);
+    QVERIFY2(live, "no live data: the bus thread waited on ENG_File");
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    f.thread()->requestInterruption();
+    // The program's promise: stopped within 2 s at any moment.
+    QVERIFY2(f.thread()->wait(QDeadlineTimer(2000)), qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(QFileInfo(engFile).exists() && !QFileInfo(engFile).isFile()); // passed by, left as it stands
 }
 
 QTEST_GUILESS_MAIN(TestControllerBringUp)

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "recorder/recorder_state.h"
 #include "support/memory_port_source.h"
+#include "support/planted_files.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 
@@ -273,6 +274,49 @@ private slots:
         QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002003);
         QVERIFY(QDir(eng()).removeRecursively());
         QVERIFY(QDir(dup()).removeRecursively());
+    }
+
+    // What stands at ENG_File is no counter file: a pipe (whose open waits
+    // for a writer), a link to a file elsewhere, a folder. The start-up, the
+    // cycle's writes and the entry pass it by at once, write nothing through
+    // it, and go on with the copy.
+    void engFileThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
+                          testsupport::planted::Kind::Folder})
+            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+    }
+    void engFileThatIsNoRegularFile()
+    {
+        using namespace testsupport::planted;
+        QFETCH(int, kind);
+        const QString outside = tree->filePath(QStringLiteral("ZELK_DDU"));
+        QVERIFY(writeFile(dup(), rec({3, 2, 1}, {0, 1, 0})));
+        QVERIFY(plant(Kind(kind), eng(), outside));
+        const auto unblock = [this] { unblockPipe(eng()); };
+        const int guardMs = testsupport::scaledMs(10000); // only against a hang
+
+        QVERIFY2(endsWithin(guardMs, [] { Read_Enegry(); }, unblock), "the start-up waited on ENG_File");
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002003);
+
+        // A growing counter: the copy takes the record, ENG_File is passed by.
+        setPort1030({500, 2, 1}, {0, 1, 0});
+        QVERIFY2(endsWithin(guardMs, [this] { ddu1Cycle(); }, unblock), "the cycle waited on ENG_File");
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002500);
+        QVERIFY(readFile(dup()).endsWith(rec({500, 2, 1}, {0, 1, 0})));
+
+        // The entry cannot reach both files: refused, as "File Not Saved".
+        bool saved = true;
+        QVERIFY2(endsWithin(guardMs, [&saved] { saved = enterEnergyCounters({1, 2, 3}, {4, 5, 6}); }, unblock),
+                 "the entry waited on ENG_File");
+        QVERIFY(!saved);
+        QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002500);
+
+        if (Kind(kind) == Kind::Link) {
+            QCOMPARE(readFile(outside), kLinkTarget);
+            QVERIFY(QFileInfo(eng()).isSymLink());
+        }
     }
 
     // ---- Size limits ----

@@ -5,6 +5,7 @@
 #include "recorder/dds_store.h"
 #include "recorder_fixture.h"
 #include "support/log_capture.h"
+#include "support/planted_files.h"
 
 #include <QRegularExpression>
 
@@ -330,6 +331,57 @@ private slots:
         file_thread::DDS_Record_Write(recordOf(0));
         QCOMPARE(info(DdsInfo::TotalDDS), Max_DDS_NO + 1);
         QCOMPARE(ddsstore::writeFault(), QString());
+    }
+
+    // A pipe, a link or a folder at the older DDS file: the start-up, the
+    // loader's read, the export's snapshot and the transfer's copy pass it
+    // by at once; the two last say that a file could not be read.
+    void olderFileThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
+                          testsupport::planted::Kind::Folder})
+            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+    }
+    void olderFileThatIsNoRegularFile()
+    {
+        using namespace testsupport::planted;
+        QFETCH(int, kind);
+        const QString outside = fx.tmp->filePath(QStringLiteral("elsewhere"));
+        fx.write(file1(), records(3));
+        QVERIFY(plant(Kind(kind), file2(), outside));
+        if (Kind(kind) == Kind::Link) // records a link must not bring in
+            fx.write(outside, records(2, 100));
+        const auto unblock = [] { unblockPipe(file2()); };
+        const int guardMs = testsupport::scaledMs(10000); // only against a hang
+
+        QVERIFY2(endsWithin(guardMs, [] { file_thread::DDS_INFO_Check(); }, unblock), "start-up waited on DDS_fault2");
+        QCOMPARE(info(DdsInfo::RefNumber), 3);
+        QVector<DDS_All_Variable> loaded;
+        QVERIFY2(endsWithin(guardMs, [&] { loaded = ddsstore::readAll(); }, unblock), "the load waited on DDS_fault2");
+        QCOMPARE(loaded.size(), 3);
+        ddsstore::Snapshot snapshot;
+        QVERIFY2(endsWithin(guardMs, [&] { snapshot = ddsstore::snapshot(); }, unblock), "the export waited");
+        QVERIFY(snapshot.readFailed);
+        ddsstore::FileCopies copies;
+        QVERIFY2(endsWithin(guardMs, [&] { copies = ddsstore::fileBytes(); }, unblock), "the transfer waited");
+        QVERIFY(copies.readFailed);
+        QVERIFY(copies.present[1]);
+        QCOMPARE(copies.bytes[1], QByteArray());
+    }
+
+    // A link at the current file: a record is not written through it, and
+    // the write fault names the file.
+    void linkAtTheCurrentFileIsNotWrittenThrough()
+    {
+        const QString outside = fx.tmp->filePath(QStringLiteral("ZELK_DDU"));
+        QVERIFY(testsupport::planted::plant(testsupport::planted::Kind::Link, file1(), outside));
+        file_thread::DDS_File_Check();
+        file_thread::DDS_Record_Write(recordOf(0));
+        QCOMPARE(fx.read(outside), testsupport::planted::kLinkTarget);
+        QCOMPARE(ddsstore::writeFault(), file1());
+        QCOMPARE(info(DdsInfo::TotalDDS), 0);
+        QVERIFY(dds_table_update.empty());
     }
 
     void rotationAt2000_data()

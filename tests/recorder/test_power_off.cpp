@@ -1,7 +1,10 @@
 // Power-off stamps and the condition files on real files.
 #include "recorder_fixture.h"
+#include "support/planted_files.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -181,6 +184,70 @@ private slots:
         setNow(kFixedNow + 50);
         file_thread::DateTime_Write(1);
         QCOMPARE(fx.read(DDS_DateTime_Dir()), stamp(quint32(kFixedNow)) + stamp(quint32(kFixedNow + 50)));
+    }
+
+    // ---- What is no stamp file ----
+
+    // A pipe, a link or a folder at DateTimeOff: the start-up and the stamp
+    // writes pass it by at once, write nothing through a link, and the
+    // power-off time comes from the duplicate.
+    void stampFileThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
+                          testsupport::planted::Kind::Folder})
+            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+    }
+    void stampFileThatIsNoRegularFile()
+    {
+        using namespace testsupport::planted;
+        QFETCH(int, kind);
+        const QString path = DDS_DateTime_Dir();
+        const QString outside = fx.tmp->filePath(QStringLiteral("ZELK_DDU"));
+        const auto unblock = [path] { unblockPipe(path); };
+        const int guardMs = testsupport::scaledMs(10000); // only against a hang
+        fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000050));
+        QVERIFY(plant(Kind(kind), path, outside));
+
+        QVERIFY2(endsWithin(guardMs, [] { file_thread::startUp(); }, unblock), "the start-up waited on DateTimeOff");
+        QCOMPARE(datetime_linux_Read.load(), 1600000053u);
+        if (Kind(kind) == Kind::Link) // not cut to whole stamps through the link
+            QCOMPARE(fx.read(outside), kLinkTarget);
+
+        // Planted again during the run: the stamp is not written there.
+        QVERIFY(plant(Kind(kind), path, outside));
+        QVERIFY2(endsWithin(guardMs, [] { file_thread::DateTime_Write(1); }, unblock),
+                 "the stamp write waited on DateTimeOff");
+        if (Kind(kind) == Kind::Link) {
+            QCOMPARE(fx.read(outside), kLinkTarget);
+            QVERIFY(QFileInfo(path).isSymLink());
+        }
+        setNow(kFixedNow + 1);
+        file_thread::DateTime_Write(2); // the duplicate still takes its stamps
+        QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), stamp(1600000050) + stamp(quint32(kFixedNow + 1)));
+    }
+
+    // The recorder thread itself over a pipe at DateTimeOff: its start-up
+    // ends and a stop ends the thread within the program's 2 s.
+    void recorderThreadIsNotHeldByAPipeAtTheStampFile()
+    {
+        const QString path = DDS_DateTime_Dir();
+        fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000000) + stamp(1600000050));
+        QVERIFY(testsupport::planted::plant(testsupport::planted::Kind::Pipe, path));
+        file_thread recorder;
+        // Should the thread wait on the pipe, it is freed so the test ends.
+        const auto release = qScopeGuard([&] {
+            while (!recorder.stop(100))
+                testsupport::planted::unblockPipe(path);
+        });
+        recorder.start();
+        // The start-up's last step keeps only the duplicate's last stamp.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.read(DDS_DateTime_Duplicate_Dir()) == stamp(1600000050),
+                                 testsupport::scaledMs(10000));
+        QCOMPARE(datetime_linux_Read.load(), 1600000053u);
+        QElapsedTimer stopping;
+        stopping.start();
+        QVERIFY2(recorder.stop(2000), qPrintable(QString::number(stopping.elapsed())));
     }
 
     // ---- Condition files ----

@@ -16,6 +16,7 @@
 #include "recorder/recorder_state.h"
 #include "shell/maintenance_commands.h"
 #include "support/dds_record_maker.h"
+#include "support/planted_files.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -43,6 +44,8 @@ private slots:
     void deletionMessageStandsOnTop();
     void failedExportKeepsRecordsNew_data();
     void failedExportKeepsRecordsNew();
+    void saveAllOverANonFileAtADdsFile_data();
+    void saveAllOverANonFileAtADdsFile();
     void exportNeverWritesThroughALink_data();
     void exportNeverWritesThroughALink();
     void saveNewWhileTheRecorderWrites();
@@ -317,6 +320,46 @@ void TestDiagnosisDatabasePage::failedExportKeepsRecordsNew()
         QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
         QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: ") + step);
     }
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// A pipe or a folder at the older DDS file: Save All ends at once, says it
+// failed, writes nothing to the stick and leaves the records new.
+void TestDiagnosisDatabasePage::saveAllOverANonFileAtADdsFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a pipe") << int(testsupport::planted::Kind::Pipe);
+    QTest::newRow("a folder") << int(testsupport::planted::Kind::Folder);
+}
+
+void TestDiagnosisDatabasePage::saveAllOverANonFileAtADdsFile()
+{
+    QFETCH(int, kind);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    DiagnosisDatabasePage &page = w.screens().diagnosis().database();
+    storeRecords(4, 3);
+    QVERIFY(testsupport::planted::plant(testsupport::planted::Kind(kind), DDS_File_Path(2)));
+    plugStick(true);
+    page.open();
+
+    clickNamed(w, "diag_dbsaveall");
+    // Only a guard against a hang; an export that waits on the pipe is
+    // freed so that the test ends.
+    QDeadlineTimer guard(testsupport::scaledMs(10000));
+    while (page.exporting() && !guard.hasExpired())
+        QTest::qWait(20);
+    const bool ended = !page.exporting();
+    while (page.exporting()) {
+        testsupport::planted::unblockPipe(DDS_File_Path(2));
+        QTest::qWait(50);
+    }
+    QVERIFY2(ended, "Save All waited on DDS_fault2");
+
+    QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
+    QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: reading the DDS files"));
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 3);
+    QCOMPARE(QDir(platform::pendriveDir()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 

@@ -27,6 +27,7 @@
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/planted_files.h"
 #include "support/state_resets.h"
 
 #include <QDir>
@@ -227,6 +228,8 @@ private slots:
     void linkedUnitFolderIsNotWrittenThrough();
     void failedImportsLeaveTheUnitAsItWas_data();
     void failedImportsLeaveTheUnitAsItWas();
+    void ddsTransferOverANonFileAtADdsFile_data();
+    void ddsTransferOverANonFileAtADdsFile();
     void ddsTransferNeverWritesThroughALink_data();
     void ddsTransferNeverWritesThroughALink();
     void buttonsReportWhereTheirPageShows_data();
@@ -446,6 +449,35 @@ void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas()
     QVERIFY(!report.ok);
     QCOMPARE(unitTree(), unitBefore);
     QCOMPARE(tree.runner().programs(), (QStringList{"mount", "umount"}));
+}
+
+// A pipe or a folder at the unit's DDS_fault2: the DDS Transfer ends at
+// once, says it failed, copies nothing and gives the stick back.
+void TestPendriveTransfers::ddsTransferOverANonFileAtADdsFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a pipe") << int(testsupport::planted::Kind::Pipe);
+    QTest::newRow("a folder") << int(testsupport::planted::Kind::Folder);
+}
+
+void TestPendriveTransfers::ddsTransferOverANonFileAtADdsFile()
+{
+    QFETCH(int, kind);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(testsupport::planted::plant(testsupport::planted::Kind(kind), DDS_File_Path(2)));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+
+    Report report;
+    QVERIFY2(testsupport::planted::endsWithin(
+                 testsupport::scaledMs(10000), [&report] { report = pendrivetransfer::ddsTransfer(2, "????"); },
+                 [] { testsupport::planted::unblockPipe(DDS_File_Path(2)); }),
+             "the DDS Transfer waited on DDS_fault2");
+
+    QVERIFY(!report.ok);
+    QCOMPARE(report.text, QStringLiteral("Transfer Failed: DDS files not readable"));
+    QCOMPARE(filetree::snapshot(platform::pendriveDir()), QStringList());
+    QCOMPARE(tree.runner().programs().last(), QStringLiteral("umount"));
 }
 
 // Links on the stick at a DDS copy's temporary or final name, pointing at

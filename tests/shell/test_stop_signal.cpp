@@ -17,8 +17,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QFileInfo>
+#include <QScopeGuard>
+
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +224,66 @@ private slots:
         qInfo("stopped %lld ms after the signal; the parse %s", static_cast<long long>(took),
               program.log.contains("parse stopped") ? "was stopped" : "had ended");
         program.verifyOrderlyStop(SIGTERM);
+    }
+
+    // A pipe where one of the unit's own files should be, planted before the
+    // start: the program comes up as usual and SIGTERM ends it within the
+    // 2 s the program promises at any moment (no thread waits on the pipe).
+    void pipeAtAnOwnFileHoldsNoStop_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ENG_File") << "ENG_File";
+        QTest::newRow("DateTimeOff") << "DateTimeOff";
+        QTest::newRow("DDS_fault2") << "DDS_fault2";
+    }
+    void pipeAtAnOwnFileHoldsNoStop()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(root.path(), &error), qPrintable(error));
+        const QString fault = root.path() + QStringLiteral("/home/qen/file/fault/");
+        // One record in the current file, so that the start-up looks into the other.
+        QFile records(fault + QStringLiteral("DDS_fault1"));
+        QVERIFY(records.open(QIODevice::WriteOnly) && records.write(QByteArray(999, ' ') + '\n') == 1000);
+        records.close();
+        const QString pipe = fault + file;
+        QFile::remove(pipe);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DDU_ROOT", root.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
+        QVERIFY2(program.waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.errorString()));
+        // A program held by the pipe is freed at the end, so the test ends.
+        const auto release = qScopeGuard([&] {
+            while (program.state() != QProcess::NotRunning && !program.waitForFinished(100)) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                program.kill();
+            }
+        });
+        QByteArray log;
+        QDeadlineTimer up(kUpBoundMs);
+        while (!log.contains(kBusThreadLine) && program.state() == QProcess::Running && !up.hasExpired()) {
+            program.waitForReadyRead(200);
+            log += program.readAll();
+        }
+        QVERIFY2(log.contains(kBusThreadLine), log.right(2000).constData());
+        // The recorder has started up too: it has made the stamp files afresh.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(fault + QStringLiteral("DateTimeOff_Duplicate")).isFile(), 10000);
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        // The program's promise, not stretched under load.
+        QVERIFY2(program.waitForFinished(2000), "the program did not stop within 2 s");
+        log += program.readAll();
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(log.contains("All threads stopped"), log.right(2000).constData());
     }
 
 private:

@@ -159,6 +159,7 @@ QString failedStepText(Step step)
 {
     switch (step) {
     case Step::NoFileName: return QStringLiteral("no file name (no cab chosen)");
+    case Step::ReadStore: return QStringLiteral("reading the DDS files");
     case Step::WriteFile: return QStringLiteral("writing the export file");
     case Step::Busy: return QStringLiteral("the pendrive is busy");
     case Step::Mount: return QStringLiteral("mounting the pendrive");
@@ -172,7 +173,7 @@ QString failedStepText(Step step)
 QStringList failedStepTexts()
 {
     QStringList texts;
-    for (const Step step : {Step::NoFileName, Step::WriteFile, Step::Busy, Step::Mount, Step::Copy, Step::Unmount,
+    for (const Step step : {Step::NoFileName, Step::ReadStore, Step::WriteFile, Step::Busy, Step::Mount, Step::Copy, Step::Unmount,
                             Step::Mark})
         texts << failedStepText(step);
     return texts;
@@ -195,6 +196,10 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     if (stage)
         stage(Stage::Reading);
     const ddsstore::Snapshot store = ddsstore::snapshot();
+    // An export without a part of the store would mark records as exported
+    // that never reached the stick.
+    if (store.readFailed)
+        return failed(Step::ReadStore);
     const QVector<DDS_All_Variable> records =
         select(store.records, store.positions, mode, store.total, store.newCount);
     const int of = int(records.size());

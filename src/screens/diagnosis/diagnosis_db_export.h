@@ -46,7 +46,7 @@ QByteArray document(const Header &header, int total, int newCount, const QVector
 enum class Stage { Reading, Copying };
 
 // The steps a failed export names.
-enum class Step { NoFileName, WriteFile, Busy, Mount, Copy, Unmount, Mark };
+enum class Step { NoFileName, ReadStore, WriteFile, Busy, Mount, Copy, Unmount, Mark };
 QString failedStepText(Step step);
 // Every step's text, for the list of result texts.
 QStringList failedStepTexts();
@@ -58,7 +58,9 @@ struct Outcome {
     int written = 0;    // records in the document
 };
 
-// One whole export: the records read under the store's lock, the document
+// One whole export: the records read under the store's lock (a DDS file
+// that stands at its name but cannot be read, a pipe or a folder there,
+// ends it before anything is written), the document
 // written whole next to the DDS files, the stick mounted (nosuid, nodev,
 // noexec), the copy checked, the stick unmounted, the local file removed,
 // and only then the exported records marked. While another operation

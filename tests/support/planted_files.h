@@ -1,0 +1,79 @@
+#pragma once
+// What a hostile local user leaves at the name of one of the unit's own
+// files, and a guard for the code that meets it: a pipe (whose open or
+// read waits for a peer that never comes), a link to a file elsewhere, a
+// folder. endsWithin() runs the code under test on a thread of its own, so
+// a reader that blocks fails its case instead of the whole test program:
+// past the deadline it opens the pipe's other end until the work ends.
+
+#include "support/relocated_tree.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport::planted {
+
+enum class Kind { Pipe, Link, Folder };
+
+inline const char *nameOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Pipe: return "a pipe";
+    case Kind::Link: return "a link";
+    case Kind::Folder: return "a folder";
+    }
+    return "?";
+}
+
+// The bytes a planted link leads to; they must stay as they are.
+inline const QByteArray kLinkTarget = "the program's own bytes\n";
+
+// Plants `kind` at `path` (whatever stood there removed first); a link leads
+// to `outside`, which is written with kLinkTarget.
+inline bool plant(Kind kind, const QString &path, const QString &outside = {})
+{
+    QFile::remove(path);
+    QDir().rmdir(path);
+    switch (kind) {
+    case Kind::Pipe: return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    case Kind::Link: return RelocatedTree::write(outside, kLinkTarget) && QFile::link(outside, path);
+    case Kind::Folder: return QDir().mkpath(path);
+    }
+    return false;
+}
+
+// Opens and closes the writing end of a pipe at `path`: a reader blocked in
+// its open returns, one blocked in a read sees the end.
+inline void unblockPipe(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Runs `work` on a thread of its own; true when it ended within
+// `deadlineMs`. Otherwise `unblock` is called until it ends, so the test
+// program itself still ends, and false comes back.
+inline bool endsWithin(int deadlineMs, const std::function<void()> &work, const std::function<void()> &unblock)
+{
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread worker(std::move(task));
+    const bool inTime = done.wait_for(std::chrono::milliseconds(deadlineMs)) == std::future_status::ready;
+    while (!inTime && done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (unblock)
+            unblock();
+    worker.join();
+    done.get();
+    return inTime;
+}
+
+} // namespace testsupport::planted
