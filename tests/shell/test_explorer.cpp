@@ -49,6 +49,35 @@ QString describe(const Run &run)
         .arg(run.liveBus ? "live" : "none");
 }
 
+// The share of a run's events, in percent, that were of `kind`, from the
+// child's "mix <kind>: <events>" and "explore: passed <events> events"
+// lines; -1 when the output lacks them.
+int mixPercent(const QByteArray &output, const char *kind)
+{
+    const QString text = QString::fromUtf8(output);
+    const QRegularExpression count(QStringLiteral("\\nmix %1: (\\d+)\\n").arg(QLatin1String(kind)));
+    const QRegularExpression total(QStringLiteral("\\nexplore: passed (\\d+) events"));
+    const QRegularExpressionMatch events = total.match(text);
+    if (!events.hasMatch() || events.captured(1).toInt() == 0)
+        return -1;
+    const QRegularExpressionMatch ofKind = count.match(text);
+    return (ofKind.hasMatch() ? ofKind.captured(1).toInt() : 0) * 100 / events.captured(1).toInt();
+}
+
+// The page steering draws mostly clicks: keys must keep a third of a run's
+// events, so the key rings stay checked, and vehicle events (requests,
+// messages, clears, values) their share of a run with vehicle data.
+void checkMix(const Run &run, const QByteArray &output)
+{
+    const int keys = mixPercent(output, "key");
+    QVERIFY2(keys >= 30, qPrintable(QStringLiteral("%1: keys %2 % of the events").arg(describe(run)).arg(keys)));
+    if (run.liveBus) {
+        const int vehicle = mixPercent(output, "vehicle");
+        QVERIFY2(vehicle >= 7,
+                 qPrintable(QStringLiteral("%1: vehicle events %2 % of the events").arg(describe(run)).arg(vehicle)));
+    }
+}
+
 // Runs the exploration in a child and fails with its replay when the child
 // failed or died.
 void runInChild(const Run &run)
@@ -77,8 +106,10 @@ void runInChild(const Run &run)
     const QByteArray output = child.readAll();
     const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
                         && output.contains("explore: passed");
-    if (passed)
+    if (passed) {
+        checkMix(run, output);
         return;
+    }
 
     // The whole log beside the test, the essentials here.
     const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
