@@ -21,7 +21,10 @@
 # <build>/explore/<edition>/; a failed, crashed or hung run prints its
 # findings, its last events and the commands that replay it. Each edition
 # ends with its events per page over the four runs ("page <number>:
-# <events> (<percent>)"), then the pages no run can reach, with the reason. The exit status is 0 only when every run passed.
+# <events> (<percent>)"), its events by kind ("mix key: <events>
+# (<percent>)": keys, clicks, touches, vehicle events, ...; "mix nowait" the
+# share that did not wait), then the pages no run can reach, with the
+# reason. The exit status is 0 only when every run passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -110,6 +113,13 @@ for edition in $editions; do
     grep -E '^page [0-9]+: [0-9]+$' "$log" || true
   done | awk '{ n[$2 + 0] += $3; total += $3 }
     END { for (p in n) printf "page %d: %d (%.1f %%)\n", p, n[p], 100 * n[p] / total }' | sort -k2,2n | sed "s/^/$edition /"
+  # The events by kind over the edition's runs, beside the pages: "nowait"
+  # counts the events of any kind that did not wait, a share of them all.
+  for run in "${runs[@]}"; do
+    read -r _ _ _ log <<<"$run"
+    grep -E '^mix [a-z]+: [0-9]+$' "$log" || true
+  done | awk '{ kind = substr($2, 1, length($2) - 1); n[kind] += $3; if (kind != "nowait") total += $3 }
+    END { for (k in n) printf "mix %s: %d (%.1f %%)\n", k, n[k], total ? 100 * n[k] / total : 0 }' | sort -k3,3nr | sed "s/^/$edition /"
   # The pages no run can reach, with the reason.
   for run in "${runs[@]}"; do
     read -r _ _ _ log <<<"$run"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The PC run command: installs what is missing, builds the chosen edition,
-# writes a sample file tree, starts the controller emulator with the scripted
+# The PC run command: installs what is missing, builds the chosen edition's
+# program and the two tools the run uses (not the tests), writes a sample
+# file tree, starts the controller emulator with the scripted
 # vehicle and starts the display against it.
 #
 #   tools/run-display.sh [STANDARD|VQ]
@@ -23,8 +24,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 edition="${1:-STANDARD}"
 tools/setup.sh
-dir=$(tools/build.sh "$edition" | tail -n 1)
 program="ZELK_DDU"; [ "$edition" = "VQ" ] && program="ZELK_DDU_58VQ"
+# Only what the run needs: the program, the sample tree's writer and the
+# controller emulator (tools/test.sh builds everything, the tests included).
+dir=$(DDU_BUILD_TARGETS="$program ddu_sample_tree ddu_mvb_emulator" tools/build.sh "$edition" | tail -n 1)
 
 tree="${DDU_RUN_TREE:-$PWD/run-tree}"
 "$dir/tools/sample_tree/ddu_sample_tree" "$tree" --cab 1

@@ -195,9 +195,9 @@ void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
     sinceSet.start();
     for (const char *next : {"80", "125", "60", "40"}) {
         QTRY_COMPARE_WITH_TIMEOUT(speed(), QString::fromLatin1(next), 5000);
-        // A second apart, not a silent exchange's seconds; under load the
-        // sets come later, so the bound stretches with the machine.
-        QVERIFY2(sinceSet.elapsed() < testsupport::scaledMs(2500), qPrintable(QString("set %1 after %2 ms").arg(next).arg(sinceSet.elapsed())));
+        // A second apart, not a silent exchange's seconds: the mode's
+        // promise, so a plain bound that no time scale stretches.
+        QVERIFY2(sinceSet.elapsed() < 2500, qPrintable(QString("set %1 after %2 ms").arg(next).arg(sinceSet.elapsed())));
         sinceSet.restart();
     }
     QCOMPARE(emulator.counters().frames, framesAtFirstSet);
@@ -218,7 +218,8 @@ void TestLinkRecovery::demonstrationStopsARunningBringUp()
     MVB_DDU_Simulation.store(1);
     switchedOn.start();
     QTRY_COMPARE_WITH_TIMEOUT(snapshotImage().MVB_Speed_String, QStringLiteral("33"), 15000);
-    QVERIFY2(switchedOn.elapsed() < testsupport::scaledMs(2 * kSiuDefaultReplyTimeoutMs + 500), qPrintable(QString::number(switchedOn.elapsed())));
+    // A promise (the exchange in progress, then the first set), not stretched.
+    QVERIFY2(switchedOn.elapsed() < 2 * kSiuDefaultReplyTimeoutMs + 500, qPrintable(QString::number(switchedOn.elapsed())));
 }
 
 void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime_data()

@@ -576,12 +576,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         logger.stop();
-        QVERIFY(logger.wait(5000)); // the logger's stop bound is 2 s: a promise, not stretched
-        // Not the rest of the wake-up period: on a quiet machine the stop
-        // comes well within it; under load the scheduler alone may take that
-        // long, so the bound stretches with the machine.
-        QVERIFY2(clock.elapsed() < testsupport::scaledMs(locodata_update_thread::kWakeMs),
-                 qPrintable(QString::number(clock.elapsed())));
+        // Promises, so plain bounds that no time scale stretches: the
+        // logger stops within 2 s, and a stop ends the wait at once, not
+        // after the rest of the wake-up period.
+        QVERIFY2(logger.wait(2000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < locodata_update_thread::kWakeMs, qPrintable(QString::number(clock.elapsed())));
 
         // requestInterruption() alone ends it within one wait slice.
         locodata_update_thread other;

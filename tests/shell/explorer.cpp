@@ -56,12 +56,19 @@ namespace {
 
 constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
 // Bounds that only guard against a hang stretch with the time scale of a
-// loaded or sanitizer run; the heartbeat's 2 s is the display's promise.
+// loaded or sanitizer run; the heartbeat's 2 s is the display's promise
+// and stays 2 s under any scale.
 constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
-constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this
+constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this: a promise, not stretched
 constexpr int kRouteEvents = 40;  // events to reach the page set out for
 constexpr int kRouteRest = 500;   // events a page not reached is left alone
 constexpr int kRouteMisses = 3;   // misses in a row that forget a route step
+// The page steering draws mostly clicks: beside it keys keep this share of
+// the events (where a key ring serves them), and in a run with vehicle data
+// vehicle events this one, so the key rings' checks and the vehicle's
+// messages, pages and clears get what they had before the steering.
+constexpr int kKeyFloorPercent = 35;
+constexpr int kVehicleFloorPercent = 9;
 constexpr int kCommandMs = 300;      // how long each step of a background command takes
 constexpr int kDeadScreenInputs = 30; // inputs that change nothing before the probe keys
 // The log floods when one event writes more lines than this, or the last
@@ -284,6 +291,8 @@ private:
     QString drawClick(bool boxAnswer);
     QString drawEntry();
     QString drawUntried();
+    QString drawBelowFloor();
+    qint64 mixShare(const QString &kind) const;
     std::vector<QWidget *> clickTargets(bool coveredToo) const;
     QString clickOn(QWidget *target);
     QString clickLine(QWidget *target, QPoint at) const;
@@ -347,6 +356,7 @@ private:
     QString screenBefore_; // the key screen on show before the event
     bool unsettled_ = false; // the event runs without waiting for loads and commands
     std::map<int, int> pagesVisited_; // page number after each event: how often
+    std::map<QString, int> mix_;      // events run by kind (the line's verb), "nowait" apart
     // The events seen to lead from a page to another: page -> event -> page.
     std::map<int, std::map<QString, int>> routes_; // by place()
     std::map<std::pair<int, QString>, int> routeMisses_; // place, step -> misses in a row
@@ -447,6 +457,8 @@ QString Explorer::drawAnyEvent()
                                            : QStringLiteral("stick %1").arg(pick(2) ? "in" : "out");
         return event + (loading() ? QStringLiteral(" # during a load") : QStringLiteral(" # during a command"));
     }
+    if (const QString kept = drawBelowFloor(); !kept.isEmpty())
+        return kept;
     if (pick(2) == 0) {
         const QString fresh = drawUntried();
         if (!fresh.isEmpty())
@@ -567,6 +579,26 @@ void Explorer::learnRoute(int from, const QString &event, int to)
         routes_[from][event] = to;
         routeMisses_.erase({from, event});
     }
+}
+
+// A key while keys have had less than their floor of the events and a key
+// ring serves the screen, else a vehicle event while those have had less
+// than theirs (a run with vehicle data); nothing when both hold their floor.
+QString Explorer::drawBelowFloor()
+{
+    if (mixShare(QStringLiteral("key")) < kKeyFloorPercent && servedScreen() != QLatin1String(kNoScreen))
+        return drawKey();
+    if (options_.liveBus && mixShare(QStringLiteral("vehicle")) < kVehicleFloorPercent)
+        return drawVehicle();
+    return {};
+}
+
+// The percentage of the events run so far that were of `kind`.
+qint64 Explorer::mixShare(const QString &kind) const
+{
+    const auto it = mix_.find(kind);
+    const int events = eventNo_ - 1;
+    return events < 1 || it == mix_.end() ? 0 : qint64(it->second) * 100 / events;
 }
 
 QString Explorer::drawKey()
@@ -1165,7 +1197,9 @@ QString Explorer::floodFailure(int lines)
     return {};
 }
 
-// One line a page: how many events ended on it.
+// One line a page: how many events ended on it; then one line a kind of
+// event: how many ran ("mix key: <events>"; "mix nowait" counts those that
+// did not wait, whatever their kind).
 void Explorer::notePages()
 {
     for (const auto &[page, count] : pagesVisited_)
@@ -1173,6 +1207,8 @@ void Explorer::notePages()
     for (const auto &out : kPagesOutOfReach)
         if (!pagesVisited_.count(out.page))
             note(QStringLiteral("page %1: out of reach in a run: %2").arg(out.page).arg(QLatin1String(out.why)));
+    for (const auto &[kind, count] : mix_)
+        note(QStringLiteral("mix %1: %2").arg(kind).arg(count));
 }
 
 ExploreOutcome Explorer::run()
@@ -1194,7 +1230,7 @@ ExploreOutcome Explorer::run()
         writeVehicleValues(guiImage(), options_.seed);
     lastPrint_ = screenPrint();
 
-    Heartbeat heartbeat(testsupport::scaledMs(kHeartbeatMs), options_.seed, log_);
+    Heartbeat heartbeat(kHeartbeatMs, options_.seed, log_);
     const ExploreOutcome outcome = runEvents(heartbeat);
     // What the last unsettled events started ends before the window goes.
     unsettled_ = false;
@@ -1233,6 +1269,9 @@ ExploreOutcome Explorer::runEvents(Heartbeat &heartbeat)
         if (!failure.isEmpty())
             return {false, n, QStringLiteral("event %1 (%2): %3").arg(n).arg(event.section(QLatin1Char('#'), 0, 0).trimmed(), failure)};
         ++pagesVisited_[screen_id];
+        ++mix_[bare.section(QLatin1Char(' '), 0, 0)];
+        if (step != event)
+            ++mix_[QStringLiteral("nowait")];
         if (bare.startsWith(QLatin1String("click ")) || bare.startsWith(QLatin1String("touch ")))
             tried_.insert({placeBefore, step.section(QLatin1Char('#'), 1).trimmed()});
         learnRoute(placeBefore, step, place());

@@ -27,7 +27,10 @@
 // page with controls not yet pressed there press one; nine draws in ten on
 // a page that has had clearly more events than another take a step of a
 // route seen before towards that page, so every page with controls gets
-// its share. The tree holds what the deeper pages need (fault history for
+// its share. Beside that steering, which draws mostly clicks, keys keep a
+// floor of the events (where a key ring serves them) and vehicle events
+// another (with vehicle data), so the key rings' checks and the vehicle's
+// messages and clears keep theirs. The tree holds what the deeper pages need (fault history for
 // the subsystem cells, saved signal sets, and a recorder that goes on
 // storing diagnosis records). Pages no input can reach during a run (the
 // start-up cab question) are named, with the reason, at the end. A share of the events ("nowait")
@@ -39,7 +42,8 @@
 // a child process (test_explorer.cpp does). Each event is written to the
 // log, as one line, before it runs, so a crash still leaves the seed and
 // the events up to it; the run ends with one line a page, "page <number>:
-// <events>". The events come from the seed and, once unsettled events
+// <events>", and one line a kind of event, "mix <verb>: <events>" ("mix
+// nowait": those that did not wait, of any kind). The events come from the seed and, once unsettled events
 // leave work running, from how far that work got: without them
 // (`unsettledPercent` 0) the same seed, edition, cab and bus mode give the
 // same events, as the refresh tick runs only as the explorer asks. A list

@@ -49,6 +49,35 @@ QString describe(const Run &run)
         .arg(run.liveBus ? "live" : "none");
 }
 
+// The share of a run's events, in percent, that were of `kind`, from the
+// child's "mix <kind>: <events>" and "explore: passed <events> events"
+// lines; -1 when the output lacks them.
+int mixPercent(const QByteArray &output, const char *kind)
+{
+    const QString text = QString::fromUtf8(output);
+    const QRegularExpression count(QStringLiteral("\\nmix %1: (\\d+)\\n").arg(QLatin1String(kind)));
+    const QRegularExpression total(QStringLiteral("\\nexplore: passed (\\d+) events"));
+    const QRegularExpressionMatch events = total.match(text);
+    if (!events.hasMatch() || events.captured(1).toInt() == 0)
+        return -1;
+    const QRegularExpressionMatch ofKind = count.match(text);
+    return (ofKind.hasMatch() ? ofKind.captured(1).toInt() : 0) * 100 / events.captured(1).toInt();
+}
+
+// The page steering draws mostly clicks: keys must keep a third of a run's
+// events, so the key rings stay checked, and vehicle events (requests,
+// messages, clears, values) their share of a run with vehicle data.
+void checkMix(const Run &run, const QByteArray &output)
+{
+    const int keys = mixPercent(output, "key");
+    QVERIFY2(keys >= 30, qPrintable(QStringLiteral("%1: keys %2 % of the events").arg(describe(run)).arg(keys)));
+    if (run.liveBus) {
+        const int vehicle = mixPercent(output, "vehicle");
+        QVERIFY2(vehicle >= 7,
+                 qPrintable(QStringLiteral("%1: vehicle events %2 % of the events").arg(describe(run)).arg(vehicle)));
+    }
+}
+
 // Runs the exploration in a child and fails with its replay when the child
 // failed or died.
 void runInChild(const Run &run)
@@ -77,8 +106,10 @@ void runInChild(const Run &run)
     const QByteArray output = child.readAll();
     const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
                         && output.contains("explore: passed");
-    if (passed)
+    if (passed) {
+        checkMix(run, output);
         return;
+    }
 
     // The whole log beside the test, the essentials here.
     const QString folder = qEnvironmentVariable("DDU_ROOT", QDir::tempPath());
@@ -139,21 +170,28 @@ private slots:
 
 void TestExplorer::checksCatchFaults_data()
 {
-    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("finding");
+    QTest::addColumn<int>("timeScale"); // the child's DDU_TEST_TIME_SCALE; 0: this run's
     QTest::newRow("a dimmed overlay alone") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject overlay")}
-                                            << QStringLiteral("the dimmed overlay Gpassword_blur is on show with no pop-up");
-    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"),
-                                                     QStringLiteral("inject freeze %1").arg(4000 * scale)}
-                                      << QStringLiteral("did not answer a heartbeat");
-    QTest::newRow("a flooded log") << QStringList{QStringLiteral("inject log 300")} << QStringLiteral("the log floods");
+                                            << QStringLiteral("the dimmed overlay Gpassword_blur is on show with no pop-up")
+                                            << 0;
+    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject freeze 4000")}
+                                      << QStringLiteral("did not answer a heartbeat within 2000 ms") << 0;
+    // The heartbeat's 2 s is the display's promise: a loaded or sanitizer
+    // run, whose waits on state stretch, still holds the display to it.
+    QTest::newRow("a frozen display under a stretched time scale")
+        << QStringList{QStringLiteral("key Down"), QStringLiteral("inject freeze 4000")}
+        << QStringLiteral("did not answer a heartbeat within 2000 ms") << 4;
+    QTest::newRow("a flooded log") << QStringList{QStringLiteral("inject log 300")} << QStringLiteral("the log floods")
+                                   << 0;
     QTest::newRow("a slow flood") << QStringList(21, QStringLiteral("inject log 100"))
-                                  << QStringLiteral("the log floods: the last 21 events");
+                                  << QStringLiteral("the log floods: the last 21 events") << 0;
 }
 
-// Runs `events` as a replay in a child explorer (cab 1, live bus); its output.
-static QString replayInChild(const QStringList &events)
+// Runs `events` as a replay in a child explorer (cab 1, live bus; the
+// time scale `timeScale` when not 0); its output.
+static QString replayInChild(const QStringList &events, int timeScale = 0)
 {
     // Both editions' tests may run at once: each writes its replay in a
     // folder of its own, never in a file the other is reading.
@@ -175,12 +213,14 @@ static QString replayInChild(const QStringList &events)
     env.insert(QStringLiteral("DDU_EXPLORE_CAB"), QStringLiteral("1"));
     env.insert(QStringLiteral("DDU_EXPLORE_BUS"), QStringLiteral("live"));
     env.remove(QStringLiteral("DDU_EXPLORE_SEED"));
+    if (timeScale > 0)
+        env.insert(QStringLiteral("DDU_TEST_TIME_SCALE"), QString::number(timeScale));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("explore")});
     if (!child.waitForStarted(30000))
         return QStringLiteral("not started: ") + child.errorString();
-    const int scale = qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100);
+    const int scale = qMax(timeScale, qBound(1, qEnvironmentVariableIntValue("DDU_TEST_TIME_SCALE"), 100));
     if (!child.waitForFinished(120000 * scale))
         return QStringLiteral("not finished");
     QString output = QString::fromUtf8(child.readAll());
@@ -193,7 +233,8 @@ void TestExplorer::checksCatchFaults()
 {
     QFETCH(QStringList, events);
     QFETCH(QString, finding);
-    const QString output = replayInChild(events);
+    QFETCH(int, timeScale);
+    const QString output = replayInChild(events, timeScale);
     QVERIFY2(!output.contains(QLatin1String("explore: passed")), qPrintable(output.right(2000)));
     QVERIFY2(output.contains(finding), qPrintable(output.right(2000)));
     QVERIFY(output.contains(QLatin1String("exit: failed")));

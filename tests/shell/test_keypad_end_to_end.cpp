@@ -228,10 +228,13 @@ void TestKeypadEndToEnd::missedCabRequestIsRepeated()
     KeypadRig rig(0);
     QVERIFY(rig.controller.waitForReceived("$,CAB,#"));
     int requestsRead = int(rig.controller.received().count("$,CAB,#"));
-    // The controller missed it: the display asks again a few seconds later
-    // (its coarse timer may fire up to 5 % early).
+    // The controller missed it: the display asks again one repeat period
+    // after its request (its coarse timer may fire up to 5 % early or
+    // late). The period is the display's promise: a plain bound, one
+    // period and a half from the request seen, that no time scale
+    // stretches.
     rig.controller.clearReceived();
-    QVERIFY(rig.controller.waitForReceived("$,CAB,#", testsupport::scaledMs(2 * KeypadLink::kCabRequestRepeatMs)));
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#", KeypadLink::kCabRequestRepeatMs * 3 / 2));
     QVERIFY(started.elapsed() >= KeypadLink::kCabRequestRepeatMs * 9 / 10);
     QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
     requestsRead += 1;
