@@ -240,9 +240,9 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
     QVERIFY(shown->isVisible());
     QCOMPARE(wrappedtext::plain(shown->text()), text);
+    QCOMPARE(clippedCaption(*shown), QStringList());
     // A text whose words fit stands as it was composed.
     QCOMPARE(shown->text() != text, brokenInside);
-    QCOMPARE(clippedCaption(*shown), QStringList());
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 
