@@ -368,7 +368,7 @@ QStringList ownNameExamples()
         for (const auto &widest : widestNames)
             if (qstrcmp(own.pattern, widest.pattern) == 0)
                 name = QLatin1String(widest.widest);
-        // A set of one character: its last choice.
+        // A choice of one character ([1-6]): the last of the set.
         name.replace(choice, QStringLiteral("6"));
         files << own.folder() + name;
     }
