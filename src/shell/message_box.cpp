@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 
 #include "ui/form.h"
+#include "ui/wrapped_text.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -54,10 +55,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         ui->Gmessage->raise();
 
         ui->err_header->setGeometry(3, 2, 484, 40);
-        // A long text (a failed import names its step and a file) wraps
-        // onto the lines between the title and the buttons.
         ui->err_txt->setWordWrap(true);
-        ui->err_txt->setText(msg1);
         ui->img->setGeometry(15, 80, 70, 70);
 
         auto *pendriveStatus = ui->centralWidget->findChild<QLabel *>(QStringLiteral("pendrivestatus_label"));
@@ -112,6 +110,10 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             // Title, picture and buttons stay as they were last set.
             break;
         }
+        // A long text (a failed import names its step and a file) wraps
+        // onto the lines between the title and the buttons, at the width
+        // its kind gives it, a long file name included.
+        wrappedtext::setText(*ui->err_txt, msg1);
 
         navigation_.drop(KeypadKey::Enter);
         navigation_.key_press_count = 1;

@@ -23,6 +23,7 @@
 #include "support/file_tree.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
+#include "ui/wrapped_text.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -176,20 +177,31 @@ void TestCaptionFit::simulationSummary()
     QCOMPARE(clippedCaptions(*ui.Gfault), QStringList());
 }
 
-// A stick whose import would put a folder at the unit's longest file name:
+// A stick whose import would put a folder at one of the unit's file names:
 // the failure names the file, and the whole text stands wrapped in the
-// message box or the status label, none of it cut.
+// message box or the status label, none of it cut, a name wider than the
+// box broken inside (after its '/', '_' and '.'), never cut off.
 void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("label"); // empty: the message box over the pop-up
+    QTest::addColumn<QString>("unitFile"); // under fault/, a folder on the stick
     QTest::addColumn<QString>("text");
-    QTest::newRow("pop-up import") << "frompendrive" << ""
-                                   << "Transfer Failed: fault/DateTimeOff_Duplicate not a file";
-    QTest::newRow("settings import") << "filetransfer_frompendrive_button" << "pendrivestatus_label"
-                                     << "TRANSFER FAILED: FAULT/DATETIMEOFF_DUPLICATE NOT A FILE!";
-    QTest::newRow("wheel diameter import") << "Wheeldia_transfer_button" << "ddsstatus_label"
-                                           << "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!";
+    QTest::addColumn<bool>("brokenInside"); // a word wider than the label
+    const QString timeOff = QStringLiteral("DateTimeOff_Duplicate");
+    const QString export_ = QStringLiteral("DIAG_DDU1_12345_05032024_130405.xml");
+    const QString longDay = QStringLiteral("LOCO_DETAILS_05_03_2024_copy_from_the_second_cab.txt");
+    QTest::newRow("pop-up import") << "frompendrive" << "" << timeOff
+                                   << "Transfer Failed: fault/DateTimeOff_Duplicate not a file" << false;
+    QTest::newRow("pop-up import, an export's name") << "frompendrive" << "" << export_
+                                                     << "Transfer Failed: fault/" + export_ + " not a file" << true;
+    QTest::newRow("settings import") << "filetransfer_frompendrive_button" << "pendrivestatus_label" << timeOff
+                                     << "TRANSFER FAILED: FAULT/DATETIMEOFF_DUPLICATE NOT A FILE!" << false;
+    QTest::newRow("settings import, a day file's name a stick brings")
+        << "filetransfer_frompendrive_button" << "pendrivestatus_label" << longDay
+        << "TRANSFER FAILED: FAULT/" + longDay.toUpper() + " NOT A FILE!" << true;
+    QTest::newRow("wheel diameter import") << "Wheeldia_transfer_button" << "ddsstatus_label" << timeOff
+                                           << "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!" << false;
 }
 
 void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
@@ -197,13 +209,15 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     namespace filetree = testsupport::filetree;
     QFETCH(QString, button);
     QFETCH(QString, label);
+    QFETCH(QString, unitFile);
     QFETCH(QString, text);
+    QFETCH(bool, brokenInside);
     ShellFixture f(1);
     MainWindow &w = f.open();
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
-    QVERIFY(filetree::make(platform::pendriveDir(),
-                           {"qen_new/zelk_new/fault/DateTimeOff_Duplicate/", "qen_new/zelk_new/fault/x=1",
-                            "zelk_new/fault/DateTimeOff_Duplicate/", "zelk_new/fault/x=1"}));
+    const QString folder = QStringLiteral("fault/") + unitFile + QLatin1Char('/');
+    QVERIFY(filetree::make(platform::pendriveDir(), {"qen_new/zelk_new/" + folder, "qen_new/zelk_new/fault/x=1",
+                                                     "zelk_new/" + folder, "zelk_new/fault/x=1"}));
     DduServicePages &pages = w.screens().maintenance().dduServices();
     if (label.isEmpty()) {
         pages.askFileTransfer();
@@ -225,8 +239,10 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
     QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
     QVERIFY(shown->isVisible());
-    QCOMPARE(shown->text(), text);
+    QCOMPARE(wrappedtext::plain(shown->text()), text);
     QCOMPARE(clippedCaption(*shown), QStringList());
+    // A text whose words fit stands as it was composed.
+    QCOMPARE(shown->text() != text, brokenInside);
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 
@@ -242,6 +258,10 @@ void TestCaptionFit::everyResultTextFits()
     for (const resulttexts::Shown &shown : resulttexts::all())
         texts << shown.text;
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DateTimeOff_Duplicate not a file")));
+    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DIAG_DDU1_00000_00000000_000000.xml not a file")));
+    // Every pattern of the unit's names filled in with a name of its own.
+    for (const QString &text : texts)
+        QVERIFY2(!text.contains(QLatin1Char('*')), qPrintable(text));
     QVERIFY(texts.contains(QStringLiteral("TRANSFER COMPLETED, 2147483647 ENTRIES LEFT OUT!")));
     QVERIFY(texts.contains(QStringLiteral(" Finished, 2147483647 entries left out")));
     const QStringList clipped = clippedResultTexts(w);

@@ -1,5 +1,7 @@
 #include "caption_fit.h"
 
+#include "ui/wrapped_text.h"
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -15,7 +17,8 @@ constexpr int kCellPadding = 6;
 
 QString line(const QWidget &w, const QString &text, int width, int room)
 {
-    return QStringLiteral("%1 \"%2\" %3 > %4").arg(w.objectName(), text).arg(width).arg(room);
+    // A wrapping label's text as it was given, without its break marks.
+    return QStringLiteral("%1 \"%2\" %3 > %4").arg(w.objectName(), wrappedtext::plain(text)).arg(width).arg(room);
 }
 
 // An item table or a view of a model: the cells' texts and fonts are the

@@ -9,6 +9,7 @@
 #include "screens/screen_list.h"
 #include "shell/mainwindow.h"
 #include "ui/form.h"
+#include "ui/wrapped_text.h"
 
 #include <QLabel>
 
@@ -37,7 +38,7 @@ QStringList clippedResultTexts(MainWindow &window)
         if (!label)
             continue;
         if (shown.place != Place::MessageBox)
-            label->setText(shown.text);
+            wrappedtext::setText(*label, shown.text);
         clipped << clippedCaption(*label);
     }
     ui.Gmessage->hide();

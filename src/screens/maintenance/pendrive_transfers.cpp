@@ -18,6 +18,7 @@
 #include "platform/unit_files.h"
 #include "recorder/dds_store.h"
 #include "ui/form.h"
+#include "ui/wrapped_text.h"
 
 #include <QDebug>
 #include <QDir>
@@ -342,19 +343,36 @@ Report popupBackup() { return backupConfiguration(kPopupBackupTexts, true); }
 
 Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiteral("zelk_new")); }
 
-// A full path for each of the unit's own names, patterns filled in as wide
-// as the names the unit writes there (a day file's date, an export's stamp),
-// and the names no import brings: the files a "not a file" text can name.
+// A full path for each of the unit's own names, patterns filled in with the
+// widest name the unit itself writes or reads there (a stick may bring any
+// name that matches; the result text then wraps inside it), and the names
+// no import brings: the files a "not a file" text can name.
 QStringList ownNameExamples()
 {
+    namespace unitfiles = platform::unitfiles;
     static const QRegularExpression choice(QStringLiteral("\\[[^\\]]*\\]"));
+    const struct {
+        const char *pattern;
+        const char *widest;
+    } widestNames[] = {
+        // LOCO_DETAILS_dd_MM_yyyy.txt
+        {unitfiles::kDayFilePattern, "LOCO_DETAILS_00_00_0000.txt"},
+        // DIAG_DDU<n>_<5-digit loco>_ddMMyyyy_HHmmss.xml
+        {unitfiles::kExportPattern, "DIAG_DDU1_00000_00000000_000000.xml"},
+        // The home page's motor circles, Img_Inv_<red|grn>circle<n>.png.
+        {unitfiles::kPicturePattern, "Img_Inv_redcircle6.png"},
+    };
     QStringList files;
-    for (const platform::unitfiles::OwnName &own : platform::unitfiles::ownNames()) {
+    for (const unitfiles::OwnName &own : unitfiles::ownNames()) {
         QString name = QLatin1String(own.pattern);
-        name.replace(choice, QStringLiteral("6")).replace(QLatin1Char('*'), QStringLiteral("DDU1_00000_00_00_0000_00_00_00"));
+        for (const auto &widest : widestNames)
+            if (qstrcmp(own.pattern, widest.pattern) == 0)
+                name = QLatin1String(widest.widest);
+        // A choice of one character ([1-6]): the last of the set.
+        name.replace(choice, QStringLiteral("6"));
         files << own.folder() + name;
     }
-    return files + platform::unitfiles::neverImported();
+    return files + unitfiles::neverImported();
 }
 
 QList<resulttexts::Shown> resultTexts()
@@ -455,7 +473,7 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
                 platform::guarded([&] {
                     qDebug().noquote() << name << (report->ok ? "done:" : "not done:") << report->text;
                     if (status)
-                        status->setText(report->text);
+                        wrappedtext::setText(*status, report->text);
                     else
                         shell.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error);
                 });

@@ -1,0 +1,32 @@
+#pragma once
+// Texts that name a file (a failed import names the unit file it stopped
+// at) go into labels that wrap. Word wrap breaks only between words, so a
+// path wider than the label would be cut and lose exactly the name the
+// maintainer needs. Before such a text is set, each word wider than the
+// label gets break opportunities (U+200B, drawn as nothing) after every
+// '/', '_' and '.', and where a piece between them is still too wide,
+// wherever it reaches the label's width. A text whose words all fit is
+// set as it stands, character for character.
+
+#include <QString>
+
+class QFontMetrics;
+class QLabel;
+
+namespace wrappedtext {
+
+// The break opportunity put into a long word.
+inline constexpr QChar kBreak{0x200B};
+
+// `text` with break opportunities in each word wider than `room` pixels in
+// `metrics`; unchanged when every word fits.
+QString breakable(const QString &text, const QFontMetrics &metrics, int room);
+
+// Sets `text` on `label`: through breakable() at the width the label wraps
+// at when it wraps, as it stands otherwise.
+void setText(QLabel &label, const QString &text);
+
+// The text as it was given, without the break opportunities.
+QString plain(const QString &shown);
+
+} // namespace wrappedtext
