@@ -10,56 +10,42 @@
 namespace platform {
 namespace {
 
+using Source = std::function<qint64(const QString &)>;
+
 QMutex sourceMutex;
-std::function<qint64(const QString &)> &source()
+Source freeSource;
+Source sizeSource;
+
+// What `replacement` says when a test set one, else the blocks the file
+// system of `folder` reports in `blocks` (free to the unit, or all), in
+// bytes; -1 when it cannot be asked.
+qint64 measured(const QString &folder, const Source &replacement, fsblkcnt_t statvfs::*blocks)
 {
-    static std::function<qint64(const QString &)> replacement;
-    return replacement;
+    {
+        QMutexLocker lock(&sourceMutex);
+        if (replacement)
+            return replacement(folder);
+    }
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.*blocks) * qint64(fs.f_frsize);
 }
-std::function<qint64(const QString &)> &sizeSource()
+
+void replace(Source &source, Source replacement)
 {
-    static std::function<qint64(const QString &)> replacement;
-    return replacement;
+    QMutexLocker lock(&sourceMutex);
+    source = std::move(replacement);
 }
 
 } // namespace
 
-qint64 freeBytes(const QString &folder)
-{
-    {
-        QMutexLocker lock(&sourceMutex);
-        if (source())
-            return source()(folder);
-    }
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return -1;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
-}
+qint64 freeBytes(const QString &folder) { return measured(folder, freeSource, &statvfs::f_bavail); }
 
-void setFreeBytesSource(std::function<qint64(const QString &)> replacement)
-{
-    QMutexLocker lock(&sourceMutex);
-    source() = std::move(replacement);
-}
+void setFreeBytesSource(Source replacement) { replace(freeSource, std::move(replacement)); }
 
-qint64 fileSystemBytes(const QString &folder)
-{
-    {
-        QMutexLocker lock(&sourceMutex);
-        if (sizeSource())
-            return sizeSource()(folder);
-    }
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return -1;
-    return qint64(fs.f_blocks) * qint64(fs.f_frsize);
-}
+qint64 fileSystemBytes(const QString &folder) { return measured(folder, sizeSource, &statvfs::f_blocks); }
 
-void setFileSystemBytesSource(std::function<qint64(const QString &)> replacement)
-{
-    QMutexLocker lock(&sourceMutex);
-    sizeSource() = std::move(replacement);
-}
+void setFileSystemBytesSource(Source replacement) { replace(sizeSource, std::move(replacement)); }
 
 } // namespace platform
