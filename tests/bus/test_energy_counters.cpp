@@ -282,10 +282,7 @@ private slots:
     // it, and go on with the copy.
     void engFileThatIsNoRegularFile_data()
     {
-        QTest::addColumn<int>("kind");
-        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
-                          testsupport::planted::Kind::Folder})
-            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+        testsupport::planted::addKindRows();
     }
     void engFileThatIsNoRegularFile()
     {

@@ -338,10 +338,7 @@ private slots:
     // by at once; the two last say that a file could not be read.
     void olderFileThatIsNoRegularFile_data()
     {
-        QTest::addColumn<int>("kind");
-        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
-                          testsupport::planted::Kind::Folder})
-            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+        testsupport::planted::addKindRows();
     }
     void olderFileThatIsNoRegularFile()
     {

@@ -193,10 +193,7 @@ private slots:
     // power-off time comes from the duplicate.
     void stampFileThatIsNoRegularFile_data()
     {
-        QTest::addColumn<int>("kind");
-        for (auto kind : {testsupport::planted::Kind::Pipe, testsupport::planted::Kind::Link,
-                          testsupport::planted::Kind::Folder})
-            QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+        testsupport::planted::addKindRows();
     }
     void stampFileThatIsNoRegularFile()
     {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <chrono>
 #include <fcntl.h>
@@ -31,6 +32,15 @@ inline const char *nameOf(Kind kind)
     case Kind::Folder: return "a folder";
     }
     return "?";
+}
+
+// One row a kind, named after it, in an int column "kind": the table of a
+// test that meets each of them.
+inline void addKindRows()
+{
+    QTest::addColumn<int>("kind");
+    for (Kind kind : {Kind::Pipe, Kind::Link, Kind::Folder})
+        QTest::newRow(nameOf(kind)) << int(kind);
 }
 
 // The bytes a planted link leads to; they must stay as they are.
