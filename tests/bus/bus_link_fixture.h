@@ -115,6 +115,19 @@ public:
         QVERIFY(QFile::link(emulator.devicePath(), devicePath_));
     }
 
+    // Starts `emulator` at the fixed device path with `vehicle` (made on
+    // it) playing kScenario: the vehicle every live test begins with.
+    bool startVehicle(MvbEmulator &emulator, ScriptedVehicle &vehicle)
+    {
+        if (!emulator.start())
+            return false;
+        connectPath(emulator);
+        if (QTest::currentTestFailed() || !vehicle.load(QString::fromLatin1(kScenario)))
+            return false;
+        vehicle.publish();
+        return true;
+    }
+
     // Removes the path before its emulator goes: the system hands a closed
     // pseudo-terminal's number to the next one opened, maybe another test's,
     // and the thread's retries through a stale path would drain its bytes.

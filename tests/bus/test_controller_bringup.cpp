@@ -165,11 +165,8 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
 
     // A controller answers again on the same path: brought up, live again.
     MvbEmulator second;
-    QVERIFY(second.start());
-    connectPath(second);
     ScriptedVehicle again(second);
-    QVERIFY(again.load(QString::fromLatin1(kScenario)));
-    again.publish();
+    QVERIFY(f.startVehicle(second, again));
     QVERIFY(runUntil(again, [] { return isLive(snapshotImage()); }));
     QCOMPARE(MVB_HW_Enable.load(), 0);
     QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
@@ -184,11 +181,8 @@ void TestControllerBringUp::aPipeAtTheEnergyFileHoldsNothing()
     QVERIFY(QDir().mkpath(QFileInfo(engFile).path()));
     QVERIFY(testsupport::planted::plant(testsupport::planted::Kind::Pipe, engFile));
     MvbEmulator emulator;
-    QVERIFY(emulator.start());
-    connectPath(emulator);
     ScriptedVehicle vehicle(emulator);
-    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
-    vehicle.publish();
+    QVERIFY(f.startVehicle(emulator, vehicle));
 
     DDU_Select.store(3);
     controller::requestBringUp(true);

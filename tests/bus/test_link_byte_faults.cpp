@@ -36,11 +36,8 @@ void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive()
 {
     QFETCH(QString, fault);
     MvbEmulator emulator;
-    QVERIFY(emulator.start());
-    f.connectPath(emulator);
     ScriptedVehicle vehicle(emulator);
-    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
-    vehicle.publish();
+    QVERIFY(f.startVehicle(emulator, vehicle));
     LogCapture log;
 
     DDU_Select.store(3);

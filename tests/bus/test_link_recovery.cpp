@@ -68,11 +68,8 @@ void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
     // the controller answers, the link waits patiently for every reply.
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
     MvbEmulator emulator;
-    QVERIFY(emulator.start());
-    connectPath(emulator);
     ScriptedVehicle vehicle(emulator);
-    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
-    vehicle.publish();
+    QVERIFY(f.startVehicle(emulator, vehicle));
     LogCapture log;
 
     DDU_Select.store(3);
@@ -120,11 +117,8 @@ void TestLinkRecovery::hangUpDuringABringUpIsRecovered()
     siu_setReplyTimeout(kPatientReplyTimeoutMs); // the new controller answers every command
 
     MvbEmulator second;
-    QVERIFY(second.start());
-    connectPath(second);
     ScriptedVehicle vehicle(second);
-    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
-    vehicle.publish();
+    QVERIFY(f.startVehicle(second, vehicle));
     QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
     QCOMPARE(MVB_HW_Enable.load(), 0);
     QVERIFY(linesWith(log.lines(), QStringLiteral("bring-up failed")) >= 1);
@@ -134,11 +128,8 @@ void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
 {
     // The board's timing: 1 s a failed exchange, lost after 12 in a row.
     MvbEmulator emulator;
-    QVERIFY(emulator.start());
-    connectPath(emulator);
     ScriptedVehicle vehicle(emulator);
-    QVERIFY(vehicle.load(QString::fromLatin1(kScenario)));
-    vehicle.publish();
+    QVERIFY(f.startVehicle(emulator, vehicle));
     LogCapture log;
 
     DDU_Select.store(3);
