@@ -35,6 +35,8 @@ private slots:
     void reportCountsIndentAndLines();
     void spannedCellHasItsColumnsRoom_data();
     void spannedCellHasItsColumnsRoom();
+    void cellReportedOnlyWhenItsTextIsCut_data();
+    void cellReportedOnlyWhenItsTextIsCut();
     void passwordPadPrompt();
     void dateTimeSeparators_data();
     void dateTimeSeparators();
@@ -117,6 +119,61 @@ void TestCaptionFit::spannedCellHasItsColumnsRoom()
     table->setColumnHidden(1, hideSecond);
     window.show();
     QCOMPARE(!clippedCaptions(window).isEmpty(), clipped);
+}
+
+// A cell's text as the table draws it: a text that the view wraps onto the
+// lines its row has room for is whole; one whose lines need more height,
+// whose word is wider than the column, or that the view elides on one line
+// is cut. A title row (a larger, bold font in a taller row, as the version
+// pages' column titles) is measured in its own font and height.
+void TestCaptionFit::cellReportedOnlyWhenItsTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fitsOn"); // the widest piece the column has room for
+    QTest::addColumn<int>("lines"); // lines the row has room for
+    QTest::addColumn<bool>("wrap"); // the view wraps words
+    QTest::addColumn<bool>("title"); // in the title row
+    QTest::addColumn<bool>("cut");
+    const QString time = QStringLiteral("05/03/2019 14:00:00");
+    const QString twice = QStringLiteral("Parameters Parameters");
+    const QString thrice = QStringLiteral("Parameters Parameters Parameters");
+    QTest::newRow("a time on two lines") << time << "05/03/2019" << 2 << true << false << false;
+    QTest::newRow("a time in one line's height") << time << "05/03/2019" << 1 << true << false << true;
+    QTest::newRow("a time on one line") << time << time << 1 << true << false << false;
+    QTest::newRow("a time elided, the view not wrapping") << time << "05/03/2019" << 2 << false << false << true;
+    QTest::newRow("a word wider than the column") << "MVB D2000 Configuration" << "D2000" << 3 << true << false << true;
+    QTest::newRow("a line break, both lines fitting") << "Time\nON" << "Time" << 2 << false << false << false;
+    QTest::newRow("a line break, the second line too wide") << "ON\nTime OFF" << "ON" << 3 << false << false << true;
+    QTest::newRow("a title on two lines") << twice << "Parameters" << 2 << true << true << false;
+    QTest::newRow("a title on three lines in two") << thrice << "Parameters" << 2 << true << true << true;
+    QTest::newRow("a title whose word is too wide") << twice << "Paramet" << 4 << true << true << true;
+}
+
+void TestCaptionFit::cellReportedOnlyWhenItsTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fitsOn);
+    QFETCH(int, lines);
+    QFETCH(bool, wrap);
+    QFETCH(bool, title);
+    QFETCH(bool, cut);
+    QWidget window;
+    auto *table = new QTableWidget(2, 2, &window);
+    table->setGeometry(0, 0, 900, 500);
+    table->setWordWrap(wrap);
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(title ? 16 : 12);
+    font.setBold(title);
+    auto *item = new QTableWidgetItem(text);
+    item->setFont(font);
+    table->setItem(title ? 0 : 1, 0, item);
+    // The room the style leaves the text is the cell's less a few pixels of
+    // margin on each side.
+    const QFontMetrics metrics(font);
+    table->setColumnWidth(0, metrics.horizontalAdvance(fitsOn) + 12);
+    table->setRowHeight(title ? 0 : 1, lines * metrics.lineSpacing() + 8);
+    window.show();
+    QCOMPARE(!clippedCaptions(window).isEmpty(), cut);
 }
 
 void TestCaptionFit::passwordPadPrompt()

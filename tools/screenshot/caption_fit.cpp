@@ -7,13 +7,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
-// Padding a button's frame and a cell's margins take from their width.
+// Padding a button's frame takes from its width.
 constexpr int kButtonPadding = 8;
-constexpr int kCellPadding = 6;
 
 QString line(const QWidget &w, const QString &text, int width, int room)
 {
@@ -21,13 +24,66 @@ QString line(const QWidget &w, const QString &text, int width, int room)
     return QStringLiteral("%1 \"%2\" %3 > %4").arg(w.objectName(), wrappedtext::plain(text)).arg(width).arg(room);
 }
 
-// An item table or a view of a model: the cells' texts and fonts are the
-// model's either way.
+// The option a view's delegate paints a cell with: the view's part (font,
+// word wrap, elide mode) and the delegate's (the cell's text, font,
+// alignment, check box), in the cell's place. Both parts are filled by
+// protected members, reached through pointers to them.
+struct ViewItemOptions : QTableView {
+    static bool fill(const QTableView &view, const QModelIndex &cell, QStyleOptionViewItem *option)
+    {
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(view.itemDelegateForIndex(cell));
+        if (!delegate)
+            return false;
+        const auto viewPart = &ViewItemOptions::initViewItemOption;
+        (view.*viewPart)(option);
+        option->rect = view.visualRect(cell);
+        option->widget = &view;
+        const auto cellPart = &DelegateOptions::initStyleOption;
+        (delegate->*cellPart)(option, cell);
+        return true;
+    }
+
+private:
+    struct DelegateOptions : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+};
+
+// The width of the widest line and the height of all lines of `text` laid
+// out as the style lays out an item's text: lines of `width`, broken between
+// words when the view wraps, at the line separators only otherwise.
+QSizeF itemTextSize(const QString &text, const QFont &font, bool wrap, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption textOption;
+    textOption.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(textOption);
+    qreal height = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
+}
+
+// An item table or a view of a model: each cell's text measured as the
+// view draws it, in the room the style gives the text of that cell (its
+// columns' width for a spanned cell, less a check box and the text's
+// margins, and the row's height). A text is cut when a line of it is wider
+// than that room (the view elides it, or a word does not break) or its
+// lines need more height (the last one shown is elided, the rest not drawn).
 void checkTable(const QTableView &table, QStringList &clipped)
 {
     const QAbstractItemModel *model = table.model();
     if (!model)
         return;
+    QStyle *style = table.style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (table.isRowHidden(row))
             continue;
@@ -36,15 +92,19 @@ void checkTable(const QTableView &table, QStringList &clipped)
             const QString text = cell.data(Qt::DisplayRole).toString().trimmed();
             if (text.isEmpty() || table.isColumnHidden(column))
                 continue;
-            if (text.contains(QLatin1Char('\n')))
+            QStyleOptionViewItem option;
+            if (!ViewItemOptions::fill(table, cell, &option))
                 continue;
-            const int width = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
-            // A spanned cell has the room of every shown column it spans.
-            int room = -kCellPadding;
-            for (int c = column; c < column + qMax(1, table.columnSpan(row, column)); ++c)
-                room += table.isColumnHidden(c) ? 0 : table.columnWidth(c);
-            if (width > room)
-                clipped << line(table, text, width, room) + QStringLiteral(" (cell %1,%2)").arg(row).arg(column);
+            const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &table)
+                                   .adjusted(margin, 0, -margin, 0);
+            const bool wrap = option.features & QStyleOptionViewItem::WrapText;
+            const QSizeF needed = itemTextSize(option.text.trimmed(), option.font, wrap, room.width());
+            const QString where = QStringLiteral(" (cell %1,%2)").arg(row).arg(column);
+            if (needed.width() > room.width())
+                clipped << line(table, text, qCeil(needed.width()), room.width()) + where;
+            else if (needed.height() > room.height())
+                clipped << line(table, text, qCeil(needed.height()), room.height()) + where
+                               + QStringLiteral(" (height)");
         }
     }
 }
