@@ -403,12 +403,14 @@ void MainWindow::home_values_update()
         }
     }
 
-    // Speed on the gauge; its disabled (grey) look while the speed is not
-    // known, so a stale 0 is not read as standstill. A disabled gauge takes
-    // no value: the remembered speed is forgotten meanwhile, so the first
-    // known speed is drawn whatever it is.
-    ui->gaugeWidget_4->setEnabled(img.MVB_Speed_String != QLatin1String(kStaleSpeedText));
-    if (!ui->gaugeWidget_4->isEnabled()) {
+    // Speed on the gauge. While it is not known the gauge shows no number
+    // and no alarm colour, as the page's other values show "--", so neither
+    // a stale 0 nor the last speed is read as the speed. The remembered
+    // speed is forgotten meanwhile, so the first known speed is drawn
+    // whatever it is.
+    if (img.MVB_Speed_String == QLatin1String(kStaleSpeedText)) {
+        if (mem.MVB_Speed_old != HomeRemembered::kSpeedNotShown)
+            ui->gaugeWidget_4->setValueUnknown();
         mem.MVB_Speed_old = HomeRemembered::kSpeedNotShown;
     } else if (img.MVB_Speed != mem.MVB_Speed_old) {
         ui->gaugeWidget_4->setValue(img.MVB_Speed);

@@ -32,8 +32,7 @@ void resetShellStateGlobals();
 // is redrawn only on a change. All start at 10 so that the first tick draws
 // every item whose input is not 10 then.
 struct HomeRemembered {
-    // The speed while the gauge shows none it was given (no speed reaches a
-    // disabled gauge).
+    // The speed while the gauge shows none (the speed is not known).
     static constexpr int kSpeedNotShown = INT_MIN;
 
     int MVB_Panto_old = 10;

@@ -17,6 +17,11 @@ QGauge::SpeedSource g_speedSource = nullptr;
 int g_sweep = 0;
 
 const QColor kAlarmRed(135, 5, 5);
+// The read-out of a value not known: the dim grey of the page's values
+// without data.
+const QColor kUnknownGrey(89, 89, 89);
+const QString kAlarmStyle = QStringLiteral("background-color: transparent; color: rgb(135, 5, 5);");
+const QString kDisabledStyle = QStringLiteral("background-color: transparent; color: rgb(200,200,200);");
 
 QString indicatorStyle(const QColor &c)
 {
@@ -65,7 +70,7 @@ QGauge::QGauge(QWidget *parent)
     setThresholdEnabled(false);
     setNumericIndicatorEnabled(true);
 
-    m_indicator->setStyleSheet(indicatorStyle(m_foreground));
+    showIndicatorColour();
     m_indicator->setSegmentStyle(QLCDNumber::Flat);
     m_indicator->setSmallDecimalPoint(true);
     m_autoDigitCount = true;
@@ -121,9 +126,20 @@ int QGauge::digitCount() const
     return m_indicator->digitCount();
 }
 
-void QGauge::setIndicatorColour(const QColor &colour)
+void QGauge::showIndicatorColour()
 {
-    m_indicator->setStyleSheet(indicatorStyle(colour));
+    QString style;
+    if (!m_known)
+        style = indicatorStyle(kUnknownGrey);
+    else if (!isEnabled())
+        style = kDisabledStyle;
+    else if (m_enableThreshold && m_applied >= m_threshold)
+        style = kAlarmStyle;
+    else
+        style = indicatorStyle(m_foreground);
+    // Setting a style sheet polishes the read-out again: only on a change.
+    if (m_indicator->styleSheet() != style)
+        m_indicator->setStyleSheet(style);
 }
 
 void QGauge::showNumber(double v)
@@ -145,6 +161,8 @@ void QGauge::setValue(double v)
         return;
     }
     m_applied = v;
+    const bool wasKnown = m_known;
+    m_known = true;
     if (v > m_maxValue) {
         // The needle stops at the top of the dial; the read-out still shows
         // the value, since a speed read-out that under-reads in overspeed
@@ -154,23 +172,31 @@ void QGauge::setValue(double v)
         if (std::isfinite(v))
             showNumber(v);
     } else if (v < m_minValue) {
+        // The read-out keeps its number, unless it shows none.
         m_value = m_minValue;
         emit errorSignal(8);
+        if (!wasKnown)
+            showNumber(v);
     } else {
         m_value = v;
         showNumber(v);
     }
 
-    if (m_enableThreshold) {
+    if (m_enableThreshold)
         thresholdManager();
-        if (v >= m_threshold) {
-            m_indicator->setStyleSheet(
-                QStringLiteral("background-color: transparent; color: rgb(135, 5, 5);"));
-            update();
-            return;
-        }
-    }
-    setIndicatorColour(m_foreground);
+    showIndicatorColour();
+    update();
+}
+
+void QGauge::setValueUnknown()
+{
+    if (!m_known)
+        return;
+    m_known = false;
+    if (m_autoDigitCount)
+        m_indicator->setDigitCount(2);
+    m_indicator->display(QStringLiteral("--"));
+    showIndicatorColour();
     update();
 }
 
@@ -205,6 +231,7 @@ void QGauge::setThreshold(double v)
     if (v > m_minValue && v < m_maxValue) {
         m_threshold = v;
         m_enableThreshold = true;
+        showIndicatorColour();
         update();
     } else {
         emit errorSignal(3);
@@ -260,20 +287,21 @@ void QGauge::setEndAngle(int degrees)
 void QGauge::setForeground(const QColor &colour)
 {
     m_foreground = colour;
-    setIndicatorColour(m_foreground);
+    showIndicatorColour();
     update();
 }
 
 void QGauge::setBackground(const QColor &colour)
 {
     m_background = colour;
-    setIndicatorColour(m_foreground);
+    showIndicatorColour();
     update();
 }
 
 void QGauge::setThresholdEnabled(bool enable)
 {
     m_enableThreshold = enable;
+    showIndicatorColour();
     update();
 }
 
@@ -329,6 +357,12 @@ int QGauge::alarmSpeed() const
     return truncToInt(m_value);
 }
 
+bool QGauge::inAlarm() const
+{
+    // A speed not known is no alarm, whatever was last given or is read.
+    return m_known && double(alarmSpeed()) >= m_threshold;
+}
+
 void QGauge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -338,7 +372,7 @@ void QGauge::paintEvent(QPaintEvent *)
     painter.setWindow(-50, -50, 100, 100);
 
     const bool enabled = isEnabled();
-    const bool alarm = double(alarmSpeed()) >= m_threshold;
+    const bool alarm = inAlarm();
     const double valueAngle = angleOf(m_value);
 
     // Background disc.
@@ -347,8 +381,9 @@ void QGauge::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRect(-45, -45, 90, 90));
     painter.restore();
 
-    // Circular bar, and its alarm part beyond the threshold.
-    if (m_circularBarEnabled) {
+    // Circular bar, and its alarm part beyond the threshold; none for a
+    // value not known.
+    if (m_circularBarEnabled && m_known) {
         painter.save();
         const QRectF barRect(-35, -35, 70, 70);
         QRadialGradient gradient(QPointF(0, 0), 49, QPointF(0, 0));
@@ -450,8 +485,9 @@ void QGauge::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (!m_indicator)
         return;
-    if (!isEnabled()) {
-        m_indicator->setStyleSheet(QStringLiteral("background-color: transparent; color: rgb(200,200,200);"));
+    if (!isEnabled() || !m_known) {
+        // A value not known stays so: no change event brings back a number.
+        showIndicatorColour();
         update();
     } else {
         // The value last applied, not the stored one: a value above the

@@ -6,7 +6,9 @@
 // an optional cover glass and a threshold mark, and carries a seven-segment
 // read-out in its middle that shows the value and turns red at the
 // threshold; a value above the range puts the needle at the top while the
-// read-out shows the value itself. All drawing happens in a logical
+// read-out shows the value itself. A value the gauge is told it does not
+// know (setValueUnknown) shows no number, no bar and no alarm colour until
+// the next value comes. All drawing happens in a logical
 // 100 x 100 window centred on the dial; angles are degrees
 // counter-clockwise from 3 o'clock.
 
@@ -67,6 +69,8 @@ public:
     bool isCoverGlassEnabled() const { return m_coverGlassEnabled; }
     int digitCount() const;
     int barSize() const { return m_barSize; }
+    // False from setValueUnknown until the next value.
+    bool isValueKnown() const { return m_known; }
 
     // The read-out in the middle of the dial (for layout checks and tests).
     QLCDNumber *numericIndicator() const { return m_indicator; }
@@ -84,6 +88,11 @@ signals:
 public slots:
     void setValue(double value);
     void setValue(int value);
+    // The value is not known (its source is stale): the read-out shows "--"
+    // in a dim grey, as the other values of the page without data do, and
+    // the dial no bar and nothing in the alarm colour. The stored value
+    // stays; the next setValue shows a value again.
+    void setValueUnknown();
     void setMinValue(double value);
     void setMinValue(int value);
     void setMaxValue(double value);
@@ -115,13 +124,18 @@ protected:
 
 private:
     int alarmSpeed() const;
-    void setIndicatorColour(const QColor &colour);
+    bool inAlarm() const;
+    // The read-out's colour from everything that decides it: whether the
+    // value is known, whether the widget is enabled, the last value against
+    // the threshold, the foreground.
+    void showIndicatorColour();
     void showNumber(double v);
 
     double m_value = 0;
     // The last value setValue was given (not a NaN): a change event applies
     // it again.
     double m_applied = 0;
+    bool m_known = true;
     double m_maxValue = 0;
     double m_minValue = 0;
     int m_precision = 0;

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include "bus/no_data_image.h"
+#include "support/gauge_looks.h"
 #include "ui/qgauge.h"
 
 #include <QLCDNumber>
@@ -66,8 +67,10 @@ private slots:
     void effortMarkersAndDisplays();
     void staleRendering();
     void noDataThenLiveAgain();
-    void speedBackFromStaleIsShownLive_data();
-    void speedBackFromStaleIsShownLive();
+    void speedNotKnownShowsNoNumberNorAlarm_data();
+    void speedNotKnownShowsNoNumberNorAlarm();
+    void readOutColourFollowsTheLimit_data();
+    void readOutColourFollowsTheLimit();
     void lampsAndChangeOnlyPictures();
     void convertersAndMotorsLatchRed();
     void summaryGridColours();
@@ -302,7 +305,8 @@ void TestHomePage::noDataThenLiveAgain()
     // No healthy colour anywhere while the bus has decoded nothing: the
     // image is the bus thread's own no-data image, not start values.
     const auto showsNoData = [&] {
-        QVERIFY(!ui.gaugeWidget_4->isEnabled());
+        QVERIFY(!gaugelooks::showsADigit(*ui.gaugeWidget_4->numericIndicator()));
+        QVERIFY(!gaugelooks::showsAlarmRed(*ui.gaugeWidget_4));
         for (QLCDNumber *lcd : {ui.uprim_val, ui.vbat, ui.lcdtebe_w, ui.lcdtebe_x})
             QCOMPARE(lcd->styleSheet(), kStaleGrey);
         QCOMPARE(ui.bp_val->styleSheet(), kStaleGrey);
@@ -329,7 +333,7 @@ void TestHomePage::noDataThenLiveAgain()
     writeLiveImage(img);
     img.MVB_LOCO1_SUB_System.fill(0);
     f.tick();
-    QVERIFY(ui.gaugeWidget_4->isEnabled());
+    QVERIFY(gaugelooks::showsADigit(*ui.gaugeWidget_4->numericIndicator()));
     QCOMPARE(ui.gaugeWidget_4->value(), 42.0);
     QVERIFY(ui.loco_inverter1->isEnabled());
     QVERIFY(ui.loco_inverter_circle6->isEnabled());
@@ -344,7 +348,8 @@ void TestHomePage::noDataThenLiveAgain()
     writeLiveImage(img);
     img.MVB_LOCO1_SUB_System.fill(0);
     f.tick();
-    QVERIFY(ui.gaugeWidget_4->isEnabled());
+    QVERIFY(gaugelooks::showsADigit(*ui.gaugeWidget_4->numericIndicator()));
+    QCOMPARE(ui.gaugeWidget_4->numericIndicator()->value(), 42.0);
     QVERIFY(ui.loco_inverter4->isEnabled());
     QCOMPARE(ui.lcdtebe_w->intValue(), 120);
     QCOMPARE(ui.lcdtebe_w->styleSheet(), QStringLiteral("color: rgb(0, 120, 8);"));
@@ -361,58 +366,125 @@ void TestHomePage::noDataThenLiveAgain()
     QVERIFY(!ui.loco_inverter_circle4->isEnabled());
 }
 
-// The speed ports fall silent while the locomotive moves, then report
-// again: the gauge (dial and read-out) shows the speed they report, in its
-// live look, whatever it showed before they fell silent. The stale image
-// carries 0, so coming back at 0 is the case a remembered value can hide;
-// a display that starts without data first shows the speed its start
-// memory holds (10).
-void TestHomePage::speedBackFromStaleIsShownLive_data()
+// The speed ports fall silent (or the whole bus) while the locomotive
+// moves, then report again. While the speed is not known the gauge shows no
+// number and nothing in the alarm red, whatever it showed before (an
+// overspeed above the dial's top included); once it is known again it
+// shows the speed reported, red at or above the locomotive's limit. The
+// stale image carries 0, so coming back at 0 is the case a remembered value
+// can hide; a display that starts without data first shows the speed its
+// start memory holds (10).
+void TestHomePage::speedNotKnownShowsNoNumberNorAlarm_data()
 {
+    QTest::addColumn<QString>("loco"); // its number sets the limit
     QTest::addColumn<int>("before"); // live speed before the ports fell silent; -1 none since start
+    QTest::addColumn<bool>("wholeBus"); // the bus's no-data image, or only the speed ports stale
     QTest::addColumn<int>("back");
-    QTest::newRow("back at 0, the stale image's speed") << 22 << 0;
-    QTest::newRow("back at the speed it had") << 22 << 22;
-    QTest::newRow("back at another speed") << 22 << 35;
-    QTest::newRow("first speed after start, 10") << -1 << 10;
-    QTest::newRow("first speed after start, 0") << -1 << 0;
+    QTest::addColumn<bool>("alarmBack");
+    QTest::newRow("back at 0, the stale image's speed") << "30001" << 22 << false << 0 << false;
+    QTest::newRow("back at the speed it had") << "30001" << 22 << false << 22 << false;
+    QTest::newRow("back at another speed") << "30001" << 22 << false << 35 << false;
+    QTest::newRow("first speed after start, 10") << "30001" << -1 << false << 10 << false;
+    QTest::newRow("first speed after start, 0") << "30001" << -1 << false << 0 << false;
+    QTest::newRow("no bus after an overspeed past the dial") << "30001" << 247 << true << 247 << true;
+    QTest::newRow("speed stale after an overspeed past the dial") << "30001" << 247 << false << 60 << false;
+    QTest::newRow("speed stale over a limit of 100, back under it") << "31500" << 119 << false << 60 << false;
+    QTest::newRow("no bus over a limit of 100, back at it") << "31500" << 119 << true << 100 << true;
 }
 
-void TestHomePage::speedBackFromStaleIsShownLive()
+void TestHomePage::speedNotKnownShowsNoNumberNorAlarm()
 {
+    using namespace gaugelooks;
+    QFETCH(QString, loco);
     QFETCH(int, before);
+    QFETCH(bool, wholeBus);
     QFETCH(int, back);
+    QFETCH(bool, alarmBack);
     ShellFixture f;
     f.open();
-    QGauge *gauge = f.ui().gaugeWidget_4;
-    const QString greyIndicator = QStringLiteral("background-color: transparent; color: rgb(200,200,200);");
+    QGauge &gauge = *f.ui().gaugeWidget_4;
+    QLCDNumber &readOut = *gauge.numericIndicator();
     ProcessImage &img = guiImage();
     writeLiveImage(img);
+    img.MVB_Loco1_NO_String = loco;
     if (before >= 0) {
         img.MVB_Speed = before;
         img.MVB_Speed_String = QString::number(before);
         f.tick();
-        QCOMPARE(gauge->value(), double(before));
+        QCOMPARE(readOut.value(), double(before));
+        QVERIFY(showsADigit(readOut));
     }
 
-    // Both speed ports stale: the bus writes the stale text and 0.
-    img.MVB_Speed = 0;
-    img.MVB_Speed_String = QLatin1String(kStaleSpeedText);
+    if (wholeBus) {
+        markNoData(img);
+    } else {
+        // Both speed ports stale: the bus writes the stale text and 0.
+        img.MVB_Speed = 0;
+        img.MVB_Speed_String = QLatin1String(kStaleSpeedText);
+    }
     f.tick(2);
-    QVERIFY(!gauge->isEnabled());
-    QCOMPARE(gauge->numericIndicator()->styleSheet(), greyIndicator);
+    QVERIFY(!showsADigit(readOut));
+    QVERIFY(!showsAlarmRed(gauge));
 
+    writeLiveImage(img);
+    img.MVB_Loco1_NO_String = loco;
     img.MVB_Speed = back;
     img.MVB_Speed_String = QString::number(back);
     f.tick();
-    QVERIFY(gauge->isEnabled());
-    QCOMPARE(gauge->value(), double(back));
-    QCOMPARE(gauge->numericIndicator()->value(), double(back));
-    QVERIFY(gauge->numericIndicator()->styleSheet() != greyIndicator);
+    QVERIFY(showsADigit(readOut));
+    QCOMPARE(readOut.value(), double(back));
+    QCOMPARE(gauge.value(), double(qMin(back, 180)));
+    QCOMPARE(showsAlarmRed(readOut), alarmBack);
+    QCOMPARE(showsAlarmRed(gauge), alarmBack);
     // And it keeps following the live speed.
     img.MVB_Speed = back + 1;
     f.tick();
-    QCOMPARE(gauge->value(), double(back + 1));
+    QCOMPARE(readOut.value(), double(back + 1));
+}
+
+// A steady speed while the locomotive's number, and with it the limit,
+// changes: the read-out's colour follows the limit as the dial's alarm
+// colouring does, at or above the limit red.
+void TestHomePage::readOutColourFollowsTheLimit_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("locoBefore");
+    QTest::addColumn<bool>("alarmBefore");
+    QTest::addColumn<QString>("locoAfter");
+    QTest::addColumn<bool>("alarmAfter");
+    QTest::newRow("119 km/h, limit 140 then 100") << 119 << "30001" << false << "31500" << true;
+    QTest::newRow("119 km/h, limit 100 then 140") << 119 << "31500" << true << "30001" << false;
+    QTest::newRow("130 km/h, limit 140 then 130, at it") << 130 << "30001" << false << "30500" << true;
+    QTest::newRow("130 km/h, limit 130 then 140") << 130 << "30500" << true << "34000" << false;
+    QTest::newRow("119 km/h, limit 130 then 100") << 119 << "30500" << false << "31500" << true;
+}
+
+void TestHomePage::readOutColourFollowsTheLimit()
+{
+    using namespace gaugelooks;
+    QFETCH(int, speed);
+    QFETCH(QString, locoBefore);
+    QFETCH(bool, alarmBefore);
+    QFETCH(QString, locoAfter);
+    QFETCH(bool, alarmAfter);
+    ShellFixture f;
+    f.open();
+    QGauge &gauge = *f.ui().gaugeWidget_4;
+    QLCDNumber &readOut = *gauge.numericIndicator();
+    ProcessImage &img = guiImage();
+    writeLiveImage(img);
+    img.MVB_Speed = speed;
+    img.MVB_Speed_String = QString::number(speed);
+    img.MVB_Loco1_NO_String = locoBefore;
+    f.tick();
+    QCOMPARE(showsAlarmRed(readOut), alarmBefore);
+    QCOMPARE(showsAlarmRed(gauge), alarmBefore);
+
+    img.MVB_Loco1_NO_String = locoAfter;
+    f.tick(2);
+    QCOMPARE(readOut.value(), double(speed));
+    QCOMPARE(showsAlarmRed(readOut), alarmAfter);
+    QCOMPARE(showsAlarmRed(gauge), alarmAfter);
 }
 
 void TestHomePage::lampsAndChangeOnlyPictures()

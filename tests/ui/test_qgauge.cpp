@@ -3,6 +3,8 @@
 // dial draws where.
 #include "ui/qgauge.h"
 
+#include "support/gauge_looks.h"
+
 #include <QLCDNumber>
 #include <QSignalSpy>
 #include <QtMath>
@@ -277,6 +279,86 @@ private slots:
         QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
         QVERIFY(alarms.size() >= 1);
         QCOMPARE(alarms.last().first().toBool(), true);
+    }
+
+    // The read-out's colour is decided by the value, the threshold, whether
+    // the threshold is on, the foreground and whether the widget is
+    // enabled: it follows a change of any of them, not only a new value.
+    void readOutColourFollowsEveryInput()
+    {
+        QGauge gauge;
+        gauge.setValue(119); // threshold 140
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGreen);
+        gauge.setThreshold(100);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        gauge.setThreshold(119); // at the threshold
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        gauge.setThreshold(120);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGreen);
+        gauge.setThreshold(100);
+        gauge.setThresholdEnabled(false);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGreen);
+        gauge.setThresholdEnabled(true);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        gauge.setForeground(QColor(10, 20, 30)); // the alarm colour stays
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        gauge.setBackground(QColor(1, 2, 3));
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+        gauge.setThreshold(150);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(),
+                 QStringLiteral("background-color: transparent; color: rgb(10,20,30);"));
+        gauge.setEnabled(false);
+        gauge.setThreshold(100);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGrey);
+        gauge.setEnabled(true);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kRed);
+    }
+
+    // A value the gauge is told it does not know: no number, no bar and
+    // nothing in the alarm red, whatever the value before (above the top of
+    // the dial here) and whatever the vehicle's speed; change events keep
+    // it so, and the next value is shown again.
+    void unknownValueShowsNoNumberNorAlarm()
+    {
+        using namespace gaugelooks;
+        const int side = 400;
+        QGauge gauge;
+        QGauge::setSpeedSource(&busSpeed);
+        g_speed = 247;
+        gauge.setValue(247);
+        render(gauge, side);
+        QVERIFY(showsADigit(*gauge.numericIndicator()));
+        QVERIFY(showsAlarmRed(gauge));
+        QVERIFY(gauge.isValueKnown());
+
+        gauge.setValueUnknown();
+        QVERIFY(!gauge.isValueKnown());
+        const auto showsNothingKnown = [&] {
+            const QImage image = render(gauge, side);
+            QVERIFY(!showsADigit(*gauge.numericIndicator()));
+            QVERIFY(!showsAlarmRed(gauge));
+            QVERIFY(isBlack(dialPixel(image, side, 150, 35)));   // no bar
+            QVERIFY(isDarkGrey(dialPixel(image, side, -40, 40))); // the threshold mark at rest
+        };
+        showsNothingKnown();
+        gauge.setFont(QFont(QStringLiteral("Sans"), 31));
+        gauge.setEnabled(false);
+        gauge.setEnabled(true);
+        gauge.setThreshold(100);
+        gauge.setForeground(QColor(0, 120, 8));
+        showsNothingKnown();
+        gauge.setValueUnknown(); // told again: no change
+        showsNothingKnown();
+
+        g_speed = 60;
+        gauge.setValue(60);
+        QVERIFY(gauge.isValueKnown());
+        const QImage image = render(gauge, side);
+        QVERIFY(showsADigit(*gauge.numericIndicator()));
+        QCOMPARE(gauge.numericIndicator()->value(), 60.0);
+        QCOMPARE(gauge.numericIndicator()->styleSheet(), kGreen);
+        QVERIFY(isGreen(dialPixel(image, side, 150, 35)));
+        QVERIFY(!showsAlarmRed(gauge));
     }
 
     void readOutPlacement_data()
