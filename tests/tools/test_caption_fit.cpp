@@ -12,6 +12,8 @@
 
 #include "shell/shell_fixture.h"
 
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_list_page.h"
 #include "screens/diagnosis/diagnosis_screen.h"
 #include "screens/maintenance/ddu_service_pages.h"
 #include "screens/maintenance/maintenance_screen.h"
@@ -20,6 +22,8 @@
 #include "screens/screen_list.h"
 #include "platform/paths.h"
 #include "shell/maintenance_commands.h"
+#include "recorder/recorder_state.h"
+#include "support/dds_record_maker.h"
 #include "support/file_tree.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
@@ -41,6 +45,7 @@ private slots:
     void dateTimeSeparators_data();
     void dateTimeSeparators();
     void simulationSummary();
+    void diagnosisListAndDetails();
     void longResultTextShownWholeWhereItsTransferShowsIt_data();
     void longResultTextShownWholeWhereItsTransferShowsIt();
     void everyResultTextFits();
@@ -232,6 +237,36 @@ void TestCaptionFit::simulationSummary()
     QVERIFY(ui.Gfault->isVisible());
     QCOMPARE(ui.faultline3->text(), QStringLiteral("VACT:  ???? KPH   VIU1: 65535"));
     QCOMPARE(clippedCaptions(*ui.Gfault), QStringList());
+}
+
+// The diagnosis list and its details page with records of the widest
+// subsystem name the catalogues hold: the times wrap whole onto two lines
+// in the list, the name stands whole in both.
+void TestCaptionFit::diagnosisListAndDetails()
+{
+    ShellFixture f(1);
+    QByteArray records;
+    for (int i = 0; i < 5; ++i) {
+        DDS_All_Variable record = testsupport::ddsRecord(i, i % 2 == 1);
+        record.SUB = QStringLiteral("Auxiliaries");
+        records += ddsrecord::build(record);
+    }
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", records);
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded() || !list.loading(), 20000);
+    QCOMPARE(list.rowCount(), 5);
+    Ui_MainWindow &ui = f.ui();
+    QVERIFY(ui.Gdiagnostics->isVisible());
+    QCOMPARE(clippedCaptions(*ui.Gdiagnostics), QStringList());
+    list.cellClicked(1);
+    clickNamed(w, "diag_details");
+    QVERIFY(ui.Gdiag_details->isVisible());
+    QCOMPARE(ui.t_diagdetails->item(1, 3)->text(), QStringLiteral("Auxiliaries"));
+    QCOMPARE(clippedCaptions(*ui.Gdiag_details), QStringList());
 }
 
 // A stick whose import would put a folder at one of the unit's file names:

@@ -99,7 +99,9 @@ void DiagnosisDetailsPage::open()
         t->setGeometry(70, 55, 870, 102);
         t->setRowCount(2);
         t->setColumnCount(5);
-        const int widths[] = {200, 200, 85, 85, 296};
+        // Sub as wide as the list's, to hold a subsystem's name whole
+        // ("Auxiliaries"); the times keep room for theirs on one line.
+        const int widths[] = {196, 196, 85, 93, 296};
         for (int c = 0; c < 5; ++c)
             t->setColumnWidth(c, widths[c]);
         t->setRowHeight(0, 42);
