@@ -58,7 +58,8 @@ spi_flash::spi_flash()
 int spi_flash::spi_init(spi_descriptor_t *spi)
 {
     const QByteArray path = spi->device.toLocal8Bit();
-    spi->fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // A device node: never waiting on the open, never the controlling terminal.
+    spi->fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (spi->fd < 0) {
         qDebug("can't open device");
         return -1;

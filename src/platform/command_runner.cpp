@@ -1,6 +1,7 @@
 #include "platform/command_runner.h"
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QSet>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -73,12 +76,23 @@ CommandResult SystemRunner::run(const QString &program, const QStringList &args,
     return result;
 }
 
-CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &data)
+namespace {
+
+// Writes `data` into the file at `path`: a device attribute, a regular file
+// of its file system, opened as any file is (regular_file.h), never through
+// a link. With `create` (a relocated tree's stand-in) it is made when
+// missing and cut first; an attribute takes its value without a cut.
+CommandResult writeInto(const QString &path, const QByteArray &data, bool create)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Unable to open" << path << file.errorString();
-        return failure(file.errorString());
+    QFile file;
+    const QIODevice::OpenMode mode = create ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly;
+    const OpenedFile opened = openRegularFile(file, path, mode, create);
+    if (opened != OpenedFile::Opened) {
+        const QString why = opened == OpenedFile::Missing  ? QStringLiteral("no such file")
+                            : opened == OpenedFile::Refused ? QStringLiteral("no regular file")
+                                                            : QString::fromLocal8Bit(std::strerror(errno));
+        qDebug() << "Unable to open" << path << why;
+        return failure(why);
     }
     // A device attribute refuses a value only when the bytes reach it, and
     // QFile holds them in its buffer until the flush: check that, too.
@@ -90,6 +104,13 @@ CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &dat
     result.ok = true;
     result.exitCode = 0;
     return result;
+}
+
+} // namespace
+
+CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &data)
+{
+    return writeInto(path, data, false);
 }
 
 RecordingRunner::RecordingRunner(const QString &sandboxRoot) : sandbox_(sandboxRoot) {}
@@ -152,8 +173,7 @@ CommandResult RecordingRunner::writeFile(const QString &path, const QByteArray &
     // the writes leave a trace that can be inspected.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return failure(QStringLiteral("cannot create folder"));
-    SystemRunner real;
-    return real.writeFile(path, data);
+    return writeInto(path, data, true);
 }
 
 QList<CommandRecord> RecordingRunner::records() const

@@ -5,6 +5,8 @@
 #include "platform/command_runner.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "platform/small_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -85,16 +87,16 @@ bool fail(QString *error, const QString &text)
 
 } // namespace
 
-bool copyToStick(const QString &source, const QString &name, QString *error)
+bool copyToStick(const QString &source, const QString &name, qint64 maxBytes, QString *error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(error, in.errorString());
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(error, in.errorString());
-    in.close();
-    return writeToStick(data, name, error);
+    QByteArray data;
+    switch (readBoundedFile(source, maxBytes, &data)) {
+    case BoundedRead::Read: return writeToStick(data, name, error);
+    case BoundedRead::Missing: return fail(error, QStringLiteral("no file ") + source);
+    case BoundedRead::TooLarge: return fail(error, QStringLiteral("larger than it was written: ") + source);
+    case BoundedRead::Unreadable: break;
+    }
+    return fail(error, QStringLiteral("not a regular file or unreadable: ") + source);
 }
 
 namespace {
@@ -171,9 +173,8 @@ int createTemporary(const QString &temporary, QString *error)
 bool readBackMatches(const QString &temporary, const struct stat &written, const QByteArray &data)
 {
     Fd check;
-    check.fd = ::open(nativeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (check.fd < 0 || ::fstat(check.fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameFile(st, written))
+    struct stat st {};
+    if (openRegularDescriptor(temporary, O_RDONLY, &check.fd, &st) != OpenedFile::Opened || !sameFile(st, written))
         return false;
     QByteArray back;
     return readAll(check.fd, data.size(), &back) && back == data;

@@ -63,7 +63,11 @@ bool stickInUse();
 // the file's cached pages are dropped before it, so it compares what the
 // stick holds, and a stick that loses writes fails the copy.
 // False, with nothing left behind under `name`, on any failed step.
-bool copyToStick(const QString &source, const QString &name, QString *error = nullptr);
+// `source` is read as every file is (small_file.h): without following a
+// link, without waiting, only a regular file of at most `maxBytes` (what
+// the caller wrote there), so nothing put in its place since reaches the
+// stick.
+bool copyToStick(const QString &source, const QString &name, qint64 maxBytes, QString *error = nullptr);
 // The same for bytes the caller already holds.
 bool writeToStick(const QByteArray &data, const QString &name, QString *error = nullptr);
 

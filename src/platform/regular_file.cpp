@@ -63,38 +63,69 @@ int accessFlags(QIODevice::OpenMode mode)
 
 } // namespace
 
-OpenedFile openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create)
+OpenedFile openRegularDescriptor(const QString &path, int access, int *fd, struct stat *status, const char **what)
 {
-    // Never waiting: a pipe opened for reading returns at once, one opened
-    // for writing alone fails (ENXIO) instead of waiting for a reader.
-    const int flags = accessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0)
-        | (mode.testFlag(QIODevice::Append) ? O_APPEND : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
-    if (fd < 0) {
+    *fd = -1;
+    const auto refuse = [what](const char *kind) {
+        if (what)
+            *what = kind;
+        return OpenedFile::Refused;
+    };
+    // Only what the doc names: a cut asked of the open would reach a device.
+    const int flags = (access & (O_ACCMODE | O_CREAT | O_APPEND)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int opened = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (opened < 0) {
         switch (errno) {
         case ENOENT:
         case ENOTDIR: return OpenedFile::Missing;
-        case ELOOP: reportRefusal(path, "a link"); return OpenedFile::Refused;
-        case EISDIR: reportRefusal(path, "a folder"); return OpenedFile::Refused;
-        case ENXIO: reportRefusal(path, "a pipe or a device node"); return OpenedFile::Refused;
+        case ELOOP: return refuse("a link");
+        case EISDIR: return refuse("a folder");
+        case ENXIO: return refuse("a pipe or a device node");
         default: return OpenedFile::Failed;
         }
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (::fstat(opened, &st) != 0) {
+        const int error = errno;
+        ::close(opened);
+        errno = error;
         return OpenedFile::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        reportRefusal(path, kindOf(st.st_mode));
-        return OpenedFile::Refused;
+        ::close(opened);
+        return refuse(kindOf(st.st_mode));
     }
+    const int statusFlags = ::fcntl(opened, F_GETFL);
+    if (statusFlags == -1 || ::fcntl(opened, F_SETFL, statusFlags & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(opened);
+        errno = error;
+        return OpenedFile::Failed;
+    }
+    if (status)
+        *status = st;
+    *fd = opened;
+    return OpenedFile::Opened;
+}
+
+int openFolderDescriptor(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+OpenedFile openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create)
+{
+    int fd = -1;
+    const char *what = nullptr;
+    const int access = accessFlags(mode) | (create ? O_CREAT : 0) | (mode.testFlag(QIODevice::Append) ? O_APPEND : 0);
+    const OpenedFile opened = openRegularDescriptor(path, access, &fd, nullptr, &what);
+    if (opened == OpenedFile::Refused)
+        reportRefusal(path, what);
+    if (opened != OpenedFile::Opened)
+        return opened;
     // A regular file: cut only now that it is known to be one (a cut asked
     // of the open itself would have reached a device too).
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1
-        || (mode.testFlag(QIODevice::Truncate) && ::ftruncate(fd, 0) != 0)) {
+    if (mode.testFlag(QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return OpenedFile::Failed;
     }

@@ -1,5 +1,7 @@
 #include "platform/small_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QScopeGuard>
@@ -46,39 +48,32 @@ namespace {
 
 // Opens `path` as readBoundedFile and openBoundedFile do; Read with `fd`
 // open (the caller closes it) and `size` set, or the outcome, logged.
-BoundedRead openRegularFile(const QString &path, qint64 limit, int *fd, qint64 *size)
+BoundedRead openWithinBound(const QString &path, qint64 limit, int *fd, qint64 *size)
 {
-    // Without following a link and without waiting: a pipe or a terminal
-    // planted at the name must not hold the reader (the GUI thread) for good.
-    *fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (*fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return BoundedRead::Missing;
-        if (errno == ELOOP)
+    // The one opening (regular_file.h): a pipe or a terminal planted at the
+    // name must not hold the reader (the GUI thread) for good.
+    struct stat st {};
+    const char *what = nullptr;
+    switch (openRegularDescriptor(path, O_RDONLY, fd, &st, &what)) {
+    case OpenedFile::Opened: break;
+    case OpenedFile::Missing: return BoundedRead::Missing;
+    case OpenedFile::Refused:
+        if (qstrcmp(what, "a link") == 0)
             qWarning().noquote() << "Not read, a link stands at" << path;
         else
-            qDebug().noquote() << "Cannot open" << path << std::strerror(errno);
+            qWarning().noquote() << "Not read, no regular file:" << path;
         return BoundedRead::Unreadable;
-    }
-    auto closeFd = qScopeGuard([fd] {
-        ::close(*fd);
-        *fd = -1;
-    });
-    struct stat st {};
-    if (::fstat(*fd, &st) != 0) {
-        qWarning().noquote() << "Cannot examine" << path << std::strerror(errno);
-        return BoundedRead::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Not read, no regular file:" << path;
+    case OpenedFile::Failed:
+        qDebug().noquote() << "Cannot open" << path << std::strerror(errno);
         return BoundedRead::Unreadable;
     }
     if (st.st_size > limit) {
+        ::close(*fd);
+        *fd = -1;
         qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
         return BoundedRead::TooLarge;
     }
     *size = qint64(st.st_size);
-    closeFd.dismiss();
     return BoundedRead::Read;
 }
 
@@ -89,7 +84,7 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *conte
     content->clear();
     int fd = -1;
     qint64 size = 0;
-    const BoundedRead opened = openRegularFile(path, limit, &fd, &size);
+    const BoundedRead opened = openWithinBound(path, limit, &fd, &size);
     if (opened != BoundedRead::Read)
         return opened;
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
@@ -111,7 +106,7 @@ BoundedRead openBoundedFile(const QString &path, qint64 limit, QFile *file, qint
 {
     int fd = -1;
     qint64 bytes = 0;
-    const BoundedRead opened = openRegularFile(path, limit, &fd, &bytes);
+    const BoundedRead opened = openWithinBound(path, limit, &fd, &bytes);
     if (opened != BoundedRead::Read)
         return opened;
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/program_header.h"
+#include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -195,19 +196,17 @@ bool Check_update(const QString &name)
 Read readPlainFile(const QString &path, qint64 limit, QByteArray *content)
 {
     content->clear();
-    // No link is followed, and a FIFO placed under the name cannot block
-    // the open.
-    Descriptor in(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in.valid()) {
-        if (errno == ENOENT)
-            return Read::Missing;
-        return errno == ELOOP ? Read::NotPlainFile : Read::Unreadable;
-    }
+    // The one opening (regular_file.h): no link is followed, and a FIFO
+    // placed under the name cannot block the open.
+    int fd = -1;
     struct stat entry {};
-    if (::fstat(in.get(), &entry) != 0)
-        return Read::Unreadable;
-    if (!S_ISREG(entry.st_mode))
-        return Read::NotPlainFile;
+    switch (openRegularDescriptor(path, O_RDONLY, &fd, &entry)) {
+    case OpenedFile::Opened: break;
+    case OpenedFile::Missing: return Read::Missing;
+    case OpenedFile::Refused: return Read::NotPlainFile;
+    case OpenedFile::Failed: return Read::Unreadable;
+    }
+    Descriptor in(fd);
     if (entry.st_size > limit)
         return Read::TooLarge;
     // One byte more than the size read tells a file that grew meanwhile.

@@ -2,6 +2,8 @@
 
 #include "platform/tree_copy.h"
 
+#include "platform/regular_file.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -33,22 +35,19 @@ QString systemError(const QString &what, const QString &path)
     return what + QLatin1Char(' ') + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Opens `path` for reading only when it is a regular file: no link is
-// followed and a pipe never blocks the open. -1 otherwise.
+// Opens `path` for reading only when it is a regular file, through the one
+// opening (regular_file.h): no link is followed and a pipe never blocks the
+// open. -1 otherwise.
 int openRegular(const QString &path, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        fail(error, systemError(QStringLiteral("cannot open"), path));
-        return -1;
+    int fd = -1;
+    switch (openRegularDescriptor(path, O_RDONLY, &fd)) {
+    case OpenedFile::Opened: return fd;
+    case OpenedFile::Refused: fail(error, QStringLiteral("not a regular file: ") + path); break;
+    case OpenedFile::Missing:
+    case OpenedFile::Failed: fail(error, systemError(QStringLiteral("cannot open"), path)); break;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(error, QStringLiteral("not a regular file: ") + path);
-        return -1;
-    }
-    return fd;
+    return -1;
 }
 
 // Writes everything `in` holds into `out`; false once more than `maxBytes`
@@ -172,8 +171,6 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
         ::close(fd);
         return fail(error, QStringLiteral("cannot read ") + source);
     }
-    // Clear O_NONBLOCK again: it only kept the open from waiting.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     // A name of its own, made exclusively (never an entry that stands
     // there, a link included), and short: the target's name may already be

@@ -3,14 +3,13 @@
 #include "recorder/load_thread.h"
 
 #include "platform/guarded.h"
+#include "platform/small_file.h"
 #include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 #include "recorder/dds_store.h"
 #include "recorder/recorder_state.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -60,21 +59,18 @@ QString boundedElementText(QXmlStreamReader &xml, int maxChars)
 
 enum class ListRead { Read, Missing, Unreadable };
 
-// The list's bytes, when it is a regular file within its bound.
+// The list's bytes, when it is a regular file within its bound: opened
+// without following a link and without waiting (a pipe or device would
+// hold the loader, and the diagnosis list behind it).
 ListRead readList(const QString &path, QByteArray *content)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return ListRead::Missing;
-    QFile file(path);
-    // A pipe or device would hold the loader, and the diagnosis list behind it.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return ListRead::Unreadable;
-    // One byte more than allowed tells a list at the bound from a larger one.
-    *content = file.read(variablelist::kMaxBytes + 1);
-    if (content->size() > variablelist::kMaxBytes || file.error() != QFileDevice::NoError)
-        return ListRead::Unreadable;
-    return ListRead::Read;
+    switch (platform::readBoundedFile(path, variablelist::kMaxBytes, content)) {
+    case platform::BoundedRead::Read: return ListRead::Read;
+    case platform::BoundedRead::Missing: return ListRead::Missing;
+    case platform::BoundedRead::Unreadable:
+    case platform::BoundedRead::TooLarge: break;
+    }
+    return ListRead::Unreadable;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
 
@@ -154,18 +155,16 @@ bool closeMode(int fd, mode_t mode)
 // hand or an older tool left. Neither is followed through a link.
 void closeModes()
 {
-    const int folder = ::open(nativeName(codesFolder()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = platform::openFolderDescriptor(codesFolder());
     if (folder < 0 || !closeMode(folder, kFolderMode))
         qWarning().noquote() << "Access codes: cannot make" << codesFolder() << "its owner's only"
                              << std::strerror(errno);
     if (folder >= 0)
         ::close(folder);
-    const int file = ::open(nativeName(settingFile()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
+    int file = -1;
+    if (platform::openRegularDescriptor(settingFile(), O_RDONLY, &file) != platform::OpenedFile::Opened)
         return; // none yet; anything else there is refused when read
-    struct stat st;
-    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && !closeMode(file, kFileMode))
+    if (!closeMode(file, kFileMode))
         qWarning().noquote() << "Access codes: cannot make" << settingFile() << "its owner's only"
                              << std::strerror(errno);
     ::close(file);

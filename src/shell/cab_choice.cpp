@@ -16,6 +16,7 @@
 
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/picture_file.h"
 #include "platform/unit_files.h"
 #include "platform/small_file.h"
 #include "ui/form.h"
@@ -299,7 +300,7 @@ void MainWindow::on_Select_Cab_clicked()
         ui->reversewheeldia_cbsave->setStyleSheet(
             QStringLiteral("QCheckBox::indicator {width: 30px; height:30px; border: 0px solid #7F7F7F;}"
                            "QCheckBox::indicator:checked {image: url(%1);}")
-                .arg(platform::imgDir() + QStringLiteral("tick.png")));
+                .arg(platform::pictureInMemory(QStringLiteral("tick.png"))));
         ui->reversewheeldia_cbsave->setChecked(reverse_wheel.load() == 1);
         ui->Save->setGeometry(50, 340, 200, 80);
         ui->Close_cabselect->setGeometry(305, 340, 200, 80);

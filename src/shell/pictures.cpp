@@ -1,6 +1,6 @@
 #include "shell/pictures.h"
 
-#include "ui/formimages.h"
+#include "platform/picture_file.h"
 
 #include <QAbstractButton>
 #include <QLCDNumber>
@@ -11,12 +11,9 @@ const QPixmap &PictureCache::picture(const QString &fileName)
 {
     auto it = pictures_.find(fileName);
     if (it == pictures_.end()) {
-        QPixmap pixmap;
-        // Only plain names of the image folder; a missing file stays empty.
-        const QString path = formImagePath(fileName);
-        if (!path.isEmpty())
-            pixmap.load(path);
-        it = pictures_.insert(fileName, pixmap);
+        // Read by the platform layer: only plain names of the image folder,
+        // a regular file within the bounds; anything else stays empty.
+        it = pictures_.insert(fileName, QPixmap::fromImage(platform::readPicture(fileName)));
     }
     return *it;
 }
@@ -40,7 +37,10 @@ const QIcon &PictureCache::icon(const QString &fileName)
     auto it = icons_.find(fileName);
     if (it == icons_.end()) {
         const QPixmap &source = picture(fileName);
-        it = icons_.insert(fileName, source.isNull() ? QIcon() : QIcon(source));
+        QIcon icon;
+        if (!source.isNull())
+            icon.addPixmap(source);
+        it = icons_.insert(fileName, icon);
     }
     return *it;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Pictures of the image folder (platform::imgDir()), each read from disk
-// once per run and each scaled size made once, and setters that touch a
+// Pictures of the image folder, each read from disk once per run (through
+// platform::readPicture: bounded, never waiting, never through a link) and
+// each scaled size made once, and setters that touch a
 // widget only when what it shows changes. The refresh tick sets dozens of
 // pictures, styles and texts ten times a second; re-reading a file or
 // re-applying an unchanged style sheet (which re-polishes the widget) would

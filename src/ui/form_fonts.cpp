@@ -1,5 +1,7 @@
 #include "ui/form_fonts.h"
 
+#include "platform/small_file.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -8,6 +10,9 @@
 const char *const kUbuntuStandIn = "Open Sans";
 
 namespace {
+
+// Most bytes a font file may hold (the Tahoma files hold well under 1 MiB).
+constexpr qint64 kMaxFontBytes = 8 * 1024 * 1024;
 
 bool installed(const QString &family)
 {
@@ -21,7 +26,12 @@ QString useFormFonts(const QString &tahomaFolder)
     if (!installed(QStringLiteral("Tahoma"))) {
         const QDir folder(tahomaFolder);
         for (const QString &file : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}) {
-            if (folder.exists(file) && QFontDatabase::addApplicationFont(folder.filePath(file)) < 0)
+            // Read as every file is (small_file.h), then handed over as bytes.
+            QByteArray bytes;
+            const platform::BoundedRead read = platform::readBoundedFile(folder.filePath(file), kMaxFontBytes, &bytes);
+            if (read == platform::BoundedRead::Missing)
+                continue;
+            if (read != platform::BoundedRead::Read || QFontDatabase::addApplicationFontFromData(bytes) < 0)
                 qWarning().noquote() << "Cannot load the Tahoma font" << folder.filePath(file);
         }
         if (!installed(QStringLiteral("Tahoma")))

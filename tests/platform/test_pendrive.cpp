@@ -103,7 +103,7 @@ void TestPendrive::writerNeverFollowsALink()
     // The same through the copier of a unit file.
     const QString source = tree.filePath("Diag.xml");
     QVERIFY(RelocatedTree::write(source, "<DDSList/>"));
-    QVERIFY(!pendrive::copyToStick(source, "DDS_fault1"));
+    QVERIFY(!pendrive::copyToStick(source, "DDS_fault1", 100));
     QCOMPARE(RelocatedTree::read(outside), QByteArray("unit bytes"));
     QCOMPARE(filetree::snapshot(pendriveDir()), before);
 }

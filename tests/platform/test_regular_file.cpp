@@ -3,12 +3,15 @@
 // (a pipe, a link, a folder) is refused at once, never waited on and never
 // written through, with one log line a second for a path.
 #include "platform/regular_file.h"
+#include "platform/small_file.h"
 #include "support/log_capture.h"
 #include "support/planted_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
 
 using namespace platform;
 using testsupport::planted::Kind;
@@ -112,6 +115,34 @@ private slots:
         // Nothing reached what a link leads to, not even a cut.
         if (Kind(kind) == Kind::Link)
             QCOMPARE(testsupport::RelocatedTree::read(outside()), testsupport::planted::kLinkTarget);
+    }
+
+    // What an opening hands on is an ordinary descriptor: O_NONBLOCK only
+    // kept the open itself from waiting, and is cleared before the file
+    // goes to its reader or writer (a write that may block on a full
+    // storage must not come back short as a pipe's would).
+    void handedOnFilesWaitAsUsual_data()
+    {
+        QTest::addColumn<int>("opening");
+        QTest::newRow("openRegularFile, read") << 0;
+        QTest::newRow("openRegularFile, append, made when missing") << 1;
+        QTest::newRow("openBoundedFile") << 2;
+    }
+    void handedOnFilesWaitAsUsual()
+    {
+        QFETCH(int, opening);
+        QVERIFY(testsupport::RelocatedTree::write(path(), "old\n"));
+        QFile file;
+        switch (opening) {
+        case 0: QCOMPARE(openRegularFile(file, path(), QIODevice::ReadOnly), OpenedFile::Opened); break;
+        case 1:
+            QCOMPARE(openRegularFile(file, path(), QIODevice::WriteOnly | QIODevice::Append, true), OpenedFile::Opened);
+            break;
+        case 2: QCOMPARE(openBoundedFile(path(), 100, &file), BoundedRead::Read); break;
+        }
+        const int flags = ::fcntl(file.handle(), F_GETFL);
+        QVERIFY(flags != -1);
+        QVERIFY2(!(flags & O_NONBLOCK), "the file was handed on with O_NONBLOCK set");
     }
 
     // A link whose target is missing: a write that makes missing files makes

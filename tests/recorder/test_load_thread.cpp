@@ -8,6 +8,7 @@
 #include "recorder/load_thread.h"
 #include "recorder/recorder_io.h"
 #include "support/dds_record_maker.h"
+#include "support/planted_files.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -28,6 +29,8 @@ private slots:
     void variableStepAlreadyLoadedOrMissing();
     void unreadableListsAreRefused_data();
     void unreadableListsAreRefused();
+    void plantedListsAreRefused_data() { testsupport::planted::addKindRows(); }
+    void plantedListsAreRefused();
     void loadsWaitForTheLoader();
     void interruptedLoadDoesNotComplete();
     void otherStepSendsNothing();
@@ -318,6 +321,24 @@ void TestLoadThread::unreadableListsAreRefused()
     const Run within = load(loadstep::ProcessVariables);
     QCOMPARE(within.setup, (QList<QList<QVariant>>{{1, 1}, {1, 2}}));
     QCOMPARE(within.variableBlocks.first().rows[0][1].size(), variablelist::kMaxFieldChars);
+}
+
+// A pipe, a link or a folder at the list's name is no list: refused at
+// once (the loader, and the diagnosis list's loads queued behind it, never
+// wait on a pipe) and never read through a link, even one to a good list.
+void TestLoadThread::plantedListsAreRefused()
+{
+    QFETCH(int, kind);
+    const QString path = platform::masterDir() + "ProcessVariables.xml";
+    const QString goodList = f.tmp->filePath("elsewhere.xml");
+    QVERIFY(testsupport::planted::plant(testsupport::planted::Kind(kind), path, goodList));
+    f.write(goodList, "<List><ProVar><Telegram>T-1</Telegram><Name>A</Name><BitOff>0</BitOff></ProVar></List>");
+    // Only a guard against a loader that waits: the test still ends.
+    const testsupport::planted::PipeRelease release({path}, testsupport::scaledMs(5000));
+    const Run run = load(loadstep::ProcessVariables);
+    QVERIFY2(!release.freed(), "the loader waited on the pipe");
+    QCOMPARE(run.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Unreadable)}}));
+    QVERIFY(run.variableBlocks.isEmpty());
 }
 
 void TestLoadThread::loadsWaitForTheLoader()

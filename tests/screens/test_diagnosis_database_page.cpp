@@ -23,6 +23,7 @@
 #include <QTableWidget>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <numeric>
@@ -48,6 +49,8 @@ private slots:
     void saveAllOverANonFileAtADdsFile();
     void exportNeverWritesThroughALink_data();
     void exportNeverWritesThroughALink();
+    void exportCopiesOnlyTheFileItWrote_data() { testsupport::planted::addKindRows(); }
+    void exportCopiesOnlyTheFileItWrote();
     void saveNewWhileTheRecorderWrites();
     void answeredBoxLeavesTheCursorInTheRing_data();
     void answeredBoxLeavesTheCursorInTheRing();
@@ -395,6 +398,55 @@ void TestDiagnosisDatabasePage::exportNeverWritesThroughALink()
     QCOMPARE(status_diagdb, QStringLiteral(" Failed"));
     QCOMPARE(f.ui().err_txt->text(), QStringLiteral("Export Failed: copying to the pendrive"));
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
+// Something put in place of the export's local file between its write and
+// its copy (here while the stick is mounted): a pipe, a link to a unit file
+// elsewhere, a folder. The copy opens the name without waiting and without
+// following a link, so nothing but the file the export wrote goes to the
+// stick: the export fails at its copy and the records stay new.
+void TestDiagnosisDatabasePage::exportCopiesOnlyTheFileItWrote()
+{
+    QFETCH(int, kind);
+    ShellFixture f(1);
+    storeRecords(4, 3);
+    plugStick(true);
+    const QString name = QStringLiteral("DIAG_DDU1_12345_05032024_130405.xml");
+    const QString local = platform::faultDir() + name;
+    const QString outside = f.dir.filePath("update_key.pub");
+
+    // The mount is the step between the write and the copy.
+    class PlantingRunner : public platform::RecordingRunner {
+    public:
+        std::function<void()> atMount;
+        platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
+        {
+            if (program == QLatin1String("mount") && atMount)
+                atMount();
+            return RecordingRunner::run(program, args, timeoutMs);
+        }
+    } runner;
+    runner.atMount = [&] { QVERIFY(testsupport::planted::plant(testsupport::planted::Kind(kind), local, outside)); };
+    platform::setRunner(&runner);
+    const auto restore = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
+
+    ddsexport::Header header;
+    header.locoNumber = QStringLiteral("12345");
+    header.dduSelect = 1;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    ddsexport::Outcome outcome;
+    QVERIFY2(testsupport::planted::endsWithin(
+                 testsupport::scaledMs(10000),
+                 [&] { outcome = ddsexport::run(header, ddsexport::Mode::New, name, {}, {}); },
+                 [&] { testsupport::planted::unblockPipe(local); }),
+             "the copy waited on the pipe");
+
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.failedStep, ddsexport::failedStepText(ddsexport::Step::Copy));
+    QVERIFY2(!QFileInfo::exists(platform::pendriveDir() + name), "something else went to the stick");
+    if (testsupport::planted::Kind(kind) == testsupport::planted::Kind::Link)
+        QCOMPARE(testsupport::RelocatedTree::read(outside), testsupport::planted::kLinkTarget);
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 3);
 }
 
 // The reference numbers of the records an export document holds.

@@ -2,12 +2,15 @@
 // stop it as its Exit button does, every worker thread ended, within 2 s
 // at any moment: after start-up without a controller, while a slow
 // controller is brought up, and while the largest catalogue the program
-// accepts is parsed.
+// accepts is parsed; and with a pipe at every picture while the driver's
+// Diagnosis page is on show.
 #include "sample_tree.h"
 #include "support/largest_catalogue.h"
 #include "support/mvb_emulator.h"
+#include "support/scripted_vehicle.h"
 
 #include "platform/edition.h"
+#include "shell/screen_ids.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -284,6 +287,57 @@ private slots:
         log += program.readAll();
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(log.contains("All threads stopped"), log.right(2000).constData());
+    }
+
+    // A pipe at every picture of the image folder (whose open would wait for
+    // a writer that never comes). The vehicle asks for the Diagnosis page,
+    // as the driver's button does: the display shows it, reports it on its
+    // port, and SIGTERM still ends the program within the 2 s promised.
+    void pictureAsAPipeHoldsNoStop()
+    {
+        QStringList pipes;
+        for (const sampletree::ImageSpec &image : sampletree::imageNames()) {
+            const QString path = tree->filePath(QStringLiteral("home/qen/img/") + QLatin1String(image.name));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            pipes << path;
+        }
+        MvbEmulator emulator(MvbEmulator::Options{true, false, false});
+        QVERIFY2(emulator.start(), qPrintable(emulator.errorString()));
+        ScriptedVehicle vehicle(emulator, false);
+        QVERIFY(vehicle.load(QStringLiteral("0 page %1\n").arg(int(vcu_page::Diagnosis))));
+        vehicle.publish();
+
+        Program program(tree->path(), emulator.devicePath());
+        // A program held by a pipe is freed at the end, so the test ends.
+        const auto release = qScopeGuard([&] {
+            while (program.process.state() != QProcess::NotRunning && !program.process.waitForFinished(100)) {
+                for (const QString &pipe : std::as_const(pipes)) {
+                    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                program.process.kill();
+            }
+        });
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        // This display is DDU1 (the sample tree's saved cab): it reports the
+        // page on show in word 1 of its port 3510.
+        const auto reported = [&emulator] {
+            const QVector<quint16> words = emulator.sourceWords(3510);
+            return words.size() >= 2 ? int(words[1]) : -1;
+        };
+        QVERIFY2(program.readUntil(
+                     [&] {
+                         vehicle.step(100);
+                         return reported() == int(vcu_page::Diagnosis);
+                     },
+                     kUpBoundMs),
+                 "the display never showed the Diagnosis page");
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
     }
 
 private:

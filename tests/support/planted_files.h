@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -61,13 +62,51 @@ inline bool plant(Kind kind, const QString &path, const QString &outside = {})
 }
 
 // Opens and closes the writing end of a pipe at `path`: a reader blocked in
-// its open returns, one blocked in a read sees the end.
-inline void unblockPipe(const QString &path)
+// its open returns, one blocked in a read sees the end. True when a reader
+// was there (the writing end opens only then).
+inline bool unblockPipe(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
         ::close(fd);
+    return fd >= 0;
 }
+
+// For code that must run on the test's own thread (a window's page, a
+// loader whose reports come there): once `afterMs` have passed, frees
+// whatever waits on the pipes at `paths`, again and again until the guard
+// goes, so a reader that blocks fails its case instead of hanging the test
+// program. freed() tells whether some reader had to be freed.
+class PipeRelease {
+public:
+    PipeRelease(const QStringList &paths, int afterMs)
+        : thread_([this, paths, afterMs] {
+              const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+              while (!stop_) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  if (std::chrono::steady_clock::now() < due)
+                      continue;
+                  for (const QString &path : paths)
+                      if (unblockPipe(path))
+                          freed_ = true;
+              }
+          })
+    {
+    }
+    ~PipeRelease()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    PipeRelease(const PipeRelease &) = delete;
+    PipeRelease &operator=(const PipeRelease &) = delete;
+    bool freed() const { return freed_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> freed_{false};
+    std::thread thread_;
+};
 
 // Runs `work` on a thread of its own; true when it ended within
 // `deadlineMs`. Otherwise `unblock` is called until it ends, so the test

@@ -1,6 +1,8 @@
-// Pictures of the form from the device's image folder: style-sheet picture
-// references follow a relocated tree, icons named by file come from the
-// image folder, and a missing or unsafe name gives an empty picture.
+// Pictures of the form from the device's image folder: a style sheet's
+// url() that names a picture of the image folder (as the board spells it)
+// names the picture's copy in memory, so the style opens no file of the
+// tree; other absolute paths follow a relocated tree; the form itself
+// names no picture by a path.
 #include "platform/paths.h"
 #include "ui/form.h"
 #include "ui/formimages.h"
@@ -31,89 +33,58 @@ private slots:
     void initTestCase() { qunsetenv("DDU_ROOT"); }
     void cleanup() { platform::setRootOverride(QString()); }
 
-    void boardPathsUnchangedWhenNotRelocated()
+    void styleSheetPicturesComeFromMemory_data()
     {
-        platform::setRootOverride(QString());
-        QVERIFY(!platform::isRelocated());
-        const QString sheet = QStringLiteral("QCheckBox::indicator:checked {\n image: url(%1tick.png);\n}")
-                                  .arg(platform::imgDir());
-        QMainWindow window;
-        Ui_MainWindow ui;
-        ui.setupUi(&window);
-        auto *box = new QCheckBox(ui.Gmaint_menu);
-        box->setStyleSheet(sheet);
-        applyFormImages(ui);
-        QCOMPARE(box->styleSheet(), sheet);
+        QTest::addColumn<bool>("relocated");
+        QTest::newRow("on the board") << false;
+        QTest::newRow("relocated") << true;
     }
-
-    void relocatedTree()
+    void styleSheetPicturesComeFromMemory()
     {
-        // The board's image folder, spelled by the platform layer.
-        platform::setRootOverride(QString());
-        const QString boardImg = platform::imgDir();
-
+        QFETCH(bool, relocated);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        platform::setRootOverride(root.path());
-        QVERIFY(writePng(platform::imgDir() + QStringLiteral("arrowup.png")));
+        platform::setRootOverride(relocated ? root.path() : QString());
+        // The board's image folder, spelled by the platform layer.
+        const QString boardImg = QStringLiteral("/home/qen/img/");
+        if (relocated)
+            QVERIFY(writePng(platform::imgDir() + QStringLiteral("tick.png")));
 
         QMainWindow window;
         Ui_MainWindow ui;
         ui.setupUi(&window);
-        // Stand-ins for widgets whose pictures the form names.
+        // A stand-in for a widget whose picture the form names.
         auto *check = new QCheckBox(ui.Gmaint_menu);
         check->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked {\n image: url(%1tick.png);\n}\n"
-                                            "QCheckBox { border-image: url(relative/x.png); }")
+                                            "QCheckBox { border-image: url(relative/x.png); }\n"
+                                            "QCheckBox:disabled { border-image: url(/home/qen/other/y.png); }")
                                  .arg(boardImg));
-        // The driver advice page's up arrow, which the form gives the
-        // relative path "../../Desktop/fault/img/arrowup.png".
-        QPushButton *up = ui.up_button;
-
         applyFormImages(ui);
-        QVERIFY2(check->styleSheet().contains(QStringLiteral("url(%1tick.png)").arg(platform::imgDir())),
-                 qPrintable(check->styleSheet()));
-        QVERIFY(check->styleSheet().contains(QStringLiteral("url(relative/x.png)")));
-        QVERIFY(!up->icon().isNull());
-        QVERIFY(!up->icon().pixmap(QSize(8, 8)).isNull());
+        const QString sheet = check->styleSheet();
+        QVERIFY2(sheet.contains(QStringLiteral("url(:/ddu-pictures/tick.png)")), qPrintable(sheet));
+        QVERIFY(sheet.contains(QStringLiteral("url(relative/x.png)")));
+        QVERIFY(sheet.contains(QStringLiteral("url(%1)").arg(platform::systemPath("/home/qen/other/y.png"))));
+        if (relocated)
+            QVERIFY(!QImage(QStringLiteral(":/ddu-pictures/tick.png")).isNull());
 
         // Applying twice changes nothing more.
-        const QString once = check->styleSheet();
         applyFormImages(ui);
-        QCOMPARE(check->styleSheet(), once);
-
-        // The picture gone: an empty icon, no failure.
-        QVERIFY(QFile::remove(platform::imgDir() + QStringLiteral("arrowup.png")));
-        applyFormImages(ui);
-        QVERIFY(up->icon().isNull());
+        QCOMPARE(check->styleSheet(), sheet);
+        // Every url() of the form names a copy in memory or no file at all.
+        for (QWidget *w : window.findChildren<QWidget *>())
+            QVERIFY2(!w->styleSheet().contains(QStringLiteral("url(/")) || w == check, qPrintable(w->objectName()));
     }
 
-    void imagePathChecks_data()
+    // The form names no picture by path: the driver advice page's arrow,
+    // which the designer file gave a path relative to the working folder,
+    // gets its icon from the picture cache as the page opens.
+    void theFormOpensNoPicture()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("found");
-        QTest::newRow("present") << "tick.png" << true;
-        QTest::newRow("missing") << "nothere.png" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("parent folder") << "../tick.png" << false;
-        QTest::newRow("sub folder") << "img/tick.png" << false;
-        QTest::newRow("absolute") << "/tick.png" << false;
-        QTest::newRow("dot dot") << ".." << false;
-        QTest::newRow("a folder") << "sub" << false;
-    }
-    void imagePathChecks()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, found);
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        platform::setRootOverride(root.path());
-        QVERIFY(writePng(platform::imgDir() + QStringLiteral("tick.png")));
-        QVERIFY(writePng(platform::imgDir() + QStringLiteral("../tick.png")));
-        QVERIFY(QDir().mkpath(platform::imgDir() + QStringLiteral("sub")));
-        const QString path = formImagePath(name);
-        QCOMPARE(!path.isEmpty(), found);
-        if (found)
-            QCOMPARE(path, platform::imgDir() + name);
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        applyFormImages(ui);
+        QVERIFY(ui.up_button->icon().isNull());
     }
 };
 

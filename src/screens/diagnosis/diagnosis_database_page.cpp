@@ -11,6 +11,7 @@
 #include "screens/dds_store_deletion.h"
 #include "shell/key_navigation.h"
 #include "shell/maintenance_commands.h"
+#include "shell/pictures.h"
 #include "shell/shell_services.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
@@ -23,7 +24,6 @@
 #include "platform/pendrive.h"
 #include "ui/form.h"
 
-#include <QIcon>
 #include <QProgressBar>
 #include <QTableWidget>
 
@@ -150,8 +150,7 @@ void DiagnosisDatabasePage::open()
         } buttons[] = {{ui.diag_dbsaveall, 170}, {ui.diag_dbsavenew, 350}, {ui.diag_dbdelete, 530}, {ui.diag_dbback, 710}};
         for (const auto &b : buttons)
             b.button->setGeometry(b.x, 440, 140, 60);
-        ui.diag_dbdelete->setIcon(QIcon(platform::imgDir() + QStringLiteral("lock.png")));
-        ui.diag_dbdelete->setIconSize(QSize(16, 20));
+        show::icon(ui.diag_dbdelete, pictures().icon(QStringLiteral("lock.png")), QSize(16, 20));
 
         navigation.drop(KeypadKey::Enter);
         navigation.key_press_count = 0;

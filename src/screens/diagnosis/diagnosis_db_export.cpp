@@ -230,7 +230,8 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
             QFile::remove(local);
             return failed(Step::Mount);
         }
-        copied = platform::pendrive::copyToStick(local, fileName, &copyError);
+        // Only the file written above, never more than it holds.
+        copied = platform::pendrive::copyToStick(local, fileName, bytes.size(), &copyError);
         if (!stick.unmount() && copied) {
             QFile::remove(local);
             return failed(Step::Unmount);

@@ -6,6 +6,7 @@
 
 #include "shell/globals.h"
 #include "shell/key_navigation.h"
+#include "shell/pictures.h"
 #include "shell/shell_services.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -13,12 +14,10 @@
 
 #include "bus/shared_tables.h"
 #include "platform/guarded.h"
-#include "platform/paths.h"
 #include "recorder/load_thread.h"
 #include "ui/form.h"
 
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -202,7 +201,6 @@ void DiagnosisListPage::Diagnosis_Setup()
     ui.diag_db->setGeometry(630, 10, 180, 40);
     ui.diag_details->setGeometry(820, 10, 180, 40);
     ui.diag_vertline->setGeometry(903, 60, 7, 448);
-    const QString img = platform::imgDir();
     const struct {
         QPushButton *button;
         QRect rect;
@@ -216,8 +214,7 @@ void DiagnosisListPage::Diagnosis_Setup()
     };
     for (const auto &a : arrows) {
         a.button->setGeometry(a.rect);
-        a.button->setIcon(QIcon(img + QLatin1String(a.icon)));
-        a.button->setIconSize(a.iconSize);
+        show::icon(a.button, pictures().icon(QLatin1String(a.icon)), a.iconSize);
     }
 
     QTableWidget *t = table();

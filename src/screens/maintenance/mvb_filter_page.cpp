@@ -3,7 +3,7 @@
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
 #include "platform/guarded.h"
-#include "platform/paths.h"
+#include "platform/picture_file.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/maintenance/mvb_variable_browser.h"
 #include "shell/globals.h"
@@ -49,7 +49,8 @@ const QString kTelegramTableStyle = QStringLiteral(
     "47px;width:670px;background-color:#1d414a;text-align: center;font-family: Tahoma;font-size:23px;border-style: "
     "none;border-bottom: 2px solid #4b4b4b;border-right: 2px solid #4b4b4b;border-top: 1px solid #4b4b4b;}");
 
-QString tickImage() { return platform::imgDir() + QStringLiteral("tick.png"); }
+// The tick as the table's style reads it: from memory, never from a file.
+QString tickImage() { return platform::pictureInMemory(QStringLiteral("tick.png")); }
 
 bool shownNow(const QWidget *w) { return w && w->isVisible(); }
 

@@ -1,0 +1,176 @@
+// Pictures of the image folder read through the program's own opening:
+// within their bounds they are read; over a bound (bytes, or a side as the
+// file's header gives it), damaged, not plainly named, or something other
+// than a regular file at the name (a pipe, a link, a folder) they give a
+// null picture at once. The copy in memory for style sheets follows the
+// file and is never a path of the tree.
+#include "platform/paths.h"
+#include "platform/picture_file.h"
+#include "support/log_capture.h"
+#include "support/planted_files.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+using testsupport::planted::Kind;
+
+namespace {
+
+QByteArray png(int width, int height, QColor colour = Qt::green)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims `side` x `side` pixels (its checksum
+// mended, so the header reads as sound): what a decompression bomb shows
+// before its pixels.
+QByteArray claimedSide(int side)
+{
+    QByteArray bytes = png(4, 4);
+    // Signature (8), the IHDR chunk's length (4) and type (4), then width
+    // and height, then its CRC over type and data (17 bytes).
+    for (int field : {16, 20})
+        for (int i = 0; i < 4; ++i)
+            bytes[field + i] = char((quint32(side) >> (8 * (3 - i))) & 0xff);
+    const quint32 crc = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char((crc >> (8 * (3 - i))) & 0xff);
+    return bytes;
+}
+
+// A sound picture padded to exactly `size` bytes (a PNG reader stops at
+// its end chunk).
+QByteArray paddedTo(qint64 size)
+{
+    QByteArray bytes = png(8, 8);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+const int kHangGuardMs = testsupport::scaledMs(10000);
+
+} // namespace
+
+class PictureFileTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir root;
+
+private slots:
+    void init() { setRootOverride(root.path()); QVERIFY(QDir().mkpath(imgDir())); }
+    void cleanupTestCase() { setRootOverride(QString()); }
+
+    void picturesAreReadWithinTheirBounds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // what the file holds; null: no file
+        QTest::addColumn<QSize>("read");       // the picture's size; empty: a null picture
+        QTest::addColumn<QString>("logged");   // the start of its log line; empty: nothing logged
+        QTest::newRow("a picture") << "tick.png" << png(32, 24) << QSize(32, 24) << "";
+        QTest::newRow("missing") << "tick.png" << QByteArray() << QSize() << "";
+        QTest::newRow("the most bytes") << "tick.png" << paddedTo(kMaxPictureBytes) << QSize(8, 8) << "";
+        QTest::newRow("a byte more") << "tick.png" << paddedTo(kMaxPictureBytes + 1) << QSize()
+                                     << "Damaged file (larger than";
+        QTest::newRow("the widest") << "tick.png" << png(kMaxPictureSide, 2) << QSize(kMaxPictureSide, 2) << "";
+        QTest::newRow("a pixel wider") << "tick.png" << png(kMaxPictureSide + 1, 2) << QSize()
+                                       << "Picture not shown, larger than";
+        QTest::newRow("a pixel higher") << "tick.png" << png(2, kMaxPictureSide + 1) << QSize()
+                                        << "Picture not shown, larger than";
+        QTest::newRow("a bomb's header") << "tick.png" << claimedSide(100000) << QSize()
+                                         << "Picture not shown, larger than";
+        QTest::newRow("damaged") << "tick.png" << QByteArray("\x89PNG\r\n\x1a\nnot a picture") << QSize()
+                                 << "Picture not shown, damaged";
+        QTest::newRow("empty") << "tick.png" << QByteArray("") << QSize() << "Picture not shown, damaged";
+        QTest::newRow("a folder part") << "sub/tick.png" << png(8, 8) << QSize() << "";
+        QTest::newRow("the parent") << "../tick.png" << png(8, 8) << QSize() << "";
+        QTest::newRow("no name") << "" << QByteArray() << QSize() << "";
+    }
+    void picturesAreReadWithinTheirBounds()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, read);
+        QFETCH(QString, logged);
+        const QString path = imgDir() + name;
+        QFile::remove(path);
+        if (!bytes.isNull())
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()) && testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        const QImage image = readPicture(name);
+        QCOMPARE(image.isNull() ? QSize() : image.size(), read);
+        if (logged.isEmpty()) {
+            QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+        } else {
+            const QStringList lines = log.lines().filter(logged);
+            QVERIFY2(lines.size() == 1 && lines.first().startsWith(logged), qPrintable(log.lines().join('\n')));
+        }
+        // What the style sheets get holds the same picture, or none.
+        const QString inMemory = pictureInMemory(name);
+        QVERIFY(inMemory.startsWith(QLatin1String(":/")));
+        const QImage kept(inMemory);
+        QCOMPARE(kept.isNull() ? QSize() : kept.size(), read);
+    }
+
+    void whatIsNoRegularFileGivesNoPicture_data() { testsupport::planted::addKindRows(); }
+    void whatIsNoRegularFileGivesNoPicture()
+    {
+        QFETCH(int, kind);
+        const QString path = imgDir() + QStringLiteral("lock.png");
+        const QString good = root.filePath(QStringLiteral("elsewhere.png"));
+        QVERIFY(testsupport::planted::plant(Kind(kind), path, good));
+        QVERIFY(testsupport::RelocatedTree::write(good, png(8, 8)));
+        QImage image;
+        QString inMemory;
+        QVERIFY2(testsupport::planted::endsWithin(
+                     kHangGuardMs,
+                     [&] {
+                         image = readPicture(QStringLiteral("lock.png"));
+                         inMemory = pictureInMemory(QStringLiteral("lock.png"));
+                     },
+                     [&] { testsupport::planted::unblockPipe(path); }),
+                 "the picture's open waited on what stands at its name");
+        QVERIFY(image.isNull());
+        QVERIFY(QImage(inMemory).isNull());
+    }
+
+    // The copy in memory follows the file: a new picture replaces it, a
+    // picture gone takes it away.
+    void theCopyInMemoryFollowsTheFile()
+    {
+        const QString path = imgDir() + QStringLiteral("green.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, png(8, 8, Qt::green)));
+        const QString inMemory = pictureInMemory(QStringLiteral("green.png"));
+        QCOMPARE(QImage(inMemory).pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(pictureInMemory(QStringLiteral("green.png")), inMemory);
+
+        QVERIFY(testsupport::RelocatedTree::write(path, png(6, 6, Qt::red)));
+        QCOMPARE(pictureInMemory(QStringLiteral("green.png")), inMemory);
+        QCOMPARE(QImage(inMemory).pixelColor(0, 0), QColor(Qt::red));
+
+        QVERIFY(QFile::remove(path));
+        pictureInMemory(QStringLiteral("green.png"));
+        QVERIFY(QImage(inMemory).isNull());
+    }
+};
+
+QTEST_MAIN(PictureFileTest)
+#include "test_picture_file.moc"

@@ -1,0 +1,200 @@
+// Whatever stands at the pictures of the image folder, the display starts
+// and every page the driver or maintainer opens shows at once: a pipe at a
+// picture's name (whose open would wait for a writer that never comes), a
+// link (to a good picture elsewhere, which must not be read through it) or
+// a folder gives an empty picture, never a wait. Each page is opened and
+// painted (style sheets read their pictures only when painted) on a
+// started window offscreen, the picture at every name of the image folder
+// planted; a control row with the sample pictures shows the fixture reads
+// and shows them.
+
+#include "../shell/popup_fixture.h"
+
+#include "screens/diagnosis/diagnosis_details_page.h"
+#include "screens/diagnosis/diagnosis_screen.h"
+#include "screens/maintenance/ddu_service_pages.h"
+#include "screens/maintenance/maintenance_screen.h"
+#include "recorder/recorder_state.h"
+#include "screens/screen_list.h"
+#include "shell/pictures.h"
+#include "shell/screen_ids.h"
+#include "support/dds_record_maker.h"
+#include "support/planted_files.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+using testsupport::planted::Kind;
+
+// The promise checked: a page shows within the time the program promises
+// for a stop. Plain, not stretched under load.
+constexpr int kPageBoundMs = 2000;
+// Only the guard that frees a page held by a pipe, so the test ends.
+const int kReleaseAfterMs = testsupport::scaledMs(3000);
+
+// The control row: the sample pictures as they are.
+constexpr int kSamplePictures = -1;
+
+QStringList picturePaths()
+{
+    QStringList paths;
+    for (const sampletree::ImageSpec &image : sampletree::imageNames())
+        paths << platform::imgDir() + QLatin1String(image.name);
+    return paths;
+}
+
+struct Opening {
+    const char *name;
+    int screen;
+    std::function<void(MainWindow &)> open;
+};
+
+std::function<void(MainWindow &)> processEntry(const char *entry)
+{
+    return [entry](MainWindow &w) {
+        clickNamed(w, "process");
+        clickNamed(w, entry);
+    };
+}
+
+std::function<void(MainWindow &)> maintenanceEntry(const char *entry)
+{
+    return [entry](MainWindow &w) {
+        w.navigation().we_are_in_home = 0;
+        w.maintenance();
+        clickNamed(w, entry);
+    };
+}
+
+// The pages opened in each row, in this order; together they show every
+// picture of the image folder that a page names.
+std::vector<Opening> openings()
+{
+    return {
+        {"diagnosis list", screen_no::DiagnosisList,
+         [](MainWindow &w) {
+             clickNamed(w, "diagnosis");
+             QTRY_VERIFY(!blurr_screen_present); // the list's first load ends
+         }},
+        {"diagnosis database", screen_no::DiagnosisDatabase, [](MainWindow &w) { clickNamed(w, "diag_db"); }},
+        {"diagnosis details", screen_no::DiagnosisDetails,
+         [](MainWindow &w) { w.screens().diagnosis().details().open(); }},
+        {"node", screen_no::Node, processEntry("node")},
+        {"energy", screen_no::Energy, processEntry("energy")},
+        {"simulation", screen_no::Simulation, processEntry("simulation")},
+        {"motor temperatures", screen_no::MotorTemperatures, processEntry("motortemp")},
+        {"software versions", screen_no::SoftwareVersions, processEntry("software")},
+        {"inching", screen_no::Inching, processEntry("inching")},
+        {"date and time", screen_no::DateTime, processEntry("setdatetime")},
+        {"condition data", screen_no::ConditionData, processEntry("condition")},
+        {"motor converters", screen_no::MotorConverter, processEntry("motorconv")},
+        {"DDU display", screen_no::DduDisplay, maintenanceEntry("ddudisplay")},
+        {"event records", screen_no::EventRecord, maintenanceEntry("exporteventrecord")},
+        {"telegrams", screen_no::MvbTelegram, maintenanceEntry("mvbtelegram")},
+        {"freshness", screen_no::MvbFreshness, maintenanceEntry("mvbfreshness")},
+        {"RIOM 1A inputs and outputs", screen_no::Riom1AIo, maintenanceEntry("vcu")},
+        {"DDU configure", screen_no::DduConfigure,
+         [](MainWindow &w) {
+             maintenanceEntry("ddulogging")(w);
+             w.screens().maintenance().dduServices().openConfigure();
+         }},
+        // Its reverse-wheel box is ticked: the tick is a style sheet's picture.
+        {"cab page", screen_no::CabPage, [](MainWindow &w) { clickNamed(w, "Select_Cab"); }},
+    };
+}
+
+// Every url() of every style sheet in the window: what Qt's style reads by
+// itself when it paints.
+QStringList styleSheetUrls(QWidget &window)
+{
+    static const QRegularExpression url(QStringLiteral("url\\(\\s*([^)\\s]*)\\s*\\)"));
+    QStringList urls;
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets << &window;
+    for (QWidget *widget : std::as_const(widgets))
+        for (auto it = url.globalMatch(widget->styleSheet()); it.hasNext();)
+            urls << it.next().captured(1);
+    urls.removeDuplicates();
+    return urls;
+}
+
+} // namespace
+
+class TestPlantedPictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyPageShowsWhateverStandsAtItsPictures_data();
+    void everyPageShowsWhateverStandsAtItsPictures();
+};
+
+void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the sample pictures") << kSamplePictures;
+    for (Kind kind : {Kind::Pipe, Kind::Link, Kind::Folder})
+        QTest::newRow(testsupport::planted::nameOf(kind)) << int(kind);
+}
+
+void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures()
+{
+    QFETCH(int, kind);
+    PopupFixture f;
+    // Records, so that the list shows rows, not its "No DDS Found" box.
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", testsupport::ddsRecords(0, 20));
+    f.writeFault("DDS_fault2", {});
+    const QStringList paths = picturePaths();
+    if (kind != kSamplePictures) {
+        // A link leads to a good picture elsewhere: taking it is the fault.
+        const QString good = f.dir.filePath(QStringLiteral("elsewhere.png"));
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        for (const QString &path : paths) {
+            QVERIFY2(testsupport::planted::plant(Kind(kind), path, good), qPrintable(path));
+            QVERIFY(picture.save(good, "PNG"));
+        }
+    }
+    reverse_wheel = 1;
+
+    QElapsedTimer took;
+    took.start();
+    MainWindow *window = nullptr;
+    {
+        const testsupport::planted::PipeRelease release(paths, kReleaseAfterMs);
+        window = &f.open();
+        QVERIFY2(!release.freed(), "the start-up waited on a picture");
+    }
+    MainWindow &w = *window;
+    access_codes::unlockMaintenance(access_codes::Code::Second);
+    qInfo("started in %lld ms", static_cast<long long>(took.elapsed()));
+
+    for (const Opening &page : openings()) {
+        const testsupport::planted::PipeRelease release(paths, kReleaseAfterMs);
+        took.restart();
+        page.open(w);
+        // Painting reads what style sheets name.
+        w.grab();
+        const qint64 ms = took.elapsed();
+        QVERIFY2(!release.freed() && ms < kPageBoundMs,
+                 qPrintable(QStringLiteral("%1 took %2 ms").arg(QLatin1String(page.name)).arg(ms)));
+        QVERIFY2(screen_id == page.screen, page.name);
+    }
+
+    // What the pages read came from no file of the tree but through the
+    // program's own picture reading, and a style sheet names no file.
+    for (const QString &url : styleSheetUrls(w))
+        QVERIFY2(url.startsWith(QLatin1String(":/")), qPrintable(url));
+    for (const sampletree::ImageSpec &image : sampletree::imageNames()) {
+        const bool shown = !pictures().picture(QLatin1String(image.name)).isNull();
+        QVERIFY2(shown == (kind == kSamplePictures), qPrintable(image.name));
+    }
+}
+
+QTEST_MAIN(TestPlantedPictures)
+#include "test_planted_pictures.moc"
