@@ -11,20 +11,21 @@
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
+#include "platform/unit_files.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
 #include <exception>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-constexpr char kDayFilePattern[] = "'LOCO_DETAILS_'dd_MM_yyyy'.txt'";
+constexpr char kDayFileDateFormat[] = "'LOCO_DETAILS_'dd_MM_yyyy'.txt'";
 constexpr char kDaySuffixPattern[] = "'_'dd_MM_yyyy'.txt'";
 // The wait is cut into slices so that requestInterruption() alone ends it soon.
 constexpr int kWaitSliceMs = 100;
@@ -52,34 +53,42 @@ struct DayFile {
     qint64 bytes = 0;
 };
 
-// The day files of a folder, split by `today`: the unit's own (dated today
-// or before) and those dated after it, each newest first. Only names that
-// are exactly a date's day-file name count; others stay untouched.
-struct DayFiles {
-    std::vector<DayFile> own;
-    std::vector<DayFile> afterToday;
-};
-
-DayFiles dayFilesIn(const QString &folder, const QDate &today)
+// The day files of a folder, newest first by the dates in their names.
+// Only names that are exactly a date's day-file name count; a folder at
+// such a name is left alone.
+std::vector<DayFile> dayFilesIn(const QString &folder)
 {
-    DayFiles files;
-    const QFileInfoList infos = QDir(folder).entryInfoList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files);
-    for (const QFileInfo &info : infos) {
-        const QDate day = QDate::fromString(info.fileName(), QString::fromLatin1(kDayFilePattern));
-        if (!day.isValid() || locodata_update_thread::dayFileName(day) != info.fileName())
+    std::vector<DayFile> files;
+    for (const QString &name : platform::unitfiles::namesIn(folder, platform::unitfiles::kDayFilePattern)) {
+        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFileDateFormat));
+        if (!day.isValid() || locodata_update_thread::dayFileName(day) != name)
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
         // A link takes no room of its own: removing it frees nothing.
-        const DayFile file{day, info.fileName(), info.isSymLink() ? 0 : info.size()};
-        (day > today ? files.afterToday : files.own).push_back(file);
+        files.push_back({day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0});
     }
-    const auto newestFirst = [](const DayFile &a, const DayFile &b) { return a.date > b.date; };
-    std::sort(files.own.begin(), files.own.end(), newestFirst);
-    std::sort(files.afterToday.begin(), files.afterToday.end(), newestFirst);
+    std::sort(files.begin(), files.end(), [](const DayFile &a, const DayFile &b) { return a.date > b.date; });
     return files;
 }
 
-// Files dated after today may come from outside, so a failure to remove
-// them is logged at most once a second with the count.
+// Of `files` (newest first), those a clean-up may remove, oldest first.
+// Every day file is the unit's own (no import brings one), whatever the
+// clock said when it was written, so the clock decides nothing here but
+// which file is today's: the files of the kKeptDays newest dates named, and
+// today's, which the logger writes, are never among them.
+std::vector<DayFile> removable(std::vector<DayFile> files, const QDate &today)
+{
+    files.erase(files.begin(), files.begin() + std::min(files.size(), size_t(locodata_update_thread::kKeptDays)));
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const DayFile &file) { return file.date == today; }),
+                files.end());
+    std::reverse(files.begin(), files.end());
+    return files;
+}
+
+// A failure to remove a day file is logged at most once a second with the
+// count.
 bool removeDayFile(const QString &folder, const DayFile &file)
 {
     const QString path = folder + file.name;
@@ -122,16 +131,15 @@ void locodata_update_thread::run()
 
 QString locodata_update_thread::dayFileName(const QDate &date)
 {
-    return date.toString(QString::fromLatin1(kDayFilePattern));
+    return date.toString(QString::fromLatin1(kDayFileDateFormat));
 }
 
 int locodata_update_thread::removeOldDayFiles(const QDate &today)
 {
     const QString folder = Loco_Details_Dir();
-    const DayFiles files = dayFilesIn(folder, today);
     int removed = 0;
-    for (size_t i = kKeptDays; i < files.own.size(); ++i)
-        removed += removeDayFile(folder, files.own[i]) ? 1 : 0;
+    for (const DayFile &file : removable(dayFilesIn(folder), today))
+        removed += removeDayFile(folder, file) ? 1 : 0;
     return removed;
 }
 
@@ -148,27 +156,19 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today)
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
-    const DayFiles files = dayFilesIn(folder, today);
+    const std::vector<DayFile> files = dayFilesIn(folder);
     qint64 total = 0;
-    for (const std::vector<DayFile> *group : {&files.own, &files.afterToday})
-        for (const DayFile &file : *group)
-            total += file.bytes;
+    for (const DayFile &file : files)
+        total += file.bytes;
     if (total <= share)
         return 0;
 
-    // First those not the unit's, the farthest date first; then the unit's
-    // own beyond the newest kKeptDays, the oldest first.
-    std::vector<const DayFile *> candidates;
-    for (const DayFile &file : files.afterToday)
-        candidates.push_back(&file);
-    for (size_t i = files.own.size(); i > size_t(kKeptDays); --i)
-        candidates.push_back(&files.own[i - 1]);
     int removed = 0;
-    for (const DayFile *file : candidates) {
+    for (const DayFile &file : removable(files, today)) {
         if (total <= share)
             break;
-        if (removeDayFile(folder, *file)) {
-            total -= file->bytes;
+        if (removeDayFile(folder, file)) {
+            total -= file.bytes;
             ++removed;
         }
     }

@@ -12,29 +12,24 @@
 // thread nor leads them elsewhere; the failure is logged at most once a
 // second.
 //
-// Clean-up of the day files, by the dates in their names:
+// Clean-up of the day files, by the dates in their names. Every day file is
+// the unit's own log (no import brings one), whatever the clock said when
+// it was written: a DDU2 takes its time from the other cab, so files dated
+// after today's date are the unit's own from before its clock was set back.
+// The day files of the kKeptDays newest dates named, and today's (the file
+// the logger appends to), are never removed, whatever the clock says.
 // - When the date changes during a run (a line on another date than the
-//   run's line before it), only the unit's day files of the newest four
-//   dates are kept: in ordinary days today's and the three before. Nothing
-//   is removed for age at the start, so the records of any age a unit holds
-//   when it is powered up can still be exported. A clock set years ahead
-//   (the second display takes its time from the bus) so removes one old
-//   file a day as new ones come, never all at once.
-// - A day file dated after today (the clock's date) is not the unit's: the
-//   unit never wrote it (a stick's copy, or the files of a clock since set
-//   back). It never counts among the newest four, so it cannot make the
-//   unit's own go, and the date change leaves it alone.
+//   run's line before it), every other day file goes: in ordinary days
+//   today's and the three before stay. Nothing is removed for age at the
+//   start, so the records of any age a unit holds when it is powered up
+//   can still be exported. A clock set years ahead so removes one old file
+//   a day as new ones come, never all at once.
 // - Space: a unit that never runs past midnight would keep every day
 //   (about 4.5 MB a 16-hour day). Once a run (at its first wake-up with a set
 //   clock) and every kShareCheckLines lines after, when the day files take
-//   more than kDayFilesSharePercent of their file system, files go until
-//   they fit: first those dated after today, the farthest first (they are
-//   not the unit's records, and keeping them would let a stick's files push
-//   out the unit's own), then the unit's own beyond the newest four, the
-//   oldest first. The newest four are never removed.
-// Nothing is cleaned while the clock is not set: every file would be dated
-// after its date.
-//
+//   more than kDayFilesSharePercent of their file system, the others go,
+//   the oldest by name first, until the rest fit.
+// Nothing is cleaned while the clock is not set: the unit knows no today.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
@@ -69,14 +64,12 @@ public:
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
-    // Removes the unit's day files (dated `today` or before) in the fault
-    // folder but those of the kKeptDays newest dates; those dated after
-    // `today` stay. Returns the number removed.
+    // Removes the day files in the fault folder but those of the kKeptDays
+    // newest dates in their names and `today`'s. Returns the number removed.
     static int removeOldDayFiles(const QDate &today);
     // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system: those dated after `today`, farthest first, then the
-    // unit's own beyond the kKeptDays newest, oldest first. Returns the
-    // number removed.
+    // their file system, the oldest by name first; never those of the
+    // kKeptDays newest dates nor `today`'s. Returns the number removed.
     static int keepDayFilesInShare(const QDate &today);
 
 public slots:

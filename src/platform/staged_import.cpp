@@ -252,25 +252,48 @@ Result checkRoom(const QList<Plan> &plans)
     return room;
 }
 
-// Takes out of a staged folder the unit files no import brings
-// (unit_files.h, neverImported()), counted as left out.
+// Takes out of a staged folder every entry at a name no import brings
+// (unit_files.h, neverImported(): the old access codes, the day files of
+// any date), whatever its kind, each counted as left out.
 bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
 {
+    namespace unitfiles = platform::unitfiles;
     const QString to = QDir::cleanPath(plan.move.to);
-    for (const QString &unitFile : platform::unitfiles::neverImported()) {
-        if (!platform::isInside(QDir::cleanPath(unitFile), to))
+    for (const unitfiles::OwnName &never : unitfiles::neverImported()) {
+        const QString unitFolder = QDir::cleanPath(never.folder());
+        if (!platform::isInside(unitFolder, to))
             continue;
-        const QString relative = QDir(to).relativeFilePath(QDir::cleanPath(unitFile));
-        const QString staged = QDir(plan.copy).filePath(relative);
-        if (treecopy::kindOf(staged) == Kind::Missing)
+        const QString relative = QDir(to).relativeFilePath(unitFolder);
+        const QString staged = QDir::cleanPath(QDir(plan.copy).filePath(relative));
+        if (treecopy::kindOf(staged) != Kind::Folder)
             continue;
-        if (!removeStaging(staged)) {
-            *error = QStringLiteral("cannot leave out ") + staged;
+        const treecopy::Listing listing = treecopy::entriesOf(staged);
+        if (!listing.ok()) {
+            *error = listing.error;
             return false;
         }
-        result->skipped << QDir(plan.move.from).filePath(relative);
-        qInfo().noquote() << "Import: left out" << QDir(plan.move.from).filePath(relative)
-                          << "(the unit never takes it from a stick)";
+        QStringList leftOut;
+        for (const QString &name : listing.names) {
+            if (!unitfiles::matches(never.pattern, name))
+                continue;
+            const QString entry = QDir(staged).filePath(name);
+            if (treecopy::kindOf(entry) == Kind::RegularFile)
+                --result->files;
+            if (!removeStaging(entry)) {
+                *error = QStringLiteral("cannot leave out ") + entry;
+                return false;
+            }
+            const QString onStick = QDir::cleanPath(QDir(plan.move.from).filePath(relative + QLatin1Char('/') + name));
+            // One entry, however much the copy left out inside it.
+            result->skipped.removeIf([&](const QString &path) { return platform::isInside(path, onStick); });
+            leftOut << onStick;
+        }
+        // One line for all of them: a stick may hold any number.
+        if (!leftOut.isEmpty())
+            qInfo().noquote() << QStringLiteral("Import: left out %1 the unit never takes from a stick:")
+                                     .arg(leftOut.size())
+                              << leftOut.join(QStringLiteral(", "));
+        result->skipped += leftOut;
     }
     return true;
 }
@@ -283,15 +306,16 @@ std::function<void(const QString &from)> &stagingHook()
 
 // A stick entry the copy left out (a link, a pipe) at one of the unit's own
 // file names, as the unit file it would have taken; an empty text when
-// there is none.
-QString leftOutAtOwnName(const Plan &plan, const QStringList &skipped)
+// there is none. A name that cannot be read names no file of the unit's,
+// and a name no import brings is left out anyway: neither refuses.
+QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 {
-    for (const QString &entry : skipped) {
-        if (!platform::isInside(entry, plan.move.from))
+    for (const QString &entry : copied.skipped) {
+        if (copied.unreadable.contains(entry) || !platform::isInside(entry, plan.move.from))
             continue;
         const QString relative = QDir(plan.move.from).relativeFilePath(entry);
         const QString target = QDir::cleanPath(QDir(plan.move.to).filePath(relative));
-        if (platform::unitfiles::isOwnName(target))
+        if (platform::unitfiles::isOwnName(target) && !platform::unitfiles::isNeverImported(target))
             return target;
     }
     return {};
@@ -323,7 +347,7 @@ Result stageAll(const QList<Plan> &plans)
             result.files += copied.files;
             if (!copied.ok)
                 return failed(Outcome::CopyFailed, copied.error);
-            const QString leftOut = leftOutAtOwnName(plan, copied.skipped);
+            const QString leftOut = leftOutAtOwnName(plan, copied);
             if (!leftOut.isEmpty())
                 return notAFile(leftOut);
             if (!leaveOutNeverImported(plan, &result, &error))
@@ -383,15 +407,22 @@ QString stagingFolderOf(const QString &target)
 Result importAll(const QList<Move> &moves)
 {
     QList<Plan> plans;
+    QStringList neverImported;
     for (const Move &move : moves) {
         const Kind kind = treecopy::kindOf(move.from);
         if (kind != Kind::Folder && kind != Kind::RegularFile)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
+        if (kind == Kind::RegularFile && platform::unitfiles::isNeverImported(move.to)) {
+            qInfo().noquote() << "Import: left out" << move.from << "(the unit never takes it from a stick)";
+            neverImported << move.from;
+            continue;
+        }
         plans.append(planOf(move));
     }
     Result result = checkRoom(plans);
     if (result.ok())
         result = stageAll(plans);
+    result.skipped += neverImported;
     QString error;
     if (result.ok()) {
         // Every file is staged and every rename checked: only renames from

@@ -17,13 +17,18 @@
 // a file replaces the unit's file of that name, and the unit's other files
 // stay (a merge).
 //
+// A name no import brings (unit_files.h, neverImported(): the old access
+// codes, the parameter logger's day files of any date) is taken out of the
+// staged tree whatever stands there, and counted as left out.
+//
 // Once everything is staged, and before the first rename, the staged tree is
 // checked against the unit's own file names (platform/unit_files.h: the DDS
-// files, Cab_info, Wheel_Dia, the parameter logger's day files, the
-// export's files, the catalogues, the signal sets, the pictures, ...): a
-// folder staged at such a name, or a stick entry the copy left out there (a
-// link, a pipe), refuses the whole import (Outcome::NotAFile), since the
-// unit could never write or read that file again. The check looks at what
+// files, Cab_info, Wheel_Dia, the export's files, the catalogues, the signal
+// sets, the pictures, ...): a folder staged at such a name, or a stick entry
+// the copy left out there (a link, a pipe), refuses the whole import
+// (Outcome::NotAFile), since the unit could never write or read that file
+// again. A name the listing cannot read (no UTF-8) is no name of the unit's:
+// it is left out and counted, never refused. The check looks at what
 // was copied, not at the stick before the copy: a stick that changes while
 // it is read cannot slip a folder past it. Every folder is listed whole
 // or the import fails: a folder that cannot be listed is never taken for
@@ -73,11 +78,12 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::CopyFailed;
     int files = 0;        // regular files imported
-    QStringList skipped;  // stick paths that were no regular file or folder, or
-                          // whose names cannot be read (tree_copy.h, entriesOf)
+    QStringList skipped;  // stick paths left out: no regular file or folder, a
+                          // name that cannot be read (tree_copy.h, entriesOf),
+                          // or a name no import brings
     QString error;        // the first failure, for the log
     bool partly = false;  // a rename failed after others had been made
-    QString unitFile;     // NotAFile: the unit file the stick entry would take
+    QString unitFile;     // NotAFile: the unit file the stick entry would take (a full path)
     bool ok() const { return outcome == Outcome::Imported; }
 };
 

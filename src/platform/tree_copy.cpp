@@ -228,6 +228,7 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
     for (const QString &path : listing.unreadable)
         qWarning().noquote() << "Copy: skipped a name that cannot be read:" << path;
     result.skipped += listing.unreadable;
+    result.unreadable += listing.unreadable;
     for (const QString &name : listing.names) {
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);
@@ -236,6 +237,7 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
             const Result inner = copyFolder(from, to, maxBytes);
             result.files += inner.files;
             result.skipped += inner.skipped;
+            result.unreadable += inner.unreadable;
             if (!inner.ok)
                 failed(inner.error);
             break;

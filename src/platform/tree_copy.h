@@ -46,6 +46,8 @@ struct Result {
     int files = 0;        // regular files copied
     QStringList skipped;  // source paths that were not regular files or folders,
                           // or whose names cannot be read (see entriesOf)
+    QStringList unreadable; // those of `skipped` whose names cannot be read:
+                            // no name the unit can use, written as entriesOf does
     QString error;        // the first failure, for the log
 };
 

@@ -3,6 +3,7 @@
 #include "platform/unit_files.h"
 
 #include "platform/paths.h"
+#include "platform/tree_copy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,36 +52,76 @@ const QList<OwnName> &ownNames()
 
 namespace {
 
-// The patterns of ownNames() as expressions, in its order: wildcards of file
-// names, whose `*` and `[...]` never take a slash and which match a whole
-// name.
-const QList<QRegularExpression> &ownPatterns()
+QRegularExpression wholeName(const char *pattern)
 {
-    static const QList<QRegularExpression> patterns = [] {
-        QList<QRegularExpression> out;
-        for (const OwnName &own : ownNames())
-            out << QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(own.pattern)));
-        return out;
-    }();
-    return patterns;
+    // Wildcards of file names: `*` and `[...]` never take a slash, and the
+    // expression matches a whole name, case-sensitively.
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(pattern)));
 }
+
+// A list of names with its patterns compiled once, in its order.
+struct CompiledNames {
+    explicit CompiledNames(const QList<OwnName> &list) : names(list)
+    {
+        for (const OwnName &own : list)
+            patterns << wholeName(own.pattern);
+    }
+
+    // True when `path` lies directly in the folder of an entry and its name
+    // matches the entry's pattern.
+    bool contain(const QString &path) const
+    {
+        const QFileInfo file(QDir::cleanPath(path));
+        if (!file.isAbsolute())
+            return false;
+        const QString folder = file.path();
+        const QString name = file.fileName();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (QDir::cleanPath(names[i].folder()) == folder && patterns[i].match(name).hasMatch())
+                return true;
+        return false;
+    }
+
+    QList<OwnName> names;
+    QList<QRegularExpression> patterns;
+};
 
 } // namespace
 
 bool isOwnName(const QString &path)
 {
-    const QFileInfo file(QDir::cleanPath(path));
-    if (!file.isAbsolute())
-        return false;
-    const QString folder = file.path();
-    const QString name = file.fileName();
-    const QList<OwnName> &names = ownNames();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (QDir::cleanPath(names[i].folder()) == folder && ownPatterns()[i].match(name).hasMatch())
-            return true;
-    return false;
+    static const CompiledNames own(ownNames());
+    return own.contain(path);
 }
 
-QStringList neverImported() { return {faultFile(kOldAccessCodes)}; }
+const QList<OwnName> &neverImported()
+{
+    static const QList<OwnName> names{
+        {faultDir, kOldAccessCodes},
+        {faultDir, kDayFilePattern},
+    };
+    return names;
+}
+
+bool isNeverImported(const QString &path)
+{
+    static const CompiledNames never(neverImported());
+    return never.contain(path);
+}
+
+bool matches(const char *pattern, const QString &name) { return wholeName(pattern).match(name).hasMatch(); }
+
+QStringList namesIn(const QString &folder, const char *pattern)
+{
+    const treecopy::Listing listing = treecopy::entriesOf(folder);
+    if (!listing.ok())
+        return {};
+    const QRegularExpression expression = wholeName(pattern);
+    QStringList names;
+    for (const QString &name : listing.names)
+        if (expression.match(name).hasMatch())
+            names << name;
+    return names;
+}
 
 } // namespace platform::unitfiles

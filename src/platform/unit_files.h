@@ -30,11 +30,14 @@ inline constexpr char kTimeOffCopy[] = "DateTimeOff_Duplicate";
 inline constexpr char kEnergy[] = "ENG_File";
 inline constexpr char kEnergyCopy[] = "ENG_File_Duplicate";
 inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
-// The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt.
+// The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt, and any
+// other name of that form: the unit's own log, which no import brings.
 inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
 // The diagnosis export's local file before it goes to the stick,
-// DIAG_DDU<n>_<loco>_<date>_<time>.xml.
-inline constexpr char kExportPattern[] = "DIAG_*.xml";
+// DIAG_DDU<1|2>_<loco>_<ddMMyyyy>_<HHmmss>.xml: its clean-up at start
+// removes only names of this form, never a maintainer's DIAG_notes.xml.
+inline constexpr char kExportPattern[] =
+    "DIAG_DDU[12]_*_[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]_[0-9][0-9][0-9][0-9][0-9][0-9].xml";
 
 // In the master folder (masterDir()): what the unit reads as its catalogues
 // and lists.
@@ -59,6 +62,9 @@ inline constexpr char kPicturePattern[] = "*.png";
 // a file of this name: a unit still on the default codes would take a
 // stick's file for its codes at the next start.
 inline constexpr char kOldAccessCodes[] = "access_codes";
+
+// Names are matched exactly: the whole name, upper and lower case as they
+// stand.
 
 // faultDir() + `name` (one of the names above).
 QString faultFile(const char *name);
@@ -86,7 +92,22 @@ const QList<OwnName> &ownNames();
 // matches the entry's pattern.
 bool isOwnName(const QString &path);
 
-// The unit files an import leaves out, as full paths.
-QStringList neverImported();
+// The names an import leaves out (and counts): the old access codes, and
+// the parameter logger's day files of any date, so every day file on the
+// unit is the unit's own log.
+const QList<OwnName> &neverImported();
+
+// True when `path` (a full path) is a name of neverImported().
+bool isNeverImported(const QString &path);
+
+// True when the file name `name` matches `pattern` (one of the patterns
+// above) as a whole.
+bool matches(const char *pattern, const QString &name);
+
+// The names in `folder` that match `pattern`, of entries of any kind
+// (listed with treecopy::entriesOf: a name that is no UTF-8 is none of
+// them); empty when the folder cannot be listed, so a caller that removes
+// what it names removes nothing then.
+QStringList namesIn(const QString &folder, const char *pattern);
 
 } // namespace platform::unitfiles

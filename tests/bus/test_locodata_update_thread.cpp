@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -386,38 +385,57 @@ private slots:
         QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
     }
 
-    // The clean-up keeps the day files of the newest four dates in their
-    // names, whatever the clock says: a clock years ahead adds its own day
-    // files and the old ones go one a day, never all at once. After a clock
-    // set back, the files dated after it are no longer counted nor removed.
+    // Every day file on the unit is the unit's own (no import brings one),
+    // whatever the clock said when it was written. The clean-up at a date
+    // change keeps the day files of the newest four dates in their names,
+    // and today's, which the logger is writing: a clock years ahead adds
+    // its own day files and the old ones go one a day, never all at once;
+    // after a clock set back, the files dated after it are among the newest
+    // and stay, and the files of the days since, older by their names, go.
     void cleanUpFollowsTheFilesOwnDates_data()
     {
+        QTest::addColumn<QList<QDate>>("besides");     // day files beside those of 1 to 10 March 2024
         QTest::addColumn<QList<QDateTime>>("wakeUps"); // with a cab and ICP data: one line each
         QTest::addColumn<QStringList>("kept");         // the day files left, oldest first
         const QTime noon(12, 0);
         QTest::newRow("ordinary days")
-            << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
+            << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
             << QStringList{"08_03_2024", "09_03_2024", "10_03_2024", "11_03_2024"};
         QTest::newRow("years ahead, then the next midnight")
+            << QList<QDate>{}
             << QList<QDateTime>{{QDate(2024, 3, 10), noon},
                                 {QDate(2027, 6, 1), noon},
                                 {QDate(2027, 6, 2), QTime(0, 0, 1)}}
             << QStringList{"09_03_2024", "10_03_2024", "01_06_2027", "02_06_2027"};
         QTest::newRow("years ahead for a week")
+            << QList<QDate>{}
             << QList<QDateTime>{{QDate(2027, 6, 1), noon}, {QDate(2027, 6, 2), noon}, {QDate(2027, 6, 3), noon},
                                 {QDate(2027, 6, 4), noon}, {QDate(2027, 6, 5), noon}}
             << QStringList{"02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
+        QTest::newRow("set back within the month, then the next day")
+            << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 5), noon}, {QDate(2024, 3, 6), noon}}
+            << QStringList{"06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
         QTest::newRow("set back a year, then the next day")
-            << QList<QDateTime>{{QDate(2023, 3, 10), noon}, {QDate(2023, 3, 11), noon}}
-            << QStringList{"10_03_2023", "11_03_2023", "01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024",
-                           "05_03_2024", "06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
+            << QList<QDate>{} << QList<QDateTime>{{QDate(2023, 3, 10), noon}, {QDate(2023, 3, 11), noon}}
+            << QStringList{"11_03_2023", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
+        QTest::newRow("files of the next two days, written before the clock went back")
+            << QList<QDate>{{2024, 3, 12}, {2024, 3, 13}}
+            << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
+            << QStringList{"10_03_2024", "11_03_2024", "12_03_2024", "13_03_2024"};
+        QTest::newRow("files of 2099")
+            << QList<QDate>{{2099, 12, 1}, {2099, 12, 2}, {2099, 12, 3}, {2099, 12, 4}, {2099, 12, 5}}
+            << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
+            << QStringList{"11_03_2024", "02_12_2099", "03_12_2099", "04_12_2099", "05_12_2099"};
     }
     void cleanUpFollowsTheFilesOwnDates()
     {
+        QFETCH(QList<QDate>, besides);
         QFETCH(QList<QDateTime>, wakeUps);
         QFETCH(QStringList, kept);
         for (int day = 1; day <= 10; ++day)
             QVERIFY(touch(dayFile(QDate(2024, 3, day))));
+        for (const QDate &day : besides)
+            QVERIFY(touch(dayFile(day)));
         DDU_Select = 3;
         publishIcpNode(3);
         locodata_update_thread logger;
@@ -426,10 +444,10 @@ private slots:
             logger.write_loco_data();
             QVERIFY(QFile::exists(dayFile(moment.date())));
         }
-        QMap<QDate, QString> left;
-        for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_DETAILS_*.txt"}, QDir::Files))
-            left.insert(QDate::fromString(name, "'LOCO_DETAILS_'dd_MM_yyyy'.txt'"), name.mid(13, 10));
-        QCOMPARE(QStringList(left.values()), kept);
+        QStringList left;
+        for (const QDate &day : dayFileDates())
+            left << day.toString("dd_MM_yyyy");
+        QCOMPARE(left, kept);
     }
 
     void noCleanUpWhileTheClockIsNotSet()
@@ -441,42 +459,11 @@ private slots:
         QVERIFY(QFile::exists(dayFile(QDate(2017, 12, 1))));
     }
 
-    // Day files named after a date later than the clock's were not written
-    // by the unit (a stick's copy, say): the clean-up never counts them among
-    // the newest four, so they cannot make it remove the unit's own, and it
-    // leaves them where they are.
-    void dayFilesDatedAfterTodayDisplaceNone_data()
-    {
-        QTest::addColumn<QList<QDate>>("foreign");
-        QList<QDate> stick;
-        for (int day = 1; day <= 6; ++day)
-            stick << QDate(2099, 12, day);
-        QTest::newRow("six of 2099 from a stick") << stick;
-        QTest::newRow("tomorrow's and the day after") << QList<QDate>{{2024, 3, 12}, {2024, 3, 13}};
-    }
-    void dayFilesDatedAfterTodayDisplaceNone()
-    {
-        QFETCH(QList<QDate>, foreign);
-        for (int day = 1; day <= 10; ++day)
-            QVERIFY(touch(dayFile(QDate(2024, 3, day))));
-        for (const QDate &day : foreign)
-            QVERIFY(touch(dayFile(day)));
-        locodata_update_thread logger;
-        platform::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
-        logger.write_loco_data();
-        platform::setFixedNow(QDateTime(QDate(2024, 3, 11), QTime(0, 0, 1)));
-        logger.write_loco_data();
-
-        QList<QDate> expected{{2024, 3, 8}, {2024, 3, 9}, {2024, 3, 10}, {2024, 3, 11}};
-        expected += foreign;
-        QCOMPARE(dayFileDates(), expected);
-    }
-
     // At the run's first wake-up with a set clock (here with no cab chosen,
     // as when the unit is powered up for an export), day files over their
-    // share of the file system go until they fit: those dated after today
-    // first, the farthest first, then the unit's own beyond the newest four,
-    // the oldest first. The newest four stay whatever the share.
+    // share of the file system go until they fit, the oldest by the dates in
+    // their names first; the newest four by those dates stay whatever the
+    // share, those dated after the clock's date among them.
     void dayFilesOverTheirShareGoAtStart_data()
     {
         QTest::addColumn<QList<QDate>>("afterToday"); // 1000 bytes each, beside 1 to 10 March
@@ -490,21 +477,18 @@ private slots:
                 days << QDate(2024, 3, day);
             return days;
         };
-        const QList<QDate> stick{{2099, 12, 1}, {2099, 12, 2}};
+        const QList<QDate> later{{2099, 12, 1}, {2099, 12, 2}};
         // The share is 5 % of the file system: 200,000 bytes give 10,000.
         QTest::newRow("within the share") << QList<QDate>{} << qint64(1000000) << set << march(1, 10);
         QTest::newRow("at the share") << QList<QDate>{} << qint64(200000) << set << march(1, 10);
         QTest::newRow("over it: the oldest go") << QList<QDate>{} << qint64(140000) << set << march(4, 10);
         QTest::newRow("never the newest four") << QList<QDate>{} << qint64(20000) << set << march(7, 10);
-        QTest::newRow("those after today go first")
-            << stick << qint64(200000) << set << march(1, 10);
-        QTest::newRow("then the unit's oldest")
-            << stick << qint64(180000) << set << march(2, 10);
-        QTest::newRow("the farthest of those after today first")
-            << stick << qint64(220000) << set << march(1, 10) + QList<QDate>{{2099, 12, 1}};
-        QTest::newRow("file system size unknown") << stick << qint64(-1) << set << march(1, 10) + stick;
+        QTest::newRow("files dated after the clock's date count by their dates")
+            << later << qint64(200000) << set << march(3, 10) + later;
+        QTest::newRow("never the newest four by their dates") << later << qint64(20000) << set << march(9, 10) + later;
+        QTest::newRow("file system size unknown") << later << qint64(-1) << set << march(1, 10) + later;
         QTest::newRow("clock not set")
-            << stick << qint64(20000) << at(platform::kLastUnsetClockSecs) << march(1, 10) + stick;
+            << later << qint64(20000) << at(platform::kLastUnsetClockSecs) << march(1, 10) + later;
     }
     void dayFilesOverTheirShareGoAtStart()
     {
@@ -555,6 +539,52 @@ private slots:
         for (const QDate &day : left)
             total += QFileInfo(dayFile(day)).size();
         QVERIFY(total <= share);
+    }
+
+    // Fourteen real day files of 300 kB for 1 to 14 December on a file
+    // system of 40 MB (a share of 2 MB): the space bound removes the oldest
+    // by their names until the rest fit, whatever the clock says. A DDU2
+    // takes its time from the other cab, so its clock may be set back: the
+    // newest four by name (and today's, which the logger writes) stay, and
+    // a clock set back never makes the newest real files go first. Without
+    // a set clock nothing is written or removed.
+    void spaceBoundKeepsTheNewestByNameWhateverTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("clock");
+        QTest::addColumn<QList<QDate>>("left"); // oldest first
+        QList<QDate> ninthOn;
+        for (int day = 9; day <= 14; ++day)
+            ninthOn << QDate(2024, 12, day);
+        QList<QDate> all;
+        for (int day = 1; day <= 14; ++day)
+            all << QDate(2024, 12, day);
+        const QTime evening(18, 0);
+        QTest::newRow("at the real date") << QDateTime(QDate(2024, 12, 14), evening) << ninthOn;
+        QTest::newRow("set back within the month") << QDateTime(QDate(2024, 12, 12), evening) << ninthOn;
+        QTest::newRow("set back a year")
+            << QDateTime(QDate(2023, 12, 12), evening) << QList<QDate>{{2023, 12, 12}} + ninthOn;
+        QTest::newRow("set ahead") << QDateTime(QDate(2026, 6, 1), evening) << ninthOn + QList<QDate>{{2026, 6, 1}};
+        QTest::newRow("no clock") << at(platform::kLastUnsetClockSecs) << all;
+    }
+    void spaceBoundKeepsTheNewestByNameWhateverTheClock()
+    {
+        QFETCH(QDateTime, clock);
+        QFETCH(QList<QDate>, left);
+        const int fileBytes = 300 * 1024;
+        for (int day = 1; day <= 14; ++day)
+            QVERIFY(writeDayFile(QDate(2024, 12, day), fileBytes));
+        const qint64 fileSystem = qint64(40) * 1024 * 1024;
+        const FileSystemOfBytes size(fileSystem);
+        platform::setFixedNow(clock);
+        locodata_update_thread logger;
+        logger.write_loco_data();
+
+        QCOMPARE(dayFileDates(), left);
+        qint64 total = 0;
+        for (const QDate &day : left)
+            total += QFileInfo(dayFile(day)).size();
+        if (platform::isClockSet(clock.toSecsSinceEpoch()))
+            QVERIFY(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent);
     }
 
     // The share is taken of the real file system's size when no test figure

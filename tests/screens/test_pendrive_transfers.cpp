@@ -14,6 +14,7 @@
 #include "screens/screen_list.h"
 #include "bus/locodata_update_thread.h"
 #include "bus/port_list.h"
+#include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
@@ -64,10 +65,10 @@ struct Case {
 };
 
 
-// The unit with `changes` applied: "path=..." replaces or adds.
-QStringList unitWith(const QStringList &changes)
+// `unit` with `changes` applied: "path=..." replaces or adds.
+QStringList unitWith(const QStringList &changes, const QStringList &unit = kUnit)
 {
-    QStringList out = kUnit;
+    QStringList out = unit;
     for (const QString &change : changes) {
         const QString name = change.section(QLatin1Char('='), 0, 0);
         for (int i = out.size() - 1; i >= 0; --i)
@@ -238,7 +239,10 @@ private slots:
     void accessCodesStayOutOfImportsAndBackups();
     void importsIntoMountedFoldersLandWholeOrNotAtAll_data();
     void importsIntoMountedFoldersLandWholeOrNotAtAll();
+    void namesTheListingCannotShowAreSkippedAndReported_data();
     void namesTheListingCannotShowAreSkippedAndReported();
+    void dayFilesNeverComeFromAStick_data();
+    void dayFilesNeverComeFromAStick();
     void importRefusesANonFileAtAUnitFileName_data();
     void importRefusesANonFileAtAUnitFileName();
     void stickChangingDuringTheImportLandsNoFolderAtAUnitFile_data();
@@ -671,91 +675,198 @@ void TestPendriveTransfers::importsIntoMountedFoldersLandWholeOrNotAtAll()
 
 // A name on the stick whose bytes are no text the folder listing can hold
 // (a stick whose names are not in UTF-8) is left out, counted and logged
-// with the other entries left out; the rest of the import lands.
+// with the other entries left out, in every folder an import takes and
+// whatever the name would match there (a picture's "*.png" too): it names
+// no file of the unit's, which the program could not open by it either.
+// The rest of the import lands.
+void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported_data()
+{
+    QTest::addColumn<QString>("folder");     // on the stick, under zelk_new
+    QTest::addColumn<QByteArray>("badName"); // its bytes
+    QTest::addColumn<bool>("asFolder");      // a folder of that name, else a file
+    QTest::addColumn<QString>("escaped");    // as the log shows it
+    QTest::newRow("master: a file") << "master" << QByteArray("\xff\xfe.xml") << false << R"(\xff\xfe.xml)";
+    QTest::newRow("img: a picture's name") << "img" << QByteArray("\xed\xa0\x80.png") << false
+                                           << R"(\xed\xa0\x80.png)";
+    QTest::newRow("img: a folder with a picture's name") << "img" << QByteArray("\xff.png") << true << R"(\xff.png)";
+    QTest::newRow("fault: a day file's name")
+        << "fault" << QByteArray("LOCO_DETAILS_\xff.txt") << false << R"(LOCO_DETAILS_\xff.txt)";
+    QTest::newRow("fault: an export file's name") << "fault" << QByteArray("DIAG_DDU1_\xff_01012024_000000.xml")
+                                                  << false << R"(DIAG_DDU1_\xff_01012024_000000.xml)";
+    QTest::newRow("micview: a signal set's name") << "micview" << QByteArray("\xb3.xml") << false << R"(\xb3.xml)";
+}
+
 void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
 {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, badName);
+    QFETCH(bool, asFolder);
+    QFETCH(QString, escaped);
     testsupport::RelocatedTree tree(testsupport::recorderTree());
     QVERIFY(filetree::make(platform::qenHome(), kUnit));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
-    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/master/good.xml=good"}));
-    const QByteArray badName = QFile::encodeName(platform::pendriveDir() + "zelk_new/master/") + "\xff\xfe.xml";
-    const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    QVERIFY(fd >= 0);
-    QVERIFY(::write(fd, "bad", 3) == 3);
-    ::close(fd);
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/master/good.xml=good", "zelk_new/" + folder + "/"}));
+    const QByteArray bad = QFile::encodeName(platform::pendriveDir() + "zelk_new/" + folder + '/') + badName;
+    if (asFolder) {
+        QVERIFY(::mkdir(bad.constData(), 0755) == 0);
+    } else {
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "bad", 3) == 3);
+        ::close(fd);
+    }
+    const QString unitFolder = folder == "img" ? platform::imgDir() : platform::fileDir() + folder + '/';
 
     const platform::stagedimport::Result result = platform::stagedimport::importAll(
-        {{platform::pendriveDir() + "zelk_new/master", platform::masterDir().chopped(1)}});
+        {{platform::pendriveDir() + "zelk_new/" + folder, unitFolder.chopped(1)}});
     QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.files, 1);
     QCOMPARE(result.skipped.size(), 1);
-    QVERIFY(result.skipped.first().contains("\\xff\\xfe.xml"));
-    QCOMPARE(testsupport::RelocatedTree::read(platform::masterDir() + "good.xml"), QByteArray("good"));
+    QVERIFY2(result.skipped.first().endsWith('/' + folder + '/' + escaped), qPrintable(result.skipped.first()));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1 \\(.*\\\\xff\\\\xfe\\.xml"));
-    QVERIFY(pendrivetransfer::popupImport().ok);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1 \\(.*" + QRegularExpression::escape(escaped)));
+    const Report report = pendrivetransfer::popupImport();
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to DDU, 1 entry left out"));
+    QVERIFY(report.ok);
+    QCOMPARE(testsupport::RelocatedTree::read(platform::masterDir() + "good.xml"), QByteArray("good"));
+}
+
+// The parameter logger's day files are the unit's own log: no import
+// brings one, of any date (today's would replace the day's real lines, a
+// later one would stand among the unit's newest), nor anything else at such
+// a name; each is left out and counted, the rest lands, and the logger goes
+// on appending to its own file. "{today}" and "{later}" stand for the names
+// of today's day file and one three days ahead.
+void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<bool>("unitLacksFault"); // the unit has no fault folder yet
+    QTest::addColumn<QStringList>("onStick");
+    QTest::addColumn<QStringList>("changes"); // what lands on the unit
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pop-up import: today's day file")
+        << int(Transfer::PopupImport) << false
+        << QStringList{"zelk_new/fault/{today}=$STICK#\n", "zelk_new/micview/3.xml=set3"}
+        << QStringList{"file/micview/3.xml=set3"} << "File Trasnfered to DDU, 1 entry left out";
+    QTest::newRow("settings import: a later day file and one of 2099")
+        << int(Transfer::SettingsImport) << false
+        << QStringList{"qen_new/zelk_new/fault/{later}=$LATER#\n",
+                       "qen_new/zelk_new/fault/LOCO_DETAILS_31_12_2099.txt=$2099#\n",
+                       "qen_new/zelk_new/fault/Wheel_Dia=7"}
+        << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 2 ENTRIES LEFT OUT!";
+    QTest::newRow("pop-up import: into a fault folder the unit lacks")
+        << int(Transfer::PopupImport) << true
+        << QStringList{"zelk_new/fault/{today}=$STICK#\n", "zelk_new/fault/Wheel_Dia=8"}
+        << QStringList{"file/fault/Wheel_Dia=8"} << "File Trasnfered to DDU, 1 entry left out";
+    QTest::newRow("pop-up import: a folder at today's day file, a link in it")
+        << int(Transfer::PopupImport) << false
+        << QStringList{"zelk_new/fault/{today}/x=x", "zelk_new/fault/{today}/loop->/etc/passwd",
+                       "zelk_new/img/b.png=b"}
+        << QStringList{"img/b.png=b"} << "File Trasnfered to DDU, 1 entry left out";
+    QTest::newRow("settings import: a link at a later day file")
+        << int(Transfer::SettingsImport) << false
+        << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
+        << QStringList{"file/master/port.xml=new"} << "TRANSFER COMPLETED, 1 ENTRY LEFT OUT!";
+}
+
+void TestPendriveTransfers::dayFilesNeverComeFromAStick()
+{
+    QFETCH(int, transfer);
+    QFETCH(bool, unitLacksFault);
+    QFETCH(QStringList, onStick);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, text);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QDate today = platform::now().date();
+    const QString todayFile = "file/fault/" + locodata_update_thread::dayFileName(today);
+    for (QString &entry : onStick) {
+        entry.replace("{today}", locodata_update_thread::dayFileName(today));
+        entry.replace("{later}", locodata_update_thread::dayFileName(today.addDays(3)));
+    }
+    QStringList unit = kUnit;
+    if (unitLacksFault)
+        unit = unit.filter(QRegularExpression("^(?!file/fault/)"));
+    else
+        unit << todayFile + "=$REAL#\n";
+    QVERIFY(filetree::make(platform::qenHome(), unit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), onStick));
+
+    const Report report = run(Transfer(transfer));
+
+    QCOMPARE(report.text, text);
+    QVERIFY(report.ok);
+    QCOMPARE(unitTree(), withFolders(unitWith(changes, unit)));
+
+    // The logger's next line goes after the unit's own lines.
+    DDU_Select = 3;
+    busImage().Loco_parameter.word[12] = 3;
+    publishImage();
+    locodata_update_thread logger;
+    logger.write_loco_data();
+    const QByteArray written = testsupport::RelocatedTree::read(platform::qenHome() + todayFile);
+    const QByteArray own = unitLacksFault ? QByteArray() : QByteArray("$REAL#\n");
+    QVERIFY2(written.startsWith(own) && written.size() == own.size() + 79, written.constData()); // one line of 78
+    QVERIFY(written.endsWith("#\n"));
 }
 
 // The names the unit writes or reads as files of its own (the DDS files,
-// the cab and wheel settings, the parameter logger's day files, the export's
-// file, the signal sets, the catalogues, the pictures) may be missing before
-// their first save; a stick entry at such a name that is no regular file (a
-// folder, a link, a pipe) would take the name for good. The import refuses
-// it before anything changes, says which name, and the unit can still write
-// the file afterwards. "{today}" and "{later}" stand for the names of
-// today's day file and one three days ahead, as the parameter logger makes
-// them.
+// the cab and wheel settings, the export's file, the signal sets, the
+// catalogues, the pictures) may be missing before their first save; a stick
+// entry at such a name that is no regular file (a folder, a link, a pipe)
+// would take the name for good. The import refuses it before anything
+// changes and names it as it stands in the stick's folder; the unit can
+// still write the file afterwards.
 void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
 {
     QTest::addColumn<int>("transfer");
     QTest::addColumn<QString>("unitLacks"); // a folder removed from the unit first (under /home/qen)
     QTest::addColumn<QStringList>("onStick");
-    QTest::addColumn<QString>("unitFile"); // relative to /home/qen/file
+    QTest::addColumn<QString>("unitFile"); // relative to /home/qen
     QTest::addColumn<QString>("text");
     QTest::newRow("pop-up import: a folder at DDS_fault2")
         << int(Transfer::PopupImport) << QString()
         << QStringList{"zelk_new/fault/DDS_fault2/x=x", "zelk_new/master/port.xml=new ports"}
-        << "fault/DDS_fault2" << "Transfer Failed: fault/DDS_fault2 not a file";
+        << "file/fault/DDS_fault2" << "Transfer Failed: fault/DDS_fault2 not a file";
     QTest::newRow("settings import: a folder at Cab_info")
         << int(Transfer::SettingsImport) << QString() << QStringList{"qen_new/zelk_new/fault/Cab_info/"}
-        << "fault/Cab_info" << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
+        << "file/fault/Cab_info" << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
     QTest::newRow("settings import: a link at Loco_Number")
         << int(Transfer::SettingsImport) << QString()
         << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=a"}
-        << "fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
+        << "file/fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
     QTest::newRow("pop-up import: a pipe at Reversewheel_info")
         << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/Reversewheel_info|"}
-        << "fault/Reversewheel_info" << "Transfer Failed: fault/Reversewheel_info not a file";
+        << "file/fault/Reversewheel_info" << "Transfer Failed: fault/Reversewheel_info not a file";
     QTest::newRow("pop-up import: a folder at the working signal set")
         << int(Transfer::PopupImport) << QString()
-        << QStringList{"zelk_new/micview/temp.xml/x=x", "zelk_new/micview/3.xml=set3"} << "micview/temp.xml"
+        << QStringList{"zelk_new/micview/temp.xml/x=x", "zelk_new/micview/3.xml=set3"} << "file/micview/temp.xml"
         << "Transfer Failed: micview/temp.xml not a file";
     QTest::newRow("settings import: a pipe at the working signal set")
         << int(Transfer::SettingsImport) << QString()
         << QStringList{"qen_new/zelk_new/micview/temp.xml|", "qen_new/zelk_new/micview/3.xml=set3"}
-        << "micview/temp.xml" << "TRANSFER FAILED: MICVIEW/TEMP.XML NOT A FILE!";
+        << "file/micview/temp.xml" << "TRANSFER FAILED: MICVIEW/TEMP.XML NOT A FILE!";
     QTest::newRow("pop-up import: a link at a numbered signal set")
         << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/micview/4.xml->/etc/hostname"}
-        << "micview/4.xml" << "Transfer Failed: micview/4.xml not a file";
+        << "file/micview/4.xml" << "Transfer Failed: micview/4.xml not a file";
     QTest::newRow("settings import: a folder at a numbered set, in a micview the unit lacks")
         << int(Transfer::SettingsImport) << "file/micview"
-        << QStringList{"qen_new/zelk_new/micview/2.xml=set2", "qen_new/zelk_new/micview/6.xml/"} << "micview/6.xml"
-        << "TRANSFER FAILED: MICVIEW/6.XML NOT A FILE!";
-    QTest::newRow("pop-up import: a folder at today's day file")
-        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/{today}/x=x"} << "fault/{today}"
-        << "Transfer Failed: fault/{today} not a file";
-    QTest::newRow("settings import: a folder at a later day file")
-        << int(Transfer::SettingsImport) << QString()
-        << QStringList{"qen_new/zelk_new/fault/{later}/", "qen_new/zelk_new/fault/Wheel_Dia=new"} << "fault/{later}"
-        << "TRANSFER FAILED: FAULT/{LATER} NOT A FILE!";
+        << QStringList{"qen_new/zelk_new/micview/2.xml=set2", "qen_new/zelk_new/micview/6.xml/"}
+        << "file/micview/6.xml" << "TRANSFER FAILED: MICVIEW/6.XML NOT A FILE!";
     QTest::newRow("pop-up import: a folder at an export file")
         << int(Transfer::PopupImport) << QString()
         << QStringList{"zelk_new/fault/DIAG_DDU1_30210_14112023_221320.xml/x=x"}
-        << "fault/DIAG_DDU1_30210_14112023_221320.xml"
+        << "file/fault/DIAG_DDU1_30210_14112023_221320.xml"
         << "Transfer Failed: fault/DIAG_DDU1_30210_14112023_221320.xml not a file";
     QTest::newRow("pop-up import: a folder at the VCU catalogue")
         << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/master/MessagesVCUB.xml/"}
-        << "master/MessagesVCUB.xml" << "Transfer Failed: master/MessagesVCUB.xml not a file";
+        << "file/master/MessagesVCUB.xml" << "Transfer Failed: master/MessagesVCUB.xml not a file";
+    QTest::newRow("pop-up import: a folder at a picture")
+        << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/img/err.png/x=x"} << "img/err.png"
+        << "Transfer Failed: img/err.png not a file";
+    QTest::newRow("settings import: a link at a picture, in an img the unit lacks")
+        << int(Transfer::SettingsImport) << "img"
+        << QStringList{"qen_new/zelk_new/img/a.png=a", "qen_new/zelk_new/img/lock.png->/etc/hostname"}
+        << "img/lock.png" << "TRANSFER FAILED: IMG/LOCK.PNG NOT A FILE!";
 }
 
 void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
@@ -766,16 +877,6 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
     QFETCH(QString, unitFile);
     QFETCH(QString, text);
     testsupport::RelocatedTree tree(testsupport::recorderTree());
-    const QDate today = platform::now().date();
-    const auto dayFiles = [&](QString s) {
-        s.replace("{today}", locodata_update_thread::dayFileName(today));
-        s.replace("{LATER}", locodata_update_thread::dayFileName(today.addDays(3)).toUpper());
-        return s.replace("{later}", locodata_update_thread::dayFileName(today.addDays(3)));
-    };
-    for (QString &entry : onStick)
-        entry = dayFiles(entry);
-    unitFile = dayFiles(unitFile);
-    text = dayFiles(text);
     QVERIFY(filetree::make(platform::qenHome(), kUnit));
     QVERIFY(QFile::remove(platform::faultDir() + "DDS_fault2")); // before the first rotation
     if (!unitLacks.isEmpty())
@@ -784,7 +885,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
     QVERIFY(filetree::make(platform::pendriveDir(), onStick));
     const QStringList unitBefore = unitTree();
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Import: .*" + QRegularExpression::escape("/file/" + unitFile) + "$"));
+                         QRegularExpression("^Import: .*" + QRegularExpression::escape("/qen/" + unitFile) + "$"));
 
     const Report report = run(Transfer(transfer));
 
@@ -795,7 +896,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
     // The unit still writes its file there.
     if (!unitLacks.isEmpty())
         QVERIFY(QDir().mkpath(platform::qenHome() + unitLacks));
-    QVERIFY(platform::replaceFile(platform::fileDir() + unitFile, "written"));
+    QVERIFY(platform::replaceFile(platform::qenHome() + unitFile, "written"));
 }
 
 // The check is made on what was staged, not on the stick before the copy: a
@@ -879,6 +980,7 @@ void TestPendriveTransfers::theWritersNamesAreTheUnitsOwn()
                     platform::unitfiles::masterFile(platform::unitfiles::kProcessVariables),
                     platform::faultDir() + diagnosisExportName(3, "30210", now, QString()),
                     platform::faultDir() + diagnosisExportName(4, "????", now, QString()),
+                    platform::faultDir() + diagnosisExportName(3, "1234567", now, QString()),
                     platform::imgDir() + "tick.png"};
     for (const QDate &day : {now.date(), now.date().addDays(1), QDate(2099, 12, 31)})
         own << Loco_Details_Dir() + locodata_update_thread::dayFileName(day);
@@ -889,6 +991,10 @@ void TestPendriveTransfers::theWritersNamesAreTheUnitsOwn()
 
     for (const QString &path : {platform::faultDir() + "sub/DDS_fault2", platform::masterDir() + "DDS_fault2",
                                 platform::micviewDir() + "notes.xml", platform::faultDir() + "DIAG_notes.txt",
+                                platform::faultDir() + "DIAG_notes.xml", platform::faultDir() + "diag_keep.XML",
+                                platform::faultDir() + "Diag_Notes.xml",
+                                platform::faultDir() + "DIAG_DDU1_30210_14112023_221320.XML",
+                                platform::faultDir() + "loco_details_01_12_2024.txt", platform::imgDir() + "a.PNG",
                                 QString("home/qen/file/fault/DDS_fault2")})
         QVERIFY2(!platform::unitfiles::isOwnName(path), qPrintable(path));
 }
@@ -928,14 +1034,18 @@ void TestPendriveTransfers::configurePageSaysWhenTheRecorderCannotWrite()
 
 // What a transfer cut short leaves (a power cut between an import's
 // renames, a stop during an export) is removed when the program starts,
-// with a log line; the unit's own files stay.
+// with a log line; the unit's own files stay, and so do a maintainer's
+// files whose names only look like an export's (another case, no role,
+// date and time).
 void TestPendriveTransfers::leftoversOfCutTransfersGoAtStart()
 {
     ShellFixture f(1);
     const QStringList leftovers{"file/.micview.importing/5.xml=5", "file/master/.master.importing/port.xml=half",
                                 "file/fault/.Wheel_Dia.importing/Wheel_Dia=9", "img/.img.importing/a.png=a",
                                 "file/fault/DIAG_DDU1_30001_14112023_221320.xml=<DDSList>"};
-    const QStringList kept{"file/fault/DIAG_notes.txt=mine", "file/master/.hidden=mine"};
+    const QStringList kept{"file/fault/DIAG_notes.txt=mine",  "file/fault/diag_keep.XML=mine",
+                           "file/fault/Diag_Notes.xml=mine",  "file/fault/DIAG_notes.xml=mine",
+                           "file/fault/DIAG_DDU1_30001_14112023_221320.XML=mine", "file/master/.hidden=mine"};
     QVERIFY(filetree::make(platform::qenHome(), leftovers + kept));
     for (int i = 0; i < 5; ++i)
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Removed what a cut-short .* left: "));

@@ -248,10 +248,9 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
 
 void removeLeftovers()
 {
+    // The export's own names exactly: a maintainer's diag_notes.XML stays.
     const QDir fault(platform::faultDir());
-    const QStringList names =
-        fault.entryList({QLatin1String(platform::unitfiles::kExportPattern)}, QDir::AllEntries | QDir::System);
-    for (const QString &name : names) {
+    for (const QString &name : platform::unitfiles::namesIn(fault.path(), platform::unitfiles::kExportPattern)) {
         const QByteArray path = QFile::encodeName(fault.filePath(name));
         struct stat st;
         // A file, or a link in its place; never a folder of that name.

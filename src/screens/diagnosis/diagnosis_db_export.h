@@ -70,8 +70,9 @@ struct Outcome {
 Outcome run(const Header &header, Mode mode, const QString &fileName,
             const std::function<void(Stage)> &stage, const std::function<void(int done, int of)> &progress);
 
-// Start-up: removes the local export files ("DIAG_*.xml" in the fault
-// folder) that an export stopped before its end left, each with a log line.
+// Start-up: removes the local export files in the fault folder (names of
+// the export's own form exactly, unit_files.h kExportPattern) that an
+// export stopped before its end left, each with a log line.
 void removeLeftovers();
 
 } // namespace ddsexport

@@ -22,6 +22,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -109,12 +110,6 @@ QString stepText(Step step)
     return QStringLiteral("copy not complete");
 }
 
-// A stick entry that is no regular file at a name the unit keeps as a file.
-QString stepNotAFile(const QString &unitFile)
-{
-    return QDir(platform::fileDir()).relativeFilePath(unitFile) + QStringLiteral(" not a file");
-}
-
 QString failed(const Texts &texts, Step step) { return texts.failed(stepText(step)); }
 
 Report reported(const QString &text, bool ok) { return Report{text, ok}; }
@@ -145,6 +140,18 @@ QList<FolderMove> installation(const QString &source)
     };
 }
 
+// A stick entry that is no regular file at a name the unit keeps as a
+// file, named as it stands in the stick's installation folder
+// ("fault/DDS_fault2", "img/err.png").
+QString stepNotAFile(const QString &unitFile)
+{
+    for (const FolderMove &move : installation(QString()))
+        if (platform::isInside(unitFile, move.to))
+            return QFileInfo(move.from).fileName() + QLatin1Char('/') + QDir(move.to).relativeFilePath(unitFile)
+                   + QStringLiteral(" not a file");
+    return QFileInfo(unitFile).fileName() + QStringLiteral(" not a file");
+}
+
 // The unit's configuration folders and their place in the backup folder.
 QList<FolderMove> backup(const QString &target)
 {
@@ -155,13 +162,14 @@ QList<FolderMove> backup(const QString &target)
 }
 
 // Logs, with their count, the entries a copy left out: what is no regular
-// file or folder, and names that cannot be read.
+// file or folder, names that cannot be read, and names no import brings.
 void reportSkipped(const QStringList &skipped)
 {
     if (skipped.isEmpty())
         return;
     qWarning().noquote() << "Transfer: left out" << skipped.size()
-                         << "(no regular file or folder, or a name that cannot be read):" << skipped.join(", ");
+                         << "(no regular file or folder, a name that cannot be read, or one no import brings):"
+                         << skipped.join(", ");
 }
 
 // Copies the folders of `moves` whose source is a folder (a backup onto the
@@ -345,8 +353,8 @@ Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiter
 
 // A full path for each of the unit's own names, patterns filled in with the
 // widest name the unit itself writes or reads there (a stick may bring any
-// name that matches; the result text then wraps inside it), and the names
-// no import brings: the files a "not a file" text can name.
+// name that matches; the result text then wraps inside it): the files a
+// "not a file" text can name.
 QStringList ownNameExamples()
 {
     namespace unitfiles = platform::unitfiles;
@@ -372,7 +380,7 @@ QStringList ownNameExamples()
         name.replace(choice, QStringLiteral("6"));
         files << own.folder() + name;
     }
-    return files + unitfiles::neverImported();
+    return files;
 }
 
 QList<resulttexts::Shown> resultTexts()
