@@ -226,7 +226,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("fails");
-    // The controller never sends the rest of the reply: the link owes it
+    // The rest of the reply does not come while the link waits for it
+    // (never, or only behind the next command's answer): the link owes it
     // until the line has stayed quiet for a reply timeout past the read's.
     QTest::addColumn<bool>("dropped");
     QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true << false;
@@ -237,9 +238,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false << false;
     QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true << false;
     QTest::newRow("split, rest with the next reply")
-        << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+        << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true << true;
     QTest::newRow("whole reply with the next reply")
-        << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+        << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true << false;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true << true;
 }
