@@ -84,34 +84,42 @@ bool ControllerLink::service()
         qDebug() << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;
     }
-    failedRun_ = 0;
     qDebug() << "MVB: controller in full operation";
     MVB_HW_Enable.store(0);
     return true;
 }
 
-void ControllerLink::noteExchanges(unsigned long long exchangesBefore,
-                                   unsigned long long failuresBefore)
-{
-    const SiuLinkStats after = siu_linkStats();
-    const unsigned long long exchanges = after.exchanges - exchangesBefore;
-    const unsigned long long failures = after.failures - failuresBefore;
-    if (exchanges == 0)
-        return;
-    if (failures < exchanges) {
-        failedRun_ = 0; // the controller answered
-        return;
+// One port access under the watch over the link: while it runs, the link
+// gives up waiting once its failed exchanges have gone on for the loss
+// time; after it, a run of failed exchanges that has lasted that long, or
+// counts the most failures, makes the link count as lost.
+class ControllerLink::WatchedAccess {
+public:
+    explicit WatchedAccess(ControllerLink &link) : link_(link)
+    {
+        siu_setGiveUpAfterFailingFor(link_.timing_.lostAfterMs);
     }
-    failedRun_ += int(failures);
-    if (failedRun_ >= timing_.lostAfterFailures)
-        declareLost();
-}
+    ~WatchedAccess()
+    {
+        siu_setGiveUpAfterFailingFor(0);
+        const SiuFailingRun run = siu_failingRun();
+        if (run.exchanges == 0)
+            return;
+        if (run.milliseconds >= link_.timing_.lostAfterMs
+            || run.exchanges >= static_cast<unsigned long long>(link_.timing_.lostAfterFailures))
+            link_.declareLost(run.milliseconds, run.exchanges);
+    }
+    WatchedAccess(const WatchedAccess &) = delete;
+    WatchedAccess &operator=(const WatchedAccess &) = delete;
 
-void ControllerLink::declareLost()
+private:
+    ControllerLink &link_;
+};
+
+void ControllerLink::declareLost(long long failingMs, unsigned long long failures)
 {
-    qDebug() << "MVB: link lost after" << failedRun_
-             << "failed exchanges in a row; no bus data until the controller is brought up again";
-    failedRun_ = 0;
+    qDebug().nospace() << "MVB: link lost: " << failures << " failed exchanges in a row over "
+                       << failingMs << " ms; no bus data until the controller is brought up again";
     siu_Close();
     MVB_HW_Enable.store(-1);
     // A lost link is brought up again even when nobody asked at start-up
@@ -125,36 +133,30 @@ quint16 ControllerLink::readSink(quint16 logAddr, quint16 fCode, quint16 *words)
 {
     if (!usable())
         return kNeverReceived;
-    const SiuLinkStats before = siu_linkStats();
-    const quint16 result = ports_.readSink(logAddr, fCode, words);
-    noteExchanges(before.exchanges, before.failures);
-    return result;
+    const WatchedAccess watch(*this);
+    return ports_.readSink(logAddr, fCode, words);
 }
 
 void ControllerLink::writeSource(quint16 logAddr, quint16 fCode, const quint16 *words)
 {
     if (!usable())
         return;
-    const SiuLinkStats before = siu_linkStats();
+    const WatchedAccess watch(*this);
     ports_.writeSource(logAddr, fCode, words);
-    noteExchanges(before.exchanges, before.failures);
 }
 
 quint16 ControllerLink::freshness(quint16 logAddr, quint16 fCode)
 {
     if (!usable())
         return kNeverReceived;
-    const SiuLinkStats before = siu_linkStats();
-    const quint16 result = ports_.freshness(logAddr, fCode);
-    noteExchanges(before.exchanges, before.failures);
-    return result;
+    const WatchedAccess watch(*this);
+    return ports_.freshness(logAddr, fCode);
 }
 
 void ControllerLink::releaseSources()
 {
     if (!usable())
         return;
-    const SiuLinkStats before = siu_linkStats();
+    const WatchedAccess watch(*this);
     ports_.releaseSources();
-    noteExchanges(before.exchanges, before.failures);
 }

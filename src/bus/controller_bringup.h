@@ -5,11 +5,14 @@
 // on; the bus thread runs it between its passes, so the window never waits
 // for the controller. A failed bring-up is tried again every few seconds
 // until it succeeds; each attempt logs one result line. While the controller
-// is in use, the exchanges of every port access are watched: after a run of
-// failed exchanges (a controller that stopped answering, a device that hung
-// up) the link counts as lost: it is closed, MVB_HW_Enable goes back to -1,
-// port accesses carry no traffic, and after a pause the device is opened and
-// the controller brought up again.
+// is in use, the exchanges of every port access are watched: once the link
+// has gone 12 s without a good exchange (a controller that stopped
+// answering, or answers too late), however long each failed exchange takes,
+// or sooner after 12 failed exchanges in a row (failures that come at once:
+// a device that hung up, a controller that refuses every command), the link
+// counts as lost: it is closed, MVB_HW_Enable goes back to -1, port
+// accesses carry no traffic, and after a pause the device is opened and the
+// controller brought up again.
 
 #include "bus/port_source.h"
 
@@ -40,7 +43,10 @@ public:
     struct Timing {
         // Pause between failed bring-ups, and after a lost link.
         int retryMs = 3000;
-        // Failed exchanges in a row that make the link count as lost.
+        // A run of failed exchanges that makes the link count as lost: this
+        // long from the start of its first exchange (the exchange in
+        // progress then is cut short), or this many, whichever comes first.
+        int lostAfterMs = 12000;
         int lostAfterFailures = 12;
     };
 
@@ -58,13 +64,13 @@ public:
     void releaseSources() override;
 
 private:
+    class WatchedAccess;
+
     bool usable() const;
-    void noteExchanges(unsigned long long exchangesBefore, unsigned long long failuresBefore);
-    void declareLost();
+    void declareLost(long long failingMs, unsigned long long failures);
 
     PortSource &ports_;
     Timing timing_;
     QElapsedTimer sinceAttempt_;
     bool attempted_ = false;
-    int failedRun_ = 0;
 };

@@ -173,10 +173,10 @@ void Mvb_Thread::run()
     siu_setWaitAbandon([] { return QThread::currentThread()->isInterruptionRequested(); });
     const auto noWaitAbandon = qScopeGuard([] { siu_setWaitAbandon(nullptr); });
 
-    // A live cycle that waits on a failing link takes a second an exchange:
-    // once no cycle has completed for noCycleNoDataMs_ the screens get the
-    // no-data image, once until a cycle completes. The link counts as lost
-    // by its own rule, later.
+    // A live cycle that waits on a failing link takes a second or more an
+    // exchange: once no cycle has completed for noCycleNoDataMs_ the screens
+    // get the no-data image, once until a cycle completes. The link counts
+    // as lost by its own rule (12 s without a good exchange), later.
     QElapsedTimer sinceCycle;
     sinceCycle.start();
     bool stallShown = false;

@@ -45,8 +45,9 @@ public:
     static constexpr int kIdlePauseMs = 20;
     static constexpr int kDemonstrationPauseMs = 1000;
     // A live pass that has not completed a cycle for this long shows the
-    // no-data image: the link's failed exchanges take a second each, and
-    // the screens must not show the last values as live meanwhile.
+    // no-data image: the link's failed exchanges take a second or more
+    // each, the loss comes only after 12 s of them, and the screens must
+    // not show the last values as live meanwhile.
     static constexpr int kNoCycleNoDataMs = 3000;
     // How long the destructor waits for the loop to end: the exchange in
     // progress (its reply timeout) and the rest of a cycle without traffic.

@@ -40,10 +40,12 @@ bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
     return !abandoned() && siu_readWord(address, value) == 0;
 }
 
-// A write the controller refused is sent again a few times: one refusal
-// among the thousands of exchanges of a bring-up must not fail it. One it
-// left unanswered fails it: its answer stays owed, so the link sends no
-// further command until it is opened afresh for the next bring-up.
+// A write that failed (refused, or its answer missing, late or garbled) is
+// sent again a few times: one failure among the thousands of exchanges of a
+// bring-up must not fail it. After a failure the link first waits for the
+// answer still owed (or gives it up as lost) and sends a no-operation, so a
+// late answer is never taken for the next attempt's; writing the same word
+// again is harmless. A controller that fails every attempt fails the step.
 constexpr int kWriteAttempts = 3;
 
 INTEGER8 writeRetried(UNSIGNED16 address, UNSIGNED16 value)

@@ -1,5 +1,6 @@
 #include "mvb/mvbspc.h"
 
+#include "mvb/parity_marks.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -54,10 +55,33 @@ Clock::time_point deadlineFromNow(int milliseconds)
 bool (*waitAbandon)() = nullptr;
 constexpr int kAbandonSliceMs = 20;
 
+// The run of failed exchanges in progress: since when (the start of its
+// first exchange) and how many. A good exchange ends it.
+Clock::time_point exchangeBegan{};
+bool failing = false;
+Clock::time_point failingSince{};
+unsigned long long failedInARow = 0;
+// How long a run of failed exchanges goes on before the link gives up its
+// waits (siu_setGiveUpAfterFailingFor); 0 never.
+int giveUpAfterFailingMs = 0;
+
+// When the link gives up every wait: the end of the run's allowance, or
+// never.
+Clock::time_point giveUpAt()
+{
+    if (!failing || giveUpAfterFailingMs <= 0)
+        return Clock::time_point::max();
+    return failingSince + std::chrono::milliseconds(giveUpAfterFailingMs);
+}
+
 // Waits until the descriptor is ready for `events` or the deadline passes:
-// 1 ready, 0 timed out, -1 error, hang-up or a wait abandoned.
+// 1 ready, 0 timed out, -1 error, hang-up, a wait abandoned or given up.
 int waitFor(int fd, short events, Clock::time_point deadline)
 {
+    const auto givenUp = giveUpAt();
+    const bool cut = givenUp < deadline;
+    if (cut)
+        deadline = givenUp;
     for (;;) {
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
             deadline - Clock::now());
@@ -77,7 +101,7 @@ int waitFor(int fd, short events, Clock::time_point deadline)
         }
         if (r == 0) {
             if (Clock::now() >= deadline)
-                return 0;
+                return cut ? -1 : 0;
             continue;
         }
         if (p.revents & events)
@@ -128,6 +152,33 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
     }
 }
 
+// The driver's marking of bytes received with a parity or framing error,
+// undone by every read of the line.
+ParityMarkDecoder marks;
+
+// What one read of the line brought.
+struct LineRead {
+    ssize_t raw = 0;  // bytes the read returned; -1 an error or hang-up
+    size_t bytes = 0; // the line's bytes decoded from them, in place
+    size_t bad = 0;   // of them, those received with an error
+};
+
+// Reads what is waiting, without blocking, and decodes the marking: a mark
+// of the driver's is one line byte, and a read may end in the middle of one
+// (raw bytes, no line byte yet).
+LineRead readLine(int fd, UNSIGNED8 *buffer, size_t capacity)
+{
+    LineRead got;
+    got.raw = readAvailable(fd, buffer, capacity);
+    if (got.raw > 0) {
+        const ParityMarkDecoder::Decoded decoded = marks.decode(buffer, size_t(got.raw));
+        got.bytes = decoded.bytes;
+        got.bad = decoded.bad;
+        stats.lineErrors += decoded.bad;
+    }
+    return got;
+}
+
 // The line counts as quiet once no byte has come for this long: a few
 // hundred byte times on the board, and a short part of the reply timeout.
 int quietGuardMs() { return std::clamp(replyTimeoutMs.load() / 4, 1, 50); }
@@ -151,33 +202,33 @@ Clock::time_point lastSent{};
 Clock::time_point lastHeard{};
 constexpr int kOwedLostAfterTimeouts = 2;
 
-void heard(size_t bytes)
+void heard(const LineRead &read)
 {
-    stats.bytesReceived += bytes;
-    if (bytes > 0)
+    stats.bytesReceived += read.bytes;
+    if (read.raw > 0)
         lastHeard = Clock::now();
 }
 
-void receivedOwed(size_t bytes)
+void receivedOwed(const LineRead &read)
 {
-    heard(bytes);
-    bytesOwed -= std::min(bytesOwed, bytes);
+    heard(read);
+    bytesOwed -= std::min(bytesOwed, read.bytes);
 }
 
 // Takes in whatever waits on the line, without waiting for more; the bytes
-// taken in, or -1 on an error or hang-up.
+// read (a part of a mark too), or -1 on an error or hang-up.
 ssize_t dropWaitingBytes(int fd)
 {
     UNSIGNED8 scratch[64];
     ssize_t dropped = 0;
     for (int reads = 0; reads < 64; ++reads) {
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r < 0)
+        const LineRead r = readLine(fd, scratch, sizeof scratch);
+        if (r.raw < 0)
             return -1;
-        if (r == 0)
+        if (r.raw == 0)
             break;
-        receivedOwed(size_t(r));
-        dropped += r;
+        receivedOwed(r);
+        dropped += r.raw;
     }
     return dropped;
 }
@@ -202,10 +253,10 @@ bool awaitOwedOrLost(int fd)
             bytesOwed = 0;
             return true;
         }
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r < 0)
+        const LineRead r = readLine(fd, scratch, sizeof scratch);
+        if (r.raw < 0)
             return false;
-        receivedOwed(size_t(r));
+        receivedOwed(r);
     }
     return true;
 }
@@ -234,10 +285,10 @@ bool resynchronise(int fd)
     while (bytesOwed > 0) {
         if (waitForReply(fd, answered) != 1)
             return false;
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r < 0)
+        const LineRead r = readLine(fd, scratch, sizeof scratch);
+        if (r.raw < 0)
             return false;
-        receivedOwed(size_t(r));
+        receivedOwed(r);
     }
     const auto limit = deadlineFromNow(replyTimeoutMs);
     for (;;) {
@@ -249,10 +300,10 @@ bool resynchronise(int fd)
             return true;
         if (ready < 0)
             return false;
-        const ssize_t r = readAvailable(fd, scratch, sizeof scratch);
-        if (r < 0)
+        const LineRead r = readLine(fd, scratch, sizeof scratch);
+        if (r.raw < 0)
             return false;
-        receivedOwed(size_t(r));
+        receivedOwed(r);
     }
 }
 
@@ -265,7 +316,18 @@ bool failExchange(size_t missingBytes = 0)
     siu_ReadByteFailure = 1;
     inStep = false;
     bytesOwed += missingBytes;
+    if (!failing) {
+        failing = true;
+        failingSince = exchangeBegan;
+    }
+    ++failedInARow;
     return false;
+}
+
+void endFailingRun()
+{
+    failing = false;
+    failedInARow = 0;
 }
 
 // True when a read reply holds the refusal pattern 0x15 0x15 at a word.
@@ -281,11 +343,14 @@ bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
 // Collects exactly `expected` reply bytes within the reply timeout: one
 // poll and one read when the reply arrives whole, another pair for each
 // part of a reply that arrives split. A reply that is missing, short, too
-// long or (for read replies) refused fails the exchange; the bytes still
-// missing of a reply that stopped short are owed. The count alone cannot
-// tell an earlier reply's late bytes from this one's (a late byte and a
-// short reply make two), so this relies on the link being in step when the
-// command was sent (beginExchange).
+// long, holds a byte received with a parity or framing error, or (for read
+// replies) is refused fails the exchange; the bytes still missing of a
+// reply that stopped short are owed. A bad byte fails it at once: it may
+// have taken the place of a reply byte, or come ahead of the reply as
+// noise, whose last byte then comes after and is dropped as the link
+// resynchronises. The count alone cannot tell an earlier reply's late bytes
+// from this one's (a late byte and a short reply make two), so this relies
+// on the link being in step when the command was sent (beginExchange).
 bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 {
     const int fd = si_fileHandler;
@@ -297,25 +362,31 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
     while (got < expected) {
         if (waitForReply(fd, deadline) != 1)
             return failExchange(expected - got);
-        const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
-        if (r < 0)
+        const LineRead r = readLine(fd, buffer + got, sizeof buffer - got);
+        if (r.raw < 0)
             return failExchange(expected - got);
-        got += size_t(r);
-        heard(size_t(r));
+        got += r.bytes;
+        heard(r);
+        if (r.bad > 0)
+            return failExchange(expected - std::min(got, expected));
     }
     if (got > expected)
         return failExchange();
     if (readReplies && looksRefused(buffer, expected)) {
         const auto settle = std::min(deadline, deadlineFromNow(kNakSettleMs));
-        if (waitFor(fd, POLLIN, settle) == 1) {
-            const ssize_t r = readAvailable(fd, buffer + got, sizeof buffer - got);
-            if (r != 0) {
-                heard(size_t(std::max<ssize_t>(r, 0)));
+        const int more = waitFor(fd, POLLIN, settle);
+        if (more < 0) // not settled: a hang-up, or a wait abandoned or given up
+            return failExchange();
+        if (more == 1) {
+            const LineRead r = readLine(fd, buffer + got, sizeof buffer - got);
+            if (r.raw != 0) {
+                heard(r);
                 return failExchange();
             }
         }
     }
     std::memcpy(reply, buffer, expected);
+    endFailingRun(); // the controller answered
     return true;
 }
 
@@ -324,14 +395,15 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 // taken for this one's. A link in step looks for waiting bytes (one read
 // that finds none): a byte that came while no reply was due is noise, and
 // the link is brought back in step before the command, so that the noise
-// is not taken for the start of its reply. False when the link is closed or
-// the controller does not answer the resynchronisation (the command is then
-// not sent).
+// is not taken for the start of its reply. False when the link is closed,
+// has given up (siu_setGiveUpAfterFailingFor) or the controller does not
+// answer the resynchronisation (the command is then not sent).
 bool beginExchange()
 {
     ++stats.exchanges;
+    exchangeBegan = Clock::now();
     const int fd = si_fileHandler;
-    if (fd < 0)
+    if (fd < 0 || exchangeBegan >= giveUpAt())
         return false;
     if (inStep) {
         const ssize_t stray = dropWaitingBytes(fd);
@@ -379,8 +451,10 @@ INTEGER32 siu_Init()
     // once what waited on the line from before is dropped; if it cannot be,
     // the first exchange resynchronises.
     inStep = ::tcflush(si_fileHandler, TCIFLUSH) == 0;
+    marks.reset();
     bytesOwed = 0;
     lastSent = lastHeard = Clock::now();
+    endFailingRun();
     qDebug("SIU:Success!");
     qDebug("*********************************");
     return 0;
@@ -431,10 +505,17 @@ INTEGER32 siu_linkSettings(termios *tio)
     tio->c_cflag &= ~CSIZE;
     tio->c_cflag |= PARENB | PARODD | CS8;
     // Raw input and output: no line editing, signals, echo, flow-control
-    // characters or byte translation of the binary frames. Parity is not
-    // checked on input, and hardware flow control stays as the driver has it.
+    // characters or byte translation of the binary frames; hardware flow
+    // control stays as the driver has it. Parity is checked on input, and
+    // a byte received with a parity or framing error, or a break, is handed
+    // over marked (0xFF 0x00 x, a good 0xFF as 0xFF 0xFF), so that the link
+    // sees where a bad byte came: a reply holding one fails its exchange.
+    // Dropping such bytes (IGNPAR) would hide where one was: a reply byte
+    // that came garbled would leave the reply short, waited for as owed
+    // until given up as lost, and with a noise byte of good parity would
+    // make up a whole, wrong reply.
     tio->c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
-    tio->c_iflag &= ~(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK);
+    tio->c_iflag = INPCK | PARMRK;
     tio->c_oflag &= ~OPOST;
     // Reads return what has arrived; every wait is bounded by poll.
     tio->c_cc[VMIN] = 0;
@@ -590,6 +671,18 @@ void siu_Close()
 }
 
 void siu_setWaitAbandon(bool (*abandon)()) { waitAbandon = abandon; }
+
+void siu_setGiveUpAfterFailingFor(int milliseconds) { giveUpAfterFailingMs = std::max(0, milliseconds); }
+
+SiuFailingRun siu_failingRun()
+{
+    SiuFailingRun run;
+    if (!failing)
+        return run;
+    run.exchanges = failedInARow;
+    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - failingSince).count();
+    return run;
+}
 
 void siu_setReplyTimeout(int milliseconds)
 {

@@ -24,6 +24,12 @@
 // exchanges, never the link. A byte that waits on the line before a command
 // is sent came while no reply was due (noise): the link resynchronises
 // before the command rather than take it for the start of the reply.
+//
+// The line's parity is checked: the serial driver marks each byte received
+// with a parity or framing error (and a break), and a reply holding one
+// fails its exchange, as a reply short of a byte does, so such a byte is
+// never taken for data. A noise byte whose parity happens to be right is
+// still a byte like any other.
 
 #include "mvb/mvb_types.h"
 
@@ -60,7 +66,8 @@ extern UNSIGNED8 siu_ReadByteFailure;
 INTEGER32 siu_Init();
 // Opens the MVB serial device; the descriptor or -1.
 INTEGER32 siu_openPort();
-// 460800 baud, 8 data bits, odd parity, 1 stop bit, raw; 0 or -1.
+// 460800 baud, 8 data bits, odd parity, 1 stop bit, raw, with the parity
+// of received bytes checked and errors marked; 0 or -1.
 INTEGER32 siu_configPort(INTEGER32 portHandler);
 // The link's settings applied to terminal attributes; -1 when the speed is
 // refused.
@@ -99,6 +106,20 @@ void siu_Close();
 // returns true the exchange in progress fails at once instead of waiting
 // out its reply timeout (the bus thread's stop request). nullptr: none.
 void siu_setWaitAbandon(bool (*abandon)());
+
+// The run of failed exchanges in progress: how many in a row, and the
+// milliseconds since the first of them began; {0, -1} once an exchange has
+// worked, and on a link opened afresh.
+struct SiuFailingRun {
+    unsigned long long exchanges = 0;
+    long long milliseconds = -1;
+};
+SiuFailingRun siu_failingRun();
+// Once a run of failed exchanges has gone on for this long, every wait of
+// the link ends at once, failing its exchange, and no further command is
+// sent (the bus thread's loss rule: the link counts as lost on time however
+// long the exchange in progress would still wait). 0: never.
+void siu_setGiveUpAfterFailingFor(int milliseconds);
 // The reply timeout in milliseconds (tests shorten it, also while the bus
 // thread runs: each exchange takes the value in force when it starts).
 void siu_setReplyTimeout(int milliseconds);
@@ -112,6 +133,8 @@ struct SiuLinkStats {
     unsigned long long failures = 0;
     // Owed reply bytes that never came and were given up as lost.
     unsigned long long bytesForgotten = 0;
+    // Bytes received with a parity or framing error, or breaks.
+    unsigned long long lineErrors = 0;
     // Time spent waiting for replies, so that the driver's own time per
     // exchange can be told apart from the peer's.
     unsigned long long waitNanoseconds = 0;

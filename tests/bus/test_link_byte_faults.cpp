@@ -1,7 +1,8 @@
 // The bus thread with the board's link timing (1 s reply timeout, the link
 // lost after 12 failed exchanges in a row) while one byte goes astray on a
 // line that otherwise works: a read reply or a write's acknowledgement that
-// loses a byte, or a byte of noise. The link gives up what never comes and
+// loses a byte, a byte of noise, or one that the line's parity shows as bad
+// ahead of a reply. The link gives up what never comes and
 // drops what nobody asked for, so the screens keep their live values: at
 // most two failed exchanges, never the no-data image, no lost link and no
 // new bring-up.
@@ -30,12 +31,15 @@ void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive_data()
     QTest::newRow("read reply loses its second byte") << "read";
     QTest::newRow("write's acknowledgement lost") << "write";
     QTest::newRow("stray byte") << "stray";
+    QTest::newRow("noise with a parity error ahead of a reply") << "marked";
 }
 
 void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive()
 {
     QFETCH(QString, fault);
-    MvbEmulator emulator;
+    MvbEmulator::Options options;
+    options.lineErrors = fault == "marked";
+    MvbEmulator emulator(options);
     ScriptedVehicle vehicle(emulator);
     QVERIFY(f.startVehicle(emulator, vehicle));
     LogCapture log;
@@ -49,6 +53,13 @@ void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive()
     const quint64 faultsBefore = emulator.counters().faults;
     if (fault == "stray") {
         emulator.sendNoise(QByteArray::fromHex("34"));
+    } else if (fault == "marked") {
+        MvbEmulator::FaultRule noise;
+        noise.fault = MvbEmulator::Fault::None;
+        noise.command = MvbEmulator::ReadCommand;
+        noise.noiseAhead = QByteArray::fromHex("34");
+        noise.noiseParityError = true;
+        emulator.addFault(noise);
     } else {
         MvbEmulator::FaultRule lost;
         lost.fault = MvbEmulator::Fault::LostByte;

@@ -5,8 +5,10 @@
 //    is brought up again without a restart;
 //  - a controller that hangs up in the middle of a bring-up: the next
 //    bring-up opens the device afresh and finds the controller there;
-//  - cycles that stall: the screens get the no-data image once no cycle has
-//    completed for a few seconds, long before the link counts as lost;
+//  - cycles that stall on a controller that falls silent or answers too
+//    late: the screens get the no-data image once no cycle has completed
+//    for a few seconds, and the link counts as lost 12 s after the
+//    controller's last answer in time, however long each failure takes;
 //  - the demonstration mode with a controller that never answers: a set
 //    every second and no bus traffic.
 
@@ -39,12 +41,14 @@ private slots:
     void silentControllerWithTheLinkOpenComesBack();
     void hangUpDuringABringUpIsRecovered();
     void stalledCyclesShowNoDataBeforeTheLoss();
+    void lateAnswersLoseTheLinkOnTime();
     void demonstrationRunsOnceASecondWithASilentController();
     void demonstrationStopsARunningBringUp();
     void stopDuringABringUpEndsTheThreadInTime_data();
     void stopDuringABringUpEndsTheThreadInTime();
 
 private:
+    void showsNoDataThenLosesTheLinkOnTime(const MvbEmulator::FaultRule &fault);
     void startOverASilentController(MvbEmulator &emulator);
     void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
     void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {})
@@ -124,9 +128,11 @@ void TestLinkRecovery::hangUpDuringABringUpIsRecovered()
     QVERIFY(linesWith(log.lines(), QStringLiteral("bring-up failed")) >= 1);
 }
 
-void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
+// With the board's timing (1 s reply timeout, the link lost after 12 s
+// without a good exchange), a live link whose controller from now on
+// answers as `fault` says.
+void TestLinkRecovery::showsNoDataThenLosesTheLinkOnTime(const MvbEmulator::FaultRule &fault)
 {
-    // The board's timing: 1 s a failed exchange, lost after 12 in a row.
     MvbEmulator emulator;
     ScriptedVehicle vehicle(emulator);
     QVERIFY(f.startVehicle(emulator, vehicle));
@@ -138,7 +144,7 @@ void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
     QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
 
     QElapsedTimer silent;
-    emulator.addFault(silenceFrom(0));
+    emulator.addFault(fault);
     silent.start();
     QTRY_VERIFY_WITH_TIMEOUT(isNoDataImage(snapshotImage()), 10000);
     const qint64 blankAfter = silent.elapsed();
@@ -148,9 +154,29 @@ void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
     QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 0);
     QCOMPARE(MVB_HW_Enable.load(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(log.lines(), QStringLiteral("link lost")), 1, 30000);
-    QVERIFY2(silent.elapsed() >= 12 * kSiuDefaultReplyTimeoutMs, qPrintable(QString::number(silent.elapsed())));
+    // The loss comes about 12 s after the last answer in time, as the
+    // documentation promises: a plain bound, which no time scale stretches.
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(log.lines(), QStringLiteral("link lost")), 1, 40000);
+    const qint64 lostAfter = silent.elapsed();
+    QVERIFY2(lostAfter >= 11000 && lostAfter <= 14000,
+             qPrintable(QString("lost after %1 ms: %2").arg(lostAfter).arg(log.lines().join('\n'))));
     QVERIFY(isNoDataImage(snapshotImage()));
+}
+
+void TestLinkRecovery::stalledCyclesShowNoDataBeforeTheLoss()
+{
+    showsNoDataThenLosesTheLinkOnTime(silenceFrom(0));
+}
+
+void TestLinkRecovery::lateAnswersLoseTheLinkOnTime()
+{
+    // Every answer comes half a reply timeout too late: within the two
+    // reply timeouts the link waits for what it is owed, so each failed
+    // exchange takes longer than the reply timeout.
+    MvbEmulator::FaultRule late = silenceFrom(0);
+    late.fault = MvbEmulator::Fault::Delay;
+    late.delayMs = kSiuDefaultReplyTimeoutMs * 3 / 2;
+    showsNoDataThenLosesTheLinkOnTime(late);
 }
 
 // A bus thread with the demonstration's step, asked to bring up a

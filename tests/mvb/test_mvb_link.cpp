@@ -3,6 +3,8 @@
 
 #include "mvb_fixture.h"
 
+#include "mvb/parity_marks.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
@@ -42,6 +44,46 @@ Rule readFault(Fault fault, quint16 address, int delayMs = 0, QByteArray bytes =
     return rule;
 }
 
+// The words of 0x4000 to 0x400E, some with a byte 0xFF, which a terminal
+// marking line errors hands over doubled.
+void fillWords(MvbEmulator &emulator)
+{
+    for (int i = 0; i < 8; ++i)
+        emulator.setWord(UNSIGNED16(0x4000 + 2 * i), quint16(0x3400 + 0x0101 * i));
+    emulator.setWord(0x400C, 0xFFFF);
+    emulator.setWord(0x400E, 0x12FF);
+}
+
+// Twelve exchanges after a fault on the line, as many as the bus thread
+// once failed before it took the link for lost: every word read is the
+// word asked for, every write acknowledged was carried out, at most two
+// exchanges fail with the fault's own (`failed` before), and the last ten
+// work.
+void checkExchangesInStep(MvbEmulator &emulator, int failed)
+{
+    int inARow = 0;
+    for (int i = 0; i < 12; ++i) {
+        bool ok;
+        if (i % 3 == 2) {
+            const UNSIGNED16 target = UNSIGNED16(0x4030 + 2 * i);
+            ok = siu_WriteCommand(target, quint16(0x5600 + i)) == 0;
+            if (ok)
+                QCOMPARE(emulator.word(target), quint16(0x5600 + i));
+        } else {
+            const UNSIGNED16 address = UNSIGNED16(0x4000 + 2 * (i % 8));
+            siu_ReadByteFailure = 0;
+            const UNSIGNED16 word = siu_ReadCommand(address);
+            ok = siu_ReadByteFailure == 0;
+            if (ok)
+                QCOMPARE(word, emulator.word(address));
+        }
+        failed += ok ? 0 : 1;
+        inARow = ok ? inARow + 1 : 0;
+        QVERIFY2(failed <= 2, qPrintable(QString("%1 failed exchanges after %2 more").arg(failed).arg(i + 1)));
+    }
+    QVERIFY2(inARow >= 10, qPrintable(QString::number(inARow)));
+}
+
 } // namespace
 
 class TestMvbLink : public QObject {
@@ -65,6 +107,10 @@ private slots:
     void slowControllerFailsExchangesWithoutShiftingThem();
     void oneLostOrStrayByteCostsAtMostTwoExchanges_data();
     void oneLostOrStrayByteCostsAtMostTwoExchanges();
+    void lineErrorsNeverReachAReply_data();
+    void lineErrorsNeverReachAReply();
+    void markedInputIsDecodedHoweverTheReadsSplitIt_data();
+    void markedInputIsDecodedHoweverTheReadsSplitIt();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -180,7 +226,8 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("fails");
-    // The controller never sends the rest of the reply: the link owes it
+    // The rest of the reply does not come while the link waits for it
+    // (never, or only behind the next command's answer): the link owes it
     // until the line has stayed quiet for a reply timeout past the read's.
     QTest::addColumn<bool>("dropped");
     QTest::newRow("refused") << Fault::Nak << 0 << QByteArray() << true << false;
@@ -191,9 +238,9 @@ void TestMvbLink::linkFaultsLeaveTheLinkInStep_data()
     QTest::newRow("late but in time") << Fault::Delay << 50 << QByteArray() << false << false;
     QTest::newRow("later than the timeout") << Fault::Delay << MvbEmulator::kHeld << QByteArray() << true << false;
     QTest::newRow("split, rest with the next reply")
-        << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+        << Fault::Split << MvbEmulator::kWithNextReply << QByteArray() << true << true;
     QTest::newRow("whole reply with the next reply")
-        << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true << false;
+        << Fault::Delay << MvbEmulator::kWithNextReply << QByteArray() << true << true;
     QTest::newRow("garbage, too long") << Fault::Replace << 0 << QByteArray::fromHex("a0ff11223344") << true << false;
     QTest::newRow("garbage, short") << Fault::Replace << 0 << QByteArray::fromHex("ff") << true << true;
 }
@@ -453,8 +500,7 @@ void TestMvbLink::oneLostOrStrayByteCostsAtMostTwoExchanges()
     uart.bytewise = true;
     EmulatedLink link(kMissingAmongRepliesTimeoutMs, uart);
     QVERIFY(link.open());
-    for (int i = 0; i < 8; ++i)
-        link.emulator.setWord(UNSIGNED16(0x4000 + 2 * i), quint16(0x3400 + 0x0101 * i));
+    fillWords(link.emulator);
     Rule lost;
     lost.fault = Fault::LostByte;
     lost.command = fault == "write" ? MvbEmulator::WriteCommand : MvbEmulator::ReadCommand;
@@ -474,36 +520,121 @@ void TestMvbLink::oneLostOrStrayByteCostsAtMostTwoExchanges()
         link.emulator.sendNoise(QByteArray::fromHex("34"));
         QTRY_VERIFY(!link.emulator.repliesPending() && link.emulator.unreadBytes() == 1);
     }
+    checkExchangesInStep(link.emulator, failed);
+}
 
-    // Twelve exchanges more, as many as the bus thread fails before it
-    // takes the link for lost: every word read is the word asked for.
-    int inARow = 0;
-    for (int i = 0; i < 12; ++i) {
-        bool ok;
-        if (i % 3 == 2) {
-            const UNSIGNED16 target = UNSIGNED16(0x4030 + 2 * i);
-            ok = siu_WriteCommand(target, quint16(0x5600 + i)) == 0;
-            if (ok)
-                QCOMPARE(link.emulator.word(target), quint16(0x5600 + i));
-        } else {
-            const UNSIGNED16 address = UNSIGNED16(0x4000 + 2 * (i % 8));
-            const UNSIGNED16 word = siu_ReadCommand(address);
-            ok = word != 0xFFFF;
-            if (ok)
-                QCOMPARE(word, link.emulator.word(address));
-        }
-        failed += ok ? 0 : 1;
-        inARow = ok ? inARow + 1 : 0;
-        QVERIFY2(failed <= 2, qPrintable(QString("%1 failed exchanges after %2 more").arg(failed).arg(i + 1)));
+void TestMvbLink::lineErrorsNeverReachAReply_data()
+{
+    // Noise on the line, the replies coming byte by byte as from the
+    // board's UART: a byte that the line's parity shows as bad lands
+    // between a command and its reply (or refusal), or garbles a byte of
+    // the reply.
+    QTest::addColumn<Rule>("fault");
+    QTest::addColumn<bool>("isWrite");
+    Rule noise = readFault(Fault::None, 0x4000);
+    noise.noiseAhead = QByteArray::fromHex("34");
+    noise.noiseParityError = true;
+    QTest::newRow("noise ahead of a read's reply") << noise << false;
+    Rule refused = noise;
+    refused.fault = Fault::Nak;
+    refused.address = 0x4020;
+    refused.command = MvbEmulator::WriteCommand;
+    QTest::newRow("noise ahead of a write's refusal") << refused << true;
+    Rule garbled = readFault(Fault::Garbled, 0x4000);
+    garbled.garbledByte = 0;
+    QTest::newRow("read reply's low byte garbled") << garbled << false;
+    garbled.garbledByte = 1;
+    QTest::newRow("read reply's high byte garbled") << garbled << false;
+    Rule noiseOnAWord = noise;
+    noiseOnAWord.address = 0x400C; // 0xFFFF, both bytes doubled on the line
+    noiseOnAWord.noiseAhead = QByteArray::fromHex("ff");
+    QTest::newRow("noise 0xFF ahead of the reply 0xFFFF") << noiseOnAWord << false;
+}
+
+void TestMvbLink::lineErrorsNeverReachAReply()
+{
+    // The exchange fails (never a wrong word, never a refused write taken
+    // as done) and the link works on in step.
+    QFETCH(Rule, fault);
+    QFETCH(bool, isWrite);
+    MvbEmulator::Options uart;
+    uart.bytewise = true;
+    uart.lineErrors = true;
+    EmulatedLink link(kMissingAmongRepliesTimeoutMs, uart);
+    QVERIFY(link.open());
+    fillWords(link.emulator);
+    QCOMPARE(siu_ReadCommand(0x4002), quint16(0x3501)); // the marking is in force from here
+    link.emulator.addFault(fault);
+
+    if (isWrite) {
+        QCOMPARE(int(siu_WriteCommand(0x4020, 0x1234)), -1);
+        QCOMPARE(link.emulator.word(0x4020), quint16(0)); // refused: not carried out
+    } else {
+        const quint16 asked = quint16(fault.address);
+        siu_ReadByteFailure = 0;
+        const quint16 word = siu_ReadCommand(asked);
+        QVERIFY2(word == 0xFFFF && siu_ReadByteFailure == 1,
+                 qPrintable(QString("read %1 of %2").arg(word, 4, 16).arg(link.emulator.word(asked), 4, 16)));
     }
-    QVERIFY2(inARow >= 10, qPrintable(QString::number(inARow)));
+    QCOMPARE(link.emulator.counters().faults, quint64(1));
+    checkExchangesInStep(link.emulator, 1);
+}
+
+void TestMvbLink::markedInputIsDecodedHoweverTheReadsSplitIt_data()
+{
+    // What the driver hands over, and the line's bytes with the bad ones
+    // shown as "!x".
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain bytes") << QByteArray::fromHex("340012") << "34 00 12";
+    QTest::newRow("good 0xFF, doubled") << QByteArray::fromHex("ffff34ffff") << "ff 34 ff";
+    QTest::newRow("parity error") << QByteArray::fromHex("34ff001212") << "34 !12 12";
+    QTest::newRow("parity error on 0xFF") << QByteArray::fromHex("ff00ffffff") << "!ff ff";
+    QTest::newRow("break") << QByteArray::fromHex("ff000034") << "!00 34";
+    QTest::newRow("marks back to back") << QByteArray::fromHex("ff0015ff0006") << "!15 !06";
+    QTest::newRow("0xFF then another byte: no marking") << QByteArray::fromHex("ff3412") << "!34 12";
+}
+
+void TestMvbLink::markedInputIsDecodedHoweverTheReadsSplitIt()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, line);
+    // Every way of splitting the input into two reads, and one read a byte.
+    QVector<QVector<int>> splits;
+    for (int cut = 0; cut <= input.size(); ++cut)
+        splits.append({cut, int(input.size()) - cut});
+    splits.append(QVector<int>(input.size(), 1));
+    const QStringList expected = line.split(' ');
+    for (const QVector<int> &reads : splits) {
+        ParityMarkDecoder decoder;
+        QStringList got;
+        int at = 0;
+        for (int size : reads) {
+            QByteArray read = input.mid(at, size);
+            at += size;
+            auto *data = reinterpret_cast<UNSIGNED8 *>(read.data());
+            const ParityMarkDecoder::Decoded decoded = decoder.decode(data, size_t(read.size()));
+            // A read counts the bad bytes among those it decoded (with a
+            // read a byte, each its own).
+            size_t bad = 0;
+            for (size_t i = 0; i < decoded.bytes; ++i) {
+                const bool badHere = expected.value(got.size()).startsWith('!');
+                bad += badHere ? 1 : 0;
+                got << QString("%1%2").arg(badHere ? "!" : "").arg(data[i], 2, 16, QChar('0'));
+            }
+            QCOMPARE(decoded.bad, bad);
+        }
+        QCOMPARE(got.join(' '), line);
+        QVERIFY(!decoder.midSequence());
+    }
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()
 {
-    // Start from a cooked terminal with every translation switched on.
+    // Start from a cooked terminal with every translation switched on, and
+    // line errors ignored or read as data.
     termios tio{};
-    tio.c_iflag = ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | PARMRK;
+    tio.c_iflag = ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | IUCLC;
     tio.c_oflag = OPOST | ONLCR;
     tio.c_cflag = CS7 | CSTOPB;
     tio.c_lflag = ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN;
@@ -515,7 +646,9 @@ void TestMvbLink::linkSettingsAreRaw8O1()
     QCOMPARE(tio.c_cflag & (PARENB | PARODD | CSTOPB | CLOCAL | CREAD),
              tcflag_t(PARENB | PARODD | CLOCAL | CREAD));
     QCOMPARE(tio.c_lflag & (ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN), tcflag_t(0));
-    QCOMPARE(tio.c_iflag, tcflag_t(0));
+    // Nothing translated; parity checked, and a byte with a parity or
+    // framing error (or a break) marked for the link to see.
+    QCOMPARE(tio.c_iflag, tcflag_t(INPCK | PARMRK));
     QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(tio.c_cc[VMIN]), 0);
     QCOMPARE(int(tio.c_cc[VTIME]), 10);
@@ -560,7 +693,7 @@ void TestMvbLink::terminalIsConfiguredRaw()
     // parity; the rest is as set.
     QCOMPARE(::cfgetospeed(&tio), speed_t(B460800));
     QCOMPARE(tio.c_lflag & (ICANON | ECHO | ECHOE | ISIG), tcflag_t(0));
-    QCOMPARE(tio.c_iflag & (IXON | ICRNL), tcflag_t(0));
+    QCOMPARE(tio.c_iflag, tcflag_t(INPCK | PARMRK));
     QCOMPARE(int(tio.c_cc[VTIME]), 10);
 
     // Bytes that a cooked terminal would translate pass unchanged.
@@ -570,6 +703,18 @@ void TestMvbLink::terminalIsConfiguredRaw()
     QCOMPARE(siu_ReadCommand(0x4012), quint16(0x1311));
     link.emulator.setWord(0x4014, 0x0304); // interrupt, end of file
     QCOMPARE(siu_ReadCommand(0x4014), quint16(0x0304));
+    // 0xFF, which the terminal doubles under the marking, and the bytes of
+    // a mark.
+    link.emulator.setWord(0x4016, 0xFFFF);
+    QCOMPARE(siu_ReadCommand(0x4016), quint16(0xFFFF));
+    QCOMPARE(int(siu_ReadByteFailure), 0);
+    link.emulator.setWord(0x4018, 0x00FF);
+    QCOMPARE(siu_ReadCommand(0x4018), quint16(0x00FF));
+    const UNSIGNED16 addresses[4] = {0x4016, 0x4018, 0x4014, 0x4016};
+    UNSIGNED16 words[4] = {};
+    QCOMPARE(int(siu_readBatch(addresses, 4, words)), 0);
+    QCOMPARE(words[1], UNSIGNED16(0x00FF));
+    QCOMPARE(words[3], UNSIGNED16(0xFFFF));
 }
 
 void TestMvbLink::exchangesAndBytesAreCounted()

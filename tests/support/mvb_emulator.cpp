@@ -134,6 +134,8 @@ void MvbEmulator::receive(const char *data, int size)
 {
     syncRealTime();
     counters_.bytesIn += quint64(size);
+    if (options_.lineErrors)
+        followReaderSettings();
     input_.append(data, size);
     repliedThisBurst_ = false;
     while (parseFrame()) {
@@ -230,6 +232,8 @@ void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int fra
 
     FaultRule hit;
     const bool faulted = takeFault(kind, address, &hit);
+    if (faulted)
+        queueReply(hit.noiseAhead, 0, 0, hit.noiseParityError);
     if (faulted && (hit.fault == Fault::Nak || hit.fault == Fault::Silence)) {
         if (tracing_)
             trace_.push_back({kind, address, value});
@@ -283,13 +287,19 @@ void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int fra
     case Fault::LostByte:
         queueReply(reply.remove(hit.lostByte, 1), frameBytes, 0);
         break;
+    case Fault::Garbled:
+        queueGarbled(reply, hit.garbledByte, frameBytes);
+        break;
+    case Fault::None:
+        queueReply(reply, frameBytes, 0);
+        break;
     case Fault::Nak:
     case Fault::Silence:
         break;
     }
 }
 
-void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayMs)
+void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayMs, bool parityError)
 {
     if (reply.isEmpty())
         return;
@@ -300,7 +310,7 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
         return;
     }
     if (delayMs == kHeld) {
-        outputs_.push_back({Clock::time_point::max(), reply});
+        outputs_.push_back({Clock::time_point::max(), reply, parityError, false});
         repliedThisBurst_ = true;
         return;
     }
@@ -310,18 +320,77 @@ void MvbEmulator::queueReply(const QByteArray &reply, int frameBytes, int delayM
         due = std::max(now, lineFree_) + wire + std::chrono::milliseconds(delayMs);
         lineFree_ = due;
     }
-    if (!outputs_.empty())
-        due = std::max(due, outputs_.back().due);
+    const auto gap = std::chrono::microseconds(options_.bytewise ? kBytewiseGapUs : 0);
+    if (!outputs_.empty()) {
+        const auto last = outputs_.back().due;
+        due = std::max(due, last == Clock::time_point::max() ? last : last + gap);
+    }
     if (!options_.bytewise) {
-        outputs_.push_back({due, reply});
+        outputs_.push_back({due, reply, parityError, false});
     } else {
         for (char byte : reply) {
-            outputs_.push_back({due, QByteArray(1, byte)});
+            outputs_.push_back({due, QByteArray(1, byte), parityError, false});
             if (due != Clock::time_point::max()) // behind a held reply
-                due += std::chrono::microseconds(kBytewiseGapUs);
+                due += gap;
         }
     }
     repliedThisBurst_ = true;
+}
+
+// The reply with its byte `index` received with a bit flipped by noise,
+// which its parity shows.
+void MvbEmulator::queueGarbled(const QByteArray &reply, int index, int frameBytes)
+{
+    if (index < 0 || index >= reply.size()) {
+        queueReply(reply, frameBytes, 0);
+        return;
+    }
+    queueReply(reply.left(index), frameBytes, 0);
+    queueReply(QByteArray(1, char(reply[index] ^ 0x01)), index == 0 ? frameBytes : 0, 0, true);
+    queueReply(reply.mid(index + 1), 0, 0);
+}
+
+// Options::lineErrors: takes in the input settings the reader gave the
+// terminal. A reader that asks for marking (PARMRK) gets it from the
+// emulator: the terminal is set to pass bytes as they are, before any reply
+// to a command the reader sent after asking.
+void MvbEmulator::followReaderSettings()
+{
+    termios tio{};
+    if (::tcgetattr(pty_.slave(), &tio) != 0)
+        return;
+    readerChecksParity_ = tio.c_iflag & INPCK;
+    readerIgnoresErrors_ = tio.c_iflag & IGNPAR;
+    if (tio.c_iflag & PARMRK) {
+        tio.c_iflag &= ~tcflag_t(PARMRK);
+        marking_ = ::tcsetattr(pty_.slave(), TCSANOW, &tio) == 0;
+    } else if (!readerChecksParity_) {
+        marking_ = false;
+    }
+}
+
+// The bytes as the reader gets them (Options::lineErrors), as a serial
+// driver hands them over under the reader's input settings.
+QByteArray MvbEmulator::asReceived(const Output &out) const
+{
+    if (out.asReceived || (!marking_ && !out.parityError))
+        return out.bytes;
+    if (out.parityError && !readerChecksParity_)
+        return out.bytes;
+    if (out.parityError && readerIgnoresErrors_)
+        return {};
+    QByteArray bytes;
+    for (char byte : out.bytes) {
+        if (out.parityError && marking_)
+            bytes.append('\xFF').append('\0').append(byte);
+        else if (out.parityError)
+            bytes.append('\0');
+        else if (byte == '\xFF')
+            bytes.append(2, byte);
+        else
+            bytes.append(byte);
+    }
+    return bytes;
 }
 
 // Everything due leaves in one write, as a controller sends answers back
@@ -331,7 +400,7 @@ void MvbEmulator::sendDueOutputs()
     const auto now = Clock::now();
     QByteArray due;
     while (!outputs_.empty() && outputs_.front().due <= now) {
-        due.append(outputs_.front().bytes);
+        due.append(asReceived(outputs_.front()));
         outputs_.pop_front();
     }
     while (!due.isEmpty()) {
@@ -339,7 +408,7 @@ void MvbEmulator::sendDueOutputs()
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) {
                 // The terminal's buffer is full: the rest goes first, shortly.
-                outputs_.push_front({now, due});
+                outputs_.push_front({now, due, false, true});
                 return;
             }
             return; // nobody to read it
@@ -551,11 +620,11 @@ void MvbEmulator::clearFaults()
     faults_.clear();
 }
 
-void MvbEmulator::sendNoise(const QByteArray &bytes)
+void MvbEmulator::sendNoise(const QByteArray &bytes, bool parityError)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queueReply(bytes, 0, 0);
+        queueReply(bytes, 0, 0, parityError);
     }
     const quint64 one = 1;
     if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {

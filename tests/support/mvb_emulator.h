@@ -12,8 +12,9 @@
 // The vehicle side (MvbVehicleSide) plays the other units on the bus: it
 // publishes sink ports, reads what the display sends, and sets error bits.
 // Fault rules make the SIU refuse, stay silent, answer short, split, late or
-// with other bytes. Every public function is thread-safe; the emulator
-// answers from its own thread.
+// with other bytes, put noise on the line ahead of a reply, or garble a
+// reply byte. Every public function is thread-safe; the emulator answers
+// from its own thread.
 
 #include "support/pseudo_terminal.h"
 
@@ -67,6 +68,17 @@ public:
         // before, as a UART hands received bytes to the reader one by one:
         // a reader may find a reply's first byte alone on the line.
         bool bytewise = false;
+        // Noise and garbled bytes said to carry a parity error reach the
+        // reader as a serial driver hands such bytes over under the input
+        // settings the reader gave the terminal: as they came when parity
+        // is not checked (INPCK clear), dropped (IGNPAR), marked 0xFF 0x00 x
+        // (PARMRK; a good 0xFF then comes doubled) or else as 0x00. A
+        // pseudo-terminal carries no parity and marks nothing itself, and
+        // under PARMRK doubles every 0xFF it is handed: so the emulator takes
+        // the marking over, clearing PARMRK on the terminal as soon as a
+        // command comes after the reader set it, and doubles each 0xFF it
+        // sends itself. Costs a look at the settings every command.
+        bool lineErrors = false;
     };
     static constexpr int kBytewiseGapUs = 2000;
 
@@ -78,6 +90,8 @@ public:
         Delay,   // the reply after `delayMs`
         Replace, // `bytes` instead of the reply
         LostByte, // executed; the reply leaves without its byte `lostByte` (0 the first)
+        Garbled,  // executed; the reply's byte `garbledByte` has a bit flipped and a parity error
+        None,     // answers as usual: a rule for `noiseAhead` alone
     };
     enum Command : int { AnyCommand = 0, NoOperationCommand = 0x80, ReadCommand = 0xA0, WriteCommand = 0xC0 };
     struct FaultRule {
@@ -89,6 +103,12 @@ public:
         int delayMs = 0; // kHeld, kWithNextReply: held back
         QByteArray bytes;
         int lostByte = 0;
+        int garbledByte = 0;
+        // Noise that lands on the line between the command and its reply
+        // (or refusal), each byte received with a parity error when
+        // `noiseParityError` (Options::lineErrors).
+        QByteArray noiseAhead;
+        bool noiseParityError = false;
     };
     // A reply (or its rest) held back until the test releases it: late
     // beyond any timeout, however loaded the machine.
@@ -156,8 +176,9 @@ public:
     void addFault(const FaultRule &rule);
     void clearFaults();
     // Noise on the line: bytes that answer no command, sent after the
-    // replies already queued (byte by byte in the bytewise mode).
-    void sendNoise(const QByteArray &bytes);
+    // replies already queued (byte by byte in the bytewise mode), each
+    // received with a parity error when `parityError` (Options::lineErrors).
+    void sendNoise(const QByteArray &bytes, bool parityError = false);
     // Sends the held replies now; the number of bytes released.
     int releaseHeldReplies();
     // Whether replies wait to be sent (due later, or held until the test
@@ -189,7 +210,8 @@ private:
     struct Output {
         Clock::time_point due;
         QByteArray bytes;
-        int lostByte = 0;
+        bool parityError = false;
+        bool asReceived = false; // already as the reader gets them
     };
     struct VehiclePort {
         QVector<quint16> words;
@@ -208,7 +230,10 @@ private:
     void answer(char kind, quint16 address, quint16 value, int frameBytes);
     void answerFrame(char kind, quint16 address, quint16 value, int frameBytes);
     bool takeFault(char kind, quint16 address, FaultRule *hit);
-    void queueReply(const QByteArray &reply, int frameBytes, int delayMs);
+    void queueReply(const QByteArray &reply, int frameBytes, int delayMs, bool parityError = false);
+    void queueGarbled(const QByteArray &reply, int index, int frameBytes);
+    void followReaderSettings();
+    QByteArray asReceived(const Output &out) const;
     void sendDueOutputs();
     int usUntilNextOutput() const;
 
@@ -241,6 +266,10 @@ private:
     std::deque<Output> outputs_;
     QByteArray withNextReply_; // kWithNextReply bytes, in order
     Clock::time_point lineFree_{};
+    // The reader's input settings, as Options::lineErrors follows them.
+    bool readerChecksParity_ = false;
+    bool readerIgnoresErrors_ = false;
+    bool marking_ = false; // the emulator marks and doubles, not the terminal
     bool repliedThisBurst_ = false;
     bool anyPending_ = false;
     Counters counters_;

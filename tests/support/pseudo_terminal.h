@@ -30,6 +30,9 @@ public:
     void close();
     bool isOpen() const { return master_ >= 0; }
     int master() const { return master_; }
+    // The end this double holds open beside the program's: its settings are
+    // the terminal's, which the program set.
+    int slave() const { return slave_; }
     QString slavePath() const { return slavePath_; }
 
     // Writes all of `bytes` to the master end, waiting at most `timeoutMs`
