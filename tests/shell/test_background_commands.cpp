@@ -163,6 +163,34 @@ private slots:
         QVERIFY(!called);
     }
 
+    // An outcome handled on the GUI thread starts another command (as a
+    // click that comes while the results are handed over does): waiting
+    // until idle waits for that one too and hands its outcome over, so a
+    // test's runner and window outlive every command.
+    void idleWaitsForACommandAnOutcomeStarted()
+    {
+        QObject page;
+        std::atomic<bool> secondEnded{false};
+        bool secondHandled = false;
+        maintenance_commands::runInBackground(
+            &page, [] { return Outcome{true, {}}; },
+            [&](const Outcome &) {
+                maintenance_commands::runInBackground(
+                    &page,
+                    [&secondEnded] {
+                        // Long enough that a wait which returns while it
+                        // runs is caught.
+                        QThread::msleep(100);
+                        secondEnded = true;
+                        return Outcome{true, {}};
+                    },
+                    [&secondHandled](const Outcome &) { secondHandled = true; });
+            });
+        QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
+        QVERIFY(secondEnded);
+        QVERIFY(secondHandled);
+    }
+
     void pageGoneBeforeTheCommandEnds()
     {
         auto page = std::make_unique<QObject>();
