@@ -6,6 +6,7 @@
 
 #include "platform/command_runner.h"
 #include "shell/maintenance_commands.h"
+#include "shell/thread_objects.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -189,6 +190,33 @@ private slots:
         QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
         QVERIFY(secondEnded);
         QVERIFY(secondHandled);
+    }
+
+    // The program's stop, once its event loop has ended, waits for the work
+    // of a command still running (well within its bound), so the work never
+    // outlives what it uses; the outcome is left, as no event is handled
+    // any more.
+    void programStopWaitsForTheWorkOfACommand()
+    {
+        QObject page;
+        QSemaphore started;
+        std::atomic<bool> ended{false};
+        bool handled = false;
+        maintenance_commands::runInBackground(
+            &page,
+            [&] {
+                started.release();
+                QThread::msleep(200); // a command that takes a moment
+                ended = true;
+                return Outcome{true, {}};
+            },
+            [&handled](const Outcome &) { handled = true; });
+        QVERIFY(started.tryAcquire(1, testsupport::scaledMs(10000)));
+        QVERIFY(stopWorkerThreads());
+        QVERIFY(ended);
+        QVERIFY(!handled);
+        QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
+        QVERIFY(handled);
     }
 
     void pageGoneBeforeTheCommandEnds()
