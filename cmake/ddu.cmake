@@ -75,6 +75,7 @@ function(ddu_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_options(${name} PRIVATE ${DDU_TEST_COMPILE_OPTIONS})
+    target_compile_definitions(${name} PRIVATE ${DDU_TEST_COMPILE_DEFINITIONS})
     ddu_add_test_entries("" ${name} ${name} "${DDU_EDITIONS}" ${ARG_TIMEOUT} "${ARG_PARTS}")
     return()
   endif()
@@ -82,6 +83,7 @@ function(ddu_test name)
   target_link_libraries(${name} PUBLIC Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${DDU_TEST_COMPILE_OPTIONS})
+  target_compile_definitions(${name} PRIVATE ${DDU_TEST_COMPILE_DEFINITIONS})
   foreach(edition IN LISTS DDU_EDITIONS)
     add_executable(${name}.${edition})
     target_link_libraries(${name}.${edition} PRIVATE ${name})
@@ -188,16 +190,22 @@ function(ddu_add_test_entry entry program timeout)
   set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
-# The first include of every test source (see ddu_test).
+# The first include of every test source (see ddu_test), and in a sanitizer
+# build the slowdown that a promise's bound allows (DDU_SANITIZER_SLOWDOWN,
+# tests/support/promise_time.h: 1 when not given; the test support library
+# passes it on to whatever links it, so every part of a test program has
+# the same).
 set(DDU_TEST_COMPILE_OPTIONS -include ${CMAKE_SOURCE_DIR}/tests/support/test_time.h)
-
-# How much slower everything runs under a sanitizer: every test's waits
-# against hanging (DDU_TEST_TIME_SCALE, tests/support/test_time.h) and its
-# ctest limit stretch by it.
-set(DDU_SANITIZER_TIME_SCALE 1)
+set(DDU_TEST_COMPILE_DEFINITIONS "")
 if(DDU_SANITIZERS)
-  set(DDU_SANITIZER_TIME_SCALE 3)
+  set(DDU_TEST_COMPILE_DEFINITIONS DDU_SANITIZER_SLOWDOWN=${DDU_SANITIZER_SLOWDOWN})
 endif()
+
+# How much slower everything runs under a sanitizer (DDU_SANITIZER_SLOWDOWN,
+# the top CMakeLists.txt): every test's waits against hanging
+# (DDU_TEST_TIME_SCALE, tests/support/test_time.h) and its ctest limit
+# stretch by it.
+set(DDU_SANITIZER_TIME_SCALE ${DDU_SANITIZER_SLOWDOWN})
 
 # What every test (and every program it starts, which inherits it) runs
 # with under the address and UB sanitizers: any report ends the program with

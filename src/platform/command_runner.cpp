@@ -15,25 +15,98 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 namespace platform {
 namespace {
 
-std::atomic<CommandRunner *> installed{nullptr};
-
 CommandRunner &defaultRunner()
 {
-    // Chosen once: the root does not move while the program runs.
-    static std::unique_ptr<CommandRunner> instance = [] {
-        std::unique_ptr<CommandRunner> r;
+    // Chosen once: the root does not move while the program runs. Never
+    // destroyed: a command that did not end by the program's exit must not
+    // find its runner gone; it stays reachable from here.
+    static CommandRunner *const instance = [] () -> CommandRunner * {
         if (isRelocated())
-            r.reset(new RecordingRunner(root()));
-        else
-            r.reset(new SystemRunner);
-        return r;
+            return new RecordingRunner(root());
+        return new SystemRunner;
     }();
     return *instance;
 }
+
+// The installed runner and the commands running in each runner, so that
+// a runner is replaced only once no command uses it any more.
+class Installation {
+public:
+    CommandRunner *take()
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        CommandRunner *in = installed_ ? installed_ : &defaultRunner();
+        ++running_[in];
+        return in;
+    }
+    void give(CommandRunner *used)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto it = running_.find(used);
+        if (it != running_.end() && --it->second == 0) {
+            running_.erase(it);
+            ended_.notify_all();
+        }
+    }
+    void replace(CommandRunner *replacement)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        CommandRunner *const replaced = installed_;
+        installed_ = replacement;
+        if (!replaced || replaced == replacement)
+            return;
+        const bool free = ended_.wait_for(hold, std::chrono::milliseconds(kRunnerReplaceWaitMs),
+                                          [&] { return running_.count(replaced) == 0; });
+        if (!free)
+            qFatal("A command still runs in the runner being replaced after %d ms", kRunnerReplaceWaitMs);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    CommandRunner *installed_ = nullptr;
+    std::map<CommandRunner *, int> running_;
+};
+
+Installation &installation()
+{
+    // Never destroyed, as the default runner: it is used until the end.
+    static Installation *const instance = new Installation;
+    return *instance;
+}
+
+// What runner() hands out: each command goes to the runner in use, which
+// cannot be replaced until the command has returned.
+class Dispatcher : public CommandRunner {
+public:
+    CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
+    {
+        const InUse in;
+        return in.runner->run(program, args, timeoutMs);
+    }
+    CommandResult writeFile(const QString &path, const QByteArray &data) override
+    {
+        const InUse in;
+        return in.runner->writeFile(path, data);
+    }
+
+private:
+    struct InUse {
+        InUse() : runner(installation().take()) {}
+        ~InUse() { installation().give(runner); }
+        InUse(const InUse &) = delete;
+        InUse &operator=(const InUse &) = delete;
+        CommandRunner *const runner;
+    };
+};
 
 CommandResult failure(const QString &why)
 {
@@ -46,11 +119,11 @@ CommandResult failure(const QString &why)
 
 CommandRunner &runner()
 {
-    CommandRunner *r = installed.load();
-    return r ? *r : defaultRunner();
+    static Dispatcher *const dispatcher = new Dispatcher;
+    return *dispatcher;
 }
 
-void setRunner(CommandRunner *replacement) { installed.store(replacement); }
+void setRunner(CommandRunner *replacement) { installation().replace(replacement); }
 
 CommandResult SystemRunner::run(const QString &program, const QStringList &args, int timeoutMs)
 {

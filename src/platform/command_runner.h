@@ -42,10 +42,20 @@ public:
     virtual CommandResult writeFile(const QString &path, const QByteArray &data) = 0;
 };
 
-// The runner in use; a test's runner while one is installed.
+// The runner in use: each command given to it goes to the runner
+// installed at that moment (a test's), or to the default one, which lasts
+// as long as the process.
 CommandRunner &runner();
-// Installs a runner (not owned); nullptr goes back to the default.
+// Installs a runner (not owned); nullptr goes back to the default. New
+// commands go to the replacement at once; the call returns once every
+// command still running in the runner it replaces has returned, so that
+// runner may then be destroyed: no thread uses a runner that is gone.
 void setRunner(CommandRunner *replacement);
+// How long setRunner waits for the commands in the runner it replaces. A
+// command waits at most its own timeout (twice, to start and to end);
+// one still running after this is held by a fault, and the program stops
+// rather than let it use a runner that is about to go.
+constexpr int kRunnerReplaceWaitMs = 120000;
 
 class SystemRunner : public CommandRunner {
 public:

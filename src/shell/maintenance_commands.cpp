@@ -24,8 +24,10 @@ namespace {
 // their prefix (upper case only: the listing is case-sensitive).
 const QString kParameterLogPattern = QStringLiteral("LOCO_*");
 
-// Commands started and not yet finished.
-std::atomic<int> running{0};
+// Commands whose work has not ended yet.
+std::atomic<int> working{0};
+// Commands whose outcome the GUI thread has not handled yet.
+std::atomic<int> unhandled{0};
 
 Outcome failed(const QString &step)
 {
@@ -84,14 +86,15 @@ void runInBackgroundReporting(QObject *context, std::function<Outcome(const Hand
                 call();
         });
     };
-    ++running;
+    ++working;
+    ++unhandled;
     QThread *worker = QThread::create([result, hand, work = std::move(work)] {
         Outcome outcome = work(hand);
         {
             const std::lock_guard<std::mutex> locked(result->lock);
             result->outcome = std::move(outcome);
         }
-        --running;
+        --working;
     });
     reports->setParent(worker);
     // Runs on the GUI thread (the worker object lives there) once the worker
@@ -106,6 +109,7 @@ void runInBackgroundReporting(QObject *context, std::function<Outcome(const Hand
         worker->deleteLater();
         if (*guard)
             done(outcome);
+        --unhandled;
     });
     worker->start();
 }
@@ -113,13 +117,26 @@ void runInBackgroundReporting(QObject *context, std::function<Outcome(const Hand
 bool waitUntilIdle(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (running.load() > 0) {
+    for (;;) {
+        // The outcomes waiting for the GUI thread; handling one may start
+        // another command.
+        QCoreApplication::processEvents();
+        if (unhandled.load() == 0)
+            return true;
         if (deadline.hasExpired())
             return false;
         QThread::msleep(5);
     }
-    // The results waiting for the GUI thread.
-    QCoreApplication::processEvents();
+}
+
+bool waitForWork(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (working.load() > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
     return true;
 }
 

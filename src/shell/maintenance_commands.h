@@ -38,9 +38,18 @@ using HandToGui = std::function<void(std::function<void()>)>;
 void runInBackgroundReporting(QObject *context, std::function<Outcome(const HandToGui &)> work,
                               std::function<void(const Outcome &)> done);
 
-// True once no command started by runInBackground is running any more;
-// waits at most `timeoutMs` (tests, before they take their runner away).
+// True once every command started by runInBackground has ended and its
+// outcome has been handled, that of a command started while outcomes were
+// handled included; turns this (the GUI) thread's event loop while it
+// waits, at most `timeoutMs` (tests, before they take their runner and
+// window away).
 bool waitUntilIdle(int timeoutMs);
+
+// True once the work of every command started by runInBackground has
+// ended, without turning the event loop (the program's stop, once its loop
+// has ended: no command's work may outlive what it uses); waits at most
+// `timeoutMs`. Outcomes not yet handled are left.
+bool waitForWork(int timeoutMs);
 
 // Removes the touch calibration file (an absent file counts as removed) and,
 // only when it is gone, restarts the board.

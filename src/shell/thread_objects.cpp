@@ -1,6 +1,7 @@
 #include "shell/thread_objects.h"
 
 #include "bus/clock_setting.h"
+#include "shell/maintenance_commands.h"
 
 #include <QDebug>
 
@@ -21,6 +22,9 @@ constexpr int kBusStopMs = 2 * clocksetting::kCommandTimeoutMs + 1000;
 constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;
 constexpr int kLoaderStopMs = 5000;
+// The background commands (a reboot, a copy to the stick) cannot be cut
+// short; a stop waits this long for them, within the program's 2 s.
+constexpr int kBackgroundWorkStopMs = 2000;
 
 // Qt tells that a thread has ended through a lock of its own that the thread
 // sanitizer cannot see; each thread object takes this one as it ends, and
@@ -67,6 +71,10 @@ bool stopWorkerThreads()
         stopped = stopThread(loadThread, kLoaderStopMs) && stopped;
         // Reports not yet delivered belong to the listeners of this run.
         loadThread->dropReports();
+    }
+    if (!maintenance_commands::waitForWork(kBackgroundWorkStopMs)) {
+        qWarning() << "A background command did not end within" << kBackgroundWorkStopMs << "ms";
+        stopped = false;
     }
     return stopped;
 }

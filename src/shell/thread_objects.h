@@ -57,6 +57,7 @@ extern ThreadObject<locodata_update_thread> locodataupdatethread;
 // running: the process exit ends it.
 bool stopThread(QThread *thread, int timeoutMs);
 
-// Stops every worker thread object that exists, each within its own bound.
+// Stops every worker thread object that exists, each within its own bound,
+// and waits for the background commands' work (maintenance_commands).
 // Called once the event loop has ended. True when every one has ended.
 bool stopWorkerThreads();

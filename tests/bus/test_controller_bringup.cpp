@@ -8,6 +8,7 @@
 
 #include "bus/bus_cycle_steps.h"
 #include "support/planted_files.h"
+#include "support/promise_time.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -199,7 +200,7 @@ void TestControllerBringUp::aPipeAtTheEnergyFileHoldsNothing()
     stopping.start();
     f.thread()->requestInterruption();
     // The program's promise: stopped within 2 s at any moment.
-    QVERIFY2(f.thread()->wait(QDeadlineTimer(2000)), qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY2(f.thread()->wait(QDeadlineTimer(testsupport::promiseMs(2000))), qPrintable(QString::number(stopping.elapsed())));
     QVERIFY(QFileInfo(engFile).exists() && !QFileInfo(engFile).isFile()); // passed by, left as it stands
 }
 

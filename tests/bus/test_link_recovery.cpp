@@ -14,6 +14,8 @@
 
 #include "bus_link_fixture.h"
 
+#include "support/promise_time.h"
+
 #include <QElapsedTimer>
 
 using namespace buslink;
@@ -213,8 +215,8 @@ void TestLinkRecovery::demonstrationRunsOnceASecondWithASilentController()
     for (const char *next : {"80", "125", "60", "40"}) {
         QTRY_COMPARE_WITH_TIMEOUT(speed(), QString::fromLatin1(next), 5000);
         // A second apart, not a silent exchange's seconds: the mode's
-        // promise, so a plain bound that no time scale stretches.
-        QVERIFY2(sinceSet.elapsed() < 2500, qPrintable(QString("set %1 after %2 ms").arg(next).arg(sinceSet.elapsed())));
+        // promise, so a bound that no time scale stretches.
+        QVERIFY2(sinceSet.elapsed() < testsupport::promiseMs(2500), qPrintable(QString("set %1 after %2 ms").arg(next).arg(sinceSet.elapsed())));
         sinceSet.restart();
     }
     QCOMPARE(emulator.counters().frames, framesAtFirstSet);
@@ -236,7 +238,7 @@ void TestLinkRecovery::demonstrationStopsARunningBringUp()
     switchedOn.start();
     QTRY_COMPARE_WITH_TIMEOUT(snapshotImage().MVB_Speed_String, QStringLiteral("33"), 15000);
     // A promise (the exchange in progress, then the first set), not stretched.
-    QVERIFY2(switchedOn.elapsed() < 2 * kSiuDefaultReplyTimeoutMs + 500, qPrintable(QString::number(switchedOn.elapsed())));
+    QVERIFY2(switchedOn.elapsed() < testsupport::promiseMs(2 * kSiuDefaultReplyTimeoutMs + 500), qPrintable(QString::number(switchedOn.elapsed())));
 }
 
 void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime_data()
@@ -275,7 +277,7 @@ void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime()
     // The program promises to be stopped within 2 s at any moment (the
     // shell waits for its threads before main returns); this bound checks
     // that promise, it is not a speed target.
-    QVERIFY2(f.thread()->wait(QDeadlineTimer(2000)), qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY2(f.thread()->wait(QDeadlineTimer(testsupport::promiseMs(2000))), qPrintable(QString::number(stopping.elapsed())));
     QVERIFY(f.thread()->isFinished());
     QCOMPARE(MVB_HW_Enable.load(), -1);
 }

@@ -8,6 +8,7 @@
 #include "platform/free_space.h"
 #include "platform/paths.h"
 #include "support/log_capture.h"
+#include "support/promise_time.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 
@@ -322,8 +323,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         logger.stop();
-        QVERIFY2(logger.wait(2000), "the logger did not stop within 2 s"); // a promise of the logger
-        QVERIFY(clock.elapsed() < 2000);
+        // A promise of the logger: not stretched under load.
+        QVERIFY2(logger.wait(testsupport::promiseMs(2000)), "the logger did not stop within 2 s");
+        QVERIFY(clock.elapsed() < testsupport::promiseMs(2000));
         QCOMPARE(drain(), filled); // nothing was added to the pipe
         QCOMPARE(kindAt(path), 'p');
     }
@@ -606,10 +608,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         logger.stop();
-        // Promises, so plain bounds that no time scale stretches: the
-        // logger stops within 2 s, and a stop ends the wait at once, not
-        // after the rest of the wake-up period.
-        QVERIFY2(logger.wait(2000), qPrintable(QString::number(clock.elapsed())));
+        // Promises, so bounds that no time scale stretches: the logger
+        // stops within 2 s (a sanitizer build allows its own slowdown), and
+        // a stop ends the wait at once, not after the rest of the wake-up
+        // period (a bound that a slowdown factor would blur, so plain).
+        QVERIFY2(logger.wait(testsupport::promiseMs(2000)), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(clock.elapsed() < locodata_update_thread::kWakeMs, qPrintable(QString::number(clock.elapsed())));
 
         // requestInterruption() alone ends it within one wait slice.

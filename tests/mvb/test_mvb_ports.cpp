@@ -419,8 +419,9 @@ void TestMvbPorts::lateReplyIsNeverTakenForTheNext_data()
 {
     // Port 1030 has index 4 and is fresh; port 1040 has index 8 and was
     // last received 7 ms ago. The PIT read of 1040 is answered later than
-    // the timeout, the late bytes landing while the driver waits for the
-    // reply to the PIT read of 1030, which is itself short or missing.
+    // the timeout, the late bytes coming right behind the answer to the
+    // next command: the no-operation that brings the link back in step
+    // before the PIT read of 1030, whose reply is itself short or missing.
     QTest::addColumn<Rule>("late");
     QTest::addColumn<Rule>("next");
     const int R = MvbEmulator::ReadCommand;
@@ -455,10 +456,18 @@ void TestMvbPorts::lateReplyIsNeverTakenForTheNext()
     emulator->addFault(next);
     QCOMPARE(int(getFreshnessCount(1040, 1, &freshness)), -1);
     QCOMPARE(freshness, UNSIGNED16(65535));
+    // The read of 1030 first brings the link back in step, and the answer
+    // to that must come: a short timeout would let a loaded machine fail
+    // the read there, before its command is sent, leaving the fault meant
+    // for it to hit the first read after the reopen.
+    siu_setReplyTimeout(kMissingAmongRepliesTimeoutMs);
     // "Unknown": neither its own freshness nor that of port 1040.
     const int result = getFreshnessCount(1030, 1, &freshness);
     QCOMPARE(freshness, UNSIGNED16(65535));
     QCOMPARE(result, -1);
+    // Both commands reached the controller and met their faults.
+    QVERIFY(waitUntilTakenIn(*emulator));
+    QCOMPARE(emulator->counters().faults, 2ull);
 
     // The reply the controller cut short or left out is forgotten when the
     // link is opened afresh (else after two reply timeouts); then each port gets its own freshness, however slow the

@@ -10,10 +10,57 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 using namespace platform;
+
+namespace {
+
+// What a HeldRunner's calls saw, kept apart from the runner so that a call
+// can still tell it after the runner is gone.
+struct HeldCalls {
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> runnerDestroyed{false};
+    std::atomic<int> endedAfterTheRunnerWent{0};
+};
+
+// A runner whose reboot waits until the test releases it (any other
+// command returns at once), and which marks its own destruction: a call
+// that ends after it counts itself.
+class HeldRunner : public CommandRunner {
+public:
+    explicit HeldRunner(std::shared_ptr<HeldCalls> calls) : calls_(std::move(calls)) {}
+    ~HeldRunner() override { calls_->runnerDestroyed = true; }
+
+    CommandResult run(const QString &program, const QStringList &, int) override
+    {
+        // From here on only what the call holds itself: the runner may be gone.
+        const std::shared_ptr<HeldCalls> calls = calls_;
+        if (program == QLatin1String("reboot")) {
+            calls->entered.release();
+            calls->release.tryAcquire(1, testsupport::scaledMs(10000));
+        }
+        if (calls->runnerDestroyed)
+            ++calls->endedAfterTheRunnerWent;
+        CommandResult result;
+        result.ok = true;
+        result.exitCode = 0;
+        return result;
+    }
+    CommandResult writeFile(const QString &, const QByteArray &) override { return {}; }
+
+private:
+    const std::shared_ptr<HeldCalls> calls_;
+};
+
+} // namespace
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -137,9 +184,51 @@ private slots:
 
     void defaultRunnerIsSandboxedWhenRelocated()
     {
-        // The default runner is chosen once, from DDU_ROOT or the override.
-        auto *recording = dynamic_cast<RecordingRunner *>(&runner());
-        QVERIFY(recording != nullptr);
+        // The default runner is chosen once, from DDU_ROOT or the override:
+        // a recording runner, which runs no program but its file commands.
+        const CommandResult refused = runner().run(QStringLiteral("true"), {});
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.error, QStringLiteral("not allowed in a relocated tree"));
+    }
+
+    // A runner taken away and destroyed (as a test does with its own) while
+    // a command of another thread runs in it: replacing it waits for that
+    // command, so no thread ever uses a runner that is gone.
+    void replacedRunnerOutlivesTheCommandsInIt()
+    {
+        auto calls = std::make_shared<HeldCalls>();
+        auto *held = new HeldRunner(calls);
+        setRunner(held);
+        std::thread command([] { runner().run(QStringLiteral("reboot"), {}); });
+        QVERIFY(calls->entered.tryAcquire(1, testsupport::scaledMs(10000)));
+
+        RecordingRunner next;
+        std::atomic<bool> destroyed{false};
+        std::thread replacer([&] {
+            setRunner(&next);
+            delete held;
+            destroyed = true;
+        });
+        const auto end = qScopeGuard([&] {
+            calls->release.release();
+            for (std::thread *t : {&command, &replacer}) {
+                if (t->joinable())
+                    t->join();
+            }
+            setRunner(nullptr);
+        });
+        // New commands go to the runner that replaces it at once.
+        QTRY_VERIFY([&] {
+            runner().run(QStringLiteral("probe"), {});
+            return !next.records().isEmpty();
+        }());
+        // The held runner is not destroyed while its command runs (a short
+        // look: a replacement that does not wait destroys it at once).
+        QVERIFY(!QTest::qWaitFor([&] { return destroyed.load(); }, 200));
+        calls->release.release();
+        command.join();
+        QTRY_VERIFY(destroyed.load());
+        QCOMPARE(calls->endedAfterTheRunnerWent.load(), 0);
     }
 
     void argumentsReachTheProgramWithoutAShell()

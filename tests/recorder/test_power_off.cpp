@@ -1,6 +1,7 @@
 // Power-off stamps and the condition files on real files.
 #include "recorder_fixture.h"
 #include "support/planted_files.h"
+#include "support/promise_time.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -244,7 +245,8 @@ private slots:
         QCOMPARE(datetime_linux_Read.load(), 1600000053u);
         QElapsedTimer stopping;
         stopping.start();
-        QVERIFY2(recorder.stop(2000), qPrintable(QString::number(stopping.elapsed())));
+        // The program's promise, not stretched under load.
+        QVERIFY2(recorder.stop(testsupport::promiseMs(2000)), qPrintable(QString::number(stopping.elapsed())));
     }
 
     // ---- Condition files ----

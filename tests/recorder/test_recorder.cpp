@@ -4,6 +4,7 @@
 #include "recorder/fault_catalogue.h"
 #include "recorder_fixture.h"
 #include "support/fault_catalogue_writer.h"
+#include "support/promise_time.h"
 
 #include <QRegularExpression>
 
@@ -428,7 +429,7 @@ private slots:
         QCOMPARE(datetime_linux_Read.load(), quint32(1690000003));
         // The thread is in its 50-second pause: a stop within 5 s shows the
         // pause ends on the request, without timing it.
-        QVERIFY(recorder.stop(5000));
+        QVERIFY(recorder.stop(testsupport::promiseMs(5000)));
         QVERIFY(recorder.isFinished());
     }
 };

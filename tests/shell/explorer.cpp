@@ -56,10 +56,9 @@ namespace {
 
 constexpr int kAnimatedClickMs = 100; // QAbstractButton::animateClick's release
 // Bounds that only guard against a hang stretch with the time scale of a
-// loaded or sanitizer run; the heartbeat's 2 s is the display's promise
-// and stays 2 s under any scale.
+// loaded or sanitizer run; the heartbeat's bound (kExploreHeartbeatMs) is
+// the display's promise and is not stretched.
 constexpr int kSettleMs = 20000;     // the longest a load or a background command may take
-constexpr int kHeartbeatMs = 2000;   // the GUI thread answers within this: a promise, not stretched
 constexpr int kRouteEvents = 40;  // events to reach the page set out for
 constexpr int kRouteRest = 500;   // events a page not reached is left alone
 constexpr int kRouteMisses = 3;   // misses in a row that forget a route step
@@ -1230,7 +1229,7 @@ ExploreOutcome Explorer::run()
         writeVehicleValues(guiImage(), options_.seed);
     lastPrint_ = screenPrint();
 
-    Heartbeat heartbeat(kHeartbeatMs, options_.seed, log_);
+    Heartbeat heartbeat(kExploreHeartbeatMs, options_.seed, log_);
     const ExploreOutcome outcome = runEvents(heartbeat);
     // What the last unsettled events started ends before the window goes.
     unsettled_ = false;

@@ -50,10 +50,17 @@
 // of event lines runs as it stands (`replay`). `log` takes lines from any
 // thread (the heartbeat's finding comes from its own).
 
+#include "support/promise_time.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+// The GUI thread answers a heartbeat within this: 2 s, the display's
+// promise, never stretched by a loaded run's time scale (a sanitizer build
+// allows its own slowdown).
+constexpr int kExploreHeartbeatMs = testsupport::promiseMs(2000);
 
 struct ExploreOptions {
     quint32 seed = 1;

@@ -6,6 +6,7 @@
 
 #include "platform/command_runner.h"
 #include "shell/maintenance_commands.h"
+#include "shell/thread_objects.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -161,6 +162,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
         QCOMPARE(reportsRun, 1);
         QVERIFY(!called);
+    }
+
+    // An outcome handled on the GUI thread starts another command (as a
+    // click that comes while the results are handed over does): waiting
+    // until idle waits for that one too and hands its outcome over, so a
+    // test's runner and window outlive every command.
+    void idleWaitsForACommandAnOutcomeStarted()
+    {
+        QObject page;
+        std::atomic<bool> secondEnded{false};
+        bool secondHandled = false;
+        maintenance_commands::runInBackground(
+            &page, [] { return Outcome{true, {}}; },
+            [&](const Outcome &) {
+                maintenance_commands::runInBackground(
+                    &page,
+                    [&secondEnded] {
+                        // Long enough that a wait which returns while it
+                        // runs is caught.
+                        QThread::msleep(100);
+                        secondEnded = true;
+                        return Outcome{true, {}};
+                    },
+                    [&secondHandled](const Outcome &) { secondHandled = true; });
+            });
+        QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
+        QVERIFY(secondEnded);
+        QVERIFY(secondHandled);
+    }
+
+    // The program's stop, once its event loop has ended, waits for the work
+    // of a command still running (well within its bound), so the work never
+    // outlives what it uses; the outcome is left, as no event is handled
+    // any more.
+    void programStopWaitsForTheWorkOfACommand()
+    {
+        QObject page;
+        QSemaphore started;
+        std::atomic<bool> ended{false};
+        bool handled = false;
+        maintenance_commands::runInBackground(
+            &page,
+            [&] {
+                started.release();
+                QThread::msleep(200); // a command that takes a moment
+                ended = true;
+                return Outcome{true, {}};
+            },
+            [&handled](const Outcome &) { handled = true; });
+        QVERIFY(started.tryAcquire(1, testsupport::scaledMs(10000)));
+        QVERIFY(stopWorkerThreads());
+        QVERIFY(ended);
+        QVERIFY(!handled);
+        QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
+        QVERIFY(handled);
     }
 
     void pageGoneBeforeTheCommandEnds()

@@ -176,13 +176,14 @@ void TestExplorer::checksCatchFaults_data()
     QTest::newRow("a dimmed overlay alone") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject overlay")}
                                             << QStringLiteral("the dimmed overlay Gpassword_blur is on show with no pop-up")
                                             << 0;
-    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"), QStringLiteral("inject freeze 4000")}
-                                      << QStringLiteral("did not answer a heartbeat within 2000 ms") << 0;
-    // The heartbeat's 2 s is the display's promise: a loaded or sanitizer
-    // run, whose waits on state stretch, still holds the display to it.
+    // Held for twice the heartbeat's bound, the display's promise.
+    const QString freeze = QStringLiteral("inject freeze %1").arg(2 * kExploreHeartbeatMs);
+    const QString frozen = QStringLiteral("did not answer a heartbeat within %1 ms").arg(kExploreHeartbeatMs);
+    QTest::newRow("a frozen display") << QStringList{QStringLiteral("key Down"), freeze} << frozen << 0;
+    // A loaded run, whose waits on state stretch, still holds the display
+    // to the promise.
     QTest::newRow("a frozen display under a stretched time scale")
-        << QStringList{QStringLiteral("key Down"), QStringLiteral("inject freeze 4000")}
-        << QStringLiteral("did not answer a heartbeat within 2000 ms") << 4;
+        << QStringList{QStringLiteral("key Down"), freeze} << frozen << 4;
     QTest::newRow("a flooded log") << QStringList{QStringLiteral("inject log 300")} << QStringLiteral("the log floods")
                                    << 0;
     QTest::newRow("a slow flood") << QStringList(21, QStringLiteral("inject log 100"))

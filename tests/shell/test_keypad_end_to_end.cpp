@@ -6,6 +6,8 @@
 #include "keypad_delivery.h"
 #include "shell_fixture.h"
 
+#include "support/promise_time.h"
+
 class KeypadRig {
 public:
     explicit KeypadRig(int cab)
@@ -230,11 +232,10 @@ void TestKeypadEndToEnd::missedCabRequestIsRepeated()
     int requestsRead = int(rig.controller.received().count("$,CAB,#"));
     // The controller missed it: the display asks again one repeat period
     // after its request (its coarse timer may fire up to 5 % early or
-    // late). The period is the display's promise: a plain bound, one
-    // period and a half from the request seen, that no time scale
-    // stretches.
+    // late). The period is the display's promise: a bound, one period and
+    // a half from the request seen, that no time scale stretches.
     rig.controller.clearReceived();
-    QVERIFY(rig.controller.waitForReceived("$,CAB,#", KeypadLink::kCabRequestRepeatMs * 3 / 2));
+    QVERIFY(rig.controller.waitForReceived("$,CAB,#", testsupport::promiseMs(KeypadLink::kCabRequestRepeatMs * 3 / 2)));
     QVERIFY(started.elapsed() >= KeypadLink::kCabRequestRepeatMs * 9 / 10);
     QCOMPARE(rig.controller.received(), QByteArray("$,CAB,#"));
     requestsRead += 1;

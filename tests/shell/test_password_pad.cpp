@@ -19,6 +19,7 @@
 #include "screens/process/motor_converter_page.h"
 #include "screens/process/process_screen.h"
 #include "screens/screen_list.h"
+#include "support/log_capture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,9 +75,6 @@ Asker askerOf(int stage)
     }
     return nullptr;
 }
-
-QStringList logLines;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &text) { logLines << text; }
 
 void makeFile(const QString &path, const QByteArray &content = "x")
 {
@@ -501,21 +499,24 @@ void TestPasswordPad::logNeverShowsWhatWasTyped()
 {
     PopupFixture f;
     MainWindow &w = f.open();
-    logLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    askerOf(3)(f, w);
-    f.type(QStringLiteral("90817263"));
-    f.padOk();
-    f.type(kSecond);
-    f.padOk();
-    askerOf(1)(f, w);
-    f.type(kFirst);
-    f.padOk();
-    // A touch away from the pad is logged: the capture sees the log.
-    w.Touch_Screen_Connect(10, 10);
-    qInstallMessageHandler(previous);
-    QVERIFY(!logLines.isEmpty());
-    for (const QString &line : std::as_const(logLines)) {
+    QStringList lines;
+    {
+        // The bus thread logs too: the capture takes every thread's lines.
+        const LogCapture log;
+        askerOf(3)(f, w);
+        f.type(QStringLiteral("90817263"));
+        f.padOk();
+        f.type(kSecond);
+        f.padOk();
+        askerOf(1)(f, w);
+        f.type(kFirst);
+        f.padOk();
+        // A touch away from the pad is logged: the capture sees the log.
+        w.Touch_Screen_Connect(10, 10);
+        lines = log.lines();
+    }
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : std::as_const(lines)) {
         for (const QString &typed : {QStringLiteral("90817263"), kSecond, kFirst, QStringLiteral("b_key")})
             QVERIFY2(!line.contains(typed), qPrintable(line));
     }

@@ -14,14 +14,12 @@
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "support/animated_clicks.h"
+#include "support/log_capture.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
 
 namespace {
-
-QStringList logLines;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &text) { logLines << text; }
 
 QWidget *named(MainWindow &w, const char *name) { return w.findChild<QWidget *>(QLatin1String(name)); }
 
@@ -114,24 +112,27 @@ void TestTouchHitMap::passwordPadOnlyAndNeverLogged()
     PressRecorder rec(w);
     clickNamed(w, "maintenance");
     QCOMPARE(screen_id, int(screen_no::PasswordPad));
-    logLines.clear();
-    QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    const int pressed = pressEveryUsableRow(w, rec, touchmap::passwordPad());
-    w.Touch_Screen_Connect(400, 3800); // the menu row: nothing on the pad
-    qInstallMessageHandler(previous);
+    int pressed = 0;
+    QStringList padLines;
+    {
+        // The bus thread logs too: the capture takes every thread's lines.
+        const LogCapture log;
+        pressed = pressEveryUsableRow(w, rec, touchmap::passwordPad());
+        w.Touch_Screen_Connect(400, 3800); // the menu row: nothing on the pad
+        padLines = log.lines();
+    }
     QCOMPARE(pressed, 13);
     QVERIFY(rec.take().isEmpty());
-    for (const QString &line : logLines)
+    for (const QString &line : padLines)
         QVERIFY2(!line.contains(QLatin1String("x-")), qPrintable(line));
     // A touch exactly between 7 and 8 hits neither.
     QVERIFY(!w.Touch_Screen_Connect(1770, 1400));
     QVERIFY(rec.take().isEmpty());
     // Away from the pad the touches are logged.
     f.button("pwd_close_button")->click();
-    previous = qInstallMessageHandler(captureLog);
+    const LogCapture log;
     w.Touch_Screen_Connect(3000, 2000);
-    qInstallMessageHandler(previous);
-    QVERIFY(logLines.contains(QStringLiteral("x- 3000 y-2000 screenid-1")));
+    QVERIFY(log.lines().contains(QStringLiteral("x- 3000 y-2000 screenid-1")));
 }
 
 // A noisy panel sends points that hit nothing, hundreds a second: the
@@ -141,17 +142,16 @@ void TestTouchHitMap::noisyPanelIsLoggedOnceASecond()
 {
     PopupFixture f;
     MainWindow &w = f.open();
-    logLines.clear();
-    QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const LogCapture log;
     for (int i = 0; i < 500; ++i)
         QVERIFY(!w.Touch_Screen_Connect(3000, 2000));
-    const QStringList burst = logLines.filter(QStringLiteral("x-"));
+    const QStringList burst = log.lines().filter(QStringLiteral("x-"));
     platform::advanceFixedNow(1000);
     w.Touch_Screen_Connect(3001, 2001);
-    qInstallMessageHandler(previous);
+    const QStringList lines = log.lines().filter(QStringLiteral("x-"));
     QCOMPARE(burst, QStringList{QStringLiteral("x- 3000 y-2000 screenid-1")});
-    QCOMPARE(logLines.filter(QStringLiteral("x-")).size(), 2);
-    QCOMPARE(logLines.filter(QStringLiteral("x-")).last(),
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.last(),
              QStringLiteral("x- 3001 y-2001 screenid-1 (500 touches since the last line)"));
 }
 
