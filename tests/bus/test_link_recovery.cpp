@@ -69,7 +69,7 @@ private:
 void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
 {
     // Short replies and pauses stand for the board's seconds: the loss
-    // comes after 12 failed exchanges, then bring-ups fail while the
+    // comes after 1.2 s of failed exchanges, then bring-ups fail while the
     // controller keeps silent, the device staying open on its side. While
     // the controller answers, the link waits patiently for every reply.
     siu_setReplyTimeout(kPatientReplyTimeoutMs);
@@ -82,6 +82,7 @@ void TestLinkRecovery::silentControllerWithTheLinkOpenComesBack()
     controller::requestBringUp(true);
     ControllerLink::Timing timing;
     timing.retryMs = 200;
+    timing.lostAfterMs = 1200;
     startThread(timing);
     QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
 

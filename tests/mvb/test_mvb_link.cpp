@@ -577,6 +577,7 @@ void TestMvbLink::lineErrorsNeverReachAReply()
                  qPrintable(QString("read %1 of %2").arg(word, 4, 16).arg(link.emulator.word(asked), 4, 16)));
     }
     QCOMPARE(link.emulator.counters().faults, quint64(1));
+    QCOMPARE(siu_linkStats().lineErrors, 1ull); // told by the marking
     checkExchangesInStep(link.emulator, 1);
 }
 

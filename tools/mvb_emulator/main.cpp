@@ -1,12 +1,17 @@
 // Runs the MVB controller emulator until interrupted.
 //
-//   ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]
-//                    [--random [SEED]] [--count-cycles]
+//   ddu_mvb_emulator [--print-path] [--wire-time] [--bytewise] [--noise MS]
+//                    [--vehicle [SCENARIO]] [--random [SEED]] [--count-cycles]
 //
 // It prints the pseudo-terminal that the display opens as its MVB serial
 // link (DDU_MVB_TTY). --print-path prints only that path, on the first line
 // of standard output; --wire-time delays every reply by the time its bytes
-// take on a 460800 baud line. The freshness counters run in real time.
+// take on a 460800 baud line; --bytewise sends each reply byte on its own,
+// as the board's UART hands them over; --noise puts a random byte with a
+// parity error on the line every MS milliseconds (at least 100), landing
+// wherever the line is (ahead of a reply, or on the quiet line), handed over
+// as the display's line settings ask (marked, when it checks parity). The
+// freshness counters run in real time.
 // --vehicle plays the locomotive's units with the scripted vehicle, from the
 // scenario file SCENARIO or, without one, from the built-in scenario.
 // --random sends random words on every port the display reads, new ones
@@ -36,8 +41,8 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--vehicle [SCENARIO]]"
-                         " [--random [SEED]] [--count-cycles]\n");
+    std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--bytewise] [--noise MS]"
+                         " [--vehicle [SCENARIO]] [--random [SEED]] [--count-cycles]\n");
 }
 
 // New random words, a whole F4 port's worth, on every port the display has
@@ -61,6 +66,7 @@ int main(int argc, char **argv)
     bool vehicle = false;
     bool random = false;
     bool countCycles = false;
+    int noiseMs = 0;
     quint32 seed = QRandomGenerator::system()->generate();
     QString scenarioPath;
     MvbEmulator::Options options;
@@ -70,8 +76,19 @@ int main(int argc, char **argv)
             printPath = true;
         else if (std::strcmp(argv[i], "--wire-time") == 0)
             options.wireTime = true;
+        else if (std::strcmp(argv[i], "--bytewise") == 0)
+            options.bytewise = true;
         else if (std::strcmp(argv[i], "--count-cycles") == 0)
             countCycles = true;
+        else if (std::strcmp(argv[i], "--noise") == 0) {
+            bool ok = false;
+            noiseMs = i + 1 < argc ? QByteArray(argv[++i]).toInt(&ok) : 0;
+            if (!ok || noiseMs < 100) {
+                usage();
+                return 2;
+            }
+            options.lineErrors = true;
+        }
         else if (std::strcmp(argv[i], "--vehicle") == 0) {
             vehicle = true;
             if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
@@ -150,9 +167,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ddu_mvb_emulator: random words, seed %u\n", unsigned(seed));
 
     // Until a stop signal: with a vehicle, one scenario step every 100 ms;
-    // with random words, new words every 100 ms.
+    // with random words, new words every 100 ms; noise when due.
     constexpr long kStepMs = 100;
     const timespec stepTime{0, kStepMs * 1000 * 1000};
+    QRandomGenerator noise(seed);
+    long sinceNoiseMs = 0;
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &stepTime);
         if (signal > 0)
@@ -165,6 +184,11 @@ int main(int argc, char **argv)
             scripted->step(kStepMs);
         if (random)
             publishRandomWords(emulator, randomWords);
+        sinceNoiseMs += kStepMs;
+        if (noiseMs > 0 && sinceNoiseMs >= noiseMs) {
+            sinceNoiseMs = 0;
+            emulator.sendNoise(QByteArray(1, char(noise.bounded(256))), true);
+        }
     }
     cycleCounter.stop();
     emulator.stop();
