@@ -202,7 +202,7 @@ void locodata_update_thread::write_loco_data()
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
 {
-    // Without a set clock every file would be dated after today.
+    // Without a set clock the unit knows no today: nothing is cleaned.
     if (!platform::isClockSet(now.toSecsSinceEpoch()))
         return false;
     if (line != Line::None)

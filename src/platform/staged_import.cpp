@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -252,9 +253,44 @@ Result checkRoom(const QList<Plan> &plans)
     return room;
 }
 
+// The name of the entry directly in `folder` that `path` is or lies in
+// ("a" for folder/a/b), or an empty text when it lies elsewhere.
+QString entryUnder(const QString &path, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(folder + QLatin1Char('/')))
+        return {};
+    return clean.mid(folder.size() + 1).section(QLatin1Char('/'), 0, 0);
+}
+
+// Takes out of the staged folder `staged` every entry whose name matches
+// `pattern`, whatever its kind, and adds their names to `names`; false,
+// with `error` set, on a failure.
+bool removeMatching(const QString &staged, const char *pattern, QStringList *names, Result *result, QString *error)
+{
+    const treecopy::Listing listing = treecopy::entriesOf(staged);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return false;
+    }
+    for (const QString &name : listing.names) {
+        if (!platform::unitfiles::matches(pattern, name))
+            continue;
+        const QString entry = QDir(staged).filePath(name);
+        if (treecopy::kindOf(entry) == Kind::RegularFile)
+            --result->files;
+        if (!removeStaging(entry)) {
+            *error = QStringLiteral("cannot leave out ") + entry;
+            return false;
+        }
+        *names << name;
+    }
+    return true;
+}
+
 // Takes out of a staged folder every entry at a name no import brings
 // (unit_files.h, neverImported(): the old access codes, the day files of
-// any date), whatever its kind, each counted as left out.
+// any date), whatever its kind, each counted as one entry left out.
 bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
 {
     namespace unitfiles = platform::unitfiles;
@@ -267,33 +303,22 @@ bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
         const QString staged = QDir::cleanPath(QDir(plan.copy).filePath(relative));
         if (treecopy::kindOf(staged) != Kind::Folder)
             continue;
-        const treecopy::Listing listing = treecopy::entriesOf(staged);
-        if (!listing.ok()) {
-            *error = listing.error;
+        QStringList names;
+        if (!removeMatching(staged, never.pattern, &names, result, error))
             return false;
-        }
-        QStringList leftOut;
-        for (const QString &name : listing.names) {
-            if (!unitfiles::matches(never.pattern, name))
-                continue;
-            const QString entry = QDir(staged).filePath(name);
-            if (treecopy::kindOf(entry) == Kind::RegularFile)
-                --result->files;
-            if (!removeStaging(entry)) {
-                *error = QStringLiteral("cannot leave out ") + entry;
-                return false;
-            }
-            const QString onStick = QDir::cleanPath(QDir(plan.move.from).filePath(relative + QLatin1Char('/') + name));
-            // One entry, however much the copy left out inside it.
-            result->skipped.removeIf([&](const QString &path) { return platform::isInside(path, onStick); });
-            leftOut << onStick;
-        }
+        if (names.isEmpty())
+            continue;
+        // One entry each, however much the copy left out inside one.
+        const QString stickFolder = QDir::cleanPath(QDir(plan.move.from).filePath(relative));
+        const QSet<QString> leftOut(names.cbegin(), names.cend());
+        result->skipped.removeIf(
+            [&](const QString &path) { return leftOut.contains(entryUnder(path, stickFolder)); });
+        for (QString &name : names)
+            name.prepend(stickFolder + QLatin1Char('/'));
         // One line for all of them: a stick may hold any number.
-        if (!leftOut.isEmpty())
-            qInfo().noquote() << QStringLiteral("Import: left out %1 the unit never takes from a stick:")
-                                     .arg(leftOut.size())
-                              << leftOut.join(QStringLiteral(", "));
-        result->skipped += leftOut;
+        qInfo().noquote() << QStringLiteral("Import: left out %1 the unit never takes from a stick:").arg(names.size())
+                          << names.join(QStringLiteral(", "));
+        result->skipped += names;
     }
     return true;
 }
@@ -310,8 +335,9 @@ std::function<void(const QString &from)> &stagingHook()
 // and a name no import brings is left out anyway: neither refuses.
 QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 {
+    const QSet<QString> unreadable(copied.unreadable.cbegin(), copied.unreadable.cend());
     for (const QString &entry : copied.skipped) {
-        if (copied.unreadable.contains(entry) || !platform::isInside(entry, plan.move.from))
+        if (unreadable.contains(entry) || !platform::isInside(entry, plan.move.from))
             continue;
         const QString relative = QDir(plan.move.from).relativeFilePath(entry);
         const QString target = QDir::cleanPath(QDir(plan.move.to).filePath(relative));

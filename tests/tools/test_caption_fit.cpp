@@ -282,16 +282,17 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt_data()
     QTest::addColumn<bool>("brokenInside"); // a word wider than the label
     const QString timeOff = QStringLiteral("DateTimeOff_Duplicate");
     const QString export_ = QStringLiteral("DIAG_DDU1_12345_05032024_130405.xml");
-    const QString longDay = QStringLiteral("LOCO_DETAILS_05_03_2024_copy_from_the_second_cab.txt");
+    // The widest export name: a locomotive number of 32 bits read as signed.
+    const QString longExport = QStringLiteral("DIAG_DDU2_-2147483648_05032024_130405.xml");
     QTest::newRow("pop-up import") << "frompendrive" << "" << timeOff
                                    << "Transfer Failed: fault/DateTimeOff_Duplicate not a file" << false;
     QTest::newRow("pop-up import, an export's name") << "frompendrive" << "" << export_
                                                      << "Transfer Failed: fault/" + export_ + " not a file" << true;
     QTest::newRow("settings import") << "filetransfer_frompendrive_button" << "pendrivestatus_label" << timeOff
                                      << "TRANSFER FAILED: FAULT/DATETIMEOFF_DUPLICATE NOT A FILE!" << false;
-    QTest::newRow("settings import, a day file's name a stick brings")
-        << "filetransfer_frompendrive_button" << "pendrivestatus_label" << longDay
-        << "TRANSFER FAILED: FAULT/" + longDay.toUpper() + " NOT A FILE!" << true;
+    QTest::newRow("settings import, the widest export name")
+        << "filetransfer_frompendrive_button" << "pendrivestatus_label" << longExport
+        << "TRANSFER FAILED: FAULT/" + longExport.toUpper() + " NOT A FILE!" << true;
     QTest::newRow("wheel diameter import") << "Wheeldia_transfer_button" << "ddsstatus_label" << timeOff
                                            << "WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!" << false;
 }
@@ -350,10 +351,14 @@ void TestCaptionFit::everyResultTextFits()
     for (const resulttexts::Shown &shown : resulttexts::all())
         texts << shown.text;
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DateTimeOff_Duplicate not a file")));
-    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DIAG_DDU1_00000_00000000_000000.xml not a file")));
-    // Every pattern of the unit's names filled in with a name of its own.
+    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DIAG_DDU1_-2147483648_00000000_000000.xml not a file")));
+    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: img/Img_Inv_redcircle6.png not a file")));
+    // Every pattern of the unit's names filled in with a name of its own,
+    // each named as it stands in the stick's folder.
     for (const QString &text : texts)
-        QVERIFY2(!text.contains(QLatin1Char('*')), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('['))
+                     && !text.contains(QLatin1String("../")),
+                 qPrintable(text));
     QVERIFY(texts.contains(QStringLiteral("TRANSFER COMPLETED, 2147483647 ENTRIES LEFT OUT!")));
     QVERIFY(texts.contains(QStringLiteral(" Finished, 2147483647 entries left out")));
     const QStringList clipped = clippedResultTexts(w);

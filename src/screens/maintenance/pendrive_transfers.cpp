@@ -365,8 +365,9 @@ QStringList ownNameExamples()
     } widestNames[] = {
         // LOCO_DETAILS_dd_MM_yyyy.txt
         {unitfiles::kDayFilePattern, "LOCO_DETAILS_00_00_0000.txt"},
-        // DIAG_DDU<n>_<5-digit loco>_ddMMyyyy_HHmmss.xml
-        {unitfiles::kExportPattern, "DIAG_DDU1_00000_00000000_000000.xml"},
+        // DIAG_DDU<n>_<loco>_ddMMyyyy_HHmmss.xml, the locomotive number of
+        // up to 32 bits read as signed.
+        {unitfiles::kExportPattern, "DIAG_DDU1_-2147483648_00000000_000000.xml"},
         // The home page's motor circles, Img_Inv_<red|grn>circle<n>.png.
         {unitfiles::kPicturePattern, "Img_Inv_redcircle6.png"},
     };
