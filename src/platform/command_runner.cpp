@@ -149,17 +149,13 @@ CommandResult SystemRunner::run(const QString &program, const QStringList &args,
     return result;
 }
 
-namespace {
-
-// Writes `data` into the file at `path`: a device attribute, a regular file
-// of its file system, opened as any file is (regular_file.h), never through
-// a link. With `create` (a relocated tree's stand-in) it is made when
-// missing and cut first; an attribute takes its value without a cut.
-CommandResult writeInto(const QString &path, const QByteArray &data, bool create)
+CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &data)
 {
+    // A device attribute is a regular file of its file system: opened as any
+    // file is (regular_file.h), never through a link, never a device node,
+    // never waiting; made when missing and cut first, as a shell's ">" does.
     QFile file;
-    const QIODevice::OpenMode mode = create ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly;
-    const OpenedFile opened = openRegularFile(file, path, mode, create);
+    const OpenedFile opened = openRegularFile(file, path, QIODevice::WriteOnly | QIODevice::Truncate, true);
     if (opened != OpenedFile::Opened) {
         const QString why = opened == OpenedFile::Missing  ? QStringLiteral("no such file")
                             : opened == OpenedFile::Refused ? QStringLiteral("no regular file")
@@ -177,13 +173,6 @@ CommandResult writeInto(const QString &path, const QByteArray &data, bool create
     result.ok = true;
     result.exitCode = 0;
     return result;
-}
-
-} // namespace
-
-CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &data)
-{
-    return writeInto(path, data, false);
 }
 
 RecordingRunner::RecordingRunner(const QString &sandboxRoot) : sandbox_(sandboxRoot) {}
@@ -246,7 +235,8 @@ CommandResult RecordingRunner::writeFile(const QString &path, const QByteArray &
     // the writes leave a trace that can be inspected.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return failure(QStringLiteral("cannot create folder"));
-    return writeInto(path, data, true);
+    SystemRunner real;
+    return real.writeFile(path, data);
 }
 
 QList<CommandRecord> RecordingRunner::records() const

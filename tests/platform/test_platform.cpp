@@ -284,8 +284,8 @@ private slots:
 
     void systemRunnerReportsARefusedFileWrite()
     {
-        // /dev/full refuses every write the way a device attribute refuses
-        // a value it does not take: when the bytes reach it.
+        // A device attribute is a regular file of its file system: a device
+        // node such as /dev/full is refused at once, never written.
         if (!QFile::exists("/dev/full"))
             QSKIP("no /dev/full on this machine");
         SystemRunner real;

@@ -4,6 +4,7 @@
 // slots bound by name, geometry, and the details the screens' code relies on.
 
 #include "platform/paths.h"
+#include "platform/picture_file.h"
 #include "shell/mainwindow.h"
 #include "ui/form.h"
 #include "ui/formimages.h"
@@ -844,11 +845,13 @@ void TestFormScreens::riomWidgets()
 
 void TestFormScreens::checkedBoxDrawsTheImageFolderTick()
 {
-    // The styled check boxes draw the tick from the image folder of the
-    // tree the program runs in.
+    // The styled check boxes draw the tick of the image folder of the tree
+    // the program runs in, read by the program into memory: the style sheet
+    // names no file.
     QCheckBox *box = m_ui->filtertelegram_all;
-    QVERIFY(box->styleSheet().contains(platform::imgDir() + QStringLiteral("tick.png")));
-    QVERIFY(!box->styleSheet().contains(QLatin1String("url(/home/qen/")));
+    QVERIFY(box->styleSheet().contains(
+        QStringLiteral("url(%1)").arg(platform::pictureInMemory(QStringLiteral("tick.png")))));
+    QVERIFY(!box->styleSheet().contains(QLatin1String("url(/")));
 
     auto redPixels = [](QWidget *w) {
         w->resize(140, 40);
