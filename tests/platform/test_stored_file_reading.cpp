@@ -202,6 +202,10 @@ private slots:
             << "<!DOCTYPE r [<!ENTITY % d \"<!-- " + QByteArray(4000, 'x') + " -->\">" + QByteArray("%d;").repeated(500)
                    + "]>" + body
             << true;
+        const QString wide = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!ENTITY m \"<a/>\">]><r>&m;</r>";
+        QTest::newRow("entity in a UTF-16 document")
+            << QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)
+            << true;
         QTest::newRow("unresolved reference between elements")
             << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r>&m;<b>x</b></r>") << true;
         QTest::newRow("unresolved reference in a text")
