@@ -45,7 +45,8 @@ Parsed parse(const QByteArray &xml)
     // children (the records), 3 a record's fields; a field's value is the
     // text of everything inside it.
     Parsed out;
-    QXmlStreamReader reader(xml);
+    platform::XmlBytesReader bytes(xml);
+    QXmlStreamReader &reader = bytes.xml();
     int depth = 0;
     bool inRecord = false;
     bool inField = false;
@@ -66,7 +67,7 @@ Parsed parse(const QByteArray &xml)
                 isFunCode = reader.name() == kFunCode;
                 value.clear();
             }
-        } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+        } else if (token == QXmlStreamReader::Characters) {
             if (inField && field && value.size() <= kMaxValueChars)
                 value += reader.text().left(kMaxValueChars + 1);
         } else if (token == QXmlStreamReader::EndElement) {
@@ -86,8 +87,11 @@ Parsed parse(const QByteArray &xml)
             }
         }
     }
-    if (reader.hasError())
-        return Parsed{};
+    if (reader.hasError()) {
+        Parsed damaged;
+        damaged.error = reader.errorString();
+        return damaged;
+    }
     out.count = boundedRowCount(out.listed, TelegramTable::kRows);
     return out;
 }
@@ -108,6 +112,9 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
         return false;
     }
     const Parsed parsed = parse(bytes);
+    if (!parsed.error.isEmpty())
+        platform::logDamagedFile(file,
+                                 QStringLiteral("Port list %1 is damaged (%2): no ports read").arg(file, parsed.error));
     if (parsed.listed > TelegramTable::kRows || parsed.completed > TelegramTable::kRows)
         qWarning().noquote() << QStringLiteral("port.xml lists %1 ports; the first %2 are used, the rest ignored")
                                     .arg(std::max(parsed.listed, parsed.completed))

@@ -13,7 +13,9 @@
 //
 // The file is read at start-up on the GUI thread, so a damaged one must not
 // cost time or memory: it is read only up to kMaxPortListBytes, as a stream
-// without recursion and to a bounded depth, and a value's text is bounded.
+// without recursion, to a bounded depth and without entities
+// (platform/xml_reading.h), a value's text is bounded, and no more than the
+// table's rows are kept.
 
 #include "bus/shared_tables.h"
 
@@ -33,10 +35,12 @@ struct Parsed {
     int count = 0;                // rows in use, at most TelegramTable::kRows
     int listed = 0;               // Port_Details elements found, unbounded
     int completed = 0;            // Fun_Code elements read, unbounded
+    QString error;                // why the document is damaged; empty when it is not
 };
 
 // Parses the bytes of a port list; a document that is not well-formed XML,
-// or nests deeper than the XML readers' bound, gives an empty list.
+// nests deeper than the XML readers' bound or declares an entity gives an
+// empty list and says why.
 Parsed parse(const QByteArray &xml);
 
 // "/home/qen/file/master/port.xml" under the current root.
@@ -45,7 +49,8 @@ QString path();
 // Reads `file` read-only (a missing file is not created) and, when it opens,
 // replaces the rows of `table` and `count`. A file that cannot be opened
 // logs "unable to open xml file", one over kMaxPortListBytes is logged as
-// damaged; either leaves both as they were and returns false.
+// damaged; either leaves both as they were and returns false. A damaged
+// document gives an empty list, with one log line.
 bool load(const QString &file, TelegramTable &table, std::atomic<int> &count);
 
 // The program's start-up read: path() into Telegram_Details and

@@ -1,5 +1,12 @@
 #include "platform/xml_reading.h"
 
+#include "platform/rate_limited_log.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace platform {
 namespace {
 
@@ -8,11 +15,43 @@ void raiseTooDeep(QXmlStreamReader &xml)
     xml.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxXmlDepth));
 }
 
+// True (with an error raised on the reader) for a token that declares or
+// refers to an entity. Qt reports a reference it cannot resolve (a document
+// naming an external DTD) as an EntityReference token; with no expansion
+// allowed, a declared one it would expand is an error already.
+bool refusedEntity(QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
+{
+    if (token == QXmlStreamReader::DTD
+        && (!xml.entityDeclarations().isEmpty() || xml.text().contains(QLatin1String("<!ENTITY")))) {
+        xml.raiseError(QStringLiteral("The document declares an entity"));
+        return true;
+    }
+    if (token == QXmlStreamReader::EntityReference) {
+        xml.raiseError(QStringLiteral("The document refers to the entity '%1'").arg(xml.name()));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+XmlBytesReader::XmlBytesReader(const QByteArray &bytes)
+{
+    buffer_.setData(bytes); // shared, not copied
+    buffer_.open(QIODevice::ReadOnly);
+    xml_.setDevice(&buffer_);
+}
 
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
 {
+    // Set before every token, so a reader made anywhere expands nothing,
+    // a parameter entity inside the DTD included (one referred to a
+    // hundred thousand times would otherwise expand before the DTD's
+    // token comes).
+    xml.setEntityExpansionLimit(0);
     const auto token = xml.readNext();
+    if (refusedEntity(xml, token))
+        return QXmlStreamReader::Invalid;
     if (token == QXmlStreamReader::StartElement) {
         if (++depth > kMaxXmlDepth) {
             raiseTooDeep(xml);
@@ -24,36 +63,50 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
     return token;
 }
 
+bool grewPastBound(QXmlStreamReader &xml, const QIODevice &file, qint64 limit)
+{
+    if (file.pos() > limit && !xml.hasError())
+        xml.raiseError(QStringLiteral("File larger than %1 bytes").arg(limit));
+    return xml.hasError();
+}
+
 QString elementText(QXmlStreamReader &xml, qsizetype maxChars)
 {
     QString text;
     if (!xml.isStartElement())
         return text;
+    // Counted from the element itself: its end brings `open` back to 0.
     int open = 1;
     while (open > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++open > kMaxXmlDepth) {
-                raiseTooDeep(xml);
-                return text;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --open;
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            if (maxChars >= 0 && text.size() + xml.text().size() > maxChars) {
-                xml.raiseError(QStringLiteral("Text longer than %1 characters").arg(maxChars));
-                return text;
-            }
-            text += xml.text();
-            break;
-        default:
-            break;
+        if (readNextBounded(xml, open) != QXmlStreamReader::Characters)
+            continue;
+        if (maxChars >= 0 && text.size() + xml.text().size() > maxChars) {
+            xml.raiseError(QStringLiteral("Text longer than %1 characters").arg(maxChars));
+            return text;
         }
+        text += xml.text();
     }
     return text;
+}
+
+void logDamagedFile(const QString &path, const QString &line)
+{
+    struct Refusals {
+        qint64 total = 0;
+        RateLimitedCount lines;
+    };
+    // One entry a file the program reads: a short, fixed list of names.
+    static QMutex mutex;
+    static QHash<QString, Refusals> byPath;
+    QMutexLocker lock(&mutex);
+    Refusals &refusals = byPath[path];
+    const qint64 due = refusals.lines.due(++refusals.total);
+    if (due == 0)
+        return;
+    if (due == 1)
+        qWarning().noquote() << line;
+    else
+        qWarning().noquote() << line << QStringLiteral("(%1 times since the last line)").arg(due);
 }
 
 } // namespace platform

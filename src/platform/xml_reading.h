@@ -1,10 +1,26 @@
 #pragma once
-// Reading the program's XML files (catalogues, bookkeeping, lists) without
-// recursion: a file nested thousands of levels deep must not overflow the
-// stack, and since such a file does not change, a crash would repeat at
-// every start. Every reader counts its depth and stops at kMaxXmlDepth with
-// a reader error, which each reader treats as it treats any broken file.
+// Reading the program's XML files (catalogues, bookkeeping, lists), which
+// may come from a stick and be hostile:
+//
+// - without recursion: a file nested thousands of levels deep must not
+//   overflow the stack, and since such a file does not change, a crash
+//   would repeat at every start. Every reader counts its depth and stops at
+//   kMaxXmlDepth;
+// - without entities: none of the program's files needs one, and an
+//   internal entity whose text holds markup, referred to again and again,
+//   turns a file of a few kilobytes into gigabytes of elements (a
+//   parameter entity does the same inside the DTD before its first
+//   element). A document whose DTD declares an entity, or that refers to
+//   one other than the five predefined ones and character references, is
+//   refused; a bare DOCTYPE stays. Qt expands no entity for a reader that
+//   reads through this helper (its expansion limit is 0), so the refusal
+//   comes before anything is expanded.
+//
+// Both raise an error on the reader, which each reader treats as it treats
+// any damaged file, with one line through logDamagedFile.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -13,17 +29,48 @@ namespace platform {
 // Far deeper than any file of the program nests.
 constexpr int kMaxXmlDepth = 64;
 
+// A reader of a document held in memory that decodes it a part at a time
+// as it reads. Given the whole array at once, QXmlStreamReader decodes all
+// of it before its first token (two bytes a character): for a catalogue at
+// its size bound, twice the file's size more memory, whatever the reader
+// goes on to keep.
+class XmlBytesReader {
+public:
+    explicit XmlBytesReader(const QByteArray &bytes);
+    XmlBytesReader(const XmlBytesReader &) = delete;
+    XmlBytesReader &operator=(const XmlBytesReader &) = delete;
+    QXmlStreamReader &xml() { return xml_; }
+
+private:
+    QBuffer buffer_;
+    QXmlStreamReader xml_;
+};
+
 // Reads the next token and keeps `depth` (the number of open elements). A
-// start element deeper than kMaxXmlDepth raises an error on the reader and
-// returns Invalid.
+// start element deeper than kMaxXmlDepth, a DTD that declares an entity or
+// a reference to an entity raises an error on the reader and returns
+// Invalid. Every token of every reader is read through here.
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth);
 
+// For a reader of a file taken in parts (platform::openBoundedFile): the
+// file may grow while it is read, and is held to the same bound. Raises an
+// error on the reader once more than `limit` bytes have been read; true
+// when the reader has an error.
+bool grewPastBound(QXmlStreamReader &xml, const QIODevice &file, qint64 limit);
+
 // The text of the current start element and of everything inside it, as
-// readElementText(IncludeChildElements) gives it, read in a loop; the
-// reader ends on the element's end. Nesting deeper than kMaxXmlDepth below
-// the element raises an error on the reader (check hasError()).
+// readElementText(IncludeChildElements) gives it, read token by token
+// through readNextBounded; the reader ends on the element's end. Nesting
+// deeper than kMaxXmlDepth below the element, or an entity, raises an
+// error on the reader (check hasError()).
 // With `maxChars` at 0 or above, a text longer than that raises an error
 // too, so one huge element costs no more memory than the bound.
 QString elementText(QXmlStreamReader &xml, qsizetype maxChars = -1);
+
+// Logs `line`, which says that the file at `path` was refused as damaged
+// (or could not be used), at most once a second for each file: a reader
+// that runs again and again on the same file writes one line, and the next
+// line counts the refusals held back since.
+void logDamagedFile(const QString &path, const QString &line);
 
 } // namespace platform

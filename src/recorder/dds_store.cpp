@@ -399,7 +399,8 @@ void file_thread::DDS_INFO_Read()
         }
         // Reads up to the first error: what follows a broken spot, or stray
         // bytes after the root's end, do not disturb what was read before.
-        QXmlStreamReader xml(content);
+        platform::XmlBytesReader reader(content);
+        QXmlStreamReader &xml = reader.xml();
         int depth = 0;
         bool inRtn = false;
         while (!xml.atEnd()) {
@@ -423,6 +424,12 @@ void file_thread::DDS_INFO_Read()
                 }
             }
         }
+        // The check that follows at start-up takes the counters from the
+        // DDS files themselves.
+        if (xml.hasError())
+            platform::logDamagedFile(DDS_Reference_Dir(), QStringLiteral("DDS reference %1 is damaged (%2): the values "
+                                                                         "read before the damage are kept")
+                                                              .arg(DDS_Reference_Dir(), xml.errorString()));
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QXmlStreamReader>
 
+#include <array>
 
 namespace faultcatalogue {
 namespace {
@@ -19,11 +20,24 @@ using platform::FileStamp;
 struct Kept {
     FileStamp stamp;
     bool readable = true; // false: the file at `stamp` could not be read
-    QHash<QString, FaultCatalogueEntry> byKey;
+    Catalogue catalogue;
 };
 
 QMutex cacheMutex;
 QHash<QString, Kept> cache;
+
+// The fields of a record in the order a kept record holds them.
+QString FaultCatalogueEntry::*const kFields[] = {
+    &FaultCatalogueEntry::PROC,       &FaultCatalogueEntry::ProcessorName, &FaultCatalogueEntry::STNR,
+    &FaultCatalogueEntry::SUB,        &FaultCatalogueEntry::PR,            &FaultCatalogueEntry::ZI,
+    &FaultCatalogueEntry::SIGNALNAME, &FaultCatalogueEntry::R_TEXT,        &FaultCatalogueEntry::SCHUTZMASS,
+    &FaultCatalogueEntry::ENTPANNUNG, &FaultCatalogueEntry::FK,            &FaultCatalogueEntry::SYMPTOME,
+    &FaultCatalogueEntry::URSACHEN,   &FaultCatalogueEntry::BEMERKUNG,
+};
+// Ends each field of a kept record: no XML text holds it.
+constexpr char kFieldEnd = '\x1F';
+
+QString key(const QString &processor, const QString &fault) { return processor + QChar(0x1F) + fault; }
 
 // Keeps the text of a record's child element; names are compared exactly,
 // in this order, so `PROC` is never taken for the message text.
@@ -47,21 +61,63 @@ void take(FaultCatalogueEntry &e, QStringView name, const QString &text)
 
 } // namespace
 
-QString key(const QString &processor, const QString &fault) { return processor + QChar(0x1F) + fault; }
-
-bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
+bool Catalogue::find(const QString &processor, const QString &fault, FaultCatalogueEntry *out) const
 {
-    QByteArray document;
-    if (platform::readBoundedFile(path, kMaxCatalogueBytes, &document) != platform::BoundedRead::Read)
+    const auto found = records_.constFind(key(processor, fault));
+    if (found == records_.constEnd())
         return false;
-    byKey->clear();
-    QXmlStreamReader xml(document);
+    // Every kept record ends each of its fields.
+    qsizetype from = 0;
+    for (const auto field : kFields) {
+        const qsizetype end = found->indexOf(kFieldEnd, from);
+        (*out).*field = QString::fromUtf8(found->constData() + from, end - from);
+        from = end + 1;
+    }
+    return true;
+}
+
+bool Catalogue::keep(const FaultCatalogueEntry &entry, QString *why)
+{
+    const QString k = key(entry.PROC, entry.STNR);
+    if (records_.contains(k))
+        return true;
+    if (records_.size() >= kMaxRecords) {
+        *why = QStringLiteral("More than %1 records").arg(kMaxRecords);
+        return false;
+    }
+    // Of exactly its size: the record is kept as it is made.
+    std::array<QByteArray, std::size(kFields)> texts;
+    qsizetype bytes = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+        bytes += (texts[i] = (entry.*kFields[i]).toUtf8()).size() + 1;
+    QByteArray record;
+    record.reserve(bytes);
+    for (const QByteArray &text : texts)
+        record.append(text).append(kFieldEnd);
+    if (textBytes_ + record.size() > kMaxKeptTextBytes) {
+        *why = QStringLiteral("Texts longer than %1 bytes together").arg(kMaxKeptTextBytes);
+        return false;
+    }
+    textBytes_ += record.size();
+    records_.insert(k, record);
+    return true;
+}
+
+bool load(const QString &path, Catalogue *catalogue)
+{
+    // Parsed as it is read, never held whole: a catalogue at the bound would
+    // otherwise take its size in memory for nothing.
+    QFile file;
+    if (platform::openBoundedFile(path, kMaxCatalogueBytes, &file) != platform::BoundedRead::Read)
+        return false;
+    *catalogue = Catalogue();
+    QXmlStreamReader xml(&file);
     // Depth 1 is the root (its name is not checked), 2 the records, 3 the
     // record's elements. A parse error ends the reading; what was read stays.
     int depth = 0;
     bool inRecord = false;
     FaultCatalogueEntry entry;
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !platform::grewPastBound(xml, file, kMaxCatalogueBytes)) {
         const auto token = platform::readNextBounded(xml, depth);
         if (token == QXmlStreamReader::StartElement) {
             if (depth == 2) {
@@ -72,15 +128,18 @@ bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey)
                 take(entry, name, platform::elementText(xml, kMaxTextChars));
                 --depth; // elementText consumed the end element
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 1 && inRecord) {
-                const QString k = key(entry.PROC, entry.STNR);
-                if (!byKey->contains(k))
-                    byKey->insert(k, entry);
-                inRecord = false;
-            }
+        } else if (token == QXmlStreamReader::EndElement && depth == 1 && inRecord) {
+            inRecord = false;
+            QString why;
+            if (!catalogue->keep(entry, &why))
+                xml.raiseError(why);
         }
     }
+    if (xml.hasError())
+        platform::logDamagedFile(path,
+                                 QStringLiteral("DDS fault catalogue %1 is damaged (%2): %3 records read before it")
+                                     .arg(path, xml.errorString())
+                                     .arg(catalogue->size()));
     return true;
 }
 
@@ -92,20 +151,19 @@ Result lookup(const QString &path, const QString &processor, const QString &faul
     QMutexLocker lock(&cacheMutex);
     auto it = cache.find(path);
     if (it == cache.end() || !(it->stamp == stamp)) {
-        // An unreadable file is kept as such too, so a burst of events
-        // neither reads it again nor logs it again until it changes.
+        // The old catalogue goes before the new one is read: the two never
+        // take memory together. An unreadable file is kept as such too, so
+        // a burst of events neither reads it again nor logs it again until
+        // it changes.
+        cache.remove(path);
         Kept kept;
-        kept.readable = load(path, &kept.byKey);
+        kept.readable = load(path, &kept.catalogue);
         kept.stamp = stamp;
         it = cache.insert(path, std::move(kept));
     }
     if (!it->readable)
         return Result::Unreadable;
-    const auto found = it->byKey.constFind(key(processor, fault));
-    if (found == it->byKey.constEnd())
-        return Result::NotFound;
-    *out = *found;
-    return Result::Found;
+    return it->catalogue.find(processor, fault, out) ? Result::Found : Result::NotFound;
 }
 
 void clearCache()

@@ -6,11 +6,16 @@
 //
 // The parsed catalogue is kept and read again only when the file changes
 // (size, modification time or inode), so a burst of events costs one parse.
+// It is kept compactly (see Catalogue), at most kMaxRecords records and
+// kMaxKeptTextBytes of their texts: the largest catalogue accepted costs
+// about 11 MB, whatever the file holds.
 //
 // The files come with the vehicle's data and may be damaged: one over
 // kMaxCatalogueBytes is unreadable (logged once until it changes), and the
-// reading ends at a text over kMaxTextChars or nesting past the XML
-// readers' bound, keeping the records before it.
+// reading ends, keeping the records before it, at a text over
+// kMaxTextChars, a record past kMaxRecords or texts past
+// kMaxKeptTextBytes, nesting past the XML readers' bound or an entity
+// (platform/xml_reading.h), with one log line until the file changes.
 
 #include <QHash>
 #include <QString>
@@ -34,20 +39,48 @@ struct FaultCatalogueEntry {
 
 namespace faultcatalogue {
 
-// Far more than the records of every fault of a vehicle control unit.
+// Far more than the records of every fault of a vehicle control unit. The
+// file is parsed as it is read, never held whole.
 constexpr qint64 kMaxCatalogueBytes = 16 * 1024 * 1024;
 // Far more than a symptom, cause or remark text holds.
 constexpr qsizetype kMaxTextChars = 8192;
+// Far more than the faults of every processor of a vehicle; a record costs
+// some 150 bytes kept besides its texts.
+constexpr int kMaxRecords = 16384;
+// The texts of all records together, as kept (UTF-8).
+constexpr qint64 kMaxKeptTextBytes = 8 * 1024 * 1024;
+
+class Catalogue;
 
 enum class Result { Found, NotFound, Unreadable };
 
 // Looks up (processor, fault) in the catalogue file `path`. Thread-safe.
 Result lookup(const QString &path, const QString &processor, const QString &fault, FaultCatalogueEntry *out);
 
-// Parses a whole catalogue; the first record of each (PROC, STNR) counts.
-// False when the file cannot be opened or is over kMaxCatalogueBytes.
-bool load(const QString &path, QHash<QString, FaultCatalogueEntry> *byKey);
-QString key(const QString &processor, const QString &fault);
+// Parses a whole catalogue into `catalogue`; the first record of each
+// (PROC, STNR) counts. False when the file cannot be opened or is over
+// kMaxCatalogueBytes.
+bool load(const QString &path, Catalogue *catalogue);
+
+// A parsed catalogue: each record's texts in UTF-8, one after the other in
+// one array, under its (PROC, STNR). A FaultCatalogueEntry for each would
+// cost some 900 bytes a record even with short texts, and twice its texts'
+// bytes.
+class Catalogue {
+public:
+    // The record of (processor, fault) into `out`; false when there is none.
+    bool find(const QString &processor, const QString &fault, FaultCatalogueEntry *out) const;
+    qsizetype size() const { return records_.size(); }
+
+private:
+    friend bool load(const QString &path, Catalogue *catalogue);
+    // Keeps `entry` unless a record of its key is kept already; false (and
+    // nothing kept) when it would break kMaxRecords or kMaxKeptTextBytes.
+    bool keep(const FaultCatalogueEntry &entry, QString *why);
+
+    QHash<QString, QByteArray> records_;
+    qint64 textBytes_ = 0;
+};
 
 // Forgets every kept catalogue (tests).
 void clearCache();

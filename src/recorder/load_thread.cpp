@@ -46,7 +46,7 @@ QString boundedElementText(QXmlStreamReader &xml, int maxChars)
         const auto token = platform::readNextBounded(xml, depth);
         if (token == QXmlStreamReader::Invalid || (token == QXmlStreamReader::EndElement && depth < 0))
             break;
-        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+        if (token == QXmlStreamReader::Characters) {
             if (text.size() + xml.text().size() > maxChars) {
                 xml.raiseError(QStringLiteral("A field longer than %1 characters").arg(maxChars));
                 break;
@@ -197,7 +197,7 @@ void Load_Thread::Loading_Variables(int load)
         return;
     }
     const auto damaged = [&](const QString &why) {
-        qWarning().noquote() << "Process-variable list not read:" << why << path;
+        platform::logDamagedFile(path, QStringLiteral("Process-variable list not read: %1 %2").arg(why, path));
         setupReport(0, variablesetup::Unreadable, load);
     };
 
@@ -206,7 +206,8 @@ void Load_Thread::Loading_Variables(int load)
     // a damaged list reaches the table.
     int count = 0;
     {
-        QXmlStreamReader xml(content);
+        platform::XmlBytesReader reader(content);
+        QXmlStreamReader &xml = reader.xml();
         int depth = 0;
         qsizetype textChars = 0; // of the field being read, nested text included
         while (!xml.atEnd()) {
@@ -218,7 +219,7 @@ void Load_Thread::Loading_Variables(int load)
                 damaged(QStringLiteral("more than %1 variables").arg(variablelist::kMaxVariables));
                 return;
             }
-            if ((token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) && depth >= 3
+            if (token == QXmlStreamReader::Characters && depth >= 3
                 && (textChars += xml.text().size()) > variablelist::kMaxFieldChars) {
                 damaged(QStringLiteral("a field longer than %1 characters").arg(variablelist::kMaxFieldChars));
                 return;
@@ -234,17 +235,20 @@ void Load_Thread::Loading_Variables(int load)
     // Second pass: the fields of each ProVar child of the root; BitOff closes
     // a row (an entry without one shares its row with the next entry). A
     // block leaves as soon as its rows are read: the GUI writes it while the
-    // next ones are read.
+    // next ones are read. The table holds `count` rows: a ProVar with many
+    // BitOffs makes no more (the rest would only wait for the GUI, in
+    // memory).
     RowBlockSender<VariableRowCells> sender(
         kRowsPerBlock,
         [this](const VariableRowBlock &block) { handOver([this, block] { emit DDU_MVB_Variable_Rows_Ready(block); }); },
         load);
     VariableRowCells cells;
     bool rowStarted = false;
-    QXmlStreamReader xml(content);
+    platform::XmlBytesReader reader(content);
+    QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inVariable = false;
-    while (!xml.atEnd() && !isInterruptionRequested()) {
+    while (!xml.atEnd() && !isInterruptionRequested() && sender.rows() < count) {
         const auto token = platform::readNextBounded(xml, depth);
         if (token == QXmlStreamReader::EndElement && depth == 1) {
             inVariable = false;
@@ -272,7 +276,7 @@ void Load_Thread::Loading_Variables(int load)
     if (isInterruptionRequested())
         return;
     // The fields read of a last entry without BitOff still make its row.
-    if (rowStarted)
+    if (rowStarted && sender.rows() < count)
         sender.add(cells);
     sender.flush();
     setupReport(count, variablesetup::Finished, load);

@@ -174,6 +174,67 @@ private slots:
         QCOMPARE(deepest, kMaxXmlDepth + 1);
     }
 
+    // No file of the program needs an entity: a document whose DTD declares
+    // one (used or not, internal, external or a parameter entity), or that
+    // refers to one the reader cannot resolve, is an error on the reader,
+    // whether the reference comes between the elements or in a text read
+    // whole. The predefined entities, character references and a bare
+    // DOCTYPE stay. Nothing is expanded on the way: no token's text is
+    // longer than the document.
+    void entitiesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("refused");
+        const QByteArray body = "<r><a>x</a><b>&amp;&lt;&gt;&quot;&apos;&#65;&#x42;</b></r>";
+        QTest::newRow("no DTD, predefined and character references") << body << false;
+        QTest::newRow("bare DOCTYPE") << "<?xml version=\"1.0\"?><!DOCTYPE r>" + body << false;
+        QTest::newRow("DOCTYPE naming an external DTD") << "<!DOCTYPE r SYSTEM \"r.dtd\">" + body << false;
+        QTest::newRow("DTD of attribute defaults only") << "<!DOCTYPE r [<!ATTLIST a n CDATA \"1\">]>" + body
+                                                        << false;
+        QTest::newRow("entity holding markup, used")
+            << QByteArray("<!DOCTYPE r [<!ENTITY m \"<a/><a/><a/>\">]><r>&m;&m;<b>x</b></r>") << true;
+        QTest::newRow("entity declared, never used") << "<!DOCTYPE r [<!ENTITY m \"x\">]>" + body << true;
+        QTest::newRow("empty entity") << QByteArray("<!DOCTYPE r [<!ENTITY m \"\">]><r>&m;<b>&m;</b></r>") << true;
+        QTest::newRow("external entity")
+            << QByteArray("<!DOCTYPE r [<!ENTITY m SYSTEM \"file:///etc/passwd\">]><r><b>&m;</b></r>") << true;
+        QTest::newRow("parameter entity") << "<!DOCTYPE r [<!ENTITY % p \"x\">]>" + body << true;
+        QTest::newRow("parameter entity expanded in the DTD")
+            << "<!DOCTYPE r [<!ENTITY % d \"<!-- " + QByteArray(4000, 'x') + " -->\">" + QByteArray("%d;").repeated(500)
+                   + "]>" + body
+            << true;
+        const QString wide = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!ENTITY m \"<a/>\">]><r>&m;</r>";
+        QTest::newRow("entity in a UTF-16 document")
+            << QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)
+            << true;
+        QTest::newRow("unresolved reference between elements")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r>&m;<b>x</b></r>") << true;
+        QTest::newRow("unresolved reference in a text")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r><b>x&m;y</b></r>") << true;
+    }
+    void entitiesAreRefused()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, refused);
+        // As the program's readers go: token by token, and the texts of the
+        // root's children read whole.
+        QXmlStreamReader xml(document);
+        int depth = 0;
+        qsizetype longest = 0;
+        QStringList texts;
+        while (!xml.atEnd()) {
+            const auto token = readNextBounded(xml, depth);
+            longest = std::max(longest, xml.text().size());
+            if (token == QXmlStreamReader::StartElement && depth == 2) {
+                texts << elementText(xml);
+                --depth;
+            }
+        }
+        QVERIFY2(xml.hasError() == refused, qPrintable(xml.errorString()));
+        QVERIFY(longest <= document.size());
+        if (!refused)
+            QCOMPARE(texts, QStringList({"x", "&<>\"'AB"}));
+    }
+
     void stopSignalsReachTheEventLoop_data()
     {
         QTest::addColumn<int>("signo");

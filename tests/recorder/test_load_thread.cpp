@@ -26,6 +26,7 @@ private slots:
     void ringHeadIsTakenWithTheRead();
     void variableStep();
     void variableStepSendsBlocksInListOrder();
+    void variableRowsStayWithinTheCount();
     void variableStepAlreadyLoadedOrMissing();
     void unreadableListsAreRefused_data();
     void unreadableListsAreRefused();
@@ -277,6 +278,21 @@ void TestLoadThread::variableStepAlreadyLoadedOrMissing()
     run = load(loadstep::ProcessVariables);
     QCOMPARE(run.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Missing)}}));
     QVERIFY(run.variables.isEmpty());
+}
+
+void TestLoadThread::variableRowsStayWithinTheCount()
+{
+    // The table holds the counted rows: a ProVar of many BitOffs, each of
+    // which would close a row, sends no more than the count.
+    f.write(platform::masterDir() + "ProcessVariables.xml",
+            "<List><ProVar><Name>A</Name>" + QByteArray("<BitOff>1</BitOff>").repeated(1000)
+                + "</ProVar><ProVar><Name>B</Name><BitOff>2</BitOff></ProVar></List>");
+    const Run run = load(loadstep::ProcessVariables);
+    QCOMPARE(run.setup, (QList<QList<QVariant>>{{2, int(variablesetup::Counted)}, {2, int(variablesetup::Finished)}}));
+    int rows = 0;
+    for (const VariableRowBlock &block : run.variableBlocks)
+        rows += int(block.rows.size());
+    QCOMPARE(rows, 2);
 }
 
 void TestLoadThread::unreadableListsAreRefused_data()

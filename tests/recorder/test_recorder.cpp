@@ -193,9 +193,64 @@ private slots:
         entries[1].SYMPTOME = QString(faultcatalogue::kMaxTextChars + 1, 's');
         QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), entries));
         FaultCatalogueEntry e;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged \\(Text longer"));
         QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "1", &e), faultcatalogue::Result::Found);
         QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "2", &e), faultcatalogue::Result::NotFound);
         QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "3", &e), faultcatalogue::Result::NotFound);
+    }
+
+    // What the catalogue keeps is bounded by count and by the size of its
+    // texts together: the records past a bound end the reading as a damage
+    // does, those before it stay, and one line says so.
+    void recordsPastABoundEndTheCatalogue_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("textChars");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("more records than kept") << faultcatalogue::kMaxRecords + 1 << 0 << "More than";
+        // Each record's symptom text within its own bound, together past theirs.
+        const int textChars = int(faultcatalogue::kMaxTextChars) - 100;
+        QTest::newRow("texts past their bound together")
+            << int(faultcatalogue::kMaxKeptTextBytes / textChars + 1) << textChars << "Texts longer";
+    }
+    void recordsPastABoundEndTheCatalogue()
+    {
+        QFETCH(int, records);
+        QFETCH(int, textChars);
+        QFETCH(QString, why);
+        const QByteArray symptom(textChars, 's');
+        QByteArray document = "<DDS_MESSAGES>";
+        for (int i = 0; i < records; ++i)
+            document += "<A_KRV_DDS><PROC>FLG1</PROC><STNR>" + QByteArray::number(i) + "</STNR><SYMPTOME>" + symptom
+                        + "</SYMPTOME></A_KRV_DDS>";
+        fx.write(DDS_Catalogue_B_Dir(), document + "</DDS_MESSAGES>");
+        const QRegularExpression damaged("is damaged \\(" + why);
+        QTest::ignoreMessage(QtWarningMsg, damaged);
+        QTest::failOnWarning(damaged);
+        FaultCatalogueEntry e;
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "0", &e), faultcatalogue::Result::Found);
+        QCOMPARE(e.SYMPTOME.size(), textChars);
+        const QString last = QString::number(records - 1);
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", last, &e), faultcatalogue::Result::NotFound);
+    }
+
+    // A record comes back as the file gave it, every field, texts beyond
+    // ASCII and empty ones included.
+    void recordsComeBackWhole()
+    {
+        FaultCatalogueEntry written = testcatalogue::entry("FLG1", 7, QStringLiteral("Überstrom – "));
+        written.ZI.clear();
+        written.BEMERKUNG.clear();
+        QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), {testcatalogue::entry("FLG1", 6), written}));
+        FaultCatalogueEntry read;
+        QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "7", &read), faultcatalogue::Result::Found);
+        for (QString FaultCatalogueEntry::*field :
+             {&FaultCatalogueEntry::PROC, &FaultCatalogueEntry::ProcessorName, &FaultCatalogueEntry::STNR,
+              &FaultCatalogueEntry::SUB, &FaultCatalogueEntry::PR, &FaultCatalogueEntry::ZI,
+              &FaultCatalogueEntry::SIGNALNAME, &FaultCatalogueEntry::R_TEXT, &FaultCatalogueEntry::SCHUTZMASS,
+              &FaultCatalogueEntry::ENTPANNUNG, &FaultCatalogueEntry::FK, &FaultCatalogueEntry::SYMPTOME,
+              &FaultCatalogueEntry::URSACHEN, &FaultCatalogueEntry::BEMERKUNG})
+            QCOMPARE(read.*field, written.*field);
     }
 
     void catalogueRecordsAreMatchedStrictly()
@@ -237,14 +292,14 @@ private slots:
     {
         const QString master = qEnvironmentVariable("DDU_TEST_SOURCE_DIR") + "/tools/sample_tree/data/home/qen/file/master/";
         for (const char *name : {"DDSMessagesVCUA.xml", "DDSMessagesVCUB.xml"}) {
-            QHash<QString, FaultCatalogueEntry> entries;
-            QVERIFY2(faultcatalogue::load(master + name, &entries), name);
-            QVERIFY(entries.size() >= 10);
+            faultcatalogue::Catalogue catalogue;
+            QVERIFY2(faultcatalogue::load(master + name, &catalogue), name);
+            QVERIFY(catalogue.size() >= 10);
             for (const auto &[proc, fault] : {std::pair{"FLG1", "5"}, {"FLG1", "91"}, {"FLG1", "117"}}) {
-                const auto it = entries.constFind(faultcatalogue::key(proc, fault));
-                QVERIFY2(it != entries.constEnd(), name);
-                QVERIFY(!it->R_TEXT.isEmpty());
-                QCOMPARE(it->ProcessorName, QString(proc));
+                FaultCatalogueEntry entry;
+                QVERIFY2(catalogue.find(proc, fault, &entry), name);
+                QVERIFY(!entry.R_TEXT.isEmpty());
+                QCOMPARE(entry.ProcessorName, QString(proc));
             }
         }
     }

@@ -1,6 +1,7 @@
 // Memory of the VCU message catalogue's parse, through the keeper as the
 // display uses it, for the largest catalogues it accepts (a million small
-// elements; texts filling the file) and after the sample catalogue is
+// elements in messages; texts filling the file; one message of the
+// shortest elements, the most a file holds) and after the sample catalogue is
 // restored: the peak resident memory over the process's baseline while the
 // parse runs, what the kept catalogue holds, and what stays after the
 // sample catalogue has replaced it. Prints MB and the parse's time.
@@ -81,6 +82,16 @@ QByteArray textCatalogue()
     return d + "</Messages>\n";
 }
 
+// One message of the shortest kept elements filling the file: the most
+// elements a file within the bound holds, close to kMaxCatalogueElements.
+QByteArray elementCatalogue()
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<Messages><Message><ScreenNumber>10001</ScreenNumber>";
+    const QByteArray tail = "</Message></Messages>\n";
+    const qsizetype lines = (vcumessages::kMaxCatalogueBytes - head.size() - tail.size()) / 8;
+    return head + QByteArray("<Line2/>").repeated(lines) + tail;
+}
+
 void waitParsed(vcumessages::CatalogueKeeper &keeper)
 {
     while (keeper.parsing())
@@ -137,6 +148,7 @@ int main(int argc, char **argv)
     } shapes[] = {
         {"a million small elements", largest.document},
         {"texts filling the file", textCatalogue()},
+        {"the most elements a file holds", elementCatalogue()},
     };
     bool met = true;
     std::printf("process baseline: VmRSS %.1f MB\n", mb(statusKb("VmRSS:")));

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using faulthistory::Record;
 
 namespace {
@@ -51,8 +53,11 @@ class TestFaultHistory : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(dir.isValid());
-        path = dir.filePath("MessagesVCUB_temp.xml");
+        // A folder of its own for each case and row: a file's damage is
+        // logged at most once a second for its path.
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        path = dir->filePath("MessagesVCUB_temp.xml");
         QFile::remove(path);
     }
     void cleanup() { platform::clearFixedNow(); }
@@ -85,7 +90,7 @@ private slots:
         QVERIFY(text.contains("<SUBSYSTEM>\n    <Message>\n        <LocoType>1</LocoType>\n"
                               "        <SubsystemNo>SS01</SubsystemNo>\n        <Time>05/03/2024 13:04:05</Time>\n"
                               "        <FaultCode>F0101P2</FaultCode>\n"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"MessagesVCUB_temp.xml"});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"MessagesVCUB_temp.xml"});
     }
 
     void corruptOrMissingFileStartsAfreshWithTheNewRecord_data()
@@ -102,6 +107,13 @@ private slots:
         QTest::newRow("a text over the bound")
             << "<SUBSYSTEM><Message><LocoType>1</LocoType><SubsystemNo>"
                    + QByteArray(faulthistory::kMaxFieldChars + 1, 'S') + "</SubsystemNo></Message></SUBSYSTEM>";
+        QTest::newRow("more messages than the reader takes")
+            << "<SUBSYSTEM>" + QByteArray("<Message/>").repeated(faulthistory::kMaxFileMessages + 1) + "</SUBSYSTEM>";
+        QTest::newRow("a message of more fields than the reader takes")
+            << "<SUBSYSTEM><Message>" + QByteArray("<Time/>").repeated(faulthistory::kMaxMessageFields + 1)
+                   + "</Message></SUBSYSTEM>";
+        QTest::newRow("an entity")
+            << QByteArray("<!DOCTYPE SUBSYSTEM [<!ENTITY m \"<Message/>\">]><SUBSYSTEM>&m;</SUBSYSTEM>");
     }
 
     void corruptOrMissingFileStartsAfreshWithTheNewRecord()
@@ -109,7 +121,7 @@ private slots:
         QFETCH(QByteArray, before);
         if (before != "-")
             QVERIFY(writeBytes(path, before));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("fault history .* started afresh"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("fault history .* started afresh"));
         QVERIFY(faulthistory::append(kBrake, path));
         QVERIFY(faulthistory::append(kMainPower, path)); // and later records follow it
         QCOMPARE(codes(faulthistory::recordsFor("1", "ALL", path)), (QStringList{"F1003P1", "F0101P2"}));
@@ -208,7 +220,7 @@ private slots:
     {
         QFETCH(bool, folderAtTheName);
         platform::setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(13, 0)));
-        const QString folder = dir.filePath("history");
+        const QString folder = dir->filePath("history");
         const QString history = folder + "/MessagesVCUB_temp.xml";
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QDir().mkpath(folder));
@@ -249,7 +261,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     QString path;
 };
 

@@ -74,6 +74,8 @@ private slots:
     void keeperStopsItsParseWhenItGoes();
     void abandonedParseLeavesTheFileUnread();
     void largestCatalogueIsKeptWhole();
+    void keptElementsAreBoundedByCount_data();
+    void keptElementsAreBoundedByCount();
 };
 
 void TestVcuCatalogue::faultLookup_data()
@@ -255,8 +257,9 @@ void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce_data()
                               + "</Line1>");
     QByteArray longText = good;
     longText.replace(line1, "<Line1>" + QByteArray(kMaxTextChars + 1, 'x') + "</Line1>");
-    // Each 18-byte element expands to 4000 characters: within the text
-    // bound one by one, 8.8 MB together from a file of 40 kB.
+    // Each 18-byte element would expand to 4000 characters: within the text
+    // bound one by one, 8.8 MB together from a file of 40 kB. No entity is
+    // expanded: the document is refused for declaring it.
     QByteArray expanded = good;
     expanded.replace("<?xml version=\"1.0\"?>",
                      "<?xml version=\"1.0\"?><!DOCTYPE Anything [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>");
@@ -268,7 +271,7 @@ void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce_data()
     QTest::newRow("60000 levels inside Line1") << nested;
     QTest::newRow("a text over the bound") << longText;
     QTest::newRow("larger than the bound") << oversized;
-    QTest::newRow("texts together over the bound") << expanded;
+    QTest::newRow("an entity expanding to texts over the bound") << expanded;
 }
 
 void TestVcuCatalogue::damagedFilesAreUnknownAndLoggedOnce()
@@ -395,6 +398,29 @@ void TestVcuCatalogue::largestCatalogueIsKeptWhole()
         QCOMPARE(found.faultMessage.count(QLatin1Char('\n')), 100); // its hundred empty Line2
     }
     QVERIFY(!lookupFault(file, last + 1, kLocos).matched);
+}
+
+// However the document comes (parseCatalogue takes any size), no more
+// than kMaxCatalogueElements elements are kept: one more makes it damaged.
+void TestVcuCatalogue::keptElementsAreBoundedByCount_data()
+{
+    QTest::addColumn<qsizetype>("elements");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("at the bound") << kMaxCatalogueElements << true;
+    QTest::newRow("one over") << kMaxCatalogueElements + 1 << false;
+}
+
+void TestVcuCatalogue::keptElementsAreBoundedByCount()
+{
+    QFETCH(qsizetype, elements);
+    QFETCH(bool, kept);
+    // One message: its ScreenNumber and the shortest kept elements.
+    const QByteArray document = "<Messages><Message><ScreenNumber>7</ScreenNumber>"
+                                + QByteArray("<Line2/>").repeated(elements - 1) + "</Message></Messages>";
+    QString error;
+    const Catalogue catalogue = parseCatalogue(document, &error);
+    QCOMPARE(catalogue.entryCount(), kept ? 1 : 0);
+    QCOMPARE(error.contains(QLatin1String("elements")), !kept);
 }
 
 QTEST_GUILESS_MAIN(TestVcuCatalogue)

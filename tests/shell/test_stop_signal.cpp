@@ -4,6 +4,7 @@
 // controller is brought up, and while the largest catalogue the program
 // accepts is parsed; and with a pipe at every picture while the driver's
 // Diagnosis page is on show.
+#include "display_program.h"
 #include "sample_tree.h"
 #include "support/largest_catalogue.h"
 #include "support/mvb_emulator.h"
@@ -32,109 +33,14 @@
 
 namespace {
 
-// The program's promise: a stop ends it within 2 s. Not stretched under
-// load; a sanitizer build allows its own slowdown.
-constexpr int kStopBoundMs = testsupport::promiseMs(2000);
-// Only against a start or a wait that hangs.
-const int kUpBoundMs = testsupport::scaledMs(60000);
-const int kWaitBoundMs = testsupport::scaledMs(20000);
-// Written by the bus thread each time it opens the controller's link.
-constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
+using displayprogram::kBusThreadLine;
+const int kUpBoundMs = displayprogram::upBoundMs();
+const int kWaitBoundMs = displayprogram::waitBoundMs();
 constexpr char kParseStarts[] = "VCU message catalogue: parsing";
 constexpr char kParseEnds[] = "VCU message catalogue: parsed,";
 // Each reply of the slow controller leaves this late: well within the
 // link's reply timeout, so the bring-up goes on, a command at a time.
 constexpr int kSlowReplyMs = 300;
-
-// The display program in a sample tree, its log gathered as it comes.
-class Program {
-public:
-    explicit Program(const QString &root, const QString &mvbTty = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DDU_ROOT", root);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        if (!mvbTty.isEmpty())
-            env.insert("DDU_MVB_TTY", mvbTty);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-    }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            ::kill(pid(), SIGCONT);
-            process.kill();
-            process.waitForFinished(kWaitBoundMs);
-        }
-    }
-
-    bool start()
-    {
-        process.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
-        return process.waitForStarted(testsupport::scaledMs(10000));
-    }
-    pid_t pid() const { return pid_t(process.processId()); }
-
-    // Reads the log until `done` holds, the program ends or `boundMs` passes.
-    template <typename Done>
-    bool readUntil(Done done, int boundMs)
-    {
-        QDeadlineTimer deadline(boundMs);
-        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
-            process.waitForReadyRead(100);
-            log += process.readAll();
-        }
-        return done();
-    }
-    // Up and running: the bus thread, started by the window after the stop
-    // signals are taken, has written its first line. A slow start must not
-    // meet a signal that still has its default action.
-    bool waitUp()
-    {
-        return readUntil([this] { return log.contains(kBusThreadLine); }, kUpBoundMs);
-    }
-    // Everything the program wrote before it was halted.
-    void readAllWritten()
-    {
-        while (process.waitForReadyRead(100))
-            log += process.readAll();
-        log += process.readAll();
-    }
-    qsizetype count(const char *line) const { return log.count(line); }
-
-    // Signals `signo` and waits for the end within the program's promise.
-    bool stoppedWithinPromise(int signo, qint64 *tookMs, bool resume = false)
-    {
-        QElapsedTimer took;
-        took.start();
-        if (::kill(pid(), signo) != 0 || (resume && ::kill(pid(), SIGCONT) != 0))
-            return false;
-        const bool ended = process.waitForFinished(kStopBoundMs);
-        *tookMs = took.elapsed();
-        log += process.readAll();
-        return ended;
-    }
-
-    // The orderly stop's marks: exit code 0, the signal and every thread.
-    void verifyOrderlyStop(int signo)
-    {
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), tail());
-        QVERIFY2(log.contains("All threads stopped"), tail());
-    }
-    const char *tail()
-    {
-        tail_ = log.right(2000);
-        return tail_.constData();
-    }
-
-    QProcess process;
-    QByteArray log;
-
-private:
-    QByteArray tail_;
-};
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -167,7 +73,7 @@ private slots:
     void signalStopsAllThreads()
     {
         QFETCH(int, signo);
-        Program program(tree->path());
+        DisplayProgram program(tree->path());
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         qint64 took = 0;
@@ -187,7 +93,7 @@ private slots:
         slow.delayMs = kSlowReplyMs;
         emulator.addFault(slow);
 
-        Program program(tree->path(), emulator.devicePath());
+        DisplayProgram program(tree->path(), {emulator.devicePath(), {}});
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         // Under way: some commands answered, the controller not yet up.
@@ -205,7 +111,7 @@ private slots:
     {
         const QString catalogue = tree->filePath("home/qen/file/master/MessagesVCUB.xml");
         QVERIFY(writeFile(catalogue, testsupport::largestCatalogue().document));
-        Program program(tree->path());
+        DisplayProgram program(tree->path());
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         // Until a parse is caught in flight: the one at start, or one of a
@@ -284,7 +190,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(fault + QStringLiteral("DateTimeOff_Duplicate")).isFile(), 10000);
         QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
         // The program's promise, not stretched under load.
-        QVERIFY2(program.waitForFinished(kStopBoundMs), "the program did not stop within 2 s");
+        QVERIFY2(program.waitForFinished(displayprogram::kStopBoundMs), "the program did not stop within 2 s");
         log += program.readAll();
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(log.contains("All threads stopped"), log.right(2000).constData());
@@ -309,7 +215,7 @@ private slots:
         QVERIFY(vehicle.load(QStringLiteral("0 page %1\n").arg(int(vcu_page::Diagnosis))));
         vehicle.publish();
 
-        Program program(tree->path(), emulator.devicePath());
+        DisplayProgram program(tree->path(), {emulator.devicePath(), {}});
         // A program held by a pipe is freed at the end, so the test ends.
         const auto release = qScopeGuard([&] {
             while (program.process.state() != QProcess::NotRunning && !program.process.waitForFinished(100)) {

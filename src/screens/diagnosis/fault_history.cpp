@@ -48,7 +48,8 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
         *why = QStringLiteral("unreadable");
         return false;
     }
-    QXmlStreamReader xml(bytes);
+    platform::XmlBytesReader reader(bytes);
+    QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inMessage = false;
     bool sawRoot = false;
@@ -63,9 +64,15 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
             sawRoot = true;
         } else if (depth == 2) {
             inMessage = xml.name() == kMessage;
-            if (inMessage)
+            if (inMessage && messages->size() >= kMaxFileMessages)
+                xml.raiseError(QStringLiteral("more than %1 messages").arg(kMaxFileMessages));
+            else if (inMessage)
                 messages->append(Message());
         } else if (depth == 3 && inMessage) {
+            if (messages->last().size() >= kMaxMessageFields) {
+                xml.raiseError(QStringLiteral("a message of more than %1 fields").arg(kMaxMessageFields));
+                continue;
+            }
             const QString name = xml.name().toString();
             const QString text = platform::elementText(xml, kMaxFieldChars);
             --depth; // elementText consumed the end element
@@ -205,7 +212,7 @@ void reload(Kept &k, const QString &path)
     QVector<Message> messages;
     QString why;
     if (!readMessages(path, &messages, &why)) {
-        qDebug() << "fault history" << path << "unusable (" << why << "): started afresh";
+        platform::logDamagedFile(path, QStringLiteral("fault history %1 unusable (%2): started afresh").arg(path, why));
         return;
     }
     for (const Message &m : messages)
@@ -266,7 +273,8 @@ QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, co
     QVector<Message> messages;
     QString why;
     if (!readMessages(path, &messages, &why)) {
-        qDebug() << "fault history" << path << "not read:" << why;
+        platform::logDamagedFile(path,
+                                 QStringLiteral("fault history %1 unusable (%2): no records listed").arg(path, why));
         return records;
     }
     const bool all = subsystemCode == QLatin1String("ALL");

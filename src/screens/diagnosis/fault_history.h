@@ -28,6 +28,11 @@ constexpr qint64 kMaxRecordBytes = 256 * 1024;
 constexpr qsizetype kMaxFieldChars = 4096;
 // The largest file the reader takes: twice what the writer ever writes.
 constexpr qint64 kMaxFileBytes = 2 * kMaxRecordBytes;
+// The most Message elements, and fields in one, the reader takes: the
+// writer's records take some 190 bytes each even with empty fields, so
+// kMaxRecordBytes holds about 1,400 of them, each with five fields.
+constexpr int kMaxFileMessages = 4096;
+constexpr int kMaxMessageFields = 16;
 
 struct Record {
     QString locoType;    // "1" or "2"
@@ -46,14 +51,17 @@ QByteArray emptyDocument();
 bool reset(const QString &path = historyPath());
 
 // Appends one record, dropping the oldest ones beyond kMaxRecordBytes. A
-// file that is missing, damaged (not well-formed, too deep, a text over
-// kMaxFieldChars, larger than kMaxFileBytes) or has no `SUBSYSTEM` root is
-// started afresh (with a log line) and the record kept. GUI thread.
+// file that is missing, damaged (not well-formed, too deep, an entity, a
+// text over kMaxFieldChars, more than kMaxFileMessages messages or
+// kMaxMessageFields fields in one, larger than kMaxFileBytes) or has no
+// `SUBSYSTEM` root is started afresh (with a log line, at most one a second
+// for the file) and the record kept. GUI thread.
 bool append(const Record &record, const QString &path = historyPath());
 
 // The records of locomotive `loco` ("1" or "2") whose subsystem text
 // contains `subsystemCode` ("SS01" .. "SS19"), or all of that locomotive's
-// records for "ALL", oldest first. A missing or damaged file has none.
+// records for "ALL", oldest first. A missing or damaged file has none (and a
+// log line, at most one a second for the file).
 QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, const QString &path = historyPath());
 
 } // namespace faulthistory

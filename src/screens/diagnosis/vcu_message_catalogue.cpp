@@ -116,11 +116,12 @@ public:
     CatalogueParser(QXmlStreamReader &xml, qint64 sizeHint) : xml_(xml)
     {
         const size_t bytes = size_t(std::clamp<qint64>(sizeHint, 0, kMaxCatalogueBytes));
-        // Entities may make the texts longer than the file: up to their bound.
+        // A file that grows while it is read may bring more texts than its
+        // size said: up to their bound.
         catalogue_.texts_.reserve(size_t(kMaxCatalogueBytes));
         // No kept element is shorter than "<Line1/>", no ScreenNumber than
         // "<ScreenNumber/>", no entry than "<Message><ScreenNumber/></Message>".
-        catalogue_.elements_.reserve(bytes / 8);
+        catalogue_.elements_.reserve(std::min(bytes / 8, size_t(kMaxCatalogueElements)));
         numbers_.reserve(bytes / 15);
         catalogue_.entryStarts_.reserve(bytes / 34);
     }
@@ -154,7 +155,6 @@ private:
             }
             break;
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
             // The element's whole text, its children's included.
             if (collecting_) {
                 if (text_.size() + xml_.text().size() > kMaxTextChars) {
@@ -180,6 +180,13 @@ private:
         collecting_ = kind && (entryOpen_ || *kind == Kind::ScreenNumber);
         if (!collecting_)
             return;
+        // Every entry and number is a kept element too: this one bound
+        // holds all the arrays.
+        if (qsizetype(catalogue_.elements_.size()) >= kMaxCatalogueElements) {
+            xml_.raiseError(QStringLiteral("More than %1 elements").arg(kMaxCatalogueElements));
+            collecting_ = false;
+            return;
+        }
         if (!entryOpen_) {
             catalogue_.entryStarts_.push_back(quint32(catalogue_.elements_.size()));
             entryOpen_ = true;
@@ -228,7 +235,8 @@ private:
 
 Catalogue parseCatalogue(const QByteArray &document, QString *error)
 {
-    QXmlStreamReader xml(document);
+    platform::XmlBytesReader reader(document);
+    QXmlStreamReader &xml = reader.xml();
     CatalogueParser parser(xml, document.size());
     if (parser.run({}) != ParseEnd::Complete) {
         if (error)
@@ -347,17 +355,16 @@ bool CatalogueFile::parseFrom(QFile &file, qint64 size, const std::atomic<bool> 
     QXmlStreamReader xml(&file);
     CatalogueParser parser(xml, size);
     const auto stop = [&] {
-        // A file that grows while it is read is held to the same bound.
-        if (file.pos() > kMaxCatalogueBytes && !xml.hasError())
-            xml.raiseError(QStringLiteral("File larger than %1 bytes").arg(kMaxCatalogueBytes));
+        platform::grewPastBound(xml, file, kMaxCatalogueBytes);
         return abandon && abandon->load(std::memory_order_relaxed);
     };
     switch (parser.run(stop)) {
     case ParseEnd::Abandoned:
         return false;
     case ParseEnd::Failed:
-        qWarning().noquote() << "VCU message catalogue" << path_ << "is damaged (" << xml.errorString()
-                             << "): every message is unknown";
+        platform::logDamagedFile(path_, QStringLiteral("VCU message catalogue %1 is damaged (%2): every message is "
+                                                       "unknown")
+                                            .arg(path_, xml.errorString()));
         break;
     case ParseEnd::Complete:
         catalogue_ = parser.take();

@@ -14,12 +14,12 @@
 // never waits while a large catalogue is parsed.
 //
 // The file comes with the vehicle's data and may be damaged: it is read
-// only up to kMaxCatalogueBytes, without recursion and to a bounded depth,
-// no element text may exceed kMaxTextChars and the texts together may not
-// exceed kMaxCatalogueBytes (entities declared in the document could
-// otherwise multiply them). A catalogue that breaks one of these bounds,
-// or is not well-formed, has no entries (every number is unknown), and
-// says so once in the log.
+// only up to kMaxCatalogueBytes, without recursion, to a bounded depth and
+// without entities (platform/xml_reading.h), no element text may exceed
+// kMaxTextChars, the texts together may not exceed kMaxCatalogueBytes and
+// no more than kMaxCatalogueElements elements are kept. A catalogue that
+// breaks one of these bounds, or is not well-formed, has no entries (every
+// number is unknown), and says so once in the log.
 //
 // The file is parsed as it is read, never held whole, and only what a
 // lookup reads is kept, compactly: a catalogue at the size bound may hold a
@@ -67,10 +67,13 @@ inline const char kLocoPlaceholder[] = "{0:00000}";
 // ScreenNumber) with the elements a lookup reads, in document order from
 // the first ScreenNumber on; other elements are not kept. The texts lie
 // one after the other in one UTF-8 array and each element is its kind and
-// where its text ends, so the catalogue costs about the size of its texts
-// plus 8 bytes an element, whatever their number. The arrays are pages of
-// their own (platform::PageAllocator): a catalogue that goes gives its
-// memory back to the system at once.
+// where its text ends, so the catalogue costs the size of its texts plus 8
+// bytes an element, and 4 bytes an entry and 8 a number to find them by.
+// No kept element takes fewer bytes of the file than of this memory, so a
+// catalogue costs about its file's size at most, and kMaxCatalogueElements
+// holds the number of elements whatever the reader is given. The arrays are
+// pages of their own (platform::PageAllocator): a catalogue that goes gives
+// its memory back to the system at once.
 class Catalogue {
 public:
     // The elements a lookup reads.
@@ -110,12 +113,15 @@ private:
 
 // Far more than a catalogue of every message the vehicle raises holds.
 constexpr qint64 kMaxCatalogueBytes = 8 * 1024 * 1024;
+// The most kept elements: what a file of the size bound holds at most, as
+// no kept element is shorter than "<Line1/>".
+constexpr qsizetype kMaxCatalogueElements = kMaxCatalogueBytes / 8;
 // Far more than a pop-up line or an advice page shows.
 constexpr qsizetype kMaxTextChars = 4096;
 
 // Parses a catalogue document. A document that is not well-formed, nests
-// deeper than the XML readers' bound or breaks a text bound has no entries;
-// `error`, when given, says why.
+// deeper than the XML readers' bound, declares an entity or breaks a text
+// or element bound has no entries; `error`, when given, says why.
 Catalogue parseCatalogue(const QByteArray &document, QString *error = nullptr);
 
 // What a fault lookup found. `matched` false with `readable` true is the

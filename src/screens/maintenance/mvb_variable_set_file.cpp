@@ -88,7 +88,8 @@ QString *fieldOf(Signal &s, const QString &element)
 // Reads the signals; false (with `error`) when the document is damaged.
 bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
 {
-    QXmlStreamReader xml(content);
+    platform::XmlBytesReader reader(content);
+    QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inSignals = false;
     int started = 0; // Telegram elements seen, the taken ones and the dropped ones
@@ -138,10 +139,6 @@ bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
     return true;
 }
 
-// The largest set file: twenty signals with long names are a few kilobytes;
-// a pendrive's file may carry more signals and comments, but never this much.
-constexpr qint64 kMaxSetFileBytes = 64 * 1024;
-
 } // namespace
 
 ReadSet readSetFile(const QString &name)
@@ -169,7 +166,8 @@ ReadSet readSetFile(const QString &name)
     }
     QString error;
     if (!readSignals(content, out, &error)) {
-        qWarning().noquote() << "Signal set" << path << "is damaged (" << error << "): no signal taken";
+        platform::logDamagedFile(path,
+                                 QStringLiteral("Signal set %1 is damaged (%2): no signal taken").arg(path, error));
         ReadSet damaged;
         damaged.status = ReadSet::Damaged;
         return damaged;

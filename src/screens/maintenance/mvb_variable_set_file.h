@@ -36,6 +36,9 @@ namespace signalset {
 
 // The display's rows; the most signals a set shows.
 constexpr int kMaxSignals = 20;
+// The largest set file: twenty signals with long names are a few kilobytes;
+// a pendrive's file may carry more signals and comments, but never this much.
+constexpr qint64 kMaxSetFileBytes = 64 * 1024;
 
 // One signal as the browser's columns 1 to 6 hold it.
 struct Signal {

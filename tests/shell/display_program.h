@@ -1,0 +1,148 @@
+#pragma once
+// The display program itself (the test's edition, from the folder of both
+// programs, DDU_PROGRAM_DIR) started on a tree as a child process, its log
+// gathered as it comes; what it promises at any moment: SIGTERM, SIGINT and
+// SIGHUP end it in order (every thread stopped, exit status 0) within 2 s.
+
+#include "platform/edition.h"
+#include "support/promise_time.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <sys/types.h>
+
+#ifndef DDU_PROGRAM_DIR
+#error "DDU_PROGRAM_DIR names the folder of the display programs"
+#endif
+
+namespace displayprogram {
+
+// The program's promise: a stop ends it within 2 s. Not stretched under
+// load; a sanitizer build allows its own slowdown.
+constexpr int kStopBoundMs = testsupport::promiseMs(2000);
+// Only against a start or a wait that hangs.
+inline int upBoundMs() { return testsupport::scaledMs(60000); }
+inline int waitBoundMs() { return testsupport::scaledMs(20000); }
+// Written by the bus thread each time it opens the controller's link.
+constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
+
+} // namespace displayprogram
+
+class DisplayProgram {
+public:
+    struct Links {
+        QString mvb;    // DDU_MVB_TTY: the controller's terminal
+        QString keypad; // DDU_KEYPAD_TTY: the keypad's terminal
+    };
+
+    explicit DisplayProgram(const QString &root, const Links &links = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DDU_ROOT", root);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!links.mvb.isEmpty())
+            env.insert("DDU_MVB_TTY", links.mvb);
+        if (!links.keypad.isEmpty())
+            env.insert("DDU_KEYPAD_TTY", links.keypad);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~DisplayProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid(), SIGCONT);
+            process.kill();
+            process.waitForFinished(displayprogram::waitBoundMs());
+        }
+    }
+    DisplayProgram(const DisplayProgram &) = delete;
+    DisplayProgram &operator=(const DisplayProgram &) = delete;
+
+    bool start()
+    {
+        process.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
+        return process.waitForStarted(testsupport::scaledMs(10000));
+    }
+    pid_t pid() const { return pid_t(process.processId()); }
+
+    // Reads the log until `done` holds, the program ends or `boundMs` passes.
+    template <typename Done>
+    bool readUntil(Done done, int boundMs)
+    {
+        QDeadlineTimer deadline(boundMs);
+        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+            process.waitForReadyRead(100);
+            log += process.readAll();
+        }
+        return done();
+    }
+    // Up and running: the bus thread, started by the window after the stop
+    // signals are taken, has written its first line. A slow start must not
+    // meet a signal that still has its default action.
+    bool waitUp()
+    {
+        return readUntil([this] { return log.contains(displayprogram::kBusThreadLine); },
+                         displayprogram::upBoundMs());
+    }
+    // Everything the program wrote before it was halted.
+    void readAllWritten()
+    {
+        while (process.waitForReadyRead(100))
+            log += process.readAll();
+        log += process.readAll();
+    }
+    qsizetype count(const char *line) const { return log.count(line); }
+
+    // A figure of /proc/<pid>/status in kB ("VmHWM:" the peak resident
+    // memory, "VmRSS:" the present one); -1 once the program has ended.
+    long statusKb(const char *name) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (process.state() != QProcess::Running || !status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
+
+    // Signals `signo` and waits for the end within the program's promise.
+    bool stoppedWithinPromise(int signo, qint64 *tookMs, bool resume = false)
+    {
+        QElapsedTimer took;
+        took.start();
+        if (::kill(pid(), signo) != 0 || (resume && ::kill(pid(), SIGCONT) != 0))
+            return false;
+        const bool ended = process.waitForFinished(displayprogram::kStopBoundMs);
+        *tookMs = took.elapsed();
+        log += process.readAll();
+        return ended;
+    }
+
+    // The orderly stop's marks: exit code 0, the signal and every thread.
+    void verifyOrderlyStop(int signo)
+    {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), tail());
+        QVERIFY2(log.contains("All threads stopped"), tail());
+    }
+    const char *tail()
+    {
+        tail_ = log.right(2000);
+        return tail_.constData();
+    }
+
+    QProcess process;
+    QByteArray log;
+
+private:
+    QByteArray tail_;
+};
