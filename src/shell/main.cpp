@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPixmapCache>
+#include <QTimer>
 
 #include <memory>
 
@@ -60,6 +61,9 @@ int main(int argc, char *argv[])
     recorder->start(QThread::InheritPriority);
 
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    // Written once the start-up is over and the event loop serves events:
+    // from here a stop costs only the stop itself.
+    QTimer::singleShot(0, [] { qInfo("Display up: the window is shown and events are served"); });
 
     const int result = app.exec();
 

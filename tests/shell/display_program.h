@@ -32,6 +32,8 @@ inline int upBoundMs() { return testsupport::scaledMs(60000); }
 inline int waitBoundMs() { return testsupport::scaledMs(20000); }
 // Written by the bus thread each time it opens the controller's link.
 constexpr char kBusThreadLine[] = "SIU:Initializing UART...";
+// Written by the GUI thread once the start-up is over and it serves events.
+constexpr char kUpLine[] = "Display up:";
 
 } // namespace displayprogram
 
@@ -83,13 +85,16 @@ public:
         }
         return done();
     }
-    // Up and running: the bus thread, started by the window after the stop
-    // signals are taken, has written its first line. A slow start must not
-    // meet a signal that still has its default action.
+    // Up and running: the start-up is over (the GUI thread serves events)
+    // and the bus thread, started by the window after the stop signals are
+    // taken, has written its first line. A signal then meets its handler,
+    // and the time until the end is the stop's own, not the rest of a start
+    // that a loaded machine stretches.
     bool waitUp()
     {
-        return readUntil([this] { return log.contains(displayprogram::kBusThreadLine); },
-                         displayprogram::upBoundMs());
+        return readUntil(
+            [this] { return log.contains(displayprogram::kUpLine) && log.contains(displayprogram::kBusThreadLine); },
+            displayprogram::upBoundMs());
     }
     // Everything the program wrote before it was halted.
     void readAllWritten()

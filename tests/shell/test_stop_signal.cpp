@@ -14,7 +14,6 @@
 #include "platform/edition.h"
 #include "shell/screen_ids.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,7 +32,6 @@
 
 namespace {
 
-using displayprogram::kBusThreadLine;
 const int kUpBoundMs = displayprogram::upBoundMs();
 const int kWaitBoundMs = displayprogram::waitBoundMs();
 constexpr char kParseStarts[] = "VCU message catalogue: parsing";
@@ -162,38 +160,23 @@ private slots:
         QFile::remove(pipe);
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
 
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DDU_ROOT", root.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile), {});
-        QVERIFY2(program.waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.errorString()));
+        DisplayProgram program(root.path());
         // A program held by the pipe is freed at the end, so the test ends.
         const auto release = qScopeGuard([&] {
-            while (program.state() != QProcess::NotRunning && !program.waitForFinished(100)) {
+            while (program.process.state() != QProcess::NotRunning && !program.process.waitForFinished(100)) {
                 const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0)
                     ::close(fd);
-                program.kill();
+                program.process.kill();
             }
         });
-        QByteArray log;
-        QDeadlineTimer up(kUpBoundMs);
-        while (!log.contains(kBusThreadLine) && program.state() == QProcess::Running && !up.hasExpired()) {
-            program.waitForReadyRead(200);
-            log += program.readAll();
-        }
-        QVERIFY2(log.contains(kBusThreadLine), log.right(2000).constData());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
         // The recorder has started up too: it has made the stamp files afresh.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(fault + QStringLiteral("DateTimeOff_Duplicate")).isFile(), 10000);
-        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
-        // The program's promise, not stretched under load.
-        QVERIFY2(program.waitForFinished(displayprogram::kStopBoundMs), "the program did not stop within 2 s");
-        log += program.readAll();
-        QCOMPARE(program.exitCode(), 0);
-        QVERIFY2(log.contains("All threads stopped"), log.right(2000).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(fault + QStringLiteral("DateTimeOff_Duplicate")).isFile(), kWaitBoundMs);
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
     }
 
     // A pipe at every picture of the image folder (whose open would wait for
