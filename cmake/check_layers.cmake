@@ -1,5 +1,5 @@
 # Checks that the layers under a source folder include one way.
-#   cmake -DSOURCE_DIR=<folder holding platform/, mvb/, ...> -P check_layers.cmake
+#   cmake -DSOURCE_DIRS=<folder holding platform/, mvb/, ...> -P check_layers.cmake
 # The layers from the bottom up; a file in one layer may include files of its
 # own layer and of the layers below it, never of one above. Includes of other
 # folders (Qt, generated forms, ...) are not ours and not checked.
@@ -14,13 +14,12 @@ set(DDU_SHELL_ROOT "screens/screen_list.h")
 # only the slot forwarders (members of MainWindow, *_slots.cpp) include it.
 set(DDU_WINDOW_HEADER "shell/mainwindow.h")
 
-get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-if(NOT IS_DIRECTORY "${SOURCE_DIR}")
-  message(FATAL_ERROR "check_layers: no source folder '${SOURCE_DIR}'")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/source_check.cmake")
+ddu_source_folders(check_layers folders)
 
 set(violations "")
 set(checked 0)
+foreach(SOURCE_DIR IN LISTS folders)
 foreach(layer IN LISTS DDU_LAYERS)
   list(FIND DDU_LAYERS ${layer} level)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
@@ -47,11 +46,6 @@ foreach(layer IN LISTS DDU_LAYERS)
   endforeach()
 endforeach()
 
-if(checked EQUAL 0)
-  message(FATAL_ERROR "check_layers: no sources found under ${SOURCE_DIR}")
-endif()
-if(violations)
-  list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Layer order broken:\n  ${text}")
-endif()
-message(STATUS "Layers include one way (${checked} files checked)")
+endforeach()
+
+ddu_source_check_report(check_layers "${checked}" "${violations}" "Layer order broken" "Layers include one way")

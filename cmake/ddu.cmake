@@ -258,3 +258,22 @@ function(ddu_form_builder)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES COMPILE_OPTIONS "-O0;-g1")
 endfunction()
+
+# ddu_source_check(<name> <script> FOLDERS <folder>... FIXTURE <folder>
+#                  CATCHES <regex> SPARES <regex>)
+# A check of the sources (cmake -P cmake/<script>, handed its folders as
+# SOURCE_DIRS) run as the test <name>, and the same check run over a fixture
+# tree as <name>_catches_it: that one must fail, its report matching CATCHES
+# (each offending place) and nothing matching SPARES (what the check must
+# let pass), so a check that stopped seeing anything fails too.
+function(ddu_source_check name script)
+  cmake_parse_arguments(ARG "" "FIXTURE;CATCHES;SPARES" "FOLDERS" ${ARGN})
+  list(JOIN ARG_FOLDERS "$<SEMICOLON>" folders)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIRS=${folders}" -P ${CMAKE_SOURCE_DIR}/cmake/${script})
+  add_test(NAME ${name}_catches_it
+    COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIRS=${ARG_FIXTURE}" -P ${CMAKE_SOURCE_DIR}/cmake/${script})
+  set_tests_properties(${name}_catches_it PROPERTIES
+    PASS_REGULAR_EXPRESSION "${ARG_CATCHES}"
+    FAIL_REGULAR_EXPRESSION "${ARG_SPARES}")
+endfunction()

@@ -12,11 +12,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #ifndef DDU_PROGRAM_DIR
 #error "DDU_PROGRAM_DIR names the folder of the display programs"
@@ -104,6 +107,22 @@ public:
         log += process.readAll();
     }
     qsizetype count(const char *line) const { return log.count(line); }
+
+    // Ends a program that a pipe may hold (a test that failed with the
+    // program waiting to open one): each pipe is opened for a moment from
+    // the writing side, which frees a reader's open, and the program is
+    // killed, until it has ended, so the test ends too.
+    void freeFromPipes(const QStringList &pipes)
+    {
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(100)) {
+            for (const QString &pipe : pipes) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            process.kill();
+        }
+    }
 
     // A figure of /proc/<pid>/status in kB ("VmHWM:" the peak resident
     // memory, "VmRSS:" the present one); -1 once the program has ended.

@@ -50,6 +50,15 @@ void writeLiveImage(ProcessImage &img)
     img.MVB_LOCO2_Show = 1;
 }
 
+// A live image of locomotive `loco` running at `speed` km/h.
+void writeLiveSpeed(ProcessImage &img, const QString &loco, int speed)
+{
+    writeLiveImage(img);
+    img.MVB_Loco1_NO_String = loco;
+    img.MVB_Speed = speed;
+    img.MVB_Speed_String = QString::number(speed);
+}
+
 } // namespace
 
 class TestHomePage : public QObject {
@@ -405,11 +414,9 @@ void TestHomePage::speedNotKnownShowsNoNumberNorAlarm()
     QGauge &gauge = *f.ui().gaugeWidget_4;
     QLCDNumber &readOut = *gauge.numericIndicator();
     ProcessImage &img = guiImage();
-    writeLiveImage(img);
-    img.MVB_Loco1_NO_String = loco;
+    // No speed before (-1): the display is never shown this image.
+    writeLiveSpeed(img, loco, qMax(before, 0));
     if (before >= 0) {
-        img.MVB_Speed = before;
-        img.MVB_Speed_String = QString::number(before);
         f.tick();
         QCOMPARE(readOut.value(), double(before));
         QVERIFY(showsADigit(readOut));
@@ -426,10 +433,7 @@ void TestHomePage::speedNotKnownShowsNoNumberNorAlarm()
     QVERIFY(!showsADigit(readOut));
     QVERIFY(!showsAlarmRed(gauge));
 
-    writeLiveImage(img);
-    img.MVB_Loco1_NO_String = loco;
-    img.MVB_Speed = back;
-    img.MVB_Speed_String = QString::number(back);
+    writeLiveSpeed(img, loco, back);
     f.tick();
     QVERIFY(showsADigit(readOut));
     QCOMPARE(readOut.value(), double(back));
@@ -472,10 +476,7 @@ void TestHomePage::readOutColourFollowsTheLimit()
     QGauge &gauge = *f.ui().gaugeWidget_4;
     QLCDNumber &readOut = *gauge.numericIndicator();
     ProcessImage &img = guiImage();
-    writeLiveImage(img);
-    img.MVB_Speed = speed;
-    img.MVB_Speed_String = QString::number(speed);
-    img.MVB_Loco1_NO_String = locoBefore;
+    writeLiveSpeed(img, locoBefore, speed);
     f.tick();
     QCOMPARE(showsAlarmRed(readOut), alarmBefore);
     QCOMPARE(showsAlarmRed(gauge), alarmBefore);

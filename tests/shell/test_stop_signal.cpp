@@ -161,15 +161,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
 
         DisplayProgram program(root.path());
-        // A program held by the pipe is freed at the end, so the test ends.
-        const auto release = qScopeGuard([&] {
-            while (program.process.state() != QProcess::NotRunning && !program.process.waitForFinished(100)) {
-                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                    ::close(fd);
-                program.process.kill();
-            }
-        });
+        const auto release = qScopeGuard([&] { program.freeFromPipes({pipe}); });
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         // The recorder has started up too: it has made the stamp files afresh.
@@ -199,17 +191,7 @@ private slots:
         vehicle.publish();
 
         DisplayProgram program(tree->path(), {emulator.devicePath(), {}});
-        // A program held by a pipe is freed at the end, so the test ends.
-        const auto release = qScopeGuard([&] {
-            while (program.process.state() != QProcess::NotRunning && !program.process.waitForFinished(100)) {
-                for (const QString &pipe : std::as_const(pipes)) {
-                    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0)
-                        ::close(fd);
-                }
-                program.process.kill();
-            }
-        });
+        const auto release = qScopeGuard([&] { program.freeFromPipes(pipes); });
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         // This display is DDU1 (the sample tree's saved cab): it reports the
