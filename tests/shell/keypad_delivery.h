@@ -8,7 +8,6 @@
 #include "input/keypad_link.h"
 #include "support/keypad_double.h"
 
-#include <QDeadlineTimer>
 #include <QtTest>
 
 // `sent` counts the bytes sent over the link so far; it is updated here.
@@ -19,11 +18,6 @@ inline bool deliverKeys(KeypadDouble &controller, const MainWindow &window, qint
     sent += bytes.size();
     const int end = int(sent % KeypadFrameParser::kRingSize);
     const KeypadFrameParser &parser = window.keypad()->parser();
-    QDeadlineTimer deadline(testsupport::scaledMs(20000));
-    while (parser.writePosition() != end || parser.readPosition() != end) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor([&] { return parser.writePosition() == end && parser.readPosition() == end; },
+                           testsupport::scaledMs(20000));
 }

@@ -154,9 +154,7 @@ QString readProcessVariables()
                      [&](const VariableRowBlock &block) { rows += int(block.rows.size()); });
     QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { ended = true; });
     loader.request(loadstep::ProcessVariables);
-    QDeadlineTimer deadline(testsupport::scaledMs(30000));
-    while (!ended && !deadline.hasExpired())
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return ended; }, testsupport::scaledMs(30000));
     loader.wait(testsupport::scaledMs(5000));
     // Refused whole: the page says "File Not Readable", no row reaches it.
     return takenUnless(stages == QList<int>{variablesetup::Unreadable} && rows == 0,
@@ -318,9 +316,9 @@ bool press(KeypadDouble &keypad, const QString &route)
         for (int i = 0, n = parts.value(1, QStringLiteral("1")).toInt(); i < n; ++i) {
             if (!codes.contains(parts[0]) || !keypad.sendFrame(codes[parts[0]]))
                 return false;
-            QDeadlineTimer read(testsupport::scaledMs(10000));
-            while (keypad.pendingBytes() > 0 && !read.hasExpired())
-                QTest::qWait(10);
+            if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, testsupport::scaledMs(10000)))
+                return false;
+            // The next key a hand's time later, as the keypad is pressed.
             QTest::qWait(kKeyPaceMs);
         }
     }
