@@ -176,6 +176,10 @@ function(ddu_add_test_entry entry program timeout)
   set(test_root ${CMAKE_BINARY_DIR}/test-roots/${entry})
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
+  # The entry's limit is the one bound against a hang: the test library's
+  # own limit for a test function (5 minutes unless set) must not end a
+  # function sooner, as it did a long table under a sanitizer.
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${timeout}000")
   list(APPEND env ${DDU_SANITIZER_TEST_ENV})
   if(DDU_SANITIZERS)
     # Set only here, so that in a plain build the caller's value
