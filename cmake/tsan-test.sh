@@ -41,7 +41,13 @@
 # - or one of its accesses was made first in the time-zone code of the C
 #   library (tzset and its helpers: their own state, under a lock of the C
 #   library) and every other access was made inside Qt or the C library, has
-#   no frame at all or lost its stack.
+#   no frame at all or lost its stack;
+# - or it has two accesses: an atomic decrement of the reference count of
+#   Qt's implicitly shared data (a QString of a bus image, released on the
+#   bus thread) and the free of that data made inside Qt (the copy the GUI
+#   thread held, released last). The free follows the decrement that took
+#   the count to zero, in Qt's own code, which orders it after every
+#   earlier one; the sanitizer sees the earlier one but not the last.
 # An access with only Qt frames on a thread that our code started (its
 # "created by" stack holds a frame of our programs) counts as ours when a
 # function of ours was running on it: the sanitizer records our functions
@@ -101,6 +107,8 @@ for log in "$logdir"/report.*; do
         qt_threads = qt_threads " " section_thread " "
       } else if (in_access && (headed || lines > 0)) {
         sections++
+        if (section_free_in_qt) free_sections++
+        if (section_atomic && section_deref) release_sections++
         if (lines == 0) frameless_sections++
         if (first_module ~ /^(libQt6|libc\.so)/) {
           qt_first_sections++
@@ -119,6 +127,7 @@ for log in "$logdir"/report.*; do
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0
+      section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
     }
     function finish(   t, i) {
       close_section()
@@ -159,14 +168,16 @@ for log in "$logdir"/report.*; do
       if (sections > 0 && (qt_sections == sections \
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
           || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
-          || (sync_block && qt_first_sections + lost_sections == sections))) qt_only++
+          || (sync_block && qt_first_sections + lost_sections == sections) \
+          || (sections == 2 && free_sections == 1 && release_sections == 1))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
     /^WARNING: ThreadSanitizer:/ {
       if (in_report) finish()
       in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
-      frameless_sections = 0; tz_side = 0
+      frameless_sections = 0; tz_side = 0; free_sections = 0; release_sections = 0
+      section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; qt_threads = ""; alone_side = 0
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
@@ -183,6 +194,7 @@ for log in "$logdir"/report.*; do
         # taken.
         in_access = !($0 ~ /^  (Location|Thread|As if synchronized)/ || ($0 ~ /^  Mutex / && $0 !~ / acquired /))
         headed = 1
+        section_atomic = ($0 ~ /^  (Previous )?atomic write /)
         if (match($0, / by thread T[0-9]+/)) section_thread = substr($0, RSTART + 11, RLENGTH - 11)
         else if ($0 ~ / by main thread/) section_thread = "main"
         in_location = ($0 ~ /^  Location is heap block/); location_seen = 0
@@ -213,6 +225,11 @@ for log in "$logdir"/report.*; do
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
+        # The reference count of shared data of Qt, decremented.
+        if (inline_qt && $0 ~ /^    #[0-9]+ (bool )?(QArrayData|QtPrivate::RefCount|QAtomicOps<int>|QBasicAtomicInteger<int>)::deref/) section_deref = 1
+        # The free of the sanitizer, and whose code called it first.
+        if ($0 ~ /^    #0 free / && m ~ /^libtsan/) section_free = 1
+        else if (section_free && !seen_first && m !~ /^libtsan/) section_free_in_qt = (m ~ /^libQt6/ || inline_qt)
         if (!seen_first) {
           if (m !~ /^libtsan/ && !inline_qt) {
             first_module = m; seen_first = 1

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Stands in for a test program under cmake/tsan-test.sh: writes the
+# sanitizer report given (a file) where the sanitizer writes its reports,
+# as a program that raced would, and exits 0.
+set -eu
+log_path=${TSAN_OPTIONS#*log_path=}
+log_path=${log_path%%:*}
+cp "$1" "$log_path.1"
