@@ -108,6 +108,34 @@ public:
     }
     qsizetype count(const char *line) const { return log.count(line); }
 
+    // Whether the GUI thread (the program's first) sleeps in its event
+    // loop's poll, every event it had served.
+    bool guiThreadWaitsForEvents() const
+    {
+        QFile wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid()));
+        return process.state() == QProcess::Running && wchan.open(QIODevice::ReadOnly)
+               && wchan.readAll().contains("poll");
+    }
+    // Waits until the GUI thread has served a refresh tick (every 100 ms)
+    // after all it had to do now: it waits in its poll, and waits there
+    // again more than two tick periods later. Each tick's timer wakes it,
+    // so being back in the poll then means the expired timers were served,
+    // however long a loaded machine kept it from running.
+    bool waitForATickServed(int boundMs)
+    {
+        constexpr qint64 kTwoTicksMs = 250;
+        QElapsedTimer idleSince;
+        return QTest::qWaitFor(
+            [&] {
+                if (!guiThreadWaitsForEvents())
+                    return false;
+                if (!idleSince.isValid())
+                    idleSince.start();
+                return idleSince.elapsed() > kTwoTicksMs;
+            },
+            boundMs);
+    }
+
     // Ends a program that a pipe may hold (a test that failed with the
     // program waiting to open one): each pipe is opened for a moment from
     // the writing side, which frees a reader's open, and the program is

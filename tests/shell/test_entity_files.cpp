@@ -57,10 +57,8 @@ constexpr char kCode[] = "1111";
 // Only against a read that never comes: the recorder looks up the events
 // that came every 50 s.
 const int kReadBoundMs = testsupport::scaledMs(120000);
-// A key is taken at the display's next refresh tick (every 100 ms), and
-// keys of one kind that meet in one tick count once: keys go at a hand's
-// pace, the next once the display has read one and two ticks have passed.
-const int kKeyPaceMs = testsupport::scaledMs(300);
+// Only against a key the display never takes.
+const int kKeyBoundMs = testsupport::scaledMs(20000);
 
 // How the display program comes to read a file.
 struct Trigger {
@@ -306,8 +304,11 @@ public:
     QString path;
 };
 
-// Sends the keys of `route` at a hand's pace.
-bool press(KeypadDouble &keypad, const QString &route)
+// Sends the keys of `route`, each once the display has taken the one
+// before: it has read it from the line and its GUI thread has served a
+// refresh tick since (where keys are taken; keys of one kind that meet in
+// one tick count once).
+bool press(KeypadDouble &keypad, DisplayProgram &program, const QString &route)
 {
     static const QHash<QString, QByteArray> codes{
         {"home", "04"}, {"ret", "05"}, {"up", "06"}, {"down", "07"}, {"enter", "08"}};
@@ -316,10 +317,9 @@ bool press(KeypadDouble &keypad, const QString &route)
         for (int i = 0, n = parts.value(1, QStringLiteral("1")).toInt(); i < n; ++i) {
             if (!codes.contains(parts[0]) || !keypad.sendFrame(codes[parts[0]]))
                 return false;
-            if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, testsupport::scaledMs(10000)))
+            if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, kKeyBoundMs)
+                || !program.waitForATickServed(kKeyBoundMs))
                 return false;
-            // The next key a hand's time later, as the keypad is pressed.
-            QTest::qWait(kKeyPaceMs);
         }
     }
     return true;
@@ -385,7 +385,7 @@ private slots:
         if (f.trigger.plantWhenUp)
             QVERIFY(plant(path, document));
         if (!f.trigger.keys.isEmpty())
-            QVERIFY(press(keypad, f.trigger.keys));
+            QVERIFY2(press(keypad, program, f.trigger.keys), program.tail());
 
         // Read and refused, the memory watched all the while; a program
         // that runs away is stopped at once.
