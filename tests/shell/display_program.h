@@ -109,12 +109,26 @@ public:
     qsizetype count(const char *line) const { return log.count(line); }
 
     // Whether the GUI thread (the program's first) sleeps in its event
-    // loop's poll, every event it had served.
+    // loop's poll, every event it had served. Where the kernel hides the
+    // function a thread waits in (its wait channel reads "0"), a thread
+    // asleep counts: the GUI thread sleeps nowhere else for long.
     bool guiThreadWaitsForEvents() const
     {
+        if (process.state() != QProcess::Running)
+            return false;
         QFile wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid()));
-        return process.state() == QProcess::Running && wchan.open(QIODevice::ReadOnly)
-               && wchan.readAll().contains("poll");
+        if (!wchan.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray waitsIn = wchan.readAll().trimmed();
+        if (!waitsIn.isEmpty() && waitsIn != "0")
+            return waitsIn.contains("poll");
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "<pid> (<name>) <state> ...": the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        return nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "S";
     }
     // Waits until the GUI thread has served a refresh tick (every 100 ms)
     // after all it had to do now: it waits in its poll, and waits there
