@@ -73,18 +73,26 @@ std::vector<DayFile> dayFilesIn(const QString &folder)
     return files;
 }
 
-// Of `files` (newest first), those a clean-up may remove, oldest first.
-// Every day file is the unit's own (no import brings one), whatever the
-// clock said when it was written, so the clock decides nothing here but
-// which file is today's: the files of the kKeptDays newest dates named, and
-// today's, which the logger writes, are never among them.
-std::vector<DayFile> removable(std::vector<DayFile> files, const QDate &today)
+// The oldest date of the recent days a clean-up keeps by the clock: today
+// and the days before it, kKeptDays in all.
+QDate firstRecentDay(const QDate &today) { return today.addDays(1 - locodata_update_thread::kKeptDays); }
+
+// Of `files` (newest first), those outside the kept set, oldest first: the
+// one rule both clean-ups follow. Kept are today's file and those of the
+// kKeptDays - 1 days before it by the clock's date, so the days the unit has
+// just logged stay whatever files of other dates stand beside them (the
+// files of a clock once ahead are newest by name); and those of the
+// kKeptDays newest dates named, so a clock set back never makes the unit's
+// newest logs go (every day file is the unit's own: no import brings one).
+std::vector<DayFile> outsideTheKeptSet(const std::vector<DayFile> &files, const QDate &today)
 {
-    files.erase(files.begin(), files.begin() + std::min(files.size(), size_t(locodata_update_thread::kKeptDays)));
-    files.erase(std::remove_if(files.begin(), files.end(), [&](const DayFile &file) { return file.date == today; }),
-                files.end());
-    std::reverse(files.begin(), files.end());
-    return files;
+    const QDate firstKept = firstRecentDay(today);
+    std::vector<DayFile> outside;
+    for (size_t i = size_t(locodata_update_thread::kKeptDays); i < files.size(); ++i)
+        if (files[i].date < firstKept || files[i].date > today)
+            outside.push_back(files[i]);
+    std::reverse(outside.begin(), outside.end());
+    return outside;
 }
 
 // A failure to remove a day file is logged at most once a second with the
@@ -136,15 +144,22 @@ QString locodata_update_thread::dayFileName(const QDate &date)
 
 int locodata_update_thread::removeOldDayFiles(const QDate &today)
 {
+    if (!today.isValid())
+        return 0;
     const QString folder = Loco_Details_Dir();
     int removed = 0;
-    for (const DayFile &file : removable(dayFilesIn(folder), today))
-        removed += removeDayFile(folder, file) ? 1 : 0;
+    // The logs of the fourth day back and older; files dated after today
+    // have not aged by this clock and go only to keep the space bound.
+    for (const DayFile &file : outsideTheKeptSet(dayFilesIn(folder), today))
+        if (file.date < firstRecentDay(today))
+            removed += removeDayFile(folder, file) ? 1 : 0;
     return removed;
 }
 
 int locodata_update_thread::keepDayFilesInShare(const QDate &today)
 {
+    if (!today.isValid())
+        return 0;
     const QString folder = Loco_Details_Dir();
     const qint64 fileSystem = platform::fileSystemBytes(folder);
     if (fileSystem <= 0) {
@@ -164,7 +179,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today)
         return 0;
 
     int removed = 0;
-    for (const DayFile &file : removable(files, today)) {
+    for (const DayFile &file : outsideTheKeptSet(files, today)) {
         if (total <= share)
             break;
         if (removeDayFile(folder, file)) {

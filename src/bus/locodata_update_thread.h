@@ -14,21 +14,28 @@
 //
 // Clean-up of the day files, by the dates in their names. Every day file is
 // the unit's own log (no import brings one), whatever the clock said when
-// it was written: a DDU2 takes its time from the other cab, so files dated
-// after today's date are the unit's own from before its clock was set back.
-// The day files of the kKeptDays newest dates named, and today's (the file
-// the logger appends to), are never removed, whatever the clock says.
+// it was written: the clock follows the vehicle's (a DDU2 takes its time
+// from the other cab), so files dated after today's date are the unit's own
+// from before its clock was set back, or from a clock once ahead. One kept
+// set serves both clean-ups and is never removed: today's file (the one the
+// logger appends to) and those of the three days before it by the clock's
+// date, whatever else stands beside them, and those of the kKeptDays newest
+// dates named.
 // - When the date changes during a run (a line on another date than the
-//   run's line before it), every other day file goes: in ordinary days
-//   today's and the three before stay. Nothing is removed for age at the
-//   start, so the records of any age a unit holds when it is powered up
-//   can still be exported. A clock set years ahead so removes one old file
-//   a day as new ones come, never all at once.
+//   run's line before it), the logs of the fourth day back and older go,
+//   but those of the kept set: in ordinary days today's and the three
+//   before stay. Files dated after today are not aged by this clock and
+//   stay. Nothing is removed for age at the start, so the records of any
+//   age a unit holds when it is powered up can still be exported. A clock
+//   set years ahead so removes one old file a day as new ones come, never
+//   all at once; once put right, the days it logs stay beside the files of
+//   the years ahead until they are four days old.
 // - Space: a unit that never runs past midnight would keep every day
 //   (about 4.5 MB a 16-hour day). Once a run (at its first wake-up with a set
 //   clock) and every kShareCheckLines lines after, when the day files take
-//   more than kDayFilesSharePercent of their file system, the others go,
-//   the oldest by name first, until the rest fit.
+//   more than kDayFilesSharePercent of their file system, those outside the
+//   kept set go, the oldest by name first, until the rest fit (the kept set,
+//   at most eight days, may pass the share alone).
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
@@ -53,7 +60,8 @@ public:
     // Asks run() to end and wakes it from its wait at once.
     void stop();
 
-    // Day files kept: the newest dates named.
+    // Day files kept: those of the newest kKeptDays dates named, and those
+    // of the kKeptDays days up to today by the clock.
     static constexpr int kKeptDays = 4;
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
@@ -64,12 +72,14 @@ public:
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
-    // Removes the day files in the fault folder but those of the kKeptDays
-    // newest dates in their names and `today`'s. Returns the number removed.
+    // Removes the day files in the fault folder dated kKeptDays days before
+    // `today` and earlier, but those of the kKeptDays newest dates in their
+    // names. Returns the number removed.
     static int removeOldDayFiles(const QDate &today);
     // Removes day files while they take more than kDayFilesSharePercent of
     // their file system, the oldest by name first; never those of the
-    // kKeptDays newest dates nor `today`'s. Returns the number removed.
+    // kKeptDays newest dates nor those of `today` and the days before it
+    // within kKeptDays. Returns the number removed.
     static int keepDayFilesInShare(const QDate &today);
 
 public slots:

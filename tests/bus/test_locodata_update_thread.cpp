@@ -124,6 +124,41 @@ struct FileSystemOfBytes {
     ~FileSystemOfBytes() { platform::setFileSystemBytesSource({}); }
 };
 
+// A clock in a table: "yyyy-MM-dd HH:mm:ss" local time, or "unset" for
+// the last moment of a clock that was never set.
+QDateTime clockOf(const QString &text)
+{
+    if (text == QLatin1String("unset"))
+        return at(platform::kLastUnsetClockSecs);
+    return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss");
+}
+
+// Dates in a table: "2024-12-01..2024-12-13, 2025-12-10", single days and
+// ranges, oldest first; an empty text is no date.
+QList<QDate> datesOf(const QString &text)
+{
+    QList<QDate> dates;
+    for (const QString &item : text.split(',', Qt::SkipEmptyParts)) {
+        const QStringList ends = item.trimmed().split("..");
+        const QDate first = QDate::fromString(ends.first(), Qt::ISODate);
+        const QDate last = QDate::fromString(ends.last(), Qt::ISODate);
+        if (!first.isValid() || !last.isValid() || last < first)
+            return {QDate()}; // a typing error in the table fails its row
+        for (QDate day = first; day <= last; day = day.addDays(1))
+            dates << day;
+    }
+    return dates;
+}
+
+// Dates as a table writes them, for a failure message.
+QString datesText(const QList<QDate> &dates)
+{
+    QStringList days;
+    for (const QDate &day : dates)
+        days << day.toString(Qt::ISODate);
+    return days.join(", ");
+}
+
 } // namespace
 
 class LocodataUpdateThreadTest : public QObject {
@@ -390,10 +425,10 @@ private slots:
     // Every day file on the unit is the unit's own (no import brings one),
     // whatever the clock said when it was written. The clean-up at a date
     // change keeps the day files of the newest four dates in their names,
-    // and today's, which the logger is writing: a clock years ahead adds
+    // and today's and the three days' before it: a clock years ahead adds
     // its own day files and the old ones go one a day, never all at once;
-    // after a clock set back, the files dated after it are among the newest
-    // and stay, and the files of the days since, older by their names, go.
+    // after a clock set back, the files dated after it are not aged by it
+    // and stay, and the days it logs stay for four days.
     void cleanUpFollowsTheFilesOwnDates_data()
     {
         QTest::addColumn<QList<QDate>>("besides");     // day files beside those of 1 to 10 March 2024
@@ -416,18 +451,21 @@ private slots:
             << QStringList{"02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
         QTest::newRow("set back within the month, then the next day")
             << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 5), noon}, {QDate(2024, 3, 6), noon}}
-            << QStringList{"06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
+            << QStringList{"03_03_2024", "04_03_2024", "05_03_2024", "06_03_2024", "07_03_2024",
+                           "08_03_2024", "09_03_2024", "10_03_2024"};
         QTest::newRow("set back a year, then the next day")
             << QList<QDate>{} << QList<QDateTime>{{QDate(2023, 3, 10), noon}, {QDate(2023, 3, 11), noon}}
-            << QStringList{"11_03_2023", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
+            << QStringList{"10_03_2023", "11_03_2023", "01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024",
+                           "05_03_2024", "06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024"};
         QTest::newRow("files of the next two days, written before the clock went back")
             << QList<QDate>{{2024, 3, 12}, {2024, 3, 13}}
             << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
-            << QStringList{"10_03_2024", "11_03_2024", "12_03_2024", "13_03_2024"};
+            << QStringList{"08_03_2024", "09_03_2024", "10_03_2024", "11_03_2024", "12_03_2024", "13_03_2024"};
         QTest::newRow("files of 2099")
             << QList<QDate>{{2099, 12, 1}, {2099, 12, 2}, {2099, 12, 3}, {2099, 12, 4}, {2099, 12, 5}}
             << QList<QDateTime>{{QDate(2024, 3, 10), noon}, {QDate(2024, 3, 11), QTime(0, 0, 1)}}
-            << QStringList{"11_03_2024", "02_12_2099", "03_12_2099", "04_12_2099", "05_12_2099"};
+            << QStringList{"08_03_2024", "09_03_2024", "10_03_2024", "11_03_2024", "01_12_2099",
+                           "02_12_2099", "03_12_2099", "04_12_2099", "05_12_2099"};
     }
     void cleanUpFollowsTheFilesOwnDates()
     {
@@ -450,6 +488,101 @@ private slots:
         for (const QDate &day : dayFileDates())
             left << day.toString("dd_MM_yyyy");
         QCOMPARE(left, kept);
+    }
+
+    // Clocks of every kind drive one run of the logger over real day files,
+    // one wake-up (so one line) a step, and the day files left are compared
+    // after each step. Whatever the clock did, a date change removes only
+    // the logs of the fourth day back and older by the clock's date: today's
+    // and the three days' before it stay whatever else stands beside them,
+    // and so do those of the newest four dates named (the unit's newest logs
+    // after its clock was set back, or the files of a clock once ahead).
+    void recentDayLogsSurviveEveryClock_data()
+    {
+        QTest::addColumn<QString>("before");    // day files before the run
+        QTest::addColumn<QStringList>("steps"); // "<clock> | <day files left after a wake-up then>"
+        QTest::newRow("10 to 11 March 2024")
+            << "2024-03-01..2024-03-10"
+            << QStringList{"2024-03-10 23:59:59 | 2024-03-01..2024-03-10",
+                           "2024-03-11 00:00:01 | 2024-03-08..2024-03-11"};
+        QTest::newRow("29 February to 1 March 2024")
+            << "2024-02-20..2024-02-29"
+            << QStringList{"2024-02-29 23:59:59 | 2024-02-20..2024-02-29",
+                           "2024-03-01 00:00:01 | 2024-02-27..2024-03-01"};
+        QTest::newRow("28 February to 1 March 2023")
+            << "2023-02-20..2023-02-28"
+            << QStringList{"2023-02-28 23:59:59 | 2023-02-20..2023-02-28",
+                           "2023-03-01 00:00:01 | 2023-02-26..2023-03-01"};
+        QTest::newRow("31 December to 1 January")
+            << "2024-12-20..2024-12-31"
+            << QStringList{"2024-12-31 23:59:59 | 2024-12-20..2024-12-31",
+                           "2025-01-01 00:00:01 | 2024-12-29..2025-01-01"};
+        QTest::newRow("set back five days")
+            << "2024-03-01..2024-03-10"
+            << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
+                           "2024-03-05 12:00:00 | 2024-03-02..2024-03-10",
+                           "2024-03-06 12:00:00 | 2024-03-03..2024-03-10",
+                           "2024-03-11 12:00:00 | 2024-03-08..2024-03-11"};
+        QTest::newRow("set back a year")
+            << "2024-03-01..2024-03-10"
+            << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
+                           "2023-03-10 12:00:00 | 2023-03-10, 2024-03-01..2024-03-10",
+                           "2023-03-11 12:00:00 | 2023-03-10..2023-03-11, 2024-03-01..2024-03-10",
+                           "2023-03-14 12:00:00 | 2023-03-11, 2023-03-14, 2024-03-01..2024-03-10"};
+        // Each day ahead removes one old file, never the newest four named;
+        // once put right, the real days logged since stay beside the files
+        // of the year ahead until they are four days old.
+        QTest::newRow("set ahead a year for four days, then put right")
+            << "2024-12-05..2024-12-09"
+            << QStringList{"2024-12-09 20:00:00 | 2024-12-05..2024-12-09",
+                           "2025-12-10 08:00:00 | 2024-12-07..2024-12-09, 2025-12-10",
+                           "2025-12-11 08:00:00 | 2024-12-08..2024-12-09, 2025-12-10..2025-12-11",
+                           "2025-12-12 08:00:00 | 2024-12-09, 2025-12-10..2025-12-12",
+                           "2025-12-13 08:00:00 | 2025-12-10..2025-12-13",
+                           "2024-12-13 20:00:00 | 2024-12-13, 2025-12-10..2025-12-13",
+                           "2024-12-14 08:00:00 | 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
+                           "2024-12-15 08:00:00 | 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
+                           "2024-12-16 08:00:00 | 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
+                           "2024-12-17 08:00:00 | 2024-12-14..2024-12-17, 2025-12-10..2025-12-13"};
+        QTest::newRow("files of four days a year ahead")
+            << "2024-12-01..2024-12-13, 2025-12-10..2025-12-13"
+            << QStringList{"2024-12-13 23:59:59 | 2024-12-01..2024-12-13, 2025-12-10..2025-12-13",
+                           "2024-12-14 00:00:01 | 2024-12-11..2024-12-14, 2025-12-10..2025-12-13"};
+        // The one write's date change removes by its own date: the fourth
+        // day back and older beside the newest four named.
+        QTest::newRow("a vehicle clock a year ahead for one write")
+            << "2024-12-01..2024-12-12"
+            << QStringList{"2024-12-13 12:00:00 | 2024-12-01..2024-12-13",
+                           "2025-12-13 12:00:01 | 2024-12-11..2024-12-13, 2025-12-13",
+                           "2024-12-13 12:00:02 | 2024-12-11..2024-12-13, 2025-12-13",
+                           "2024-12-14 00:00:01 | 2024-12-11..2024-12-14, 2025-12-13",
+                           "2024-12-15 00:00:01 | 2024-12-12..2024-12-15, 2025-12-13"};
+        QTest::newRow("no clock set")
+            << "2017-12-01, 2024-03-01..2024-03-10"
+            << QStringList{"unset | 2017-12-01, 2024-03-01..2024-03-10",
+                           "2024-03-10 12:00:00 | 2017-12-01, 2024-03-01..2024-03-10",
+                           "unset | 2017-12-01, 2024-03-01..2024-03-10",
+                           "2024-03-11 00:00:01 | 2024-03-08..2024-03-11"};
+    }
+    void recentDayLogsSurviveEveryClock()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, steps);
+        for (const QDate &day : datesOf(before))
+            QVERIFY(touch(dayFile(day)));
+        locodata_update_thread logger;
+        for (const QString &step : steps) {
+            const QStringList parts = step.split('|');
+            QCOMPARE(parts.size(), 2);
+            const QDateTime clock = clockOf(parts[0].trimmed());
+            QVERIFY2(clock.isValid(), qPrintable(step));
+            platform::setFixedNow(clock);
+            const qsizetype linesBefore = lines(dayFile(clock.date())).size();
+            logger.write_loco_data();
+            if (platform::isClockSet(clock.toSecsSinceEpoch()))
+                QVERIFY2(lines(dayFile(clock.date())).size() == linesBefore + 1, qPrintable(step));
+            QVERIFY2(dayFileDates() == datesOf(parts[1]), qPrintable(step + " | left: " + datesText(dayFileDates())));
+        }
     }
 
     void noCleanUpWhileTheClockIsNotSet()
@@ -547,46 +680,60 @@ private slots:
     // system of 40 MB (a share of 2 MB): the space bound removes the oldest
     // by their names until the rest fit, whatever the clock says. A DDU2
     // takes its time from the other cab, so its clock may be set back: the
-    // newest four by name (and today's, which the logger writes) stay, and
-    // a clock set back never makes the newest real files go first. Without
-    // a set clock nothing is written or removed.
+    // newest four by name stay, and a clock set back never makes the newest
+    // real files go first. Today's and the three days' before it by the
+    // clock stay too, so the files of a clock once a year ahead, newest by
+    // name, never make the days just logged go; the files left may then
+    // pass the share. Without a set clock nothing is written or removed.
     void spaceBoundKeepsTheNewestByNameWhateverTheClock_data()
     {
+        QTest::addColumn<QList<QDate>>("ahead"); // 300 kB each, beside 1 to 14 December 2024
         QTest::addColumn<QDateTime>("clock");
         QTest::addColumn<QList<QDate>>("left"); // oldest first
+        QTest::addColumn<bool>("fits");
         QList<QDate> ninthOn;
         for (int day = 9; day <= 14; ++day)
             ninthOn << QDate(2024, 12, day);
         QList<QDate> all;
         for (int day = 1; day <= 14; ++day)
             all << QDate(2024, 12, day);
+        const QList<QDate> yearAhead{{2025, 12, 10}, {2025, 12, 11}, {2025, 12, 12}, {2025, 12, 13}};
         const QTime evening(18, 0);
-        QTest::newRow("at the real date") << QDateTime(QDate(2024, 12, 14), evening) << ninthOn;
-        QTest::newRow("set back within the month") << QDateTime(QDate(2024, 12, 12), evening) << ninthOn;
+        QTest::newRow("at the real date") << QList<QDate>{} << QDateTime(QDate(2024, 12, 14), evening) << ninthOn
+                                          << true;
+        QTest::newRow("set back within the month")
+            << QList<QDate>{} << QDateTime(QDate(2024, 12, 12), evening) << ninthOn << true;
         QTest::newRow("set back a year")
-            << QDateTime(QDate(2023, 12, 12), evening) << QList<QDate>{{2023, 12, 12}} + ninthOn;
-        QTest::newRow("set ahead") << QDateTime(QDate(2026, 6, 1), evening) << ninthOn + QList<QDate>{{2026, 6, 1}};
-        QTest::newRow("no clock") << at(platform::kLastUnsetClockSecs) << all;
+            << QList<QDate>{} << QDateTime(QDate(2023, 12, 12), evening) << QList<QDate>{{2023, 12, 12}} + ninthOn
+            << true;
+        QTest::newRow("set ahead") << QList<QDate>{} << QDateTime(QDate(2026, 6, 1), evening)
+                                   << ninthOn + QList<QDate>{{2026, 6, 1}} << true;
+        QTest::newRow("put right after four days a year ahead")
+            << yearAhead << QDateTime(QDate(2024, 12, 14), evening) << all.mid(10) + yearAhead << false;
+        QTest::newRow("no clock") << QList<QDate>{} << at(platform::kLastUnsetClockSecs) << all << false;
     }
     void spaceBoundKeepsTheNewestByNameWhateverTheClock()
     {
+        QFETCH(QList<QDate>, ahead);
         QFETCH(QDateTime, clock);
         QFETCH(QList<QDate>, left);
+        QFETCH(bool, fits);
         const int fileBytes = 300 * 1024;
         for (int day = 1; day <= 14; ++day)
             QVERIFY(writeDayFile(QDate(2024, 12, day), fileBytes));
+        for (const QDate &day : ahead)
+            QVERIFY(writeDayFile(day, fileBytes));
         const qint64 fileSystem = qint64(40) * 1024 * 1024;
         const FileSystemOfBytes size(fileSystem);
         platform::setFixedNow(clock);
         locodata_update_thread logger;
         logger.write_loco_data();
 
-        QCOMPARE(dayFileDates(), left);
+        QVERIFY2(dayFileDates() == left, qPrintable("left: " + datesText(dayFileDates())));
         qint64 total = 0;
         for (const QDate &day : left)
             total += QFileInfo(dayFile(day)).size();
-        if (platform::isClockSet(clock.toSecsSinceEpoch()))
-            QVERIFY(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent);
+        QCOMPARE(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent, fits);
     }
 
     // The share is taken of the real file system's size when no test figure
