@@ -79,8 +79,11 @@ bool ControllerLink::service()
     if (attempted_ && !sinceAttempt_.hasExpired(timing_.retryMs))
         return false;
     attempted_ = true;
+    const bool up = controller::bringUpOnce(emdMode.load());
+    // The pause runs from the attempt's end: a failed bring-up may itself
+    // take longer than the pause (a controller that stops answering halfway).
     sinceAttempt_.start();
-    if (!controller::bringUpOnce(emdMode.load())) {
+    if (!up) {
         qDebug() << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;
     }
@@ -90,9 +93,10 @@ bool ControllerLink::service()
 }
 
 // One port access under the watch over the link: while it runs, the link
-// gives up waiting once its failed exchanges have gone on for the loss
-// time; after it, a run of failed exchanges that has lasted that long, or
-// counts the most failures, makes the link count as lost.
+// gives up waiting once its failed exchanges have failed for the loss time
+// (their own time, not the pauses between uses); after it, a run of failed
+// exchanges that has failed that long, or counts the most failures, makes
+// the link count as lost.
 class ControllerLink::WatchedAccess {
 public:
     explicit WatchedAccess(ControllerLink &link) : link_(link)

@@ -3,16 +3,18 @@
 //
 // The program's start-up only asks for the bring-up (requestBringUp) and goes
 // on; the bus thread runs it between its passes, so the window never waits
-// for the controller. A failed bring-up is tried again every few seconds
-// until it succeeds; each attempt logs one result line. While the controller
-// is in use, the exchanges of every port access are watched: once the link
-// has gone 12 s without a good exchange (a controller that stopped
-// answering, or answers too late), however long each failed exchange takes,
-// or sooner after 12 failed exchanges in a row (failures that come at once:
-// a device that hung up, a controller that refuses every command), the link
-// counts as lost: it is closed, MVB_HW_Enable goes back to -1, port
-// accesses carry no traffic, and after a pause the device is opened and the
-// controller brought up again.
+// for the controller. A failed bring-up is tried again a few seconds after
+// its end until one succeeds; each attempt logs one result line. While the
+// controller is in use, the exchanges of every port access are watched:
+// once the link has spent 12 s failing without a good exchange (a
+// controller that stopped answering, or answers too late), however long
+// each failed exchange takes, or sooner after 12 failed exchanges in a row
+// (failures that come at once: a device that hung up, a controller that
+// refuses every command), the link counts as lost: it is closed,
+// MVB_HW_Enable goes back to -1, port accesses carry no traffic, and after
+// a pause the device is opened and the controller brought up again. Only
+// the time in failed exchanges counts: a link left unused after one (no
+// cab, a demonstration) is tried again when used, not found lost.
 
 #include "bus/port_source.h"
 
@@ -41,11 +43,13 @@ bool bringUpOnce(bool emdLineMode);
 class ControllerLink : public PortSource {
 public:
     struct Timing {
-        // Pause between failed bring-ups, and after a lost link.
+        // Pause from the end of a failed bring-up to the next, and after a
+        // lost link.
         int retryMs = 3000;
         // A run of failed exchanges that makes the link count as lost: this
-        // long from the start of its first exchange (the exchange in
-        // progress then is cut short), or this many, whichever comes first.
+        // long spent in them, each from its start to its failure (the
+        // exchange in progress then is cut short), or this many, whichever
+        // comes first.
         int lostAfterMs = 12000;
         int lostAfterFailures = 12;
     };

@@ -176,7 +176,7 @@ void Mvb_Thread::run()
     // A live cycle that waits on a failing link takes a second or more an
     // exchange: once no cycle has completed for noCycleNoDataMs_ the screens
     // get the no-data image, once until a cycle completes. The link counts
-    // as lost by its own rule (12 s without a good exchange), later.
+    // as lost by its own rule (12 s spent failing), later.
     QElapsedTimer sinceCycle;
     sinceCycle.start();
     bool stallShown = false;

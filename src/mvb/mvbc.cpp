@@ -43,9 +43,11 @@ bool readRegister(UNSIGNED16 address, UNSIGNED16 *value)
 // A write that failed (refused, or its answer missing, late or garbled) is
 // sent again a few times: one failure among the thousands of exchanges of a
 // bring-up must not fail it. After a failure the link first waits for the
-// answer still owed (or gives it up as lost) and sends a no-operation, so a
-// late answer is never taken for the next attempt's; writing the same word
-// again is harmless. A controller that fails every attempt fails the step.
+// answer still owed (or gives it up as lost once the line has stayed quiet
+// for two reply timeouts after the last command) and sends a no-operation,
+// so an answer late by up to that is never taken for the next attempt's;
+// one later still may be. Writing the same word again is harmless. A
+// controller that fails every attempt fails the step.
 constexpr int kWriteAttempts = 3;
 
 INTEGER8 writeRetried(UNSIGNED16 address, UNSIGNED16 value)

@@ -55,23 +55,37 @@ Clock::time_point deadlineFromNow(int milliseconds)
 bool (*waitAbandon)() = nullptr;
 constexpr int kAbandonSliceMs = 20;
 
-// The run of failed exchanges in progress: since when (the start of its
-// first exchange) and how many. A good exchange ends it.
+// The run of failed exchanges in progress: how many, and the time the link
+// spent in them, each from its start to its failure. Only time in use
+// counts: a link left unused after a failed exchange (no cab, a
+// demonstration, a pause between bring-ups) is not failing meanwhile, and
+// its next exchange finds out whether the controller answers. A good
+// exchange ends the run.
 Clock::time_point exchangeBegan{};
+bool exchangeOpen = false;
 bool failing = false;
-Clock::time_point failingSince{};
+Clock::duration failedFor{};
 unsigned long long failedInARow = 0;
 // How long a run of failed exchanges goes on before the link gives up its
 // waits (siu_setGiveUpAfterFailingFor); 0 never.
 int giveUpAfterFailingMs = 0;
 
-// When the link gives up every wait: the end of the run's allowance, or
+// Marks the start of an exchange: the time from here to its failure is
+// failing time.
+void openExchange()
+{
+    exchangeBegan = Clock::now();
+    exchangeOpen = true;
+}
+
+// When the link gives up every wait of the exchange in progress: once the
+// run's failing time, this exchange's included, reaches the allowance; or
 // never.
 Clock::time_point giveUpAt()
 {
     if (!failing || giveUpAfterFailingMs <= 0)
         return Clock::time_point::max();
-    return failingSince + std::chrono::milliseconds(giveUpAfterFailingMs);
+    return exchangeBegan + (std::chrono::milliseconds(giveUpAfterFailingMs) - failedFor);
 }
 
 // Waits until the descriptor is ready for `events` or the deadline passes:
@@ -318,8 +332,11 @@ bool failExchange(size_t missingBytes = 0)
     bytesOwed += missingBytes;
     if (!failing) {
         failing = true;
-        failingSince = exchangeBegan;
+        failedFor = Clock::duration::zero();
     }
+    if (exchangeOpen)
+        failedFor += Clock::now() - exchangeBegan;
+    exchangeOpen = false;
     ++failedInARow;
     return false;
 }
@@ -327,6 +344,8 @@ bool failExchange(size_t missingBytes = 0)
 void endFailingRun()
 {
     failing = false;
+    exchangeOpen = false;
+    failedFor = Clock::duration::zero();
     failedInARow = 0;
 }
 
@@ -353,6 +372,10 @@ bool looksRefused(const UNSIGNED8 *reply, size_t bytes)
 // on the link being in step when the command was sent (beginExchange).
 bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 {
+    // A reply collected on its own (siu_receiveByte without a command of
+    // this link's) is a use of the link too.
+    if (!exchangeOpen)
+        openExchange();
     const int fd = si_fileHandler;
     if (fd < 0)
         return failExchange();
@@ -401,7 +424,7 @@ bool collectReply(UNSIGNED8 *reply, size_t expected, bool readReplies)
 bool beginExchange()
 {
     ++stats.exchanges;
-    exchangeBegan = Clock::now();
+    openExchange();
     const int fd = si_fileHandler;
     if (fd < 0 || exchangeBegan >= giveUpAt())
         return false;
@@ -680,7 +703,7 @@ SiuFailingRun siu_failingRun()
     if (!failing)
         return run;
     run.exchanges = failedInARow;
-    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - failingSince).count();
+    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(failedFor).count();
     return run;
 }
 

@@ -108,15 +108,21 @@ void siu_Close();
 void siu_setWaitAbandon(bool (*abandon)());
 
 // The run of failed exchanges in progress: how many in a row, and the
-// milliseconds since the first of them began; {0, -1} once an exchange has
-// worked, and on a link opened afresh.
+// milliseconds the link spent failing in them, each from its start to its
+// failure (a resynchronisation included); {0, -1} once an exchange has
+// worked, and on a link opened afresh. Time between exchanges is not
+// failing time: a link left unused after a failed exchange (a pause of the
+// bus thread's) has not failed meanwhile, and the next exchange tells
+// whether the controller answers. A link used without pause fails for
+// about the time since its first failed exchange began.
 struct SiuFailingRun {
     unsigned long long exchanges = 0;
     long long milliseconds = -1;
 };
 SiuFailingRun siu_failingRun();
-// Once a run of failed exchanges has gone on for this long, every wait of
-// the link ends at once, failing its exchange, and no further command is
+// Once a run of failed exchanges has failed for this long (as
+// siu_failingRun counts it, the exchange in progress included), every wait
+// of the link ends at once, failing its exchange, and no further command is
 // sent (the bus thread's loss rule: the link counts as lost on time however
 // long the exchange in progress would still wait). 0: never.
 void siu_setGiveUpAfterFailingFor(int milliseconds);

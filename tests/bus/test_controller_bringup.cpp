@@ -1,12 +1,14 @@
 // The bus thread bringing the controller up by itself, against the
 // controller emulator on a pseudo-terminal reached through a fixed path: a
-// controller that answers only after some seconds, and a link that is lost
-// and comes back. Until a cycle has been decoded the image is the no-data
-// image.
+// controller that answers only after some seconds, a link that is lost
+// and comes back, and the pause between failed bring-ups, which runs from
+// an attempt's end however long the attempt took. Until a cycle has been
+// decoded the image is the no-data image.
 
 #include "bus_link_fixture.h"
 
 #include "bus/bus_cycle_steps.h"
+#include "bus/mvb_port.h"
 #include "support/planted_files.h"
 #include "support/promise_time.h"
 
@@ -39,6 +41,7 @@ private slots:
     void noDataImageIsTheAllStaleState();
     void lateControllerIsBroughtUp();
     void lostLinkIsQuietAndRecovers();
+    void retryPauseRunsFromTheAttemptsEnd();
     void aPipeAtTheEnergyFileHoldsNothing();
 
 private:
@@ -171,6 +174,49 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
     QVERIFY(runUntil(again, [] { return isLive(snapshotImage()); }));
     QCOMPARE(MVB_HW_Enable.load(), 0);
     QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 1);
+}
+
+// A bring-up on a silent controller takes longer than the pause after it
+// (every write is tried three times, each waiting out its reply): the next
+// attempt still waits the whole pause from the failed one's end.
+void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
+{
+    constexpr int kShortRetryMs = 300;
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    MvbEmulator::FaultRule silent;
+    silent.fault = MvbEmulator::Fault::Silence;
+    silent.times = -1;
+    emulator.addFault(silent);
+    siu_setReplyTimeout(200);
+    LogCapture log;
+
+    controller::requestBringUp(true);
+    ControllerLink::Timing timing;
+    timing.retryMs = kShortRetryMs;
+    const std::unique_ptr<PortSource> ports = makeControllerPortSource();
+    ControllerLink link(*ports, timing);
+    QElapsedTimer attempt;
+    attempt.start();
+    QVERIFY(!link.service());
+    QVERIFY2(attempt.elapsed() > kShortRetryMs, qPrintable(QString::number(attempt.elapsed())));
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("tried again")), 1);
+
+    // At once: the pause has not passed since the attempt ended.
+    QVERIFY(!link.service());
+    QCOMPARE(linesWith(log.lines(), QStringLiteral("tried again")), 1);
+
+    // The next attempt comes once it has.
+    qint64 nextStartedAfter = -1;
+    QVERIFY(QTest::qWaitFor([&] {
+        nextStartedAfter = sinceFailure.elapsed();
+        link.service();
+        return linesWith(log.lines(), QStringLiteral("tried again")) > 1;
+    }, testsupport::scaledMs(30000)));
+    QVERIFY2(nextStartedAfter >= kShortRetryMs, qPrintable(QString::number(nextStartedAfter)));
 }
 
 // A pipe at ENG_File, which the thread reads before anything else: the

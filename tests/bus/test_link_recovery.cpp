@@ -9,14 +9,20 @@
 //    late: the screens get the no-data image once no cycle has completed
 //    for a few seconds, and the link counts as lost 12 s after the
 //    controller's last answer in time, however long each failure takes;
+//  - a link left unused after a failed exchange for longer than the loss
+//    time: the pause is not failing time, so the next access finds out
+//    whether the controller answers, and a controller still silent loses
+//    the link after the rest of the loss time in use;
 //  - the demonstration mode with a controller that never answers: a set
 //    every second and no bus traffic.
 
 #include "bus_link_fixture.h"
 
+#include "bus/mvb_port.h"
 #include "support/promise_time.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace buslink;
 
@@ -44,6 +50,8 @@ private slots:
     void hangUpDuringABringUpIsRecovered();
     void stalledCyclesShowNoDataBeforeTheLoss();
     void lateAnswersLoseTheLinkOnTime();
+    void aPauseIsNotFailingTime_data();
+    void aPauseIsNotFailingTime();
     void demonstrationRunsOnceASecondWithASilentController();
     void demonstrationStopsARunningBringUp();
     void stopDuringABringUpEndsTheThreadInTime_data();
@@ -180,6 +188,92 @@ void TestLinkRecovery::lateAnswersLoseTheLinkOnTime()
     late.fault = MvbEmulator::Fault::Delay;
     late.delayMs = kSiuDefaultReplyTimeoutMs * 3 / 2;
     showsNoDataThenLosesTheLinkOnTime(late);
+}
+
+void TestLinkRecovery::aPauseIsNotFailingTime_data()
+{
+    QTest::addColumn<bool>("answersAfterThePause");
+    QTest::newRow("the controller answers again") << true;
+    QTest::newRow("the controller stays silent") << false;
+}
+
+// The controller's link as the bus thread holds it, used by the test: one
+// port access fails on a silent controller, then the link is left unused
+// for longer than the loss time (a switch to no cab or a demonstration
+// pass, after noise on the line), then used again.
+void TestLinkRecovery::aPauseIsNotFailingTime()
+{
+    QFETCH(bool, answersAfterThePause);
+    // One reply timeout for the whole test (an owed reply is waited for by
+    // the one in force): long enough for every answer on a loaded machine.
+    const int replyTimeoutMs = kMissingAmongRepliesTimeoutMs;
+    const int lostAfterMs = replyTimeoutMs * 5 / 2;
+    const int pauseMs = lostAfterMs + 200;
+    constexpr quint16 kLogAddr = 0x100;
+    constexpr quint16 kFCode = 2;
+
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    MvbEmulator emulator;
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(f.startVehicle(emulator, vehicle));
+    LogCapture log;
+    controller::requestBringUp(true);
+    ControllerLink::Timing timing;
+    timing.lostAfterMs = lostAfterMs;
+    timing.lostAfterFailures = 1000; // the rule by time alone
+    const std::unique_ptr<PortSource> ports = makeControllerPortSource();
+    ControllerLink link(*ports, timing);
+    QVERIFY2(link.service(), qPrintable(log.lines().join('\n')));
+
+    quint16 words[kMaxPortWords] = {};
+    siu_setReplyTimeout(replyTimeoutMs);
+    emulator.addFault(silenceFrom(0));
+    QElapsedTimer sinceFirstFailure;
+    sinceFirstFailure.start();
+    link.readSink(kLogAddr, kFCode, words);
+    const SiuFailingRun failed = siu_failingRun();
+    QCOMPARE(failed.exchanges, 1ull);
+    QVERIFY2(failed.milliseconds < lostAfterMs, qPrintable(QString::number(failed.milliseconds)));
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+
+    if (answersAfterThePause)
+        emulator.clearFaults();
+    // The pause itself is what is tested: the run began longer than the
+    // loss time before the next use.
+    QElapsedTimer unused;
+    unused.start();
+    QVERIFY(QTest::qWaitFor([&] { return sinceFirstFailure.hasExpired(pauseMs); },
+                            testsupport::scaledMs(60000)));
+    const qint64 unusedMs = unused.elapsed();
+
+    if (answersAfterThePause) {
+        // The first access after the pause is sent, brings the link back
+        // in step and ends the run: no loss, no bring-up.
+        link.readSink(kLogAddr, kFCode, words);
+        QCOMPARE(siu_failingRun().exchanges, 0ull);
+        QCOMPARE(MVB_HW_Enable.load(), 0);
+        QCOMPARE(linesWith(log.lines(), QStringLiteral("link lost")), 0);
+        return;
+    }
+
+    // Still silent: lost once the run has failed for the loss time in use,
+    // the failure before the pause counted and the pause not.
+    QDeadlineTimer bound(testsupport::scaledMs(30000));
+    while (MVB_HW_Enable.load() == 0 && !bound.hasExpired())
+        link.readSink(kLogAddr, kFCode, words);
+    QCOMPARE(MVB_HW_Enable.load(), -1);
+    const QStringList lost = log.lines().filter(QStringLiteral("link lost"));
+    QCOMPARE(lost.size(), 1);
+    const QRegularExpressionMatch run =
+        QRegularExpression(QStringLiteral("(\\d+) failed exchanges in a row over (\\d+) ms")).match(lost.first());
+    QVERIFY2(run.hasMatch(), qPrintable(lost.first()));
+    const long long exchanges = run.captured(1).toLongLong();
+    const long long failingMs = run.captured(2).toLongLong();
+    QVERIFY2(exchanges >= 3, qPrintable(lost.first()));
+    QVERIFY2(failingMs >= lostAfterMs, qPrintable(lost.first()));
+    QVERIFY2(failingMs + unusedMs <= sinceFirstFailure.elapsed(),
+             qPrintable(QString("%1, unused for %2 ms, after %3 ms")
+                            .arg(lost.first()).arg(unusedMs).arg(sinceFirstFailure.elapsed())));
 }
 
 // A bus thread with the demonstration's step, asked to bring up a
