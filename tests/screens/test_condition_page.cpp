@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray fileBytes(const QString &path)
@@ -53,6 +55,8 @@ private slots:
     void entryPad();
     void saveWritesFilesAndKeepsUneditedRows();
     void saveRefusesDiametersNeverReceived();
+    void saveRefusalNamesTheWheels_data();
+    void saveRefusalNamesTheWheels();
     void energyResetAndDiscard();
     void pendingChangesDoNotSurviveAVisit();
     void accessAndRoles();
@@ -184,7 +188,7 @@ void TestConditionPage::saveRefusesDiametersNeverReceived()
     // Refused as a whole: no zero diameter stored, the vehicle's diameters
     // still taken, nothing else saved, the entries still staged.
     QVERIFY(ui.Gmessage->isVisible());
-    QCOMPARE(ui.err_txt->text(), QStringLiteral("Invalid Data"));
+    QCOMPARE(ui.err_txt->text(), QStringLiteral("Wheel diameters unknown:\nBogie 1 Wheel M3\nBogie 2 Wheel M1, M2, M3"));
     QCOMPARE(fileBytes(WheelDia_Dir()), wheelsBefore);
     QCOMPARE(fileBytes(Loco_No_Dir()), locoBefore);
     QCOMPARE(Wheel_bool.load(), 0);
@@ -205,6 +209,94 @@ void TestConditionPage::saveRefusesDiametersNeverReceived()
     QCOMPARE(fileBytes(WheelDia_Dir()), QByteArray("$^1000^950^1001^1001^1001^1001^@\n"));
     QCOMPARE(fileBytes(Loco_No_Dir()), QByteArray("$^31005^@\n"));
     QCOMPARE(Wheel_bool.load(), 1);
+}
+
+// A save with a wheel entered stores all six diameters: one that is
+// unknown, or kept outside the range an entry accepts, refuses the save,
+// and the message names each such wheel as the page's rows do, by bogie,
+// and says what is wrong with it. Entering it lets the save through.
+void TestConditionPage::saveRefusalNamesTheWheels_data()
+{
+    QTest::addColumn<QList<int>>("kept"); // bogie 1 motors 1 to 3, then bogie 2; 0 unknown
+    QTest::addColumn<QStringList>("entries"); // "<edit button>:<digits>"
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<QByteArray>("saved"); // the wheel file after the save; empty: untouched
+    const QList<int> unknown{0, 0, 0, 0, 0, 0};
+    const QList<int> known{1000, 1010, 1020, 1030, 1040, 1050};
+    QTest::newRow("one valid among five unknown")
+        << unknown << QStringList{"b1m1_edit:1000"}
+        << "Wheel diameters unknown:\nBogie 1 Wheel M2, M3\nBogie 2 Wheel M1, M2, M3" << QByteArray();
+    QTest::newRow("one unknown") << QList<int>{1000, 1010, 1020, 1030, 0, 1050} << QStringList{"b1m1_edit:1001"}
+                                 << "Wheel diameter unknown:\nBogie 2 Wheel M2" << QByteArray();
+    QTest::newRow("all unknown, only the number entered")
+        << unknown << QStringList{"loco_edit:31005"} << QString() << QByteArray();
+    QTest::newRow("all unknown, all entered")
+        << unknown
+        << QStringList{"b1m1_edit:1000", "b1m2_edit:1001", "b1m3_edit:1002", "b2m1_edit:1003", "b2m2_edit:1004",
+                       "b2m3_edit:1005"}
+        << QString() << QByteArray("$^1000^1001^1002^1003^1004^1005^@\n");
+    QTest::newRow("one kept below the range") << QList<int>{1000, 1010, 899, 1030, 1040, 1050}
+                                              << QStringList{"b2m1_edit:1000"}
+                                              << "Wheel diameter out of range:\nBogie 1 Wheel M3" << QByteArray();
+    QTest::newRow("two kept above the range")
+        << QList<int>{1000, 1010, 1020, 1093, 1040, 2000} << QStringList{"b1m1_edit:1000"}
+        << "Wheel diameters out of range:\nBogie 2 Wheel M1, M3" << QByteArray();
+    QTest::newRow("unknown and out of range")
+        << QList<int>{0, 1010, 2000, 1030, 0, 1050} << QStringList{"b1m2_edit:950"}
+        << "Unknown or out of range:\nBogie 1 Wheel M1, M3\nBogie 2 Wheel M2" << QByteArray();
+    QTest::newRow("the one out of range entered")
+        << QList<int>{1000, 1010, 899, 1030, 1040, 1050} << QStringList{"b1m3_edit:950"} << QString()
+        << QByteArray("$^1000^1010^950^1030^1040^1050^@\n");
+    QTest::newRow("all valid") << known << QStringList{"b2m2_edit:0950"} << QString()
+                               << QByteArray("$^1000^1010^1020^1030^950^1050^@\n");
+}
+
+void TestConditionPage::saveRefusalNamesTheWheels()
+{
+    QFETCH(QList<int>, kept);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, refusal);
+    QFETCH(QByteArray, saved);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    f.tick();
+    DDU_Maintenance_Password_lock = false;
+    std::atomic<int> *wheels[6] = {&File_Motor11, &File_Motor12, &File_Motor13,
+                                   &File_Motor21, &File_Motor22, &File_Motor23};
+    for (int i = 0; i < 6; ++i)
+        *wheels[i] = kept[i];
+    const QByteArray wheelsBefore = fileBytes(WheelDia_Dir());
+    clickNamed(w, "condition");
+    for (const QString &entry : entries) {
+        clickNamed(w, entry.section(QLatin1Char(':'), 0, 0).toLatin1().constData());
+        typeEntry(w, entry.section(QLatin1Char(':'), 1));
+        QVERIFY(!ui.Gcondition_edit->isVisible());
+    }
+    clickNamed(w, "condition_savechg");
+    ConditionPage &page = w.screens().process().condition();
+    if (!refusal.isEmpty()) {
+        QVERIFY(ui.Gmessage->isVisible());
+        QCOMPARE(ui.err_header->text(), QStringLiteral("ERROR"));
+        QCOMPARE(ui.err_txt->text(), refusal);
+        // Nothing saved, the entries still staged.
+        QCOMPARE(fileBytes(WheelDia_Dir()), wheelsBefore);
+        QCOMPARE(Wheel_bool.load(), 0);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(wheels[i]->load(), kept[i]);
+        for (const QString &entry : entries) {
+            const QByteArray button = entry.section(QLatin1Char(':'), 0, 0).toLatin1();
+            const auto at = std::find_if(std::begin(kPageButtons), std::end(kPageButtons),
+                                         [&](const char *name) { return button == name; });
+            QVERIFY(page.pending(int(at - std::begin(kPageButtons))));
+        }
+        return;
+    }
+    QVERIFY(!ui.Gmessage->isVisible());
+    QCOMPARE(fileBytes(WheelDia_Dir()), saved.isEmpty() ? wheelsBefore : saved);
+    QCOMPARE(Wheel_bool.load(), saved.isEmpty() ? 0 : 1);
+    for (int row = 0; row < ConditionPage::kRows; ++row)
+        QVERIFY(!page.pending(row));
 }
 
 void TestConditionPage::energyResetAndDiscard()

@@ -18,10 +18,12 @@
 #include "screens/maintenance/ddu_service_pages.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/maintenance/pendrive_transfers.h"
+#include "screens/process/condition_page.h"
 #include "screens/result_texts.h"
 #include "screens/screen_list.h"
 #include "platform/paths.h"
 #include "shell/maintenance_commands.h"
+#include "shell/screen_ids.h"
 #include "recorder/recorder_state.h"
 #include "support/dds_record_maker.h"
 #include "support/file_tree.h"
@@ -29,8 +31,12 @@
 #include "ui/text_resolution.h"
 #include "ui/wrapped_text.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
+
+#include <functional>
 
 class TestCaptionFit : public QObject {
     Q_OBJECT
@@ -41,14 +47,18 @@ private slots:
     void spannedCellHasItsColumnsRoom();
     void cellReportedOnlyWhenItsTextIsCut_data();
     void cellReportedOnlyWhenItsTextIsCut();
+    void cellReportedOnlyWhenOnScreen_data();
+    void cellReportedOnlyWhenOnScreen();
     void passwordPadPrompt();
     void dateTimeSeparators_data();
     void dateTimeSeparators();
     void simulationSummary();
     void diagnosisListAndDetails();
+    void diagnosisListLongerThanItsView();
     void longResultTextShownWholeWhereItsTransferShowsIt_data();
     void longResultTextShownWholeWhereItsTransferShowsIt();
     void everyResultTextFits();
+    void everyWheelRefusalFits();
 };
 
 void TestCaptionFit::reportCountsIndentAndLines_data()
@@ -181,6 +191,80 @@ void TestCaptionFit::cellReportedOnlyWhenItsTextIsCut()
     QCOMPARE(!clippedCaptions(window).isEmpty(), cut);
 }
 
+// Only what the view shows is judged, at the height the table gave it: a
+// row whose time needs two lines and has the height of one is reported
+// when it stands in the view, whole or cut at its edge, and not when it is
+// scrolled out above or below; a cell of a column right of the view is not
+// on screen, one the view's edge cuts is.
+void TestCaptionFit::cellReportedOnlyWhenOnScreen_data()
+{
+    QTest::addColumn<int>("cutRow"); // the row one line high
+    QTest::addColumn<int>("cutColumn"); // where the time stands in it
+    QTest::addColumn<int>("top"); // the row at the top of the view
+    QTest::addColumn<bool>("secondColumnShown"); // half of it in the view
+    QTest::addColumn<bool>("reported");
+    // Three rows and a third of one in the view: rows 4 to 6 whole, 7 in part.
+    QTest::newRow("in the view") << 5 << 0 << 4 << false << true;
+    QTest::newRow("at the top of the view") << 4 << 0 << 4 << false << true;
+    QTest::newRow("cut at the view's bottom edge") << 7 << 0 << 4 << false << true;
+    QTest::newRow("scrolled out above") << 3 << 0 << 4 << false << false;
+    QTest::newRow("below the view") << 8 << 0 << 4 << false << false;
+    QTest::newRow("far below the view") << 30 << 0 << 4 << false << false;
+    QTest::newRow("scrolled to") << 30 << 0 << 29 << false << true;
+    QTest::newRow("in a column right of the view") << 5 << 1 << 4 << false << false;
+    QTest::newRow("in a column cut at the view's right edge") << 5 << 1 << 4 << true << true;
+}
+
+void TestCaptionFit::cellReportedOnlyWhenOnScreen()
+{
+    QFETCH(int, cutRow);
+    QFETCH(int, cutColumn);
+    QFETCH(int, top);
+    QFETCH(bool, secondColumnShown);
+    QFETCH(bool, reported);
+    constexpr int kRows = 40;
+    QWidget window;
+    auto *table = new QTableWidget(kRows, 2, &window);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    table->setWordWrap(true);
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(12);
+    const QFontMetrics metrics(font);
+    // The time wraps onto two lines in the column; a row two lines high
+    // holds it whole.
+    const int column = metrics.horizontalAdvance(QStringLiteral("05/03/2019")) + 12;
+    const int whole = 2 * metrics.lineSpacing() + 8;
+    const int cut = metrics.lineSpacing() + 8;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            auto *item = new QTableWidgetItem(r == cutRow && c == cutColumn ? QStringLiteral("05/03/2019 14:00:00")
+                                                                            : QStringLiteral("P%1").arg(r));
+            item->setFont(font);
+            table->setItem(r, c, item);
+        }
+        table->setRowHeight(r, r == cutRow ? cut : whole);
+    }
+    table->setColumnWidth(0, column);
+    table->setColumnWidth(1, column);
+    const int frame = 2 * table->frameWidth();
+    const int shownHeight = cutRow == top ? cut + 2 * whole + whole / 3 : 3 * whole + whole / 3;
+    table->setGeometry(0, 0, column + (secondColumnShown ? column / 2 : 0) + frame, shownHeight + frame);
+    window.show();
+    table->verticalScrollBar()->setValue(top);
+    QTRY_COMPARE(table->rowAt(0), top);
+    const QStringList clipped = clippedCaptions(window);
+    QCOMPARE(!clipped.isEmpty(), reported);
+    if (reported) {
+        QCOMPARE(clipped.size(), 1);
+        QVERIFY2(clipped.first().endsWith(QStringLiteral("(cell %1,%2) (height)").arg(cutRow).arg(cutColumn)),
+                 qPrintable(clipped.first()));
+    }
+}
+
 void TestCaptionFit::passwordPadPrompt()
 {
     ShellFixture f(1);
@@ -267,6 +351,76 @@ void TestCaptionFit::diagnosisListAndDetails()
     QVERIFY(ui.Gdiag_details->isVisible());
     QCOMPARE(ui.t_diagdetails->item(1, 3)->text(), QStringLiteral("Auxiliaries"));
     QCOMPARE(clippedCaptions(*ui.Gdiag_details), QStringList());
+}
+
+// A list of more records than its view holds: the page sizes the rows near
+// the cursor (and the newest), the others keep the table's default height.
+// Wherever the cursor goes, by the arrows, the scroll bar or a touch, what
+// the view shows is whole; a row in the view at a height too small for
+// its time is still reported, one out of the view is not.
+void TestCaptionFit::diagnosisListLongerThanItsView()
+{
+    constexpr int kRecords = 50;
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", testsupport::ddsRecords(0, kRecords));
+    f.writeFault("DDS_fault2", {});
+    MainWindow &w = f.open();
+    DiagnosisListPage &list = w.screens().diagnosis().list();
+    list.open();
+    QTRY_VERIFY_WITH_TIMEOUT(list.loaded() || !list.loading(), 20000);
+    QCOMPARE(list.rowCount(), kRecords);
+    Ui_MainWindow &ui = f.ui();
+    QTableWidget *table = ui.t_diagnosis;
+    QVERIFY(ui.Gdiagnostics->isVisible());
+    const int sized = table->rowHeight(kRecords - 1);
+    const auto unsizedRows = [&] {
+        int rows = 0;
+        for (int r = 0; r < kRecords; ++r)
+            rows += table->rowHeight(r) < sized ? 1 : 0;
+        return rows;
+    };
+    QVERIFY(unsizedRows() > 0);
+    const auto shownWhole = [&](const char *where) {
+        QCoreApplication::processEvents();
+        const QStringList clipped = clippedCaptions(*ui.Gdiagnostics);
+        for (const QString &line : clipped)
+            qWarning().noquote() << where << line;
+        return clipped.isEmpty();
+    };
+    QVERIFY(shownWhole("newest"));
+    const struct {
+        const char *move;
+        std::function<void()> act;
+    } moves[] = {
+        {"top", [&] { list.top(); }},
+        {"down twice", [&] { list.down(); list.down(); }},
+        {"down eight times", [&] { for (int i = 0; i < 8; ++i) list.down(); }},
+        {"scroll bar to 20", [&] { table->verticalScrollBar()->setValue(20); }},
+        {"up five times", [&] { for (int i = 0; i < 5; ++i) list.up(); }},
+        {"a touch on the row below", [&] { list.cellClicked(list.cursor() + 1); }},
+        {"bottom", [&] { list.bottom(); }},
+    };
+    for (const auto &m : moves) {
+        m.act();
+        QVERIFY2(shownWhole(m.move), m.move);
+    }
+    // Rows out of the view are at their default height all along.
+    QVERIFY(unsizedRows() > 0);
+
+    // The check still sees a row in the view whose time it cuts, and only
+    // that one.
+    list.top();
+    QCoreApplication::processEvents();
+    const int inView = table->rowAt(table->viewport()->height() / 2);
+    QVERIFY(inView >= 0);
+    table->setRowHeight(inView, table->verticalHeader()->defaultSectionSize());
+    table->setRowHeight(kRecords - 1, table->verticalHeader()->defaultSectionSize());
+    QCoreApplication::processEvents();
+    const QStringList clipped = clippedCaptions(*ui.Gdiagnostics);
+    QVERIFY2(!clipped.isEmpty(), "a cut row in the view is reported");
+    for (const QString &line : clipped)
+        QVERIFY2(line.contains(QStringLiteral("(cell %1,").arg(inView)), qPrintable(line));
 }
 
 // A stick whose import would put a folder at one of the unit's file names:
@@ -365,6 +519,35 @@ void TestCaptionFit::everyResultTextFits()
     for (const QString &line : clipped)
         qWarning().noquote() << line;
     QCOMPARE(clipped, QStringList());
+}
+
+// The condition page's refusal of a save, for every mix of wheels that
+// are unknown, out of range or fine, fits the message box: its heading and
+// its line for each bogie, none of them wrapped.
+void TestCaptionFit::everyWheelRefusalFits()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    using Fault = ConditionPage::WheelFault;
+    const Fault kinds[] = {Fault::None, Fault::Unknown, Fault::OutOfRange};
+    for (int mix = 0; mix < 729; ++mix) { // 3 to the 6th
+        std::array<Fault, 6> faults{};
+        for (int wheel = 0, rest = mix; wheel < 6; ++wheel, rest /= 3)
+            faults[size_t(wheel)] = kinds[rest % 3];
+        const QString refusal = ConditionPage::wheelsRefusal(faults);
+        QCOMPARE(refusal.isEmpty(), mix == 0);
+        if (refusal.isEmpty())
+            continue;
+        w.error_show(refusal, message_kind::Error);
+        QLabel &text = *f.ui().err_txt;
+        QVERIFY(text.isVisible());
+        QCOMPARE(text.text(), refusal);
+        QVERIFY2(clippedCaption(text).isEmpty(), qPrintable(clippedCaption(text).join(QLatin1Char('\n'))));
+        // Each line stands on one line of the box.
+        const QFontMetrics metrics(text.font());
+        for (const QString &line : refusal.split(QLatin1Char('\n')))
+            QVERIFY2(metrics.horizontalAdvance(line) <= text.contentsRect().width(), qPrintable(line));
+    }
 }
 
 int main(int argc, char **argv)

@@ -71,12 +71,34 @@ QSizeF itemTextSize(const QString &text, const QFont &font, bool wrap, int width
     return {widest, height};
 }
 
-// An item table or a view of a model: each cell's text measured as the
-// view draws it, in the room the style gives the text of that cell (its
-// columns' width for a spanned cell, less a check box and the text's
-// margins, and the row's height). A text is cut when a line of it is wider
-// than that room (the view elides it, or a word does not break) or its
-// lines need more height (the last one shown is elided, the rest not drawn).
+// The first and last of a view's rows (or columns) that it shows, wholly
+// or in part, from the section at the viewport's start and the one at its
+// end (none there: the view ends before it, so up to the last section);
+// none (first > last) when the view shows no section. Rows scrolled out of
+// the view are not on screen: a page may size only the rows near its
+// cursor, the ones it scrolls to.
+struct ShownRange {
+    int first = 0;
+    int last = -1;
+};
+
+ShownRange shownRange(int atStart, int atEnd, int count)
+{
+    if (atStart < 0 || count <= 0)
+        return {};
+    const int atLast = atEnd < 0 ? count - 1 : atEnd;
+    return {qMin(atStart, atLast), qMax(atStart, atLast)};
+}
+
+// An item table or a view of a model: each cell on screen (in the rows and
+// columns its view shows, a row partly shown included) has its text
+// measured as the view draws it, in the room the style gives the text of
+// that cell (its columns' width for a spanned cell, less a check box and
+// the text's margins, and the row's height as the page set it). A text is
+// cut when a line of it is wider than that room (the view elides it, or a
+// word does not break) or its lines need more height (the last one shown is
+// elided, the rest not drawn). A row the view cuts at its edge is not cut:
+// scrolling shows the rest of it as drawn.
 void checkTable(const QTableView &table, QStringList &clipped)
 {
     const QAbstractItemModel *model = table.model();
@@ -84,16 +106,21 @@ void checkTable(const QTableView &table, QStringList &clipped)
         return;
     QStyle *style = table.style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
-    for (int row = 0; row < model->rowCount(); ++row) {
+    const QRect viewport = table.viewport()->rect();
+    const ShownRange rows =
+        shownRange(table.rowAt(viewport.top()), table.rowAt(viewport.bottom()), model->rowCount());
+    const ShownRange columns =
+        shownRange(table.columnAt(viewport.left()), table.columnAt(viewport.right()), model->columnCount());
+    for (int row = rows.first; row <= rows.last; ++row) {
         if (table.isRowHidden(row))
             continue;
-        for (int column = 0; column < model->columnCount(); ++column) {
+        for (int column = columns.first; column <= columns.last; ++column) {
             const QModelIndex cell = model->index(row, column);
             const QString text = cell.data(Qt::DisplayRole).toString().trimmed();
             if (text.isEmpty() || table.isColumnHidden(column))
                 continue;
             QStyleOptionViewItem option;
-            if (!ViewItemOptions::fill(table, cell, &option))
+            if (!ViewItemOptions::fill(table, cell, &option) || !option.rect.intersects(viewport))
                 continue;
             const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &table)
                                    .adjusted(margin, 0, -margin, 0);

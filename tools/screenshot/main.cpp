@@ -4,7 +4,7 @@
 //                  [--demo <seconds>] [--riom <page>] [--click <button>,...]
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  [--act tick:<table>:<row>] [--act wait:<ms>]
-//                  [--variables <count>] [--scenario <file>]
+//                  [--variables <count>] [--dds <count>] [--scenario <file>]
 //                  [--keypad-cab 1A|2A|1B|2B] [--fit] --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
@@ -35,7 +35,10 @@
 // display on a copy of the tree whose ProcessVariables.xml lists so many
 // sample variables and opens the browser page, which loads them as it
 // always does, so that its filters can be opened with --click
-// (mvbvar_filter,proc_filter, say). Runs on whatever Qt platform is set
+// (mvbvar_filter,proc_filter, say). --dds runs it on a copy of the tree
+// whose DDS store holds so many sample records (the tests' records), for
+// the diagnosis list with more rows than its view (--box Gdiagnostics,
+// then --act wait or the list's arrows). Runs on whatever Qt platform is set
 // (offscreen works). --fit prints the captions on show that are wider than
 // their room (caption_fit.h), and after the picture every result text of the
 // imports, backups and exports that does not fit its message box or status
@@ -58,6 +61,9 @@
 #include "support/mvb_variable_list.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
+#include "support/dds_record_maker.h"
+#include "platform/unit_files.h"
+#include "recorder/dds_record.h"
 #include "caption_fit.h"
 #include "result_text_fit.h"
 #include "ui/form.h"
@@ -116,9 +122,9 @@ bool runUntil(Done done, int milliseconds)
     return done();
 }
 
-// A copy of the tree at `root` in `copy`, its variable list replaced by
-// `count` sample variables: the tree itself is left as it was.
-bool treeWithVariables(const QString &root, const QString &copy, int count, QString *error)
+// A copy of the tree at `root` in `copy`, which the display then runs on:
+// the tree itself is left as it was.
+bool useTreeCopy(const QString &root, const QString &copy, QString *error)
 {
     const platform::treecopy::Result copied = platform::treecopy::copyFolder(root, copy);
     if (!copied.ok) {
@@ -126,13 +132,32 @@ bool treeWithVariables(const QString &root, const QString &copy, int count, QStr
         return false;
     }
     platform::setRootOverride(copy);
-    QSaveFile list(platform::masterDir() + QStringLiteral("ProcessVariables.xml"));
-    const QByteArray xml = variableListXml(syntheticBrowserRows(count));
-    if (!list.open(QIODevice::WriteOnly) || list.write(xml) != xml.size() || !list.commit()) {
-        *error = list.errorString();
+    return true;
+}
+
+bool replaceTreeFile(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
     return true;
+}
+
+// The tree's variable list replaced by `count` sample variables.
+bool writeVariables(int count, QString *error)
+{
+    return replaceTreeFile(platform::masterDir() + QStringLiteral("ProcessVariables.xml"),
+                           variableListXml(syntheticBrowserRows(count)), error);
+}
+
+// The tree's DDS store replaced by `count` sample records (the tests'
+// records) in the first file, the second one empty.
+bool writeDdsRecords(int count, QString *error)
+{
+    return replaceTreeFile(platform::unitfiles::ddsFile(1), testsupport::ddsRecords(0, count), error)
+           && replaceTreeFile(platform::unitfiles::ddsFile(2), QByteArray(), error);
 }
 
 // The cell (row, column) of a table that shows a model of its own (not an
@@ -246,11 +271,15 @@ int main(int argc, char **argv)
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("Scenario file the vehicle plays instead of its own."),
                                             QStringLiteral("file"));
+    const QCommandLineOption ddsOption(QStringLiteral("dds"),
+                                       QStringLiteral("Run on a copy of the tree with so many sample DDS records."),
+                                       QStringLiteral("count"));
     const QCommandLineOption keypadCabOption(QStringLiteral("keypad-cab"),
                                              QStringLiteral("Cab answer of the keypad controller (1A, 2A, 1B, 2B)."),
                                              QStringLiteral("answer"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
-                       riomOption, variablesOption, scenarioOption, keypadCabOption, fitOption, outOption});
+                       riomOption, variablesOption, ddsOption, scenarioOption, keypadCabOption, fitOption,
+                       outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -272,13 +301,19 @@ int main(int argc, char **argv)
         return 2;
     }
     platform::setRootOverride(parser.value(rootOption));
-    QTemporaryDir variablesTree;
+    QTemporaryDir treeCopy;
     const int variables = parser.value(variablesOption).toInt();
-    if (variables > 0) {
+    const int ddsCount = parser.value(ddsOption).toInt();
+    if (parser.isSet(ddsOption) && (ddsCount < 1 || ddsCount > Max_DDS_NO)) {
+        std::fprintf(stderr, "ddu_screenshot: --dds takes 1 to %d\n", Max_DDS_NO);
+        return 2;
+    }
+    if (variables > 0 || ddsCount > 0) {
         QString error;
-        if (!variablesTree.isValid()
-            || !treeWithVariables(parser.value(rootOption), variablesTree.path(), variables, &error)) {
-            std::fprintf(stderr, "ddu_screenshot: cannot make the variable list: %s\n", qPrintable(error));
+        if (!treeCopy.isValid() || !useTreeCopy(parser.value(rootOption), treeCopy.path(), &error)
+            || (variables > 0 && !writeVariables(variables, &error))
+            || (ddsCount > 0 && !writeDdsRecords(ddsCount, &error))) {
+            std::fprintf(stderr, "ddu_screenshot: cannot make the tree's copy: %s\n", qPrintable(error));
             return 1;
         }
     }

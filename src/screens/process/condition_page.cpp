@@ -21,6 +21,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTableWidget>
 
 namespace {
@@ -380,13 +381,51 @@ void ConditionPage::resetCounter(int row)
 
 // A wheel diameter is known once the vehicle reported it or it was saved
 // before (the kept diameters come from the Wheel_Dia file at start); 0 is
-// none.
-bool ConditionPage::wheelsComplete() const
+// none. The vehicle's reports and the file are taken as they come, so a
+// kept diameter may lie outside the range an entry accepts.
+std::array<ConditionPage::WheelFault, 6> ConditionPage::wheelFaults() const
 {
-    for (int w = 0; w < 6; ++w)
-        if (!pending_[size_t(kFirstWheelRow + w)] && keptWheel(w).load() == 0)
-            return false;
-    return true;
+    std::array<WheelFault, 6> faults{};
+    for (int w = 0; w < 6; ++w) {
+        const int row = kFirstWheelRow + w;
+        const int kept = keptWheel(w).load();
+        if (pending_[size_t(row)])
+            faults[size_t(w)] = WheelFault::None;
+        else if (kept == 0)
+            faults[size_t(w)] = WheelFault::Unknown;
+        else
+            faults[size_t(w)] = validEntry(row, QString::number(kept)) ? WheelFault::None : WheelFault::OutOfRange;
+    }
+    return faults;
+}
+
+QString ConditionPage::wheelsRefusal(const std::array<WheelFault, 6> &faults)
+{
+    int unknown = 0;
+    int outOfRange = 0;
+    for (WheelFault fault : faults) {
+        unknown += fault == WheelFault::Unknown ? 1 : 0;
+        outOfRange += fault == WheelFault::OutOfRange ? 1 : 0;
+    }
+    if (unknown + outOfRange == 0)
+        return QString();
+    // The message box has three lines for it: what is wrong, then the
+    // wheels of each bogie named as the page's rows name them. Where both
+    // kinds are listed the heading names both: a line per wheel would not
+    // fit.
+    const QString what = unknown + outOfRange == 1 ? QStringLiteral("Wheel diameter") : QStringLiteral("Wheel diameters");
+    QString text = outOfRange == 0 ? what + QStringLiteral(" unknown:")
+                   : unknown == 0  ? what + QStringLiteral(" out of range:")
+                                   : QStringLiteral("Unknown or out of range:");
+    for (int bogie = 0; bogie < 2; ++bogie) {
+        QStringList wheels;
+        for (int motor = 0; motor < 3; ++motor)
+            if (faults[size_t(bogie * 3 + motor)] != WheelFault::None)
+                wheels << QStringLiteral("M%1").arg(motor + 1);
+        if (!wheels.isEmpty())
+            text += QStringLiteral("\nBogie %1 Wheel ").arg(bogie + 1) + wheels.join(QStringLiteral(", "));
+    }
+    return text;
 }
 
 void ConditionPage::save()
@@ -399,11 +438,16 @@ void ConditionPage::save()
             wheelEdited = wheelEdited || pending_[size_t(kFirstWheelRow + w)];
         // The six diameters are saved together, and the save ends the
         // vehicle's reports for the run: a diameter that was neither
-        // received nor entered would be stored as 0. Nothing is saved; the
-        // staged rows stay for the missing entries.
-        if (wheelEdited && !wheelsComplete()) {
-            shell.error_show(QString::fromLatin1(kInvalidDataText), message_kind::Error);
-            return;
+        // received nor entered would be stored as 0, one kept outside the
+        // range an entry accepts would be stored as if entered. Nothing is
+        // saved; the staged rows stay, and the message names the wheels
+        // to enter.
+        if (wheelEdited) {
+            const QString refusal = wheelsRefusal(wheelFaults());
+            if (!refusal.isEmpty()) {
+                shell.error_show(refusal, message_kind::Error);
+                return;
+            }
         }
         const bool consumed = pending_[kConsumedRow];
         const bool regenerated = pending_[kRegeneratedRow];
