@@ -10,7 +10,6 @@
 #include "platform/edition.h"
 #include "platform/paths.h"
 #include "platform/software_update.h"
-#include "platform/stop_request.h"
 #include "platform/stop_signals.h"
 #include "recorder/file_thread.h"
 #include "ui/form_fonts.h"
@@ -74,7 +73,7 @@ int main(int argc, char *argv[])
     const int result = app.exec();
     // From here every background command's work ends within the stop's
     // budget (a copy at its next chunk, a command's wait by its deadline).
-    platform::requestStop(kBackgroundWorkStopMs);
+    requestProgramStop();
 
     const bool recorderStopped = recorder->stop(kRecorderStopMs);
     if (!recorderStopped)

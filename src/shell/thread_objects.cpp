@@ -53,6 +53,8 @@ bool stopThread(QThread *thread, int timeoutMs)
     return true;
 }
 
+void requestProgramStop() { platform::requestStop(kBackgroundWorkStopMs - kCommandEndMs); }
+
 bool stopWorkerThreads()
 {
     const QDeadlineTimer ownBudget(kBackgroundWorkStopMs);
@@ -73,7 +75,7 @@ bool stopWorkerThreads()
         loadThread->dropReports();
     }
     const qint64 requested = platform::stopTimeLeftMs();
-    const qint64 leftMs = requested >= 0 ? requested : ownBudget.remainingTime();
+    const qint64 leftMs = requested >= 0 ? requested + kCommandEndMs : ownBudget.remainingTime();
     if (!maintenance_commands::waitForWork(int(leftMs))) {
         qWarning() << "A background command did not end within the stop's" << kBackgroundWorkStopMs << "ms";
         stopped = false;

@@ -67,6 +67,13 @@ bool stopThread(QThread *thread, int timeoutMs);
 // span of its own after the threads' stops, and leaves the rest of the
 // program's 2 s to its exit.
 constexpr int kBackgroundWorkStopMs = 1700;
+// The last part of that budget, after the external commands' deadline: for
+// the work to kill a command and end.
+constexpr int kCommandEndMs = 300;
+
+// Requests the program's stop (platform::requestStop) with the budget
+// above; main calls it as its event loop ends.
+void requestProgramStop();
 
 // Stops every worker thread object that exists, each within its own bound,
 // and waits for the background commands' work (maintenance_commands) for

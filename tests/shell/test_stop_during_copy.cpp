@@ -1,4 +1,5 @@
-// The program's stop with a copy to or from the stick in flight: a backup
+// The program's stop with a copy to or from the stick in flight, or an
+// external command that would outlast it. The copies: a backup
 // onto the stick, an import from it and the DDS files' transfer, each run as
 // the pages run it (a background command), on a slow stick. Once the copy is
 // seen under way (its temporary file is there), the stop as main makes it
@@ -13,6 +14,7 @@
 // 1.5 MB/s), so a copy of a few megabytes takes seconds.
 
 #include "screens/maintenance/pendrive_transfers.h"
+#include "platform/command_runner.h"
 #include "platform/paths.h"
 #include "platform/stop_request.h"
 #include "shell/maintenance_commands.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <atomic>
@@ -178,7 +181,7 @@ private slots:
 
         QElapsedTimer took;
         took.start();
-        platform::requestStop(kBackgroundWorkStopMs);
+        requestProgramStop();
         const bool stopped = stopWorkerThreads();
         const qint64 tookMs = took.elapsed();
         qInfo("%s: the work ended %lld ms after the stop's request", qPrintable(copy), static_cast<long long>(tookMs));
@@ -208,6 +211,41 @@ private slots:
         QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
         QVERIFY(handled);
         QVERIFY2(!report->ok, qPrintable(report->text));
+    }
+
+    // An external command that would run far past the stop (a mount that
+    // hangs): its wait ends by the stop's deadline and the command is
+    // killed, so the work ends within the budget too.
+    void stopCutsACommandsWait()
+    {
+        QObject page;
+        QSemaphore started;
+        auto result = std::make_shared<platform::CommandResult>();
+        maintenance_commands::runInBackground(
+            &page,
+            [&started, result] {
+                started.release();
+                *result = platform::SystemRunner().run(QStringLiteral("sleep"), {QStringLiteral("30")}, 60000);
+                return maintenance_commands::Outcome{result->ok, {}};
+            },
+            [](const maintenance_commands::Outcome &) {});
+        QVERIFY(started.tryAcquire(1, testsupport::scaledMs(10000)));
+        QElapsedTimer took;
+        took.start();
+        requestProgramStop();
+        const bool stopped = stopWorkerThreads();
+        const qint64 tookMs = took.elapsed();
+        qInfo("the command's work ended %lld ms after the stop's request", static_cast<long long>(tookMs));
+        QVERIFY2(stopped, "a background command outlived the stop");
+        QVERIFY2(tookMs <= testsupport::promiseMs(2000), qPrintable(QStringLiteral("took %1 ms").arg(tookMs)));
+        QVERIFY(!result->ok);
+        // Asked for once the stop's budget is spent, a command never starts.
+        QTRY_VERIFY(platform::stopTimeLeftMs() == 0);
+        QElapsedTimer late;
+        late.start();
+        QVERIFY(!platform::SystemRunner().run(QStringLiteral("sleep"), {QStringLiteral("30")}, 60000).ok);
+        QVERIFY(late.elapsed() < testsupport::promiseMs(2000));
+        QVERIFY(maintenance_commands::waitUntilIdle(testsupport::scaledMs(10000)));
     }
 };
 
