@@ -176,10 +176,20 @@ function(ddu_add_test_entry entry program timeout)
   set(test_root ${CMAKE_BINARY_DIR}/test-roots/${entry})
   file(MAKE_DIRECTORY ${test_root})
   set(env "QT_QPA_PLATFORM=offscreen;DDU_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};DDU_ROOT=${test_root}")
-  # The entry's limit is the one bound against a hang: the test library's
-  # own limit for a test function (5 minutes unless set) must not end a
-  # function sooner, as it did a long table under a sanitizer.
-  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${timeout}000")
+  # The test library's own limit for a test function (5 minutes unless set)
+  # must not end a function sooner than the entry's limit, as it did a long
+  # table under a sanitizer, but it must come first: its report names the
+  # function and, where a debugger is installed, prints the stack of every
+  # thread, all of which ctest's kill at its limit would lose. It is set a tenth
+  # below the entry's limit, and at least 15 s (stretched as the limit is)
+  # below it, the time that report takes on a loaded machine.
+  math(EXPR margin "${timeout} / 10")
+  math(EXPR least_margin "15 * ${DDU_SANITIZER_TIME_SCALE}")
+  if(margin LESS least_margin)
+    set(margin ${least_margin})
+  endif()
+  math(EXPR function_timeout "${timeout} - ${margin}")
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout}000")
   list(APPEND env ${DDU_SANITIZER_TEST_ENV})
   if(DDU_SANITIZERS)
     # Set only here, so that in a plain build the caller's value

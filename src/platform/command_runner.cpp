@@ -2,7 +2,9 @@
 
 #include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "platform/stop_request.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,9 @@
 
 namespace platform {
 namespace {
+
+// How often a command's wait looks whether the program's stop cuts it.
+constexpr int kStopPollMs = 20;
 
 CommandRunner &defaultRunner()
 {
@@ -127,17 +132,40 @@ void setRunner(CommandRunner *replacement) { installation().replace(replacement)
 
 CommandResult SystemRunner::run(const QString &program, const QStringList &args, int timeoutMs)
 {
+    // Once the program stops, no command outlasts the stop's budget
+    // (stop_request.h): one asked for then gets what is left of it, and one
+    // running is killed when it is spent.
+    if (stopRequested() && stopTimeLeftMs() == 0) {
+        qDebug() << "Command not started, the program is stopping:" << program;
+        return failure(QStringLiteral("the program is stopping"));
+    }
     QProcess process;
     process.start(program, args);
     if (!process.waitForStarted(timeoutMs)) {
         qDebug() << "Command could not start:" << program << process.errorString();
         return failure(process.errorString());
     }
-    if (!process.waitForFinished(timeoutMs)) {
+    // Waited in short slices, so that the stop's request cuts the wait.
+    const QDeadlineTimer deadline(timeoutMs);
+    bool finished = false;
+    for (;;) {
+        qint64 left = deadline.isForever() ? kStopPollMs : deadline.remainingTime();
+        const qint64 stopLeft = stopTimeLeftMs();
+        if (stopLeft >= 0)
+            left = qMin(left, stopLeft);
+        if (left <= 0)
+            break;
+        if (process.waitForFinished(int(qMin<qint64>(left, kStopPollMs))) || process.state() == QProcess::NotRunning) {
+            finished = true;
+            break;
+        }
+    }
+    if (!finished) {
         process.kill();
         process.waitForFinished(1000);
-        qDebug() << "Command timed out:" << program;
-        return failure(QStringLiteral("timed out"));
+        const bool stopped = !deadline.hasExpired();
+        qDebug() << "Command" << (stopped ? "cut short by the stop:" : "timed out:") << program;
+        return failure(stopped ? QStringLiteral("cut short by the stop") : QStringLiteral("timed out"));
     }
     CommandResult result;
     result.exitCode = process.exitCode();

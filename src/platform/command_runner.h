@@ -36,6 +36,9 @@ class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
     // Runs `program` with `args`; waits at most timeoutMs, then kills it.
+    // Once the program's stop is requested (stop_request.h), the wait ends
+    // by the stop's deadline too, and a command asked for after that
+    // deadline does not start.
     virtual CommandResult run(const QString &program, const QStringList &args,
                               int timeoutMs = 30000) = 0;
     // Writes `data` into a device file such as a GPIO attribute.

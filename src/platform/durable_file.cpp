@@ -101,6 +101,13 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+void pushToStorage(int fd, qint64 offset, qint64 length)
+{
+    const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    while (::sync_file_range(fd, offset, length, flags) != 0 && errno == EINTR) {
+    }
+}
+
 bool syncDescriptor(int fd)
 {
     int rc;

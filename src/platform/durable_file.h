@@ -52,6 +52,16 @@ int removeLeftTemporaries(const QString &path);
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.
 bool writeAll(int fd, const QByteArray &bytes);
+// How much a long copy writes between two pushes of its data to the
+// storage (pushToStorage).
+constexpr qint64 kPushBytes = 512 * 1024;
+// Writes `length` bytes of the open file `fd` from `offset` to the storage
+// and waits for them (the data only: the final sync makes the file
+// durable). A copy that pushes as it goes never leaves much for its final
+// sync, which no stop can cut short: on a slow stick a sync of everything
+// at the end could take seconds. Only pacing: where the kernel does not do
+// it, nothing happens.
+void pushToStorage(int fd, qint64 offset, qint64 length);
 // fsync(fd), tried again when interrupted; false when it failed.
 bool syncDescriptor(int fd);
 

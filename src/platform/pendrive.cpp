@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
+#include "platform/stop_request.h"
 
 #include <QDebug>
 #include <QFile>
@@ -168,6 +169,29 @@ int createTemporary(const QString &temporary, QString *error)
     return fd;
 }
 
+// Writes `data` to `fd` a chunk at a time, pushing it to the stick as it
+// goes (durable_file.h); false on a failed write or once the program's stop
+// is requested (`stopped` set then): a stop ends the copy at its next chunk.
+bool writeInChunks(int fd, const QByteArray &data, bool *stopped)
+{
+    constexpr qsizetype kChunk = 64 * 1024;
+    qsizetype pushed = 0;
+    for (qsizetype at = 0; at < data.size(); at += kChunk) {
+        if (stopRequested()) {
+            *stopped = true;
+            return false;
+        }
+        const qsizetype end = qMin(data.size(), at + kChunk);
+        if (!writeAll(fd, QByteArray::fromRawData(data.constData() + at, end - at)))
+            return false;
+        if (end - pushed >= kPushBytes) {
+            pushToStorage(fd, pushed, end - pushed);
+            pushed = end;
+        }
+    }
+    return true;
+}
+
 // Opens `temporary` again by its name and checks that it is the file
 // `written` describes and holds exactly `data`.
 bool readBackMatches(const QString &temporary, const struct stat &written, const QByteArray &data)
@@ -205,7 +229,8 @@ bool writeToStick(const QByteArray &data, const QString &name, QString *error)
         ::unlink(nativeName(temporary).constData());
         return fail(error, text);
     }
-    bool ok = writeAll(out.fd, data) && ::fsync(out.fd) == 0;
+    bool stopped = false;
+    bool ok = writeInChunks(out.fd, data, &stopped) && ::fsync(out.fd) == 0;
     if (ok) {
         // The cached pages go first, so the read-back compares what the stick
         // holds, not what was handed to it: a stick that loses writes fails.
@@ -217,6 +242,8 @@ bool writeToStick(const QByteArray &data, const QString &name, QString *error)
         struct stat now;
         if (::lstat(nativeName(temporary).constData(), &now) == 0 && sameFile(now, written))
             ::unlink(nativeName(temporary).constData());
+        if (stopped)
+            return fail(error, QStringLiteral("stopped with the program"));
         return fail(error, QStringLiteral("the copy on the stick differs from its source"));
     }
     const mode_t atTargetNow = kindAt(target);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,9 +15,23 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int pipeFds[2] = {-1, -1};
+// Set once the program is up; read by the handler (lock-free, so safe there).
+std::atomic<bool> orderly{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 
 void onSignal(int signo)
 {
+    if (!orderly.load()) {
+        // Still starting: the default action, at once (the signal is held
+        // while this handler runs and acts as it returns).
+        struct sigaction byDefault;
+        std::memset(&byDefault, 0, sizeof byDefault);
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signo, &byDefault, nullptr);
+        ::raise(signo);
+        return;
+    }
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signo);
     // A full pipe already holds a stop request: dropping this one is fine.
@@ -66,6 +81,8 @@ StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
     for (int signo : kSignals)
         installed_ = setHandler(signo, onSignal) && installed_;
 }
+
+void StopSignals::orderlyFromNow() { orderly.store(true); }
 
 StopSignals::~StopSignals()
 {

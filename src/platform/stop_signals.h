@@ -3,6 +3,14 @@
 // signal number into a pipe (all it may safely do), and a socket notifier on
 // the thread that made this object calls `onStop` from its event loop, where
 // the program stops the way its Exit button does.
+//
+// Until the program is up (orderlyFromNow()), a signal ends it at once, as
+// the default action does before the handlers are installed: the notifier
+// is served only once the start-up is over, and the rest of a start-up
+// (building and first drawing the window) can outlast the stop's 2 s on a
+// loaded board. Nothing the start-up writes is left half-written by that:
+// every whole file is replaced by a rename, every log is appended a record
+// at a time, as they are made to survive a power cut.
 
 #include <QObject>
 
@@ -21,6 +29,10 @@ public:
 
     // False when the pipe or a handler could not be set up (logged).
     bool isInstalled() const { return installed_; }
+
+    // From now on a signal stops the program in order (through `onStop`);
+    // before, it ends it at once. Any thread.
+    static void orderlyFromNow();
 
 private:
     void readPending();

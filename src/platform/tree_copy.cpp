@@ -2,7 +2,9 @@
 
 #include "platform/tree_copy.h"
 
+#include "platform/durable_file.h"
 #include "platform/regular_file.h"
+#include "platform/stop_request.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -50,13 +52,22 @@ int openRegular(const QString &path, QString *error)
     return -1;
 }
 
-// Writes everything `in` holds into `out`; false once more than `maxBytes`
-// came (when above 0).
-bool pour(QFile &in, QFile &out, qint64 maxBytes)
+// Writes everything `in` holds into `out` (whose descriptor is `outFd`);
+// false once more than `maxBytes` came (when above 0), or when the
+// program's stop is requested (`stopped` set then): a stop ends a copy at
+// its next chunk. The written data is pushed to the storage as it goes
+// (kPushBytes), so the file's final sync has little left to write and a
+// stop never waits long for it, however slow the stick.
+bool pour(QFile &in, QFile &out, int outFd, qint64 maxBytes, bool *stopped)
 {
     QByteArray buffer;
     qint64 total = 0;
+    qint64 pushed = 0;
     for (;;) {
+        if (stopRequested()) {
+            *stopped = true;
+            return false;
+        }
         buffer = in.read(kChunk);
         if (buffer.isEmpty())
             return in.error() == QFileDevice::NoError && in.atEnd();
@@ -65,6 +76,12 @@ bool pour(QFile &in, QFile &out, qint64 maxBytes)
             return false;
         if (out.write(buffer) != buffer.size())
             return false;
+        if (total - pushed >= kPushBytes) {
+            if (!out.flush())
+                return false;
+            pushToStorage(outFd, pushed, total - pushed);
+            pushed = total;
+        }
     }
 }
 
@@ -184,12 +201,16 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     bool written = out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (!written)
         ::close(outFd);
-    written = written && pour(in, out, maxBytes) && out.flush() && ::fsync(outFd) == 0
+    bool stopped = false;
+    written = written && pour(in, out, outFd, maxBytes, &stopped) && out.flush() && ::fsync(outFd) == 0
               && ::fchmod(outFd, kFileMode) == 0;
     out.close();
     in.close();
     if (!written) {
+        // A copy cut short leaves nothing: the old file stays as it was.
         ::unlink(QFile::encodeName(temporary).constData());
+        if (stopped)
+            return fail(error, QStringLiteral("stopped with the program: ") + target);
         return fail(error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
     }
     // rename() replaces a file or a link at the target itself.
@@ -230,6 +251,10 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
     result.skipped += listing.unreadable;
     result.unreadable += listing.unreadable;
     for (const QString &name : listing.names) {
+        if (stopRequested()) {
+            failed(QStringLiteral("stopped with the program: ") + source);
+            break;
+        }
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);
         switch (kindOf(from)) {

@@ -1,7 +1,8 @@
 // Program entry: the display's one window, full screen and without a mouse
 // cursor, the running recorder, and an orderly stop of every thread when the
 // event loop ends (the DDU display page's "Exit Application"). SIGTERM,
-// SIGINT and SIGHUP end the event loop the same way.
+// SIGINT and SIGHUP end the event loop the same way once the program is up,
+// and end it at once before.
 
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
@@ -62,10 +63,17 @@ int main(int argc, char *argv[])
 
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     // Written once the start-up is over and the event loop serves events:
-    // from here a stop costs only the stop itself.
-    QTimer::singleShot(0, [] { qInfo("Display up: the window is shown and events are served"); });
+    // from here a stop costs only the stop itself, and a stop signal stops
+    // the program in order (before, it ends it at once).
+    QTimer::singleShot(0, [] {
+        platform::StopSignals::orderlyFromNow();
+        qInfo("Display up: the window is shown and events are served");
+    });
 
     const int result = app.exec();
+    // From here every background command's work ends within the stop's
+    // budget (a copy at its next chunk, a command's wait by its deadline).
+    requestProgramStop();
 
     const bool recorderStopped = recorder->stop(kRecorderStopMs);
     if (!recorderStopped)

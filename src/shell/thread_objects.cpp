@@ -1,8 +1,10 @@
 #include "shell/thread_objects.h"
 
 #include "bus/clock_setting.h"
+#include "platform/stop_request.h"
 #include "shell/maintenance_commands.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 
 #include <mutex>
@@ -22,9 +24,6 @@ constexpr int kBusStopMs = 2 * clocksetting::kCommandTimeoutMs + 1000;
 constexpr int kLoggerStopMs = 2000;
 constexpr int kRecorderStopMs = 5000;
 constexpr int kLoaderStopMs = 5000;
-// The background commands (a reboot, a copy to the stick) cannot be cut
-// short; a stop waits this long for them, within the program's 2 s.
-constexpr int kBackgroundWorkStopMs = 2000;
 
 // Qt tells that a thread has ended through a lock of its own that the thread
 // sanitizer cannot see; each thread object takes this one as it ends, and
@@ -54,8 +53,11 @@ bool stopThread(QThread *thread, int timeoutMs)
     return true;
 }
 
+void requestProgramStop() { platform::requestStop(kBackgroundWorkStopMs - kCommandEndMs); }
+
 bool stopWorkerThreads()
 {
+    const QDeadlineTimer ownBudget(kBackgroundWorkStopMs);
     bool stopped = true;
     if (locodataupdatethread.exists()) {
         locodataupdatethread->stop();
@@ -72,8 +74,10 @@ bool stopWorkerThreads()
         // Reports not yet delivered belong to the listeners of this run.
         loadThread->dropReports();
     }
-    if (!maintenance_commands::waitForWork(kBackgroundWorkStopMs)) {
-        qWarning() << "A background command did not end within" << kBackgroundWorkStopMs << "ms";
+    const qint64 requested = platform::stopTimeLeftMs();
+    const qint64 leftMs = requested >= 0 ? requested + kCommandEndMs : ownBudget.remainingTime();
+    if (!maintenance_commands::waitForWork(int(leftMs))) {
+        qWarning() << "A background command did not end within the stop's" << kBackgroundWorkStopMs << "ms";
         stopped = false;
     }
     return stopped;

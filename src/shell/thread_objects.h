@@ -57,7 +57,26 @@ extern ThreadObject<locodata_update_thread> locodataupdatethread;
 // running: the process exit ends it.
 bool stopThread(QThread *thread, int timeoutMs);
 
+// The work of background commands (a copy to or from the stick, a mount, a
+// reboot) is cut short by the stop's request (platform/stop_request.h),
+// which main makes as its event loop ends: a copy ends at its next chunk,
+// an external command's wait by the stop's deadline. The threads' stops and
+// that work run side by side and share this budget, counted from the
+// request (from the call of stopWorkerThreads when nothing requested it):
+// the stop waits for the work only for what is left of it, never for a
+// span of its own after the threads' stops, and leaves the rest of the
+// program's 2 s to its exit.
+constexpr int kBackgroundWorkStopMs = 1700;
+// The last part of that budget, after the external commands' deadline: for
+// the work to kill a command and end.
+constexpr int kCommandEndMs = 300;
+
+// Requests the program's stop (platform::requestStop) with the budget
+// above; main calls it as its event loop ends.
+void requestProgramStop();
+
 // Stops every worker thread object that exists, each within its own bound,
-// and waits for the background commands' work (maintenance_commands).
-// Called once the event loop has ended. True when every one has ended.
+// and waits for the background commands' work (maintenance_commands) for
+// what is left of the stop's budget. Called once the event loop has ended.
+// True when every one has ended.
 bool stopWorkerThreads();

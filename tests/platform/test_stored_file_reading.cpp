@@ -249,6 +249,8 @@ private slots:
         {
             StopSignals stops([&received](int s) { received = s; });
             QVERIFY(stops.isInstalled());
+            // Up: a signal stops in order (before, it ends the process).
+            StopSignals::orderlyFromNow();
             QCOMPARE(::raise(signo), 0); // the process lives on: the handler only notes it
             QTRY_COMPARE_WITH_TIMEOUT(received, signo, 5000);
         }

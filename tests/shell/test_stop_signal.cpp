@@ -3,10 +3,13 @@
 // at any moment: after start-up without a controller, while a slow
 // controller is brought up, and while the largest catalogue the program
 // accepts is parsed; and with a pipe at every picture while the driver's
-// Diagnosis page is on show.
+// Diagnosis page is on show. During the start-up a signal ends it at once
+// (the default action, or the handler's before the program is up), within
+// 2 s and leaving nothing half-written.
 #include "display_program.h"
 #include "sample_tree.h"
 #include "support/largest_catalogue.h"
+#include "support/left_temporaries.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "support/promise_time.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <QFileInfo>
@@ -77,6 +81,71 @@ private slots:
         qint64 took = 0;
         QVERIFY2(program.stoppedWithinPromise(signo, &took), program.tail());
         program.verifyOrderlyStop(signo);
+    }
+
+    // Moments of the start-up, each caught by what the program has written
+    // so far: at once (the program may not have installed its handlers),
+    // as the catalogue's parse begins (the handlers installed, the window
+    // begun), at the bus thread's first line (the window being built, the
+    // worker threads started) and just after "Display up". Whichever way it ends
+    // (at once by the signal before it is up, in order after), it ends
+    // within the 2 s and leaves no file half-written: no temporary of a
+    // write cut short anywhere in its tree, and the fault history, which
+    // the start-up writes anew, whole.
+    void signalDuringStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("after"); // the line the signal follows; empty: none
+        QTest::addColumn<bool>("inOrder");     // the program is up: it must stop in order
+        QTest::newRow("at once") << QByteArray() << false;
+        QTest::newRow("catalogue parse begins") << QByteArray(kParseStarts) << false;
+        QTest::newRow("bus thread's first line") << QByteArray(displayprogram::kBusThreadLine) << false;
+        QTest::newRow("display up") << QByteArray(displayprogram::kUpLine) << true;
+    }
+    void signalDuringStartUp()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(bool, inOrder);
+        DisplayProgram program(tree->path());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        if (!after.isEmpty())
+            QVERIFY2(program.readUntil([&] { return program.log.contains(after); }, kUpBoundMs), program.tail());
+        const bool wasUp = program.log.contains(displayprogram::kUpLine);
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        qInfo("stopped %lld ms after the signal, %s", static_cast<long long>(took),
+              program.process.exitStatus() == QProcess::NormalExit ? "in order" : "at once");
+        if (inOrder || wasUp) {
+            program.verifyOrderlyStop(SIGTERM);
+        } else if (program.process.exitStatus() == QProcess::CrashExit) {
+            QCOMPARE(program.process.exitCode(), int(SIGTERM));
+        } else {
+            // The signal came as the program came up.
+            program.verifyOrderlyStop(SIGTERM);
+        }
+        // A stop at once may catch a file's replacement between its
+        // temporary file and the rename: the file itself stays whole, and
+        // the next start removes the temporary.
+        const QStringList left = testsupport::leftTemporaries(tree->path());
+        if (!left.isEmpty() && program.process.exitStatus() == QProcess::CrashExit) {
+            DisplayProgram next(tree->path());
+            QVERIFY2(next.start(), qPrintable(next.process.errorString()));
+            QVERIFY2(next.waitUp(), next.tail());
+            QVERIFY2(next.stoppedWithinPromise(SIGTERM, &took), next.tail());
+            next.verifyOrderlyStop(SIGTERM);
+        }
+        QVERIFY2(testsupport::leftTemporaries(tree->path()).isEmpty(),
+                 qPrintable(left.join(QLatin1Char(' ')) + QStringLiteral(" left, ")
+                            + testsupport::leftTemporaries(tree->path()).join(QLatin1Char(' '))
+                            + QStringLiteral(" after the next start")));
+        const QString history = tree->filePath(QStringLiteral("home/qen/file/fault/MessagesVCUB_temp.xml"));
+        if (QFileInfo::exists(history)) {
+            QFile file(history);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        }
     }
 
     // A controller that answers each command late: the signal comes while

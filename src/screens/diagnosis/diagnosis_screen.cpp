@@ -14,6 +14,7 @@
 
 #include "bus/process_image.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/guarded.h"
 #include "ui/form.h"
 
@@ -37,6 +38,9 @@ DiagnosisScreen::DiagnosisScreen(const ScreenContext &context)
 
 void DiagnosisScreen::registerVcuMessages()
 {
+    // No replacement of the history runs yet: a temporary file beside it is
+    // what a stop at once (a signal during the start-up) or a power cut left.
+    platform::removeLeftTemporaries(faulthistory::historyPath());
     // The fault history holds the messages of this run only.
     if (!faulthistory::reset())
         qDebug() << "The fault history could not be emptied:" << faulthistory::historyPath();
