@@ -32,6 +32,7 @@ void XmlTokenScanner::enter(State state)
 {
     state_ = state;
     tokenBytes_ = 0;
+    attributes_ = 0;
     quote_ = 0;
     last_ = beforeLast_ = 0;
     head_.clear();

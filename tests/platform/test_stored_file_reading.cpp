@@ -272,6 +272,8 @@ private slots:
             << declaration + "<!-- c -->\n<r>\n    <a>x &amp; <![CDATA[<y>]]></a>\n</r>\n" << QString();
         QTest::newRow("attributes at the bound") << attributes(kMaxXmlAttributes) << QString();
         QTest::newRow("one attribute over") << attributes(kMaxXmlAttributes + 1) << "attributes";
+        QTest::newRow("tags at the bound one after another")
+            << "<r>" + attributes(kMaxXmlAttributes).repeated(3) + "</r>" << QString();
         QTest::newRow("116,495 attributes in one tag") << attributes(116495) << "attributes";
         QTest::newRow("'=' and '>' inside values count for nothing")
             << attributes(kMaxXmlAttributes, "=>=>='=>") << QString();
