@@ -28,9 +28,10 @@ namespace platform {
 
 // The program's files use no attributes: a few allowed, as a margin.
 constexpr int kMaxXmlAttributes = 8;
-// The longest element name of the program's files is 14 characters
-// (`ProcessorName`): a tag, a DOCTYPE and the XML declaration (about 40
-// bytes) are all far shorter.
+// The longest element name of the program's files is 17 characters
+// (`MaxNumberOfFaults`, a tag of 20 bytes), their XML declaration 38
+// bytes: a tag, a DOCTYPE or a declaration of 512 bytes leaves a wide
+// margin.
 constexpr qint64 kMaxXmlTagBytes = 512;
 // The longest text a reader keeps is 8,192 characters (the DDS catalogue);
 // written by a stream writer each takes at most 6 bytes (`&quot;`): 48 KiB.

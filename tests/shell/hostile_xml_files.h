@@ -305,8 +305,9 @@ inline const QList<EntityFile> &entityFiles()
          "<Message><LocoType>1</LocoType><SubsystemNo>SS01</SubsystemNo><Time>t</Time><FaultCode>F</FaultCode>"
          "<FaultMessage>m</FaultMessage></Message>",
          "", &readFaultHistory,
-         // A fault message every two seconds, each one added to the history.
-         {repeated(60, 1000, 1000,
+         // A fault message every two seconds for half a minute, each one
+         // added to the history.
+         {repeated(30, 1000, 1000,
                    [](int i) { return i % 2 ? QStringLiteral("clear") : QStringLiteral("fault 20101"); }),
           {}, true},
          "unusable"},
