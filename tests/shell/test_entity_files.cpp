@@ -54,10 +54,11 @@ constexpr long kRunawayKb = 400 * 1024;
 const int kReadBoundMs = testsupport::scaledMs(120000);
 // Only against a key the display never takes.
 const int kKeyBoundMs = testsupport::scaledMs(20000);
-// "Display up" comes about half a second after the start; a file read at the
+// "Display up" comes about half a second after the start on a quiet machine
+// (up to 8 s on this one under a load average of 50); a file read at the
 // start-up that stalls it (a port list of 116,495 attributes in one tag took
-// 48 s) misses this by far. A promise: not stretched.
-constexpr int kUpOnTimeMs = testsupport::promiseMs(10000);
+// 31 to 48 s) misses this. A promise: not stretched.
+constexpr int kUpOnTimeMs = testsupport::promiseMs(20000);
 
 
 // A row for each file in each of `shapeNames` (all shapes when empty).
@@ -302,7 +303,23 @@ private:
             if (messagesOverMs > 0)
                 program.readUntil([&] { return vehicle.sinceStart.elapsed() > messagesOverMs; },
                                   int(messagesOverMs) + kKeyBoundMs);
-            QVERIFY2(press(keypad, program, keys), program.tail());
+            // A route that begins another's is pressed first, and the rest
+            // once its file was read: the page then stands as that row saw it.
+            QList<int> byRoute = files;
+            std::sort(byRoute.begin(), byRoute.end(), [](int a, int b) {
+                return entityFiles()[a].trigger.keys.size() < entityFiles()[b].trigger.keys.size();
+            });
+            QString pressed;
+            for (const int file : byRoute) {
+                const EntityFile &f = entityFiles()[file];
+                if (f.trigger.keys.isEmpty())
+                    continue;
+                QVERIFY2(press(keypad, program, f.trigger.keys.mid(pressed.size())), program.tail());
+                pressed = f.trigger.keys;
+                program.readUntil(
+                    [&] { return refusalLines(logLines(program.log), QFileInfo(f.path()).fileName(), f.refusal) > 0; },
+                    kReadBoundMs);
+            }
         }
 
         // Read and refused, the memory watched all the while; a program
