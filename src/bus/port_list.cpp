@@ -45,7 +45,7 @@ Parsed parse(const QByteArray &xml)
     // children (the records), 3 a record's fields; a field's value is the
     // text of everything inside it.
     Parsed out;
-    platform::XmlBytesReader bytes(xml);
+    platform::XmlReader bytes(xml);
     QXmlStreamReader &reader = bytes.xml();
     int depth = 0;
     bool inRecord = false;

@@ -35,21 +35,34 @@ bool refusedEntity(QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
 
 } // namespace
 
-XmlBytesReader::XmlBytesReader(const QByteArray &bytes)
+XmlReader::XmlReader(const QByteArray &bytes) : guard_(buffer_)
 {
     buffer_.setData(bytes); // shared, not copied
     buffer_.open(QIODevice::ReadOnly);
-    xml_.setDevice(&buffer_);
+    xml_.setDevice(&guard_);
 }
+
+XmlReader::XmlReader(QIODevice &source) : guard_(source) { xml_.setDevice(&guard_); }
 
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
 {
+    // A rule, not a list of readers: a token comes only through the guard.
+    const auto *guard = dynamic_cast<const XmlGuardDevice *>(xml.device());
+    if (!guard) {
+        xml.raiseError(QStringLiteral("An XML reader that does not read through the byte guard"));
+        return QXmlStreamReader::Invalid;
+    }
     // Set before every token, so a reader made anywhere expands nothing,
     // a parameter entity inside the DTD included (one referred to a
     // hundred thousand times would otherwise expand before the DTD's
     // token comes).
     xml.setEntityExpansionLimit(0);
     const auto token = xml.readNext();
+    // The guard stopped the bytes: Qt saw an early end, the refusal says why.
+    if (const QString refusal = guard->refusal(); !refusal.isEmpty()) {
+        xml.raiseError(refusal);
+        return QXmlStreamReader::Invalid;
+    }
     if (refusedEntity(xml, token))
         return QXmlStreamReader::Invalid;
     if (token == QXmlStreamReader::StartElement) {

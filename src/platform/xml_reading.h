@@ -16,8 +16,16 @@
 //   reads through this helper (its expansion limit is 0), so the refusal
 //   comes before anything is expanded.
 //
-// Both raise an error on the reader, which each reader treats as it treats
-// any damaged file, with one line through logDamagedFile.
+// - through the byte guard (xml_guard.h): every reader reads its document
+//   through an XmlReader, whose device scans the bytes before the parser
+//   sees them, so no single token costs more than a few kilobytes' work
+//   (no DTD declarations, a handful of attributes a tag, short tokens).
+//   readNextBounded refuses a reader that does not read through the guard.
+//
+// All of these raise an error on the reader, which each reader treats as it
+// treats any damaged file, with one line through logDamagedFile.
+
+#include "platform/xml_guard.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -29,27 +37,33 @@ namespace platform {
 // Far deeper than any file of the program nests.
 constexpr int kMaxXmlDepth = 64;
 
-// A reader of a document held in memory that decodes it a part at a time
-// as it reads. Given the whole array at once, QXmlStreamReader decodes all
-// of it before its first token (two bytes a character): for a catalogue at
-// its size bound, twice the file's size more memory, whatever the reader
-// goes on to keep.
-class XmlBytesReader {
+// The one way to make a reader of the program's XML: its bytes come
+// through the guard. A document held in memory is decoded a part at a time
+// as it is read: given the whole array at once, QXmlStreamReader decodes
+// all of it before its first token (two bytes a character), for a
+// catalogue at its size bound twice the file's size more memory, whatever
+// the reader goes on to keep. A file (opened by platform::openBoundedFile)
+// is read in parts as it is parsed.
+class XmlReader {
 public:
-    explicit XmlBytesReader(const QByteArray &bytes);
-    XmlBytesReader(const XmlBytesReader &) = delete;
-    XmlBytesReader &operator=(const XmlBytesReader &) = delete;
+    explicit XmlReader(const QByteArray &bytes);
+    // `source` is open for reading and outlives the reader.
+    explicit XmlReader(QIODevice &source);
+    XmlReader(const XmlReader &) = delete;
+    XmlReader &operator=(const XmlReader &) = delete;
     QXmlStreamReader &xml() { return xml_; }
 
 private:
     QBuffer buffer_;
+    XmlGuardDevice guard_;
     QXmlStreamReader xml_;
 };
 
 // Reads the next token and keeps `depth` (the number of open elements). A
-// start element deeper than kMaxXmlDepth, a DTD that declares an entity or
-// a reference to an entity raises an error on the reader and returns
-// Invalid. Every token of every reader is read through here.
+// start element deeper than kMaxXmlDepth, a DTD that declares an entity, a
+// reference to an entity, bytes the guard refused, or a reader that is not
+// an XmlReader's raises an error on the reader and returns Invalid. Every
+// token of every reader is read through here.
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth);
 
 // For a reader of a file taken in parts (platform::openBoundedFile): the

@@ -399,7 +399,7 @@ void file_thread::DDS_INFO_Read()
         }
         // Reads up to the first error: what follows a broken spot, or stray
         // bytes after the root's end, do not disturb what was read before.
-        platform::XmlBytesReader reader(content);
+        platform::XmlReader reader(content);
         QXmlStreamReader &xml = reader.xml();
         int depth = 0;
         bool inRtn = false;

@@ -111,7 +111,8 @@ bool load(const QString &path, Catalogue *catalogue)
     if (platform::openBoundedFile(path, kMaxCatalogueBytes, &file) != platform::BoundedRead::Read)
         return false;
     *catalogue = Catalogue();
-    QXmlStreamReader xml(&file);
+    platform::XmlReader reader(file);
+    QXmlStreamReader &xml = reader.xml();
     // Depth 1 is the root (its name is not checked), 2 the records, 3 the
     // record's elements. A parse error ends the reading; what was read stays.
     int depth = 0;

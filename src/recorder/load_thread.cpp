@@ -206,7 +206,7 @@ void Load_Thread::Loading_Variables(int load)
     // a damaged list reaches the table.
     int count = 0;
     {
-        platform::XmlBytesReader reader(content);
+        platform::XmlReader reader(content);
         QXmlStreamReader &xml = reader.xml();
         int depth = 0;
         qsizetype textChars = 0; // of the field being read, nested text included
@@ -244,7 +244,7 @@ void Load_Thread::Loading_Variables(int load)
         load);
     VariableRowCells cells;
     bool rowStarted = false;
-    platform::XmlBytesReader reader(content);
+    platform::XmlReader reader(content);
     QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inVariable = false;

@@ -195,8 +195,10 @@ void TestPortList::damagedFilesListNothing_data()
         << document(record(1020, 0, 4) + "<!--" + QByteArray(portlist::kMaxPortListBytes, '-').replace("--", "-x")
                     + "-->")
         << false << QStringLiteral("Damaged file");
+    // Far over the value's bound, within the 64 KiB any text run may have
+    // (a longer one makes the file damaged).
     QTest::newRow("a value over the bound reads 0")
-        << document("<Port_Details><Port_No>" + QByteArray(100000, '1') + "</Port_No><Fun_Code>4</Fun_Code>"
+        << document("<Port_Details><Port_No>" + QByteArray(60000, '1') + "</Port_No><Fun_Code>4</Fun_Code>"
                     "</Port_Details>")
         << true << QString();
 }

@@ -5,6 +5,7 @@
 #include "platform/stop_signals.h"
 #include "platform/xml_reading.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +27,13 @@ void writeAll(const QString &path, const QByteArray &bytes)
 QByteArray nested(int levels, const QByteArray &inner = "x")
 {
     return QByteArray("<r>").repeated(levels) + inner + QByteArray("</r>").repeated(levels);
+}
+
+// Reads through the helper up to the root's first child.
+void toSecondElement(QXmlStreamReader &xml, int &depth)
+{
+    while (!xml.atEnd() && !(xml.isStartElement() && depth == 2))
+        readNextBounded(xml, depth);
 }
 
 } // namespace
@@ -108,9 +116,10 @@ private slots:
     {
         QFETCH(QByteArray, document);
         QFETCH(bool, tooLong);
-        QXmlStreamReader xml(document);
-        xml.readNextStartElement();
-        xml.readNextStartElement();
+        XmlReader reader(document);
+        QXmlStreamReader &xml = reader.xml();
+        int depth = 0;
+        toSecondElement(xml, depth);
         const QString text = elementText(xml, 100);
         QCOMPARE(xml.hasError(), tooLong);
         QVERIFY(text.size() <= 100);
@@ -142,9 +151,11 @@ private slots:
     void elementTextMatchesTheRecursiveRead()
     {
         QFETCH(QByteArray, document);
-        QXmlStreamReader ours(document), qts(document);
-        ours.readNextStartElement();
-        ours.readNextStartElement();
+        XmlReader reader(document);
+        QXmlStreamReader &ours = reader.xml();
+        QXmlStreamReader qts(document);
+        int depth = 0;
+        toSecondElement(ours, depth);
         qts.readNextStartElement();
         qts.readNextStartElement();
         QCOMPARE(elementText(ours), qts.readElementText(QXmlStreamReader::IncludeChildElements));
@@ -157,13 +168,15 @@ private slots:
     void deepNestingIsAnErrorNotACrash()
     {
         const QByteArray deep = "<a><b>" + nested(100000) + "</b></a>";
-        QXmlStreamReader text(deep);
-        text.readNextStartElement();
-        text.readNextStartElement();
+        XmlReader textReader(deep);
+        QXmlStreamReader &text = textReader.xml();
+        int textDepth = 0;
+        toSecondElement(text, textDepth);
         elementText(text);
         QVERIFY(text.hasError());
 
-        QXmlStreamReader tokens(deep);
+        XmlReader tokenReader(deep);
+        QXmlStreamReader &tokens = tokenReader.xml();
         int depth = 0;
         int deepest = 0;
         while (!tokens.atEnd()) {
@@ -190,7 +203,7 @@ private slots:
         QTest::newRow("bare DOCTYPE") << "<?xml version=\"1.0\"?><!DOCTYPE r>" + body << false;
         QTest::newRow("DOCTYPE naming an external DTD") << "<!DOCTYPE r SYSTEM \"r.dtd\">" + body << false;
         QTest::newRow("DTD of attribute defaults only") << "<!DOCTYPE r [<!ATTLIST a n CDATA \"1\">]>" + body
-                                                        << false;
+                                                        << true;
         QTest::newRow("entity holding markup, used")
             << QByteArray("<!DOCTYPE r [<!ENTITY m \"<a/><a/><a/>\">]><r>&m;&m;<b>x</b></r>") << true;
         QTest::newRow("entity declared, never used") << "<!DOCTYPE r [<!ENTITY m \"x\">]>" + body << true;
@@ -217,7 +230,8 @@ private slots:
         QFETCH(bool, refused);
         // As the program's readers go: token by token, and the texts of the
         // root's children read whole.
-        QXmlStreamReader xml(document);
+        XmlReader reader(document);
+        QXmlStreamReader &xml = reader.xml();
         int depth = 0;
         qsizetype longest = 0;
         QStringList texts;
@@ -233,6 +247,124 @@ private slots:
         QVERIFY(longest <= document.size());
         if (!refused)
             QCOMPARE(texts, QStringList({"x", "&<>\"'AB"}));
+    }
+
+    // The byte guard: what no file of the program uses is refused before
+    // the parser sees it, each with its reason as the reader's error; what
+    // the files use, and the edges of each bound, pass. The scanner's
+    // verdict does not depend on how the bytes come in chunks.
+    void guardRefusesWhatNoFileUses_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("refusal"); // empty: read
+
+        const auto attributes = [](int n, const QByteArray &value = "1") {
+            QByteArray tag = "<a";
+            for (int i = 0; i < n; ++i)
+                tag += " n" + QByteArray::number(i) + "=\"" + value + "\"";
+            return "<r>" + tag + ">x</a></r>";
+        };
+        const auto tagOf = [](qint64 bytes) { // an empty element's tag of `bytes` bytes
+            return "<r><" + QByteArray(bytes - 3, 'a') + "/></r>";
+        };
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        QTest::newRow("a file as the program writes it")
+            << declaration + "<!-- c -->\n<r>\n    <a>x &amp; <![CDATA[<y>]]></a>\n</r>\n" << QString();
+        QTest::newRow("attributes at the bound") << attributes(kMaxXmlAttributes) << QString();
+        QTest::newRow("one attribute over") << attributes(kMaxXmlAttributes + 1) << "attributes";
+        QTest::newRow("tags at the bound one after another")
+            << "<r>" + attributes(kMaxXmlAttributes).repeated(3) + "</r>" << QString();
+        QTest::newRow("116,495 attributes in one tag") << attributes(116495) << "attributes";
+        QTest::newRow("'=' and '>' inside values count for nothing")
+            << attributes(kMaxXmlAttributes, "=>=>='=>") << QString();
+        QTest::newRow("namespace declarations are attributes")
+            << "<r" + QByteArray(" xmlns:p=\"u\"").repeated(kMaxXmlAttributes + 1) + "/>" << "attributes";
+        QTest::newRow("start tag at the bound") << tagOf(kMaxXmlTagBytes) << QString();
+        QTest::newRow("start tag one byte over") << tagOf(kMaxXmlTagBytes + 1) << "start tag longer";
+        QTest::newRow("end tag over") << "<r></r" + QByteArray(kMaxXmlTagBytes, ' ') + ">" << "end tag longer";
+        QTest::newRow("text at the bound") << "<r>" + QByteArray(kMaxXmlTokenBytes, 'x') + "</r>" << QString();
+        QTest::newRow("text one byte over") << "<r>" + QByteArray(kMaxXmlTokenBytes + 1, 'x') + "</r>"
+                                            << "text longer";
+        QTest::newRow("comment over") << "<r><!--" + QByteArray(kMaxXmlTokenBytes, 'c') + "--></r>"
+                                      << "comment longer";
+        QTest::newRow("CDATA over") << "<r><![CDATA[" + QByteArray(kMaxXmlTokenBytes, ']') + "]]></r>"
+                                    << "CDATA section longer";
+        QTest::newRow("instruction over") << "<r><?p " + QByteArray(kMaxXmlTokenBytes, '?') + "?></r>"
+                                          << "processing instruction longer";
+        QTest::newRow("blank internal subset") << QByteArray("<!DOCTYPE r [ \n\t ]><r/>") << QString();
+        QTest::newRow("'[' and '>' in a quoted system name") << QByteArray("<!DOCTYPE r SYSTEM \"a[>\"><r/>")
+                                                             << QString();
+        QTest::newRow("element declaration") << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY>]><r/>") << "declares";
+        QTest::newRow("20,000 default attributes")
+            << "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA \"d\">").repeated(20000) + "]><r/>" << "declares";
+        QTest::newRow("parameter entity reference") << QByteArray("<!DOCTYPE r [%p;]><r/>") << "declares";
+        QTest::newRow("comment in the subset") << QByteArray("<!DOCTYPE r [<!-- c -->]><r/>") << "declares";
+        QTest::newRow("DOCTYPE over") << "<!DOCTYPE r [" + QByteArray(kMaxXmlTagBytes, ' ') + "]><r/>"
+                                      << "DOCTYPE longer";
+        QTest::newRow("declaration outside a DTD") << QByteArray("<r><!ELEMENT r ANY></r>") << "Markup";
+        QTest::newRow("NUL byte") << QByteArray("<r>x\0y</r>", 11) << "NUL";
+        QTest::newRow("UTF-16 by its mark") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << "UTF-16";
+        QTest::newRow("UTF-16 without a mark") << QByteArray("<\0r\0/\0>\0", 8) << "NUL";
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF<r/>") << QString();
+        QTest::newRow("utf-8 in small letters") << QByteArray("<?xml version='1.0' encoding='utf-8'?><r/>")
+                                                << QString();
+        QTest::newRow("another encoding declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>") << "encoding";
+    }
+    void guardRefusesWhatNoFileUses()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        XmlReader reader(document);
+        QXmlStreamReader &xml = reader.xml();
+        int depth = 0;
+        while (!xml.atEnd())
+            readNextBounded(xml, depth);
+        if (refusal.isEmpty()) {
+            QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        } else {
+            QVERIFY2(xml.hasError() && xml.errorString().contains(refusal), qPrintable(xml.errorString()));
+        }
+
+        XmlTokenScanner whole, byByte;
+        whole.scan(document.constData(), document.size());
+        for (const char c : document)
+            byByte.scan(&c, 1);
+        QCOMPARE(byByte.refusal(), whole.refusal());
+        QCOMPARE(whole.refusal().isEmpty(), refusal.isEmpty());
+    }
+
+    // A reader made past XmlReader reads no token, however it was made.
+    void readersPastTheGuardAreRefused()
+    {
+        const QByteArray document = "<r><a>x</a></r>";
+        QBuffer buffer;
+        buffer.setData(document);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QXmlStreamReader fromArray(document), fromDevice(&buffer);
+        for (QXmlStreamReader *xml : {&fromArray, &fromDevice}) {
+            int depth = 0;
+            QCOMPARE(readNextBounded(*xml, depth), QXmlStreamReader::Invalid);
+            QVERIFY(xml->errorString().contains(QLatin1String("guard")));
+        }
+    }
+
+    // A file read in parts goes through the same guard as an array.
+    void filesAreReadThroughTheGuard()
+    {
+        const QString path = tmp.filePath("guarded.xml");
+        writeAll(path, "<r>" + QByteArray(20000, ' ') + QByteArray("<a n=\"1\" m=\"2\"/>").repeated(3) + "<a"
+                           + QByteArray(" n=\"1\"").repeated(kMaxXmlAttributes + 1) + "/></r>");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XmlReader reader(file);
+        QXmlStreamReader &xml = reader.xml();
+        int depth = 0;
+        int elements = 0;
+        while (!xml.atEnd())
+            elements += readNextBounded(xml, depth) == QXmlStreamReader::StartElement ? 1 : 0;
+        QVERIFY(xml.errorString().contains(QLatin1String("attributes")));
+        QVERIFY(elements <= 4); // the refused tag never came
     }
 
     void stopSignalsReachTheEventLoop_data()

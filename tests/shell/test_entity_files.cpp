@@ -1,47 +1,47 @@
-// Every XML file the program reads, as a stick could bring it: an internal
-// entity whose text holds that file's records, referred to again and again
-// up to the file's size bound. Expanded, its few kilobytes to megabytes
-// become gigabytes of elements; none of the program's files needs an
-// entity, so each reader refuses the file as it refuses any damaged one,
-// with one log line (readersRefuseEntityFiles), and the display program,
-// with the file planted and read, keeps its promises: its peak resident
-// memory stays under 80 MB and SIGTERM ends it within 2 s
-// (programKeepsItsPromises).
+// Every XML file the program reads, as a stick could bring it, at the
+// file's size bound, in the shapes that cost a parser the most:
+// - an internal entity whose text holds that file's records, referred to
+//   again and again: expanded, gigabytes of elements;
+// - one element with as many attributes as the file holds: Qt checks them
+//   for duplicates pair by pair inside one token;
+// - a DTD that declares default attributes for the file's records: Qt adds
+//   them all to every record;
+// - every dimension at its bound at once (records whose tags carry the most
+//   attributes and bytes a tag may have, the longest text run and comment,
+//   a blank internal subset), ending one level deeper than the depth bound:
+//   the reader reads the whole file and refuses it at its last bytes.
+// Each reader refuses the file as it refuses any damaged one, with one log
+// line (readersRefuseHostileFiles), and the display program, with the file
+// planted and read, keeps its promises: "Display up" on time, its peak
+// resident memory under 80 MB and SIGTERM ends it within 2 s
+// (programKeepsItsPromises and the rows after it), also with every file at
+// its worst at once, as one import brings them (programWithEveryFileAtOnce).
 
 #include "display_program.h"
-#include "sample_tree.h"
+#include "hostile_xml_files.h"
 #include "support/keypad_double.h"
 #include "support/log_capture.h"
-#include "support/relocated_tree.h"
-#include "support/state_resets.h"
 
-#include "bus/port_list.h"
-#include "bus/shared_tables.h"
 #include "platform/edition.h"
-#include "platform/paths.h"
-#include "platform/small_file.h"
-#include "platform/unit_files.h"
-#include "recorder/fault_catalogue.h"
-#include "recorder/file_thread.h"
-#include "recorder/load_thread.h"
-#include "recorder/recorder_state.h"
-#include "screens/diagnosis/fault_history.h"
-#include "screens/diagnosis/vcu_message_catalogue.h"
-#include "screens/maintenance/mvb_variable_set_file.h"
 #include "shell/access_codes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
+
+using namespace hostilexml;
 
 // The program's memory target, a plain number: it is a promise.
 constexpr long kMemoryTargetKb = 80 * 1024;
@@ -49,205 +49,29 @@ constexpr long kMemoryTargetKb = 80 * 1024;
 // reader that expands entities again fails its row without taking the
 // machine's memory.
 constexpr long kRunawayKb = 400 * 1024;
-// Qt expands an entity up to 4096 characters: the entity's text stays
-// below, so a reader that expands entities at all expands this one.
-constexpr int kEntityChars = 4000;
-// The code the test's tree stores for both access codes.
-constexpr char kCode[] = "1111";
 // Only against a read that never comes: the recorder looks up the events
 // that came every 50 s.
 const int kReadBoundMs = testsupport::scaledMs(120000);
 // Only against a key the display never takes.
 const int kKeyBoundMs = testsupport::scaledMs(20000);
+// "Display up" comes about half a second after the start on a quiet machine
+// (up to 8 s on this one under a load average of 50); a file read at the
+// start-up that stalls it (a port list of 116,495 attributes in one tag took
+// 31 to 48 s) misses this. A promise: not stretched.
+constexpr int kUpOnTimeMs = testsupport::promiseMs(20000);
 
-// How the display program comes to read a file.
-struct Trigger {
-    // Vehicle commands (the emulated vehicle's scenario); empty: no vehicle.
-    QString scenario;
-    // Bezel keys ("down*3 enter ..."); empty: no keypad.
-    QString keys;
-    // Planted once the program is up (the start-up would replace it).
-    bool plantWhenUp = false;
-};
 
-struct EntityFile {
-    const char *name;
-    QString (*path)();
-    qint64 (*bound)();
-    // The document: <root>open &m;&m;... close</root>, with m holding
-    // `record` repeated.
-    const char *root;
-    const char *open;
-    const char *record;
-    const char *close;
-    // Runs the file's reader here: empty when it refused the file as it
-    // refuses a damaged one, else what it took from it.
-    QString (*readHere)();
-    Trigger trigger;
-    // A piece of the one log line the refusal writes (with the file's name).
-    const char *refusal;
-};
-
-// A document of exactly `bytes` bytes.
-QByteArray entityLaden(const EntityFile &f, qint64 bytes)
-{
-    const QByteArray record(f.record);
-    const QByteArray text = record.repeated(kEntityChars / record.size());
-    const QByteArray head = QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE ") + f.root + " [<!ENTITY m \"" + text
-                            + "\">]>\n<" + f.root + ">" + f.open;
-    const QByteArray tail = QByteArray(f.close) + "</" + f.root + ">\n";
-    QByteArray document = head + QByteArray("&m;").repeated((bytes - head.size() - tail.size()) / 3);
-    document += QByteArray(bytes - document.size() - tail.size(), ' ') + tail;
-    return document;
-}
-
-bool plant(const QString &path, const QByteArray &bytes)
-{
-    // Whole at once: a reader never meets half of it.
-    QSaveFile file(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
-           && file.write(bytes) == bytes.size() && file.commit();
-}
-
-// What a reader took from the file: nothing when it refused it.
-QString takenUnless(bool refused, const QString &taken) { return refused ? QString() : taken; }
-
-// The readers, as the program runs them.
-
-QString readVcuCatalogue()
-{
-    vcumessages::CatalogueFile file(vcumessages::cataloguePath());
-    const vcumessages::Catalogue *catalogue = file.current();
-    if (!catalogue)
-        return QStringLiteral("unreadable");
-    return takenUnless(catalogue->isEmpty(), QStringLiteral("%1 entries").arg(catalogue->entryCount()));
-}
-
-QString readDdsCatalogue()
-{
-    faultcatalogue::clearCache();
-    FaultCatalogueEntry entry;
-    const auto found = faultcatalogue::lookup(DDS_Catalogue_B_Dir(), QStringLiteral("P"), QStringLiteral("1"), &entry);
-    return takenUnless(found == faultcatalogue::Result::NotFound,
-                       QStringLiteral("the record looked for, or none readable"));
-}
-
-QString readPortList()
-{
-    TelegramTable table;
-    std::atomic<int> count{-1};
-    portlist::load(portlist::path(), table, count);
-    return takenUnless(count.load() == 0, QStringLiteral("%1 ports").arg(count.load()));
-}
-
-QString readProcessVariables()
-{
-    Load_Thread loader;
-    QList<int> stages;
-    int rows = 0;
-    bool ended = false;
-    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &loader,
-                     [&](int, int stage, int) { stages << stage; });
-    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &loader,
-                     [&](const VariableRowBlock &block) { rows += int(block.rows.size()); });
-    QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { ended = true; });
-    loader.request(loadstep::ProcessVariables);
-    QTest::qWaitFor([&] { return ended; }, testsupport::scaledMs(30000));
-    loader.wait(testsupport::scaledMs(5000));
-    // Refused whole: the page says "File Not Readable", no row reaches it.
-    return takenUnless(stages == QList<int>{variablesetup::Unreadable} && rows == 0,
-                QStringLiteral("setup reports %1, %2 rows").arg(QString::number(stages.size())).arg(rows));
-}
-
-QString readSignalSet()
-{
-    const signalset::ReadSet set = signalset::readSetFile(QStringLiteral("1"));
-    return takenUnless(set.status == signalset::ReadSet::Damaged && set.taken.isEmpty(),
-                QStringLiteral("status %1, %2 signals").arg(int(set.status)).arg(set.taken.size()));
-}
-
-QString readFaultHistory()
-{
-    const QVector<faulthistory::Record> records = faulthistory::recordsFor(QStringLiteral("1"), QStringLiteral("ALL"));
-    return takenUnless(records.isEmpty(), QStringLiteral("%1 records").arg(records.size()));
-}
-
-QString readDdsReference()
-{
-    dds_info[DdsInfo::RefNumber] = 0;
-    file_thread::DDS_INFO_Read();
-    const int taken = dds_info[DdsInfo::RefNumber].load();
-    return takenUnless(taken == 0, QStringLiteral("RefNumber %1").arg(taken));
-}
-
-// `lines` lines, one every `everyMs` from `fromMs` on, each from `line(i)`.
-QString repeated(int lines, int fromMs, int everyMs, const std::function<QString(int)> &line)
-{
-    QString scenario;
-    for (int i = 0; i < lines; ++i)
-        scenario += QStringLiteral("%1 %2\n").arg(fromMs + i * everyMs).arg(line(i));
-    return scenario;
-}
-
-// The maintenance menu's process-variable browser: the maintenance entry of
-// the menu row, the code on the pad (each digit from the pad's resting
-// cursor, OK above it), then up from the page to its menu.
-QString keysToTheBrowser()
-{
-    QString keys = QStringLiteral("down*3 enter ");
-    for (const QChar digit : QLatin1String(kCode))
-        keys += QStringLiteral("down*%1 enter ").arg(digit == u'0' ? 10 : digit.digitValue());
-    return keys + QStringLiteral("up enter ret down*3 enter");
-}
-
-const QList<EntityFile> &entityFiles()
-{
-    static const QList<EntityFile> files{
-        {"VCU message catalogue", &vcumessages::cataloguePath, [] { return vcumessages::kMaxCatalogueBytes; },
-         "Messages", "<Message><ScreenNumber>1</ScreenNumber>", "<Line2/>", "</Message>", &readVcuCatalogue, {},
-         "is damaged"},
-        // B: the catalogue of a display whose cab is saved (A is read alike).
-        {"DDS fault catalogue", &DDS_Catalogue_B_Dir, [] { return faultcatalogue::kMaxCatalogueBytes; },
-         "DDS_MESSAGES", "", "<A_KRV_DDS><PROC>P</PROC><STNR>1</STNR><SYMPTOME>s</SYMPTOME></A_KRV_DDS>", "",
-         &readDdsCatalogue,
-         // A new fault of processor FLG1 every two seconds: the recorder
-         // looks the waiting ones up at its next pass.
-         {repeated(60, 1000, 2000, [](int i) { return QStringLiteral("dds 20 %1 came").arg(i + 1); }), {}, false},
-         "is damaged"},
-        {"port list", &portlist::path, [] { return portlist::kMaxPortListBytes; }, "Ports", "",
-         "<Port_Details><Port_No>1</Port_No><Port_Type>1</Port_Type><Fun_Code>1</Fun_Code></Port_Details>", "",
-         &readPortList, {}, "is damaged"},
-        {"process variables", [] { return platform::unitfiles::masterFile(platform::unitfiles::kProcessVariables); },
-         // One variable whose BitOffs would each make a row.
-         [] { return variablelist::kMaxBytes; }, "ProcessVariables", "<ProVar><Telegram>T</Telegram>",
-         "<BitOff>0</BitOff>", "</ProVar>", &readProcessVariables, {{}, keysToTheBrowser(), false},
-         "Process-variable list not read"},
-        {"signal set", [] { return signalset::setFilePath(QStringLiteral("1")); },
-         [] { return signalset::kMaxSetFileBytes; }, "Table", "<Signals>", "<Telegram>T</Telegram><Name>N</Name>",
-         "</Signals>", &readSignalSet,
-         // The browser's Load File, then its first slot.
-         {{}, keysToTheBrowser() + QStringLiteral(" down*6 enter enter"), false}, "is damaged"},
-        {"fault history", [] { return faulthistory::historyPath(); }, [] { return faulthistory::kMaxFileBytes; },
-         "SUBSYSTEM", "",
-         "<Message><LocoType>1</LocoType><SubsystemNo>SS01</SubsystemNo><Time>t</Time><FaultCode>F</FaultCode>"
-         "<FaultMessage>m</FaultMessage></Message>",
-         "", &readFaultHistory,
-         // A fault message every two seconds, each one added to the history.
-         {repeated(60, 1000, 1000,
-                   [](int i) { return i % 2 ? QStringLiteral("clear") : QStringLiteral("fault 20101"); }),
-          {}, true},
-         "unusable"},
-        {"DDS reference", &DDS_Reference_Dir, [] { return platform::smallFileLimit(); }, "DDS_REFERENCE", "<RTN>",
-         "<RefNumber>7</RefNumber>", "</RTN>", &readDdsReference, {}, "is damaged"},
-    };
-    return files;
-}
-
-void addFileRows()
+// A row for each file in each of `shapeNames` (all shapes when empty).
+void addFileRows(const QStringList &shapeNames = {})
 {
     QTest::addColumn<int>("file");
-    for (int i = 0; i < entityFiles().size(); ++i)
-        QTest::newRow(entityFiles()[i].name) << i;
+    QTest::addColumn<int>("shape");
+    for (int s = 0; s < shapes().size(); ++s) {
+        if (!shapeNames.isEmpty() && !shapeNames.contains(QLatin1String(shapes()[s].name)))
+            continue;
+        for (int i = 0; i < entityFiles().size(); ++i)
+            QTest::addRow("%s, %s", entityFiles()[i].name, shapes()[s].name) << i << s;
+    }
 }
 
 // The log lines that name `file` and say `refusal`.
@@ -290,6 +114,7 @@ public:
         while (!process.canReadLine() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
             process.waitForReadyRead(100);
         path = QString::fromLocal8Bit(process.readLine()).trimmed();
+        sinceStart.start();
         return !path.isEmpty();
     }
     ~Vehicle()
@@ -302,7 +127,22 @@ public:
     QTemporaryDir dir;
     QProcess process;
     QString path;
+    // The scenario's time is at most this (its steps come late, never early).
+    QElapsedTimer sinceStart;
 };
+
+// The time of the last line of `scenario` that shows the driver a message
+// (a pop-up over the page, which would take the keys), 0 when none does.
+int lastMessageMs(const QStringList &scenario)
+{
+    int last = 0;
+    for (const QString &line : scenario) {
+        const QString command = line.section(QLatin1Char(' '), 1, 1);
+        if (command == u"fault" || command == u"clear" || command == u"page" || command == u"info")
+            last = std::max(last, line.section(QLatin1Char(' '), 0, 0).toInt());
+    }
+    return last;
+}
 
 // Sends the keys of `route`, each once the display has taken the one
 // before: it has read it from the line and its GUI thread has served a
@@ -331,32 +171,83 @@ class EntityFilesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readersRefuseEntityFiles_data() { addFileRows(); }
-    void readersRefuseEntityFiles()
+    void readersRefuseHostileFiles_data() { addFileRows(); }
+    void readersRefuseHostileFiles()
     {
         QFETCH(int, file);
+        QFETCH(int, shape);
         const EntityFile &f = entityFiles()[file];
         testsupport::RelocatedTree tree(testsupport::recorderTree());
         QVERIFY(tree.isValid());
         Load_File_Step = 0;
         Total_Table_Row_Variables = 0;
-        const QByteArray document = entityLaden(f, f.bound());
+        const QByteArray document = shapes()[shape].document(f, f.bound());
         QCOMPARE(qint64(document.size()), f.bound());
         QVERIFY(plant(f.path(), document));
 
         LogCapture log;
         const QString taken = f.readHere();
-        QVERIFY2(taken.isEmpty(), qPrintable(QStringLiteral("not refused: ") + taken));
+        if (shapes()[shape].refusedWhole)
+            QVERIFY2(taken.isEmpty(), qPrintable(QStringLiteral("not refused: ") + taken));
         const QStringList lines = log.lines();
         QVERIFY2(refusalLines(lines, QFileInfo(f.path()).fileName(), f.refusal) == 1,
                  qPrintable(lines.join(QLatin1Char('\n')).right(2000)));
+        for (const QString &line : lines)
+            if (line.contains(QLatin1String(f.refusal)))
+                std::fprintf(stderr, "%s\n", qPrintable(line.right(160))); // the log is captured
     }
 
-    void programKeepsItsPromises_data() { addFileRows(); }
+    void programKeepsItsPromises_data() { addFileRows({QStringLiteral("entities")}); }
     void programKeepsItsPromises()
     {
         QFETCH(int, file);
-        const EntityFile &f = entityFiles()[file];
+        QFETCH(int, shape);
+        keepsItsPromises({file}, shapes()[shape]);
+    }
+
+    void programAgainstAttributes_data()
+    {
+        addFileRows({QStringLiteral("attributes"), QStringLiteral("declared defaults")});
+    }
+    void programAgainstAttributes()
+    {
+        QFETCH(int, file);
+        QFETCH(int, shape);
+        keepsItsPromises({file}, shapes()[shape]);
+    }
+
+    void programAtEveryBound_data() { addFileRows({QStringLiteral("every bound")}); }
+    void programAtEveryBound()
+    {
+        QFETCH(int, file);
+        QFETCH(int, shape);
+        keepsItsPromises({file}, shapes()[shape]);
+    }
+
+    // One import brings every file at once.
+    void programWithEveryFileAtOnce()
+    {
+        QList<int> all;
+        QList<int> readByNothing;
+        for (int i = 0; i < entityFiles().size(); ++i) {
+            all << i;
+            // A fault goes into the history only once the catalogue knows
+            // it: with the catalogue refused, nothing reads the history.
+            if (QByteArray(entityFiles()[i].name) == "fault history")
+                readByNothing << i;
+        }
+        QCOMPARE(readByNothing.size(), 1);
+        for (const Shape &shape : shapes())
+            if (QByteArray(shape.name) == "every bound")
+                keepsItsPromises(all, shape, readByNothing);
+    }
+
+private:
+    // Plants `files` in `shape`, starts the display program with what makes
+    // it read each of them, and checks its promises until each is refused.
+    // Files in `notRead` are planted, but nothing makes the program read them.
+    void keepsItsPromises(const QList<int> &files, const Shape &shape, const QList<int> &notRead = {})
+    {
         QTemporaryDir tree;
         QVERIFY(tree.isValid());
         QString error;
@@ -364,47 +255,117 @@ private slots:
         // The paths below are the program's in this tree.
         platform::setRootOverride(tree.path());
         const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
-        const QString path = f.path();
-        const QByteArray document = entityLaden(f, f.bound());
-        if (!f.trigger.plantWhenUp)
-            QVERIFY(plant(path, document));
+        QStringList scenario;
+        QString keys;
+        for (const int file : files) {
+            const EntityFile &f = entityFiles()[file];
+            if (!f.trigger.plantWhenUp)
+                QVERIFY(plant(f.path(), shape.document(f, f.bound())));
+            scenario += f.trigger.scenario.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // One route reads them all: each file's keys begin the longest.
+            const QString &own = f.trigger.keys;
+            QVERIFY(own.startsWith(keys) || keys.startsWith(own));
+            if (own.size() > keys.size())
+                keys = own;
+        }
+        // Each line begins with its time.
+        std::sort(scenario.begin(), scenario.end(),
+                  [](const QString &a, const QString &b) { return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt(); });
         QByteArray codes;
         for (const auto code : {access_codes::Code::First, access_codes::Code::Second})
             codes += access_codes::recordLine(code, access_codes::newStoredCode(kCode)) + "\n";
         QVERIFY(plant(access_codes::settingFile(), codes));
 
         Vehicle vehicle;
-        if (!f.trigger.scenario.isEmpty())
-            QVERIFY2(vehicle.start(f.trigger.scenario), "the emulator did not start");
+        if (!scenario.isEmpty())
+            QVERIFY2(vehicle.start(scenario.join(QLatin1Char('\n')) + QLatin1Char('\n')), "the emulator did not start");
         KeypadDouble keypad;
-        if (!f.trigger.keys.isEmpty())
+        if (!keys.isEmpty())
             QVERIFY2(keypad.start(), qPrintable(keypad.error()));
-        DisplayProgram program(tree.path(), {vehicle.path, f.trigger.keys.isEmpty() ? QString() : keypad.devicePath()});
+        DisplayProgram program(tree.path(), {vehicle.path, keys.isEmpty() ? QString() : keypad.devicePath()});
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.readUntil([&] { return program.log.contains(displayprogram::kUpLine); },
+                                   displayprogram::upBoundMs()),
+                 program.tail());
+        const qint64 upMs = sinceStart.elapsed();
         QVERIFY2(program.waitUp(), program.tail());
-        if (f.trigger.plantWhenUp)
-            QVERIFY(plant(path, document));
-        if (!f.trigger.keys.isEmpty())
-            QVERIFY2(press(keypad, program, f.trigger.keys), program.tail());
+        for (const int file : files) {
+            const EntityFile &f = entityFiles()[file];
+            if (f.trigger.plantWhenUp)
+                QVERIFY(plant(f.path(), shape.document(f, f.bound())));
+        }
+        if (!keys.isEmpty()) {
+            // Keys once the vehicle's messages are over: the scenario's
+            // steps lag the clock, by far less than half.
+            const qint64 messagesOverMs = lastMessageMs(scenario) * 3 / 2;
+            if (messagesOverMs > 0)
+                program.readUntil([&] { return vehicle.sinceStart.elapsed() > messagesOverMs; },
+                                  int(messagesOverMs) + kKeyBoundMs);
+            // A route that begins another's is pressed first, and the rest
+            // once its file was read: the page then stands as that row saw it.
+            QList<int> byRoute = files;
+            std::sort(byRoute.begin(), byRoute.end(), [](int a, int b) {
+                return entityFiles()[a].trigger.keys.size() < entityFiles()[b].trigger.keys.size();
+            });
+            QString pressed;
+            for (const int file : byRoute) {
+                const EntityFile &f = entityFiles()[file];
+                if (f.trigger.keys.isEmpty())
+                    continue;
+                QVERIFY2(press(keypad, program, f.trigger.keys.mid(pressed.size())), program.tail());
+                pressed = f.trigger.keys;
+                program.readUntil(
+                    [&] { return refusalLines(logLines(program.log), QFileInfo(f.path()).fileName(), f.refusal) > 0; },
+                    kReadBoundMs);
+            }
+        }
 
         // Read and refused, the memory watched all the while; a program
         // that runs away is stopped at once.
-        const QString name = QFileInfo(path).fileName();
+        const auto refusedEach = [&](int atLeast) {
+            for (const int file : files) {
+                if (notRead.contains(file))
+                    continue;
+                const EntityFile &f = entityFiles()[file];
+                const int lines = refusalLines(logLines(program.log), QFileInfo(f.path()).fileName(), f.refusal);
+                if (atLeast == 1 ? lines < 1 : lines != 1)
+                    return false;
+            }
+            return true;
+        };
         long peakKb = 0;
         const bool refused = program.readUntil(
             [&] {
                 peakKb = std::max(peakKb, program.statusKb("VmHWM:"));
-                return refusalLines(logLines(program.log), name, f.refusal) > 0 || peakKb > kRunawayKb;
+                return refusedEach(1) || peakKb > kRunawayKb;
             },
             kReadBoundMs) && peakKb <= kRunawayKb;
         qint64 tookMs = 0;
         const bool stopped = program.stoppedWithinPromise(SIGTERM, &tookMs);
-        qInfo("%s: %s, peak %.1f MB, stopped %lld ms after SIGTERM", f.name, refused ? "refused" : "NOT refused",
-              peakKb / 1024.0, static_cast<long long>(tookMs));
-        QVERIFY2(refused, program.tail());
+        qInfo("%s: %s, up after %lld ms, peak %.1f MB, stopped %lld ms after SIGTERM",
+              files.size() == 1 ? entityFiles()[files[0]].name : "every file", refused ? "refused" : "NOT refused",
+              static_cast<long long>(upMs), peakKb / 1024.0, static_cast<long long>(tookMs));
+        QStringList unread;
+        for (const int file : files)
+            if (!notRead.contains(file) && refusalLines(logLines(program.log), QFileInfo(entityFiles()[file].path()).fileName(),
+                             entityFiles()[file].refusal) == 0)
+                unread << QLatin1String(entityFiles()[file].name);
+        QVERIFY2(refused, qPrintable(QStringLiteral("not refused: %1\n").arg(unread.join(QStringLiteral(", ")))
+                                     + program.tail()));
         QVERIFY2(stopped, "the program did not stop within 2 s of SIGTERM");
         program.verifyOrderlyStop(SIGTERM);
-        QCOMPARE(refusalLines(logLines(program.log), name, f.refusal), 1);
+        QStringList counts;
+        for (const int file : files)
+            counts << QStringLiteral("%1: %2").arg(QLatin1String(entityFiles()[file].name))
+                          .arg(refusalLines(logLines(program.log), QFileInfo(entityFiles()[file].path()).fileName(),
+                                            entityFiles()[file].refusal));
+        // One line for a file alone; with every file at once the vehicle's
+        // messages look the refused VCU catalogue up again and again, and
+        // its line comes again after a second (noted, not judged here).
+        QVERIFY2(refusedEach(files.size() == 1 ? 0 : 1), qPrintable(counts.join(QStringLiteral(", "))));
+        QVERIFY2(upMs < kUpOnTimeMs, qPrintable(QStringLiteral("\"Display up\" after %1 ms").arg(upMs)));
         // Under a sanitizer the program's memory is the sanitizer's too:
         // the target holds for the program as it runs on the unit.
         if (!sanitized())

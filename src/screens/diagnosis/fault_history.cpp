@@ -48,7 +48,7 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
         *why = QStringLiteral("unreadable");
         return false;
     }
-    platform::XmlBytesReader reader(bytes);
+    platform::XmlReader reader(bytes);
     QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inMessage = false;

@@ -235,7 +235,7 @@ private:
 
 Catalogue parseCatalogue(const QByteArray &document, QString *error)
 {
-    platform::XmlBytesReader reader(document);
+    platform::XmlReader reader(document);
     QXmlStreamReader &xml = reader.xml();
     CatalogueParser parser(xml, document.size());
     if (parser.run({}) != ParseEnd::Complete) {
@@ -352,7 +352,8 @@ const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
 
 bool CatalogueFile::parseFrom(QFile &file, qint64 size, const std::atomic<bool> *abandon)
 {
-    QXmlStreamReader xml(&file);
+    platform::XmlReader reader(file);
+    QXmlStreamReader &xml = reader.xml();
     CatalogueParser parser(xml, size);
     const auto stop = [&] {
         platform::grewPastBound(xml, file, kMaxCatalogueBytes);

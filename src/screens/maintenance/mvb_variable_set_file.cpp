@@ -88,7 +88,7 @@ QString *fieldOf(Signal &s, const QString &element)
 // Reads the signals; false (with `error`) when the document is damaged.
 bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
 {
-    platform::XmlBytesReader reader(content);
+    platform::XmlReader reader(content);
     QXmlStreamReader &xml = reader.xml();
     int depth = 0;
     bool inSignals = false;

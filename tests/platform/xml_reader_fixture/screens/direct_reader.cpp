@@ -1,5 +1,6 @@
 // A fixture for check_xml_readers.cmake: a reader that reads past the
-// helper, twice, one handed a whole array, and a comment that only names
+// helper, twice, one handed a whole array, one handed a file past the
+// guard, and a comment that only names
 // readNext( (not counted).
 #include <QXmlStreamReader>
 
@@ -13,4 +14,9 @@ void readsPastTheHelper(QXmlStreamReader &xml)
 void decodesAllAtOnce(const QByteArray &bytes)
 {
     QXmlStreamReader whole(bytes);
+}
+
+void readsAFilePastTheGuard(QFile &file)
+{
+    QXmlStreamReader unguarded(&file);
 }
