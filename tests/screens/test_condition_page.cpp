@@ -212,9 +212,8 @@ void TestConditionPage::saveRefusesDiametersNeverReceived()
 }
 
 // A save with a wheel entered stores all six diameters: one that is
-// unknown, or kept outside the range an entry accepts, refuses the save,
-// and the message names each such wheel as the page's rows do, by bogie,
-// and says what is wrong with it. Entering it lets the save through.
+// unknown refuses the save, and the message names each such wheel as the
+// page's rows do, by bogie. Entering it lets the save through.
 void TestConditionPage::saveRefusalNamesTheWheels_data()
 {
     QTest::addColumn<QList<int>>("kept"); // bogie 1 motors 1 to 3, then bogie 2; 0 unknown
@@ -235,18 +234,11 @@ void TestConditionPage::saveRefusalNamesTheWheels_data()
         << QStringList{"b1m1_edit:1000", "b1m2_edit:1001", "b1m3_edit:1002", "b2m1_edit:1003", "b2m2_edit:1004",
                        "b2m3_edit:1005"}
         << QString() << QByteArray("$^1000^1001^1002^1003^1004^1005^@\n");
-    QTest::newRow("one kept below the range") << QList<int>{1000, 1010, 899, 1030, 1040, 1050}
-                                              << QStringList{"b2m1_edit:1000"}
-                                              << "Wheel diameter out of range:\nBogie 1 Wheel M3" << QByteArray();
-    QTest::newRow("two kept above the range")
-        << QList<int>{1000, 1010, 1020, 1093, 1040, 2000} << QStringList{"b1m1_edit:1000"}
-        << "Wheel diameters out of range:\nBogie 2 Wheel M1, M3" << QByteArray();
-    QTest::newRow("unknown and out of range")
-        << QList<int>{0, 1010, 2000, 1030, 0, 1050} << QStringList{"b1m2_edit:950"}
-        << "Unknown or out of range:\nBogie 1 Wheel M1, M3\nBogie 2 Wheel M2" << QByteArray();
-    QTest::newRow("the one out of range entered")
-        << QList<int>{1000, 1010, 899, 1030, 1040, 1050} << QStringList{"b1m3_edit:950"} << QString()
-        << QByteArray("$^1000^1010^950^1030^1040^1050^@\n");
+    // A kept diameter is saved as it came, whatever its value: the range
+    // holds for what a maintainer types.
+    QTest::newRow("a kept one outside the entry's range")
+        << QList<int>{1000, 1010, 2000, 1030, 1040, 1050} << QStringList{"b1m1_edit:950"} << QString()
+        << QByteArray("$^950^1010^2000^1030^1040^1050^@\n");
     QTest::newRow("all valid") << known << QStringList{"b2m2_edit:0950"} << QString()
                                << QByteArray("$^1000^1010^1020^1030^950^1050^@\n");
 }

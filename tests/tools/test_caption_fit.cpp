@@ -521,20 +521,18 @@ void TestCaptionFit::everyResultTextFits()
     QCOMPARE(clipped, QStringList());
 }
 
-// The condition page's refusal of a save, for every mix of wheels that
-// are unknown, out of range or fine, fits the message box: its heading and
-// its line for each bogie, none of them wrapped.
+// The condition page's refusal of a save, for every mix of known and
+// unknown wheels, fits the message box: its heading and its line for each
+// bogie, none of them wrapped.
 void TestCaptionFit::everyWheelRefusalFits()
 {
     ShellFixture f(1);
     MainWindow &w = f.open();
-    using Fault = ConditionPage::WheelFault;
-    const Fault kinds[] = {Fault::None, Fault::Unknown, Fault::OutOfRange};
-    for (int mix = 0; mix < 729; ++mix) { // 3 to the 6th
-        std::array<Fault, 6> faults{};
-        for (int wheel = 0, rest = mix; wheel < 6; ++wheel, rest /= 3)
-            faults[size_t(wheel)] = kinds[rest % 3];
-        const QString refusal = ConditionPage::wheelsRefusal(faults);
+    for (int mix = 0; mix < 64; ++mix) { // a bit a wheel
+        std::array<bool, 6> unknown{};
+        for (int wheel = 0; wheel < 6; ++wheel)
+            unknown[size_t(wheel)] = (mix >> wheel) & 1;
+        const QString refusal = ConditionPage::wheelsRefusal(unknown);
         QCOMPARE(refusal.isEmpty(), mix == 0);
         if (refusal.isEmpty())
             continue;

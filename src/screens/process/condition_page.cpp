@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kLabels[ConditionPage::kRows] = {
@@ -381,46 +383,27 @@ void ConditionPage::resetCounter(int row)
 
 // A wheel diameter is known once the vehicle reported it or it was saved
 // before (the kept diameters come from the Wheel_Dia file at start); 0 is
-// none. The vehicle's reports and the file are taken as they come, so a
-// kept diameter may lie outside the range an entry accepts.
-std::array<ConditionPage::WheelFault, 6> ConditionPage::wheelFaults() const
+// none. A kept diameter is saved as it came, as the page shows it.
+std::array<bool, 6> ConditionPage::unknownWheels() const
 {
-    std::array<WheelFault, 6> faults{};
-    for (int w = 0; w < 6; ++w) {
-        const int row = kFirstWheelRow + w;
-        const int kept = keptWheel(w).load();
-        if (pending_[size_t(row)])
-            faults[size_t(w)] = WheelFault::None;
-        else if (kept == 0)
-            faults[size_t(w)] = WheelFault::Unknown;
-        else
-            faults[size_t(w)] = validEntry(row, QString::number(kept)) ? WheelFault::None : WheelFault::OutOfRange;
-    }
-    return faults;
+    std::array<bool, 6> unknown{};
+    for (int w = 0; w < 6; ++w)
+        unknown[size_t(w)] = !pending_[size_t(kFirstWheelRow + w)] && keptWheel(w).load() == 0;
+    return unknown;
 }
 
-QString ConditionPage::wheelsRefusal(const std::array<WheelFault, 6> &faults)
+QString ConditionPage::wheelsRefusal(const std::array<bool, 6> &unknown)
 {
-    int unknown = 0;
-    int outOfRange = 0;
-    for (WheelFault fault : faults) {
-        unknown += fault == WheelFault::Unknown ? 1 : 0;
-        outOfRange += fault == WheelFault::OutOfRange ? 1 : 0;
-    }
-    if (unknown + outOfRange == 0)
+    const auto count = std::count(unknown.begin(), unknown.end(), true);
+    if (count == 0)
         return QString();
-    // The message box has three lines for it: what is wrong, then the
-    // wheels of each bogie named as the page's rows name them. Where both
-    // kinds are listed the heading names both: a line per wheel would not
-    // fit.
-    const QString what = unknown + outOfRange == 1 ? QStringLiteral("Wheel diameter") : QStringLiteral("Wheel diameters");
-    QString text = outOfRange == 0 ? what + QStringLiteral(" unknown:")
-                   : unknown == 0  ? what + QStringLiteral(" out of range:")
-                                   : QStringLiteral("Unknown or out of range:");
+    // The message box has three lines for it: what is missing, then the
+    // wheels of each bogie named as the page's rows name them.
+    QString text = count == 1 ? QStringLiteral("Wheel diameter unknown:") : QStringLiteral("Wheel diameters unknown:");
     for (int bogie = 0; bogie < 2; ++bogie) {
         QStringList wheels;
         for (int motor = 0; motor < 3; ++motor)
-            if (faults[size_t(bogie * 3 + motor)] != WheelFault::None)
+            if (unknown[size_t(bogie * 3 + motor)])
                 wheels << QStringLiteral("M%1").arg(motor + 1);
         if (!wheels.isEmpty())
             text += QStringLiteral("\nBogie %1 Wheel ").arg(bogie + 1) + wheels.join(QStringLiteral(", "));
@@ -438,12 +421,10 @@ void ConditionPage::save()
             wheelEdited = wheelEdited || pending_[size_t(kFirstWheelRow + w)];
         // The six diameters are saved together, and the save ends the
         // vehicle's reports for the run: a diameter that was neither
-        // received nor entered would be stored as 0, one kept outside the
-        // range an entry accepts would be stored as if entered. Nothing is
-        // saved; the staged rows stay, and the message names the wheels
-        // to enter.
+        // received nor entered would be stored as 0. Nothing is saved; the
+        // staged rows stay, and the message names the wheels to enter.
         if (wheelEdited) {
-            const QString refusal = wheelsRefusal(wheelFaults());
+            const QString refusal = wheelsRefusal(unknownWheels());
             if (!refusal.isEmpty()) {
                 shell.error_show(refusal, message_kind::Error);
                 return;

@@ -43,15 +43,12 @@ public:
     // The pending look's text of a value.
     static QString pendingText(const QString &value);
 
-    // What keeps a wheel diameter that was not entered out of a save: none
-    // known (neither received nor saved before), or a kept one outside the
-    // range an entry accepts.
-    enum class WheelFault { None, Unknown, OutOfRange };
     // The refusal of a save that would store these six diameters (bogie 1
-    // motors 1 to 3, then bogie 2): which ones must be entered first and
-    // why, one line a bogie, in the words of the page's rows; empty when
-    // none is at fault.
-    static QString wheelsRefusal(const std::array<WheelFault, 6> &faults);
+    // motors 1 to 3, then bogie 2) while those marked are unknown (neither
+    // received, saved before nor entered): which ones must be entered
+    // first, one line a bogie, in the words of the page's rows; empty when
+    // none is unknown.
+    static QString wheelsRefusal(const std::array<bool, 6> &unknown);
 
     bool pending(int row) const { return pending_[size_t(row)]; }
 
@@ -68,9 +65,8 @@ private:
     QString liveText(int row) const;
     void setValue(int row, const QString &text, bool pendingLook);
     void clearPending();
-    // For each wheel row not entered, whether its kept diameter can be
-    // saved with the entered ones.
-    std::array<WheelFault, 6> wheelFaults() const;
+    // For each wheel row, whether it is neither entered nor known.
+    std::array<bool, 6> unknownWheels() const;
 
     std::array<bool, kRows> pending_{};
     std::array<QString, kRows> staged_; // the entries as typed
