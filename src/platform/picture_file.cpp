@@ -56,8 +56,14 @@ QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    // Set once, by the first reading (the GUI thread's, at start), never
+    // again while other threads read.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMiB);
+        return true;
+    }();
+    Q_UNUSED(limited);
     QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(kAllocationLimitMiB);
     // Its size from the header, before any pixel is made.
     const QSize size = reader.size();
     if (size.isValid() && !fitsTheBound(size)) {

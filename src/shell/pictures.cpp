@@ -46,10 +46,17 @@ QPixmap PictureCache::picture(const QString &fileName)
     const QString key = QLatin1Char('=') + fileName;
     if (const Entry *kept = find(key))
         return kept->pixmap;
+    if (refused_.contains(fileName))
+        return {};
     // Read by the platform layer: only plain names of the image folder, a
-    // regular file within the bounds; anything else stays empty.
+    // regular file within the bounds; anything else stays empty, for the
+    // run (read and logged once, as a picture that is kept).
     const QPixmap pixmap = QPixmap::fromImage(platform::readPicture(fileName));
     sizes_.insert(fileName, pixmap.size());
+    if (pixmap.isNull()) {
+        refused_.insert(fileName);
+        return {};
+    }
     return keep(key, pixmap).pixmap;
 }
 
@@ -99,6 +106,7 @@ void PictureCache::clear()
 {
     entries_.clear();
     sizes_.clear();
+    refused_.clear();
     uses_.clear();
     bytes_ = 0;
     ++generation_;
@@ -171,7 +179,8 @@ void picture(QLabel *label, const QString &fileName)
     PictureCache &cache = pictures();
     const QSize size = cache.size(fileName);
     const QRect part = shownPart(label, size);
-    picture(label, part.isEmpty() || part.size() == size ? cache.picture(fileName) : cache.part(fileName, part));
+    const bool whole = part.isEmpty() || part.size() == size || qint64(size.width()) * size.height() * 4 <= kWholePictureBytes;
+    picture(label, whole ? cache.picture(fileName) : cache.part(fileName, part));
     remember(label, tag, label->pixmap().cacheKey());
 }
 

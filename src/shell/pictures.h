@@ -24,6 +24,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -33,6 +34,12 @@ class QAbstractButton;
 class QLCDNumber;
 class QLabel;
 class QWidget;
+
+// A label keeps a picture of at most this many bytes of pixels whole
+// (128 x 128 pixels), whatever its box: a copy of the part it shows would
+// save less than it costs, and the pictures drawn for the form are that
+// small. A larger one it keeps only the part its box shows of.
+constexpr qint64 kWholePictureBytes = 64 * 1024;
 
 // The cache's budget: two pictures of the screen's size (3 MiB each, the
 // most one picture keeps) and the small copies the pages show beside them.
@@ -46,16 +53,16 @@ public:
     explicit PictureCache(qint64 budgetBytes = kPictureCacheBytes) : budget_(budgetBytes) {}
 
     // The picture as read (larger than the screen: shrunk to fit it).
-    QPixmap picture(const QString &fileName);
+    auto picture(const QString &fileName) -> QPixmap;
     // The picture scaled to `size`, aspect ratio ignored, smooth scaling.
-    QPixmap scaled(const QString &fileName, QSize size);
+    auto scaled(const QString &fileName, QSize size) -> QPixmap;
     // The part of the picture inside `rect` (the picture's coordinates).
-    QPixmap part(const QString &fileName, QRect rect);
+    auto part(const QString &fileName, QRect rect) -> QPixmap;
     // The size of picture() (empty for none), kept apart from the pixels.
     QSize size(const QString &fileName);
     // The picture as an icon shown at `size`: shrunk to fit it (aspect
     // ratio kept, as an icon draws it) when larger.
-    QIcon icon(const QString &fileName, QSize size);
+    auto icon(const QString &fileName, QSize size) -> QIcon;
     // The pixels' bytes kept now.
     qint64 bytes() const { return bytes_; }
     // Changes at each clear(): what a widget was given before is stale.
@@ -78,6 +85,7 @@ private:
     quint64 generation_ = 0;
     QHash<QString, Entry> entries_;
     QHash<QString, QSize> sizes_; // one a file name the code asks for
+    QSet<QString> refused_;       // the names read and refused (or missing)
     std::list<QString> uses_; // the most recently used first
 };
 

@@ -72,8 +72,9 @@ private slots:
         QTest::newRow("larger, centred") << QSize(48, 40) << int(Qt::AlignCenter) << QSize(300, 200);
         QTest::newRow("larger, bottom right") << QSize(48, 40) << int(Qt::AlignRight | Qt::AlignBottom)
                                               << QSize(300, 200);
-        QTest::newRow("wider only, centred") << QSize(64, 64) << int(Qt::AlignCenter) << QSize(300, 20);
-        QTest::newRow("higher only") << QSize(64, 64) << plain << QSize(20, 300);
+        QTest::newRow("larger, but small: kept whole") << QSize(48, 40) << int(Qt::AlignCenter) << QSize(100, 100);
+        QTest::newRow("wider only, centred") << QSize(64, 64) << int(Qt::AlignCenter) << QSize(1000, 40);
+        QTest::newRow("higher only") << QSize(64, 64) << plain << QSize(40, 700);
         QTest::newRow("larger than the screen, centred") << QSize(200, 100) << int(Qt::AlignCenter)
                                                          << QSize(2048, 2048);
     }
@@ -97,9 +98,10 @@ private slots:
         QCOMPARE(shown.grab().toImage(), withWhole.grab().toImage());
         // No more than the box shows; the picture itself when it fits.
         const QPixmap kept = shown.pixmap();
-        QCOMPARE(kept.size(), whole.size().boundedTo(box));
-        if (kept.size() == whole.size())
+        if (bytesOf(whole) <= kWholePictureBytes || whole.size().boundedTo(box) == whole.size())
             QCOMPARE(kept.cacheKey(), whole.cacheKey());
+        else
+            QCOMPARE(kept.size(), whole.size().boundedTo(box));
     }
 
     void anIconKeepsThePictureAtItsSize_data()
