@@ -4,6 +4,7 @@
 #include "platform/small_file.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +19,13 @@
 namespace platform {
 namespace {
 
-// Qt counts its allocation limit in MiB: the pixels of the largest picture.
-constexpr int kAllocationLimitMiB = int(qint64(kMaxPictureSide) * kMaxPictureSide * 4 / (1024 * 1024));
+// Qt's allocation limit for any image it decodes, in MiB: the screen's
+// pixels at 8 bytes, the widest pixel Qt's readers make (16 bits a
+// channel). A picture is decoded no larger than the screen, so nothing a
+// reader makes needs more; Qt's own readers (a style sheet's picture) are
+// held to it too.
+constexpr int kAllocationLimitMiB =
+    int((qint64(kShownSize.width()) * kShownSize.height() * 8 + 1024 * 1024 - 1) / (1024 * 1024));
 
 bool isPlainName(const QString &fileName)
 {
@@ -29,42 +35,82 @@ bool isPlainName(const QString &fileName)
 
 bool fitsTheBound(QSize size) { return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide; }
 
-// The picture in `bytes`, when it decodes within the bounds; `path` names it
-// in the log.
-QImage decode(const QByteArray &bytes, const QString &path)
+bool fitsTheScreen(QSize size)
 {
+    return size.width() <= kShownSize.width() && size.height() <= kShownSize.height();
+}
+
+// `size` shrunk to fit the screen, its aspect ratio kept, at least a pixel
+// a side.
+QSize shrunkToTheScreen(QSize size)
+{
+    return size.scaled(kShownSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// The picture in `bytes`, when it decodes within the bounds, no larger than
+// the screen and at most 4 bytes a pixel; `path` names it in the log.
+// `shrunk` tells whether it was larger than the screen.
+QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
+{
+    *shrunk = false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    // Set once, by the first reading (the GUI thread's, at start), never
+    // again while other threads read.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMiB);
+        return true;
+    }();
+    Q_UNUSED(limited);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(kAllocationLimitMiB);
     // Its size from the header, before any pixel is made.
     const QSize size = reader.size();
     if (size.isValid() && !fitsTheBound(size)) {
         qWarning().noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
         return {};
     }
+    // Larger than the screen: read shrunk, the full-size pixels never made.
+    if (size.isValid() && !fitsTheScreen(size)) {
+        reader.setScaledSize(shrunkToTheScreen(size));
+        *shrunk = true;
+    }
     QImage image;
     if (!reader.read(&image) || !fitsTheBound(image.size())) {
         qWarning().noquote() << "Picture not shown, damaged:" << path << reader.errorString();
         return {};
     }
+    // A reader that gave no size beforehand (within the allocation limit).
+    if (!fitsTheScreen(image.size())) {
+        image = image.scaled(shrunkToTheScreen(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        *shrunk = true;
+    }
+    if (image.depth() > 32)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;
 }
 
-// The picture's bytes and its decoded picture; both empty when refused.
-QImage readChecked(const QString &fileName, QByteArray *bytes)
+// The picture at `path` and its bytes; both empty when refused.
+QImage readCheckedAt(const QString &path, QByteArray *bytes, bool *shrunk)
 {
     bytes->clear();
-    if (!isPlainName(fileName))
-        return {};
-    const QString path = imgDir() + fileName;
+    *shrunk = false;
     if (readBoundedFile(path, kMaxPictureBytes, bytes) != BoundedRead::Read)
         return {};
-    QImage image = decode(*bytes, path);
+    QImage image = decode(*bytes, path, shrunk);
     if (image.isNull())
         bytes->clear();
     return image;
+}
+
+// The picture `fileName` of the image folder and its file's bytes.
+QImage readChecked(const QString &fileName, QByteArray *bytes, bool *shrunk)
+{
+    bytes->clear();
+    *shrunk = false;
+    if (!isPlainName(fileName))
+        return {};
+    return readCheckedAt(imgDir() + fileName, bytes, shrunk);
 }
 
 // The copies in memory live under this root of Qt's resource system.
@@ -123,11 +169,28 @@ QByteArray resourceData(const QString &name, const QByteArray &content)
 }
 
 // The copies registered, by file name: the registered data must stay where
-// it is for as long as it is registered.
+// it is for as long as it is registered. The file's bytes are known by
+// their hash, so a copy is kept once, in its registered data.
 struct MemoryCopy {
-    QByteArray content;
+    QByteArray fileHash;
     std::unique_ptr<QByteArray> data;
 };
+
+QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// What the copy in memory holds: the file's bytes, or for a picture larger
+// than the screen the picture as read (shrunk), as PNG; empty when that
+// would be over kMaxPictureBytes.
+QByteArray contentOf(const QByteArray &bytes, const QImage &image, bool shrunk)
+{
+    if (!shrunk)
+        return bytes;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.size() > kMaxPictureBytes)
+        return {};
+    return png;
+}
 
 std::mutex memoryLock;
 std::map<QString, MemoryCopy> memoryCopies;
@@ -152,21 +215,32 @@ QString pictureNameAt(const QString &path)
 QImage readPicture(const QString &fileName)
 {
     QByteArray bytes;
-    return readChecked(fileName, &bytes);
+    bool shrunk = false;
+    return readChecked(fileName, &bytes, &shrunk);
+}
+
+bool isReadablePicture(const QString &path)
+{
+    QByteArray bytes;
+    bool shrunk = false;
+    return !readCheckedAt(path, &bytes, &shrunk).isNull();
 }
 
 QString pictureInMemory(const QString &fileName)
 {
     QByteArray bytes;
-    readChecked(fileName, &bytes);
+    bool shrunk = false;
+    const QImage image = readChecked(fileName, &bytes, &shrunk);
+    const QByteArray fileHash = bytes.isEmpty() ? QByteArray() : hashOf(bytes);
     const std::lock_guard<std::mutex> held(memoryLock);
     auto it = memoryCopies.find(fileName);
-    const bool kept = it != memoryCopies.end() && !bytes.isEmpty() && it->second.content == bytes;
+    const bool kept = it != memoryCopies.end() && !bytes.isEmpty() && it->second.fileHash == fileHash;
     if (!kept) {
         if (it != memoryCopies.end())
             forget(it);
-        if (!bytes.isEmpty()) {
-            MemoryCopy copy{bytes, std::make_unique<QByteArray>(resourceData(fileName, bytes))};
+        const QByteArray content = bytes.isEmpty() ? QByteArray() : contentOf(bytes, image, shrunk);
+        if (!content.isEmpty()) {
+            MemoryCopy copy{fileHash, std::make_unique<QByteArray>(resourceData(fileName, content))};
             if (QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), kMemoryRoot))
                 memoryCopies.emplace(fileName, std::move(copy));
             else

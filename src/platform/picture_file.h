@@ -6,12 +6,15 @@
 // its pixels are made: a file over kMaxPictureBytes, a picture larger than
 // kMaxPictureSide on a side or damaged gives a null picture, so a pipe, a
 // link or a decompression bomb planted at a picture's name can neither hold
-// the GUI thread nor take its memory.
+// the GUI thread nor take its memory. A picture larger than the screen is
+// decoded shrunk to fit it (kShownSize), its full-size pixels never made:
+// no widget can show more of it, so none is kept larger than the screen.
 //
 // This part of the platform layer is the library ddu_platform_pictures (it
 // needs QtGui, which the rest of the layer does not).
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace platform {
@@ -22,19 +25,33 @@ constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
 // Most pixels on a side, twice the screen's width: at 4 bytes a pixel the
 // largest picture takes 16 MiB.
 constexpr int kMaxPictureSide = 2048;
+// The screen: the most of a picture any widget can show. A picture wider
+// or higher is decoded shrunk to fit it, its aspect ratio kept.
+constexpr QSize kShownSize(1024, 768);
+// The most a decoded picture keeps: the screen's pixels at 4 bytes.
+constexpr qint64 kMaxDecodedPictureBytes = qint64(kShownSize.width()) * kShownSize.height() * 4;
 
 // The picture `fileName` of the image folder: a plain name, no folder part.
 // Null when there is none, when the name is not a plain one, and when what
 // stands there is no regular file, is over a bound or cannot be decoded
 // (each logged; a missing file is not).
+// A picture larger than the screen comes shrunk to fit it.
 QImage readPicture(const QString &fileName);
+
+// Whether the file at `path` (anywhere: a picture an import brings, say) is
+// a picture readPicture() would show: the same bounds, the same decoding.
+// A refusal is logged, as the reader logs it.
+bool isReadablePicture(const QString &path);
 
 // The same picture for Qt's own readers that take only a path, a style
 // sheet's url() above all: the path of a copy in memory (Qt's resource
 // system, ":/..."), kept from the first call for the run and taken again
 // when the file's bytes change. A picture that readPicture() refuses is
 // not there, and the style shows nothing, as for a missing file. The style
-// so never opens a file of the tree itself.
+// so never opens a file of the tree itself. A picture larger than the
+// screen is kept as the picture readPicture() gives (shrunk, as PNG), so
+// the style never decodes more than the screen either. One copy a name, at
+// most kMaxPictureBytes; the program names one picture this way (tick.png).
 QString pictureInMemory(const QString &fileName);
 
 // The name of the picture of the image folder that the absolute `path`

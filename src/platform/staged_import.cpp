@@ -347,6 +347,30 @@ QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
     return {};
 }
 
+// The first of the unit's own file names at which the staged tree `staged`
+// (which goes to `target`) holds a regular file that `check` refuses, or an
+// empty text.
+QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, QString *error)
+{
+    const Kind kind = treecopy::kindOf(staged);
+    if (kind == Kind::RegularFile)
+        return platform::unitfiles::isOwnName(target) && !check(staged, target) ? target : QString();
+    if (kind != Kind::Folder)
+        return {};
+    const treecopy::Listing listing = treecopy::entriesOf(staged);
+    if (!listing.ok()) {
+        *error = listing.error;
+        return {};
+    }
+    const QDir dir(staged);
+    for (const QString &name : listing.names) {
+        const QString refused = refusedAtOwnName(dir.filePath(name), QDir(target).filePath(name), check, error);
+        if (!refused.isEmpty() || !error->isEmpty())
+            return refused;
+    }
+    return {};
+}
+
 // The refusal of an import whose staged tree holds no regular file at the
 // unit file `unitFile`.
 Result notAFile(const QString &unitFile)
@@ -357,7 +381,17 @@ Result notAFile(const QString &unitFile)
     return refused;
 }
 
-Result stageAll(const QList<Plan> &plans)
+// The refusal of an import whose staged tree holds a file at the unit file
+// `unitFile` that the unit's reader would refuse.
+Result unreadable(const QString &unitFile)
+{
+    Result refused = failed(Outcome::Unreadable,
+                            QStringLiteral("the stick holds a file the unit cannot read for the unit file ") + unitFile);
+    refused.unitFile = unitFile;
+    return refused;
+}
+
+Result stageAll(const QList<Plan> &plans, const FileCheck &check)
 {
     Result result;
     result.outcome = Outcome::Imported;
@@ -395,6 +429,17 @@ Result stageAll(const QList<Plan> &plans)
         if (!taken.isEmpty())
             return notAFile(taken);
     }
+    // The unit's files that their readers check, by the readers' rule.
+    for (const Plan &plan : plans) {
+        if (!check)
+            break;
+        QString error;
+        const QString refused = refusedAtOwnName(plan.copy, plan.move.to, check, &error);
+        if (!error.isEmpty())
+            return failed(Outcome::CopyFailed, error);
+        if (!refused.isEmpty())
+            return unreadable(refused);
+    }
     // Every rename checked before the first one is made. A stick entry of
     // the staging folder's own name would land on the staging folder.
     for (const Plan &plan : plans) {
@@ -430,7 +475,7 @@ QString stagingFolderOf(const QString &target)
                                                              : info.path() + QLatin1Char('/') + name;
 }
 
-Result importAll(const QList<Move> &moves)
+Result importAll(const QList<Move> &moves, const FileCheck &check)
 {
     QList<Plan> plans;
     QStringList neverImported;
@@ -447,7 +492,7 @@ Result importAll(const QList<Move> &moves)
     }
     Result result = checkRoom(plans);
     if (result.ok())
-        result = stageAll(plans);
+        result = stageAll(plans, check);
     result.skipped += neverImported;
     QString error;
     if (result.ok()) {

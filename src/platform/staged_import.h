@@ -27,7 +27,11 @@
 // sets, the pictures, ...): a folder staged at such a name, or a stick entry
 // the copy left out there (a link, a pipe), refuses the whole import
 // (Outcome::NotAFile), since the unit could never write or read that file
-// again. A name the listing cannot read (no UTF-8) is no name of the unit's:
+// again. A staged file at such a name that the unit reads by a rule of its
+// own (a picture: within its bytes and sides, decodable) is checked by that
+// rule, through the check the caller gives (importAll's `check`), and one
+// its reader would refuse refuses the import (Outcome::Unreadable): it
+// would be refused at every read. A name the listing cannot read (no UTF-8) is no name of the unit's:
 // it is left out and counted, never refused. The check looks at what
 // was copied, not at the stick before the copy: a stick that changes while
 // it is read cannot slip a folder past it. Every folder is listed whole
@@ -70,9 +74,11 @@ enum class Outcome {
     CopyFailed, // a file could not be staged (a read error, a folder that
                 // cannot be listed, a unit folder taken by something else) or
                 // moved into place
-    NotAFile    // the staged tree holds no regular file where the unit keeps
+    NotAFile,   // the staged tree holds no regular file where the unit keeps
                 // one of its own files (platform/unit_files.h): a folder, a
                 // link, a pipe at that name
+    Unreadable  // the staged tree holds a file at one of the unit's own names
+                // that the unit's reader of it would refuse (the check)
 };
 
 struct Result {
@@ -83,7 +89,7 @@ struct Result {
                           // or a name no import brings
     QString error;        // the first failure, for the log
     bool partly = false;  // a rename failed after others had been made
-    QString unitFile;     // NotAFile: the unit file the stick entry would take (a full path)
+    QString unitFile;     // NotAFile, Unreadable: the unit file the stick entry would take (a full path)
     bool ok() const { return outcome == Outcome::Imported; }
 };
 
@@ -91,8 +97,15 @@ struct Result {
 // a folder, else beside it.
 QString stagingFolderOf(const QString &target);
 
-// Imports `moves` (every source must be a folder or a regular file).
-Result importAll(const QList<Move> &moves);
+// Whether the staged copy `staged` of a regular file that goes to the unit
+// file `unitFile` would be read by the unit's reader of that file (true for
+// a file no reader checks).
+using FileCheck = std::function<bool(const QString &staged, const QString &unitFile)>;
+
+// Imports `moves` (every source must be a folder or a regular file); each
+// staged regular file at one of the unit's own names passes `check` (none:
+// every one passes).
+Result importAll(const QList<Move> &moves, const FileCheck &check = {});
 
 // Tests: `hook` runs before each move is copied into its staging folder,
 // with the move's source (a stick that changes while the import reads it).

@@ -265,7 +265,6 @@ void MainWindow::home_values_update()
 {
     const ProcessImage &img = guiImage();
     HomeRemembered &mem = shell_->home;
-    PictureCache &pics = pictures();
 
     // Traction converters and motors: red from the first fault report on;
     // in the disabled (grey) look of the same picture while their port is
@@ -280,9 +279,9 @@ void MainWindow::home_values_update()
             const bool red = converterStatus[i] != 0 || mem.line_convertor_status_old[i] == 1;
             if (red)
                 mem.line_convertor_status_old[i] = 1;
-            show::picture(converters[i], pics.scaled(red ? QStringLiteral("Img_Inv_red.png")
-                                                         : QStringLiteral("Img_Inv_green.png"),
-                                                     QSize(68, 35)));
+            show::scaledPicture(converters[i],
+                                red ? QStringLiteral("Img_Inv_red.png") : QStringLiteral("Img_Inv_green.png"),
+                                QSize(68, 35));
             converters[i]->setEnabled(!bogieStale[i / 2]);
         }
         QLabel *const motors[6] = {ui->loco_inverter_circle1, ui->loco_inverter_circle2,
@@ -295,7 +294,7 @@ void MainWindow::home_values_update()
             const QString file = QStringLiteral("Img_Inv_%1circle%2.png")
                                      .arg(red ? QStringLiteral("red") : QStringLiteral("grn"))
                                      .arg(i + 1);
-            show::picture(motors[i], pics.scaled(file, QSize(45, 42)));
+            show::scaledPicture(motors[i], file, QSize(45, 42));
             motors[i]->setEnabled(!bogieStale[i / 3]);
         }
     }
@@ -304,13 +303,13 @@ void MainWindow::home_values_update()
     if (img.MVB_Panto != mem.MVB_Panto_old) {
         static const char *const files[] = {"panto_dwn.png", "panto_upgreen.png", "panto_nomvb.png"};
         if (img.MVB_Panto >= 0 && img.MVB_Panto <= 2)
-            show::picture(ui->panto, pics.picture(QLatin1String(files[img.MVB_Panto])));
+            show::picture(ui->panto, QLatin1String(files[img.MVB_Panto]));
         mem.MVB_Panto_old = img.MVB_Panto;
     }
     if (img.MVB_VCB != mem.MVB_VCB_old) {
         static const char *const files[] = {"vcb_open.png", "vcb_closegreen.png", "vcb_nomvb.png"};
         if (img.MVB_VCB >= 0 && img.MVB_VCB <= 2)
-            show::picture(ui->vcb, pics.picture(QLatin1String(files[img.MVB_VCB])));
+            show::picture(ui->vcb, QLatin1String(files[img.MVB_VCB]));
         mem.MVB_VCB_old = img.MVB_VCB;
     }
 
@@ -387,7 +386,7 @@ void MainWindow::home_values_update()
                                : lamp.value == 2 ? "led_nomvb.png"
                                                  : nullptr;
             if (file)
-                show::picture(lamp.widget, pics.picture(QLatin1String(file)));
+                show::picture(lamp.widget, QLatin1String(file));
             *lamp.old = lamp.value;
         }
         // The lamps lie below every other widget, so a page shown over the
@@ -506,19 +505,19 @@ void MainWindow::home_values_update()
     if (img.MVB_Loco_Break != mem.MVB_Loco_Break_old) {
         static const char *const files[] = {"lbrake_rel.png", "lbrake_app.png", "locobrk_nomvb.png"};
         if (img.MVB_Loco_Break >= 0 && img.MVB_Loco_Break <= 2)
-            show::picture(ui->loco_brake, pics.picture(QLatin1String(files[img.MVB_Loco_Break])));
+            show::picture(ui->loco_brake, QLatin1String(files[img.MVB_Loco_Break]));
         mem.MVB_Loco_Break_old = img.MVB_Loco_Break;
     }
     if (img.MVB_Auto_Break != mem.MVB_Auto_Break_old) {
         static const char *const files[] = {"abrake_rel.png", "abrake_app.png", "autobrk_nomvb.png"};
         if (img.MVB_Auto_Break >= 0 && img.MVB_Auto_Break <= 2)
-            show::picture(ui->auto_brake, pics.picture(QLatin1String(files[img.MVB_Auto_Break])));
+            show::picture(ui->auto_brake, QLatin1String(files[img.MVB_Auto_Break]));
         mem.MVB_Auto_Break_old = img.MVB_Auto_Break;
     }
     if (img.MVB_Direction != mem.MVB_Direction_old) {
         if (img.MVB_Direction == 1 || img.MVB_Direction == 2) {
-            show::picture(ui->direction, pics.picture(img.MVB_Direction == 1 ? QStringLiteral("forward.png")
-                                                                             : QStringLiteral("reverse.png")));
+            show::picture(ui->direction, img.MVB_Direction == 1 ? QStringLiteral("forward.png")
+                                                                             : QStringLiteral("reverse.png"));
             ui->direction->show();
         } else {
             ui->direction->hide();
@@ -538,8 +537,8 @@ void MainWindow::home_values_update()
         ui->l1_iso->setText(iso);
         ui->maint_iso1->setText(iso);
         const QString file = locoPicture(img.MVB_Loco1_ISO_Status);
-        show::icon(ui->l1, pics.icon(file), QSize(145, 50));
-        show::picture(ui->maint_loco_img1, pics.picture(file));
+        show::icon(ui->l1, file, QSize(145, 50));
+        show::picture(ui->maint_loco_img1, file);
         if (const char *cab = cabText(img.MVB_Loco1_Cab_Active)) {
             ui->l1_cabval->setText(QLatin1String(cab));
             ui->maint_cab1->setText(QLatin1String(cab));
@@ -555,7 +554,6 @@ void MainWindow::homeConsistUpdate()
 {
     const ProcessImage &img = guiImage();
     HomeRemembered &mem = shell_->home;
-    PictureCache &pics = pictures();
     const int count = img.MVB_LOCO2_Show;
 
     if (count < 2) {
@@ -588,8 +586,8 @@ void MainWindow::homeConsistUpdate()
         ui->l2_locono->setText(img.MVB_Loco2_NO_String);
         if (img.MVB_Loco2_ISO_Status != mem.MVB_Loco2_ISO_Status_old) {
             const QString file = locoPicture(img.MVB_Loco2_ISO_Status);
-            show::icon(ui->l2, pics.icon(file), QSize(145, 50));
-            show::picture(ui->maint_loco_img2, pics.picture(file));
+            show::icon(ui->l2, file, QSize(145, 50));
+            show::picture(ui->maint_loco_img2, file);
             mem.MVB_Loco2_ISO_Status_old = img.MVB_Loco2_ISO_Status;
         }
         if (img.MVB_Loco2_Cab_Active != mem.MVB_Loco2_Cab_Active_old) {
@@ -602,12 +600,12 @@ void MainWindow::homeConsistUpdate()
         if (count >= 3) {
             show::visible(ui->l3, true);
             show::visible(ui->l3_locono, true);
-            show::icon(ui->l3, pics.icon(QStringLiteral("green_loco.png")), QSize(145, 50));
+            show::icon(ui->l3, QStringLiteral("green_loco.png"), QSize(145, 50));
             ui->l3_locono->setText(img.MVB_Loco3_NO_String);
             if (count >= 4) {
                 show::visible(ui->l4, true);
                 show::visible(ui->l4_locono, true);
-                show::icon(ui->l4, pics.icon(QStringLiteral("green_loco.png")), QSize(145, 50));
+                show::icon(ui->l4, QStringLiteral("green_loco.png"), QSize(145, 50));
                 ui->l4_locono->setText(img.MVB_Loco4_NO_String);
             } else if (!ui->l4_locono->isHidden()) {
                 ui->l4->hide();

@@ -62,8 +62,8 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         switch (msg_id) {
         case message_kind::Error:
         case message_kind::Information:
-            show::picture(ui->img, pictures().picture(msg_id == message_kind::Error ? QStringLiteral("err.png")
-                                                                  : QStringLiteral("getinfo.png")));
+            show::picture(ui->img, msg_id == message_kind::Error ? QStringLiteral("err.png")
+                                                                  : QStringLiteral("getinfo.png"));
             ui->err_header->setText(msg_id == message_kind::Error ? QStringLiteral("ERROR") : QStringLiteral("INFORMATION"));
             ui->err_txt->setGeometry(kTextBesidePicture);
             ui->no->hide();
@@ -73,7 +73,7 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
             error_show_yesno_enable = 0;
             break;
         case message_kind::Question:
-            show::picture(ui->img, pictures().picture(QStringLiteral("getinfo.png")));
+            show::picture(ui->img, QStringLiteral("getinfo.png"));
             ui->err_header->setText(QStringLiteral("WARNING"));
             ui->err_txt->setGeometry(kTextBesidePicture);
             ui->ok->show();

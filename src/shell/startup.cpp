@@ -170,15 +170,14 @@ void MainWindow::form_load()
 void MainWindow::img_load()
 {
     platform::guarded([&] {
-        PictureCache &pics = pictures();
-        show::picture(ui->tebe_img, pics.picture(QStringLiteral("vm.png")));
-        show::picture(ui->tebe_w, pics.picture(QStringLiteral("tebe_green.png")));
-        show::picture(ui->tebe_x, pics.picture(QStringLiteral("tebe_orange.png")));
-        show::icon(ui->maintenance, pics.icon(QStringLiteral("lock.png")), QSize(13, 17));
-        show::icon(ui->uparr, pics.icon(QStringLiteral("arrowup.png")), QSize(37, 37));
-        show::icon(ui->downarr, pics.icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
-        show::icon(ui->fault_button, pics.icon(QStringLiteral("fault1.png")), QSize(91, 31));
-        show::icon(ui->info_button, pics.icon(QStringLiteral("info.png")), QSize(91, 31));
+        show::picture(ui->tebe_img, QStringLiteral("vm.png"));
+        show::picture(ui->tebe_w, QStringLiteral("tebe_green.png"));
+        show::picture(ui->tebe_x, QStringLiteral("tebe_orange.png"));
+        show::icon(ui->maintenance, QStringLiteral("lock.png"), QSize(13, 17));
+        show::icon(ui->uparr, QStringLiteral("arrowup.png"), QSize(37, 37));
+        show::icon(ui->downarr, QStringLiteral("arrowdown.png"), QSize(37, 37));
+        show::icon(ui->fault_button, QStringLiteral("fault1.png"), QSize(91, 31));
+        show::icon(ui->info_button, QStringLiteral("info.png"), QSize(91, 31));
     });
 }
 

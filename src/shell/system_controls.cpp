@@ -39,7 +39,7 @@ void MainWindow::maint_change_buttoncolor()
 void MainWindow::Check_DDU_Lock_Status()
 {
     const bool locked = DDU_Maintenance_Password_lock;
-    const QIcon &icon = pictures().icon(locked ? QStringLiteral("lock.png") : QStringLiteral("unlock.png"));
+    const QString icon = locked ? QStringLiteral("lock.png") : QStringLiteral("unlock.png");
     show::icon(ui->maintenance, icon, locked ? QSize(13, 17) : QSize(17, 17));
     // The condition data and motor converter pages' lock marks.
     for (const char *name : {"condition", "resetlocked"}) {

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/picture_file.h"
 #include "support/log_capture.h"
+#include "support/picture_bytes.h"
 #include "support/planted_files.h"
 
 #include <QBuffer>
@@ -19,16 +20,7 @@ using testsupport::planted::Kind;
 
 namespace {
 
-QByteArray png(int width, int height, QColor colour = Qt::green)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using testsupport::png;
 
 quint32 crc32(const QByteArray &bytes)
 {
@@ -58,14 +50,7 @@ QByteArray claimedSide(int side)
     return bytes;
 }
 
-// A sound picture padded to exactly `size` bytes (a PNG reader stops at
-// its end chunk).
-QByteArray paddedTo(qint64 size)
-{
-    QByteArray bytes = png(8, 8);
-    bytes.append(QByteArray(size - bytes.size(), '\0'));
-    return bytes;
-}
+QByteArray paddedTo(qint64 size) { return testsupport::paddedPng(size); }
 
 const int kHangGuardMs = testsupport::scaledMs(10000);
 
@@ -90,7 +75,12 @@ private slots:
         QTest::newRow("the most bytes") << "tick.png" << paddedTo(kMaxPictureBytes) << QSize(8, 8) << "";
         QTest::newRow("a byte more") << "tick.png" << paddedTo(kMaxPictureBytes + 1) << QSize()
                                      << "Damaged file (larger than";
-        QTest::newRow("the widest") << "tick.png" << png(kMaxPictureSide, 2) << QSize(kMaxPictureSide, 2) << "";
+        QTest::newRow("the screen's size") << "tick.png" << png(1024, 768) << QSize(1024, 768) << "";
+        // Larger than the screen: read shrunk to fit it, aspect ratio kept.
+        QTest::newRow("the widest") << "tick.png" << png(kMaxPictureSide, 4) << QSize(1024, 2) << "";
+        QTest::newRow("the highest") << "tick.png" << png(8, kMaxPictureSide) << QSize(3, 768) << "";
+        QTest::newRow("the largest") << "tick.png" << png(kMaxPictureSide, kMaxPictureSide) << QSize(768, 768) << "";
+        QTest::newRow("a pixel wider than the screen") << "tick.png" << png(1025, 10) << QSize(1024, 9) << "";
         QTest::newRow("a pixel wider") << "tick.png" << png(kMaxPictureSide + 1, 2) << QSize()
                                        << "Picture not shown, larger than";
         QTest::newRow("a pixel higher") << "tick.png" << png(2, kMaxPictureSide + 1) << QSize()
@@ -123,6 +113,9 @@ private slots:
             const QStringList lines = log.lines().filter(logged);
             QVERIFY2(lines.size() == 1 && lines.first().startsWith(logged), qPrintable(log.lines().join('\n')));
         }
+        // The import's check of a file anywhere follows the same rule.
+        if (!bytes.isNull() && !name.contains(QLatin1Char('/')))
+            QCOMPARE(isReadablePicture(path), read.isValid());
         // What the style sheets get holds the same picture, or none.
         const QString inMemory = pictureInMemory(name);
         QVERIFY(inMemory.startsWith(QLatin1String(":/")));

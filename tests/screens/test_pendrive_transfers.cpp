@@ -19,6 +19,7 @@
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
+#include "platform/picture_file.h"
 #include "platform/staged_import.h"
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
@@ -28,6 +29,7 @@
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/picture_bytes.h"
 #include "support/planted_files.h"
 #include "support/state_resets.h"
 
@@ -44,6 +46,9 @@ using pendrivetransfer::Report;
 namespace filetree = testsupport::filetree;
 
 enum class Transfer { Dds, Wheel, SettingsImport, SettingsBackup, PopupBackup, PopupImport };
+
+// The pictures a stick brings are real ones, as the imports read them: a
+// one-pixel picture written as text ("P1 1 1 0", a portable bitmap).
 
 // What the unit holds before every case (relative to /home/qen).
 const QStringList kUnit{
@@ -88,9 +93,9 @@ const Case kCases[] = {
      {"qen_new/zelk_new/fault/Wheel_Dia=7", "qen_new/zelk_new/fault/loop->/etc/passwd",
       "qen_new/zelk_new/fault/pipe|", "qen_new/zelk_new/master/port.xml=new ports",
       "qen_new/zelk_new/master/sub/deep.txt=deep", "qen_new/zelk_new/micview/2.xml=set2",
-      "qen_new/zelk_new/img/a.png=png", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
+      "qen_new/zelk_new/img/a.png=P1 1 1 0", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
      unitWith({"file/fault/Wheel_Dia=7", "file/master/port.xml=new ports", "file/master/sub/",
-               "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=png"}),
+               "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=P1 1 1 0"}),
      {}, "TRANSFER COMPLETED, 3 ENTRIES LEFT OUT!", true, "ro"},
     // The access codes that an older program kept in the fault folder are
     // never taken from a stick: a unit still on the defaults would take
@@ -158,8 +163,8 @@ const Case kCases[] = {
       "zelk_old/micview/1.xml=set1"},
      "Transfer Failed: pendrive not unmounted", false, "rw"},
     {"pop-up import", Transfer::PopupImport, true, "",
-     {"zelk_new/img/b.png=b", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
-     unitWith({"img/b.png=b", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
+     {"zelk_new/img/b.png=P1 1 1 0", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
+     unitWith({"img/b.png=P1 1 1 0", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
      "ro"},
     {"pop-up import: old access codes left out", Transfer::PopupImport, true, "",
      {"zelk_new/fault/access_codes=1^0000^@", "zelk_new/micview/3.xml=set3"},
@@ -168,11 +173,11 @@ const Case kCases[] = {
      {"zelk_new/micview/" + QString(255, 'n') + "=x", "zelk_new/fault/" + QString(248, 'f') + "=y"},
      unitWith({"file/micview/" + QString(255, 'n') + "=x", "file/fault/" + QString(248, 'f') + "=y"}), {},
      "File Trasnfered to DDU", true, "ro"},
-    {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=b"},
+    {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=P1 1 1 0"},
      kUnit, {}, "Update File Not Found!!!", false, "ro"},
     {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnit, {},
      "Update File Not Found!!!", false, "ro"},
-    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=b"}, kUnit, {},
+    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=P1 1 1 0"}, kUnit, {},
      "Pendrive Not Found!!!", false, ""},
 
     // ---- DDS Transfer (the fixed clock: 14/11/2023 22:13:20 UTC) ----
@@ -245,6 +250,8 @@ private slots:
     void dayFilesNeverComeFromAStick();
     void importRefusesANonFileAtAUnitFileName_data();
     void importRefusesANonFileAtAUnitFileName();
+    void importChecksAPictureAsTheReaderDoes_data();
+    void importChecksAPictureAsTheReaderDoes();
     void stickChangingDuringTheImportLandsNoFolderAtAUnitFile_data();
     void stickChangingDuringTheImportLandsNoFolderAtAUnitFile();
     void relativeRootStillGuardsTheUnitFiles();
@@ -379,7 +386,7 @@ void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(filetree::make(platform::qenHome(), {"file/fault/", "file/master/", "img->" + elsewhere}));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
-    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=png", "zelk_new/master/m.xml=m"}));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=P1 1 1 0", "zelk_new/master/m.xml=m"}));
 
     const Report report = pendrivetransfer::popupImport();
 
@@ -407,7 +414,7 @@ void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas_data()
         << QString() << asItIs << "TRANSFER FAILED: MASTER/PORT.XML NOT A FILE!";
     QTest::newRow("pop-up import: a folder onto a unit file")
         << int(Transfer::PopupImport)
-        << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=b"} << QString() << asItIs
+        << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=P1 1 1 0"} << QString() << asItIs
         << "Transfer Failed: micview/1.xml not a file";
     QTest::newRow("settings import: a full unit")
         << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/master/port.xml=new ports"} << QString()
@@ -760,8 +767,8 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
     QTest::newRow("pop-up import: a folder at today's day file, a link in it")
         << int(Transfer::PopupImport) << false
         << QStringList{"zelk_new/fault/{today}/x=x", "zelk_new/fault/{today}/loop->/etc/passwd",
-                       "zelk_new/img/b.png=b"}
-        << QStringList{"img/b.png=b"} << "File Trasnfered to DDU, 1 entry left out";
+                       "zelk_new/img/b.png=P1 1 1 0"}
+        << QStringList{"img/b.png=P1 1 1 0"} << "File Trasnfered to DDU, 1 entry left out";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -832,7 +839,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
         << "file/fault/Cab_info" << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
     QTest::newRow("settings import: a link at Loco_Number")
         << int(Transfer::SettingsImport) << QString()
-        << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=a"}
+        << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=P1 1 1 0"}
         << "file/fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
     QTest::newRow("pop-up import: a pipe at Reversewheel_info")
         << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/Reversewheel_info|"}
@@ -865,7 +872,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
         << "Transfer Failed: img/err.png not a file";
     QTest::newRow("settings import: a link at a picture, in an img the unit lacks")
         << int(Transfer::SettingsImport) << "img"
-        << QStringList{"qen_new/zelk_new/img/a.png=a", "qen_new/zelk_new/img/lock.png->/etc/hostname"}
+        << QStringList{"qen_new/zelk_new/img/a.png=P1 1 1 0", "qen_new/zelk_new/img/lock.png->/etc/hostname"}
         << "img/lock.png" << "TRANSFER FAILED: IMG/LOCK.PNG NOT A FILE!";
 }
 
@@ -897,6 +904,73 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName()
     if (!unitLacks.isEmpty())
         QVERIFY(QDir().mkpath(platform::qenHome() + unitLacks));
     QVERIFY(platform::replaceFile(platform::qenHome() + unitFile, "written"));
+}
+
+// A picture that the unit's picture reader would refuse (over its bytes,
+// wider or higher than its side bound, damaged) would come in and then be
+// refused at every read, an error box without its icon. The import reads
+// each picture it brings as the reader does, refuses one the reader would
+// refuse before anything changes, and names it as it names a non-file; a
+// picture within the bounds comes in, one larger than the screen (shown
+// shrunk) included.
+void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("onStick"); // where the picture stands on the stick
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    using testsupport::png;
+    const QString popup = QStringLiteral("zelk_new/img/err.png");
+    const QString settings = QStringLiteral("qen_new/zelk_new/img/err.png");
+    QTest::newRow("pop-up import: 5 MiB") << int(Transfer::PopupImport) << popup
+                                          << testsupport::paddedPng(5 * 1024 * 1024)
+                                          << "Transfer Failed: img/err.png not readable" << false;
+    QTest::newRow("pop-up import: a byte over the bytes' bound")
+        << int(Transfer::PopupImport) << popup << testsupport::paddedPng(platform::kMaxPictureBytes + 1)
+        << "Transfer Failed: img/err.png not readable" << false;
+    QTest::newRow("settings import: 3000 pixels wide") << int(Transfer::SettingsImport) << settings << png(3000, 2)
+                                                       << "TRANSFER FAILED: IMG/ERR.PNG NOT READABLE!" << false;
+    QTest::newRow("pop-up import: 3000 pixels high") << int(Transfer::PopupImport) << popup << png(2, 3000)
+                                                     << "Transfer Failed: img/err.png not readable" << false;
+    QTest::newRow("pop-up import: damaged") << int(Transfer::PopupImport) << popup
+                                            << QByteArray("\x89PNG\r\n\x1a\nnot a picture")
+                                            << "Transfer Failed: img/err.png not readable" << false;
+    QTest::newRow("pop-up import: at its bounds")
+        << int(Transfer::PopupImport) << popup << png(platform::kMaxPictureSide, platform::kMaxPictureSide)
+        << "File Trasnfered to DDU" << true;
+    QTest::newRow("settings import: the most bytes")
+        << int(Transfer::SettingsImport) << settings << testsupport::paddedPng(platform::kMaxPictureBytes)
+        << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << true;
+}
+
+void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes()
+{
+    QFETCH(int, transfer);
+    QFETCH(QString, onStick);
+    QFETCH(QByteArray, picture);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    const QString stickFolder = onStick.section(QLatin1Char('/'), 0, -3);
+    QVERIFY(filetree::make(platform::pendriveDir(), {stickFolder + "/master/port.xml=new ports", stickFolder + "/img/"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + onStick, picture));
+    const QStringList unitBefore = unitTree();
+    if (!ok)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape("/qen/img/err.png") + "$"));
+
+    const Report report = run(Transfer(transfer));
+
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.ok, ok);
+    if (ok) {
+        QVERIFY(!platform::readPicture(QStringLiteral("err.png")).isNull());
+        QCOMPARE(tree.read(platform::fileDir() + "master/port.xml"), QByteArray("new ports"));
+    } else {
+        QCOMPARE(unitTree(), unitBefore);
+    }
 }
 
 // The check is made on what was staged, not on the stick before the copy: a

@@ -19,12 +19,15 @@
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "support/dds_record_maker.h"
+#include "platform/picture_file.h"
+#include "support/picture_bytes.h"
 #include "support/planted_files.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -122,6 +125,72 @@ QStringList styleSheetUrls(QWidget &window)
     return urls;
 }
 
+// A /proc/self/status figure in kB, -1 when unknown.
+long statusKb(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The peak (VmHWM) starts again from the present resident size.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// What all pictures may take together beyond what the sample pictures
+// take, with every picture at its bound: the cache's budget, a picture
+// being decoded (Qt's allocation limit, 6 MiB), the style sheets' picture
+// in memory and as Qt's style decodes it (at most 4 + 3 MiB), and what the
+// widgets keep, no more than their boxes (well under 2 MiB: the form's
+// picture labels and icons are small).
+constexpr long kPicturesBoundKb = kPictureCacheBytes / 1024 + (6 + 4 + 3 + 2) * 1024;
+
+// The resident memory's growth (kB) while a window starts and opens every
+// page that shows pictures, each painted and the tick run, with every
+// picture at its bound or the sample pictures.
+long growthVisitingEveryPage(bool atTheBound)
+{
+    PopupFixture f;
+    DDS_File_No = 1;
+    f.writeFault("DDS_fault1", testsupport::ddsRecords(0, 20));
+    f.writeFault("DDS_fault2", {});
+    if (atTheBound) {
+        // A picture of the most pixels on a side (a few kB on disk).
+        const QByteArray largest = testsupport::png(platform::kMaxPictureSide, platform::kMaxPictureSide);
+        for (const QString &path : picturePaths())
+            if (!testsupport::RelocatedTree::write(path, largest))
+                return -1;
+    }
+    reverse_wheel = 1;
+    if (!resetPeak())
+        return -1;
+    const long base = statusKb("VmRSS:");
+    MainWindow &w = f.open();
+    access_codes::unlockMaintenance(access_codes::Code::Second);
+    for (const Opening &page : openings()) {
+        page.open(w);
+        f.tick();
+        w.grab();
+        page.settle();
+        if (pictures().bytes() > kPictureCacheBytes) {
+            qWarning("the cache holds %lld bytes after %s", static_cast<long long>(pictures().bytes()), page.name);
+            return -1;
+        }
+    }
+    // And home again, where the tick sets most pictures.
+    clickNamed(w, "home");
+    f.tick();
+    w.grab();
+    return statusKb("VmHWM:") - base;
+}
+
 } // namespace
 
 class TestPlantedPictures : public QObject {
@@ -130,6 +199,7 @@ class TestPlantedPictures : public QObject {
 private slots:
     void everyPageShowsWhateverStandsAtItsPictures_data();
     void everyPageShowsWhateverStandsAtItsPictures();
+    void picturesAtTheirBoundStayWithinTheirMemory();
 };
 
 void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures_data()
@@ -194,6 +264,27 @@ void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures()
         const bool shown = !pictures().picture(QLatin1String(image.name)).isNull();
         QVERIFY2(shown == (kind == kSamplePictures), qPrintable(image.name));
     }
+}
+
+// Every picture of the image folder at its bound at once (2048 x 2048
+// pixels, the most on a side), every page that shows pictures opened and
+// painted: what all pictures take together stays within its bound. The
+// same visit with the sample pictures is the measure of what the pages
+// take besides, after a first visit that makes what a first window makes
+// once for the process.
+void TestPlantedPictures::picturesAtTheirBoundStayWithinTheirMemory()
+{
+    QVERIFY(growthVisitingEveryPage(false) >= 0);
+    const long sample = growthVisitingEveryPage(false);
+    const long atTheBound = growthVisitingEveryPage(true);
+    qInfo("resident memory's growth over the visit: %.1f MB with the sample pictures, %.1f MB with every picture "
+          "at its bound",
+          sample / 1024.0, atTheBound / 1024.0);
+    QVERIFY(sample >= 0 && atTheBound >= 0);
+    QVERIFY2(atTheBound - sample <= kPicturesBoundKb,
+             qPrintable(QStringLiteral("%1 kB more than with the sample pictures; the bound %2 kB")
+                            .arg(atTheBound - sample)
+                            .arg(kPicturesBoundKb)));
 }
 
 QTEST_MAIN(TestPlantedPictures)

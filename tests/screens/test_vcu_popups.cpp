@@ -32,7 +32,7 @@ int historyCount() { return int(faulthistory::recordsFor("1", "ALL").size() + fa
 
 bool showsIcon(const QAbstractButton *button, const QString &file)
 {
-    return button->icon().cacheKey() == pictures().icon(file).cacheKey();
+    return button->icon().cacheKey() == pictures().icon(file, button->iconSize()).cacheKey();
 }
 
 } // namespace

@@ -298,7 +298,7 @@ void TestHomePage::staleRendering()
     QCOMPARE(f.ui().loco_brake->pixmap().cacheKey(), pictureKey("locobrk_nomvb.png"));
     QCOMPARE(f.ui().auto_brake->pixmap().cacheKey(), pictureKey("autobrk_nomvb.png"));
     QCOMPARE(f.ui().lsdj_led->pixmap().cacheKey(), pictureKey("led_nomvb.png"));
-    QCOMPARE(f.ui().l1->icon().cacheKey(), pictures().icon("grey_loco.png").cacheKey());
+    QCOMPARE(f.ui().l1->icon().cacheKey(), pictures().icon("grey_loco.png", f.ui().l1->iconSize()).cacheKey());
     QCOMPARE(f.ui().l1_iso->text(), QStringLiteral(":??"));
     QCOMPARE(f.ui().maint_iso1->text(), QStringLiteral(":??"));
     QCOMPARE(f.ui().l1_cabval->text(), QStringLiteral("?"));
@@ -634,7 +634,7 @@ void TestHomePage::consistChanges()
     QCOMPARE(f.ui().l2_locono->text(), QStringLiteral("30002"));
     QCOMPARE(f.ui().l2_iso->text(), QStringLiteral(":90"));
     QCOMPARE(f.ui().l2_cabval->text(), QStringLiteral("2"));
-    QCOMPARE(f.ui().l2->icon().cacheKey(), pictures().icon("red_loco.png").cacheKey());
+    QCOMPARE(f.ui().l2->icon().cacheKey(), pictures().icon("red_loco.png", f.ui().l2->iconSize()).cacheKey());
     QVERIFY(!f.ui().l3->isVisible());
 
     // Down to one: the second locomotive goes and locomotive 1 is selected.
@@ -652,7 +652,7 @@ void TestHomePage::consistChanges()
     img.MVB_LOCO2_Show = 2;
     f.tick();
     QVERIFY(f.ui().l2->isVisible());
-    QCOMPARE(f.ui().l2->icon().cacheKey(), pictures().icon("red_loco.png").cacheKey());
+    QCOMPARE(f.ui().l2->icon().cacheKey(), pictures().icon("red_loco.png", f.ui().l2->iconSize()).cacheKey());
     QCOMPARE(f.ui().l2_cabval->text(), QStringLiteral("2"));
 
     // Four locomotives show their own numbers; three hides only the fourth.

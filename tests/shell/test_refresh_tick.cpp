@@ -426,7 +426,7 @@ void TestRefreshTick::messageRequestClears()
     f.tick();
     QVERIFY(!ui.Gfault->isVisible());
     QVERIFY(ui.fault_button->isVisible());
-    QCOMPARE(ui.fault_button->icon().cacheKey(), pictures().icon(icon).cacheKey());
+    QCOMPARE(ui.fault_button->icon().cacheKey(), pictures().icon(icon, ui.fault_button->iconSize()).cacheKey());
     QCOMPARE(DDU_Current_Screen_NO.load(), number);
     clickNamed(w, "fault_button");
     QVERIFY(ui.Gfault->isVisible());
@@ -524,7 +524,7 @@ void TestRefreshTick::maintenanceRelocksAfter2001Ticks()
     f.tick();
     QVERIFY(DDU_Maintenance_Password_lock);
     QCOMPARE(timer_increment, 0);
-    QCOMPARE(f.ui().maintenance->icon().cacheKey(), pictures().icon("lock.png").cacheKey());
+    QCOMPARE(f.ui().maintenance->icon().cacheKey(), pictures().icon("lock.png", f.ui().maintenance->iconSize()).cacheKey());
     QCOMPARE(f.ui().maintenance->iconSize(), QSize(13, 17));
 }
 

@@ -150,7 +150,7 @@ void DiagnosisDatabasePage::open()
         } buttons[] = {{ui.diag_dbsaveall, 170}, {ui.diag_dbsavenew, 350}, {ui.diag_dbdelete, 530}, {ui.diag_dbback, 710}};
         for (const auto &b : buttons)
             b.button->setGeometry(b.x, 440, 140, 60);
-        show::icon(ui.diag_dbdelete, pictures().icon(QStringLiteral("lock.png")), QSize(16, 20));
+        show::icon(ui.diag_dbdelete, QStringLiteral("lock.png"), QSize(16, 20));
 
         navigation.drop(KeypadKey::Enter);
         navigation.key_press_count = 0;

@@ -214,7 +214,7 @@ void DiagnosisListPage::Diagnosis_Setup()
     };
     for (const auto &a : arrows) {
         a.button->setGeometry(a.rect);
-        show::icon(a.button, pictures().icon(QLatin1String(a.icon)), a.iconSize);
+        show::icon(a.button, QLatin1String(a.icon), a.iconSize);
     }
 
     QTableWidget *t = table();

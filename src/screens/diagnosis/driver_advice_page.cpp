@@ -45,9 +45,9 @@ void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
     ui_.Gfaultdriveradvice->show();
     ui_.Gfaultdriveradvice->raise();
     ui_.driveradvice->setFocusPolicy(Qt::NoFocus);
-    show::picture(ui_.image, pictures().picture(QStringLiteral("faultimg.png")));
-    show::icon(ui_.up_button, pictures().icon(QStringLiteral("arrowup.png")), kArrowSize);
-    show::icon(ui_.down_button, pictures().icon(QStringLiteral("arrowdown.png")), kArrowSize);
+    show::picture(ui_.image, QStringLiteral("faultimg.png"));
+    show::icon(ui_.up_button, QStringLiteral("arrowup.png"), kArrowSize);
+    show::icon(ui_.down_button, QStringLiteral("arrowdown.png"), kArrowSize);
     ui_.Gfaultdriveradvice->setGeometry(kPageRect);
 
     place(ui_.msg_panel, QRect(23, 204, 830, 315), Advice_Panel_Style);
@@ -89,7 +89,7 @@ void DriverAdvicePage::open(vcumessages::MessageClass messageClass)
     ui_.driveradvicetext3->setText(vcumessages::classTitle(messageClass));
     ui_.driveradvicetext3->show();
     centreVertically({ui_.driveradvicetext3, ui_.driveradvicetext4, ui_.driveradvicetext5});
-    show::icon(ui_.fault_button, pictures().icon(adviceIcon(messageClass)), QSize(91, 31));
+    show::icon(ui_.fault_button, adviceIcon(messageClass), QSize(91, 31));
 
     ui_.driveradvice->hide();
     ui_.temp_label->hide();

@@ -238,10 +238,10 @@ bool SubsystemPage::openFaultList(int row, int column)
                                   QStringLiteral("Messages")});
 
     ui_.sub_message->setText(QStringLiteral("MESSAGES - ") + Subsystem_No);
-    show::icon(ui_.subsys_top, pictures().icon(QStringLiteral("arrowtop.png")), QSize(43, 40));
-    show::icon(ui_.subsys_up, pictures().icon(QStringLiteral("arrowup.png")), QSize(37, 37));
-    show::icon(ui_.subsys_down, pictures().icon(QStringLiteral("arrowdown.png")), QSize(37, 37));
-    show::icon(ui_.subsys_bottom, pictures().icon(QStringLiteral("arrowbottom.png")), QSize(43, 40));
+    show::icon(ui_.subsys_top, QStringLiteral("arrowtop.png"), QSize(43, 40));
+    show::icon(ui_.subsys_up, QStringLiteral("arrowup.png"), QSize(37, 37));
+    show::icon(ui_.subsys_down, QStringLiteral("arrowdown.png"), QSize(37, 37));
+    show::icon(ui_.subsys_bottom, QStringLiteral("arrowbottom.png"), QSize(43, 40));
     // Wider than the form's 270 px: "MESSAGES - SS19" in bold "Sans" 28 pt
     // takes about 300 px; centred on the form's place.
     ui_.sub_message->setGeometry(200, 10, 620, 40);

@@ -228,7 +228,7 @@ void VcuMessagePopups::showFaultPopup()
     ui_.Gfault->show();
     ui_.Gfault->setGeometry(kPopupRect);
     ui_.Gfault->raise();
-    show::picture(ui_.faultimg, pictures().picture(QStringLiteral("icons.png")));
+    show::picture(ui_.faultimg, QStringLiteral("icons.png"));
     place(ui_.driveradvice, QRect(837, 445, 160, 70), Message_Button_Style);
     place(ui_.faultimg, QRect(22, 15, 100, 90), Message_Icon_Style);
     place(ui_.faulttext1, QRect(24, 114, 972, 50), Message_Band_Style);
@@ -244,7 +244,7 @@ void VcuMessagePopups::showFaultPopup()
     ui_.faulttext3->setText(vcumessages::classTitle(faultClass_));
     centreVertically({ui_.faulttext3, ui_.faulttext4, ui_.faulttext5, ui_.faultline1, ui_.faultline2,
                       ui_.faultline3, ui_.faultline4});
-    show::icon(ui_.fault_button, pictures().icon(classIcon(faultClass_)), kClassIconSize);
+    show::icon(ui_.fault_button, classIcon(faultClass_), kClassIconSize);
 }
 
 void VcuMessagePopups::lookupInformation(int number, const ProcessImage &img)
@@ -285,7 +285,7 @@ void VcuMessagePopups::showInformationPopup()
     ui_.Ginfo->show();
     ui_.Ginfo->setGeometry(kPopupRect);
     ui_.Ginfo->raise();
-    show::picture(ui_.info_img, pictures().picture(QStringLiteral("get_info.png")));
+    show::picture(ui_.info_img, QStringLiteral("get_info.png"));
     place(ui_.info_img, QRect(22, 15, 100, 90), Message_Icon_Style);
     place(ui_.infotext1, QRect(24, 114, 972, 50), Message_Band_Style);
     place(ui_.infotext2, QRect(24, 170, 972, 260), Message_Text_Style);

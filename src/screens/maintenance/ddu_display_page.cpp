@@ -178,8 +178,8 @@ void DduDisplayPage::open()
         ui.Gmaint_ddudisp->show();
 
         auto *circle = widget<QLabel>("circle_img");
-        show::picture(circle, pictures().picture(MVB_DDU_Simulation.load() == 1 ? QStringLiteral("green.png")
-                                                                                  : QStringLiteral("RIOM.png")));
+        show::picture(circle, MVB_DDU_Simulation.load() == 1 ? QStringLiteral("green.png")
+                                                                                  : QStringLiteral("RIOM.png"));
 
         const struct {
             const char *name;
@@ -249,7 +249,7 @@ void DduDisplayPage::demonstrationOn()
         qDebug() << "on button";
         MVB_DDU_Simulation.store(1);
         if (auto *circle = widget<QLabel>("circle_img")) {
-            show::picture(circle, pictures().picture(QStringLiteral("green.png")));
+            show::picture(circle, QStringLiteral("green.png"));
             circle->setGeometry(115, 262, 32, 25);
         }
         shell.goHome();
@@ -262,7 +262,7 @@ void DduDisplayPage::demonstrationOff()
         MVB_DDU_Simulation.store(0);
         if (auto *circle = widget<QLabel>("circle_img")) {
             circle->setGeometry(115, 262, 32, 25);
-            show::picture(circle, pictures().picture(QStringLiteral("RIOM.png")));
+            show::picture(circle, QStringLiteral("RIOM.png"));
         }
         // The consist size belongs to the bus thread: the edit reaches its
         // copy before its next hand-over and shows at once here.

@@ -121,7 +121,7 @@ void scrollList(QTableWidget *table, int row, Scroll scroll)
 void arrowIcon(QAbstractButton *button, const char *fileName, int width, int height)
 {
     const QSize size(width, height);
-    show::icon(button, pictures().icon(QLatin1String(fileName)), size);
+    show::icon(button, QLatin1String(fileName), size);
 }
 
 void pagingArrowIcons(QAbstractButton *top, QAbstractButton *up, QAbstractButton *down, QAbstractButton *bottom)

@@ -13,6 +13,7 @@
 #include "platform/guarded.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
+#include "platform/picture_file.h"
 #include "platform/staged_import.h"
 #include "platform/tree_copy.h"
 #include "platform/unit_files.h"
@@ -140,16 +141,29 @@ QList<FolderMove> installation(const QString &source)
     };
 }
 
-// A stick entry that is no regular file at a name the unit keeps as a
-// file, named as it stands in the stick's installation folder
-// ("fault/DDS_fault2", "img/err.png").
-QString stepNotAFile(const QString &unitFile)
+// A unit file named as the stick entry that would take it stands in the
+// stick's installation folder ("fault/DDS_fault2", "img/err.png").
+QString stickName(const QString &unitFile)
 {
     for (const FolderMove &move : installation(QString()))
         if (platform::isInside(unitFile, move.to))
-            return QFileInfo(move.from).fileName() + QLatin1Char('/') + QDir(move.to).relativeFilePath(unitFile)
-                   + QStringLiteral(" not a file");
-    return QFileInfo(unitFile).fileName() + QStringLiteral(" not a file");
+            return QFileInfo(move.from).fileName() + QLatin1Char('/') + QDir(move.to).relativeFilePath(unitFile);
+    return QFileInfo(unitFile).fileName();
+}
+
+// A stick entry that is no regular file at a name the unit keeps as a file.
+QString stepNotAFile(const QString &unitFile) { return stickName(unitFile) + QStringLiteral(" not a file"); }
+
+// A file at a name of the unit's that its reader would refuse: a picture
+// over its bounds or damaged.
+QString stepUnreadable(const QString &unitFile) { return stickName(unitFile) + QStringLiteral(" not readable"); }
+
+// The imports' check of what they bring: a picture of the image folder is
+// read as the picture reader reads it, so one it would refuse never comes
+// in; no other unit file has a reader's rule to check here.
+bool readableByTheUnit(const QString &staged, const QString &unitFile)
+{
+    return platform::pictureNameAt(unitFile).isEmpty() || platform::isReadablePicture(staged);
 }
 
 // The unit's configuration folders and their place in the backup folder.
@@ -227,7 +241,7 @@ bool folderOnStick(const QString &relative)
 // (platform/staged_import.h), and reports how it went.
 Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
 {
-    const stagedimport::Result result = stagedimport::importAll(moves);
+    const stagedimport::Result result = stagedimport::importAll(moves, readableByTheUnit);
     reportSkipped(result.skipped);
     if (result.partly)
         qWarning().noquote() << "Transfer: the import stopped half way; what was moved in stays";
@@ -236,6 +250,8 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
         return done(texts, int(result.skipped.size()));
     case stagedimport::Outcome::NotAFile:
         return reported(texts.failed(stepNotAFile(result.unitFile)), false);
+    case stagedimport::Outcome::Unreadable:
+        return reported(texts.failed(stepUnreadable(result.unitFile)), false);
     case stagedimport::Outcome::TooLarge:
         return reported(failed(texts, Step::TooLarge), false);
     case stagedimport::Outcome::NoSpace:
@@ -398,8 +414,11 @@ QList<resulttexts::Shown> resultTexts()
     QStringList steps;
     for (const Step step : kSteps)
         steps << stepText(step);
-    for (const QString &file : ownNameExamples())
+    for (const QString &file : ownNameExamples()) {
         steps << stepNotAFile(file);
+        if (!platform::pictureNameAt(file).isEmpty())
+            steps << stepUnreadable(file);
+    }
     QList<resulttexts::Shown> shown;
     for (const auto &transfer : transfers) {
         const Texts &texts = transfer.texts;

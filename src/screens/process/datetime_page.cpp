@@ -171,7 +171,7 @@ void DateTimePage::layOutForRole(bool ddu1)
         };
         for (const auto &a : arrows) {
             a.button->setGeometry(a.rect);
-            show::icon(a.button, pictures().icon(QLatin1String(a.icon)), QSize(37, 37));
+            show::icon(a.button, QLatin1String(a.icon), QSize(37, 37));
         }
     }
     laidOut_ = true;

@@ -285,7 +285,7 @@ void InfoPage::refresh()
         if (layout_.statusLabel && layout_.statusPicture) {
             const QString file = layout_.statusPicture(image);
             if (!file.isEmpty())
-                show::picture(layout_.statusLabel, pictures().picture(file));
+                show::picture(layout_.statusLabel, file);
         }
         const std::vector<QString> values = layout_.values(image);
         for (int r = 0; r < int(values.size()) && r < layout_.rows; ++r) {

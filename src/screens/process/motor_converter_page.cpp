@@ -160,7 +160,7 @@ void MotorConverterPage::open()
         ui.discardchng->setGeometry(420, 440, 170, 70);
         ui.resetlocked->setGeometry(605, 440, 170, 70);
         shell.Check_DDU_Lock_Status();
-        show::picture(ui.loco_img, pictures().picture(QStringLiteral("motorconv_loco.png")));
+        show::picture(ui.loco_img, QStringLiteral("motorconv_loco.png"));
         procmenu::setUpTable(t);
 
         t->setItem(0, 0, headerCell(QStringLiteral("Motors")));
@@ -202,7 +202,7 @@ void MotorConverterPage::refresh()
             for (const auto &s : states) {
                 if (s.locked != locked || s.disabled != disabled)
                     continue;
-                show::picture(leds[i], pictures().picture(QLatin1String(s.picture)));
+                show::picture(leds[i], QLatin1String(s.picture));
                 procmenu::putCell(ui.t_motorconv, i + 1, 2, procmenu::cell(QLatin1String(s.text), 20));
             }
         }

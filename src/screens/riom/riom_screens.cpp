@@ -45,17 +45,15 @@ constexpr int kRowHeight = 59;
 const char *const kColumnTitles[5] = {"RIOM Extension", "Firmware Application", "Default Parameters",
                                       "Saved Parameters", "MVB D2000 Configuration"};
 
-const QPixmap &pic(const QString &name) { return pictures().picture(name); }
-
 // A status lamp: 1 `on`, 0 off, 2 no data; any other value leaves it.
 void showLamp(QLabel *lamp, int value, const QString &on)
 {
     if (value == 1)
-        show::picture(lamp, pic(on));
+        show::picture(lamp, on);
     else if (value == 0)
-        show::picture(lamp, pic(kLampOff));
+        show::picture(lamp, kLampOff);
     else if (value == kNoMvbData)
-        show::picture(lamp, pic(kNoData));
+        show::picture(lamp, kNoData);
 }
 
 void showText(QLabel *label, const QString &text)
@@ -365,8 +363,8 @@ void RiomScreens::showLifeSign(const LampPair &pair, int set, int telegram, int 
     else if (newPass)
         phase = phase == 1 ? 0 : 1;
     const bool leftLit = phase == 0;
-    show::picture(pair.left, pic(leftLit ? kLifeLit : kLifeDark));
-    show::picture(pair.right, pic(leftLit ? kLifeDark : kLifeLit));
+    show::picture(pair.left, leftLit ? kLifeLit : kLifeDark);
+    show::picture(pair.right, leftLit ? kLifeDark : kLifeLit);
 }
 
 void RiomScreens::refreshIoPage()
@@ -387,7 +385,7 @@ void RiomScreens::refreshIoPage()
         };
         for (int e = 0; e < riom::kChannels; ++e) {
             if (cardSilent(1 + (e % riom::kFirstInput) / 8))
-                show::picture(channelLamps_[e], pic(kNoData));
+                show::picture(channelLamps_[e], kNoData);
             else
                 showLamp(channelLamps_[e], set.channels[e], kChannelOn);
         }
@@ -402,12 +400,12 @@ void RiomScreens::refreshIoPage()
         for (int g = 1; g <= riom::kCards; ++g) {
             const int comm = lamps[riom::commLamp(g)];
             if (cardSilent(g)) {
-                show::picture(commLamps_[g - 1], pic(comm == 0 ? kLampOff : kNoData));
-                show::picture(stsLamps_[g - 1], pic(kNoData));
+                show::picture(commLamps_[g - 1], comm == 0 ? kLampOff : kNoData);
+                show::picture(stsLamps_[g - 1], kNoData);
             } else {
                 showLamp(stsLamps_[g - 1], lamps[riom::stsLamp(g)], kLampOn);
                 if (comm == 1)
-                    show::picture(commLamps_[g - 1], pic(kLampOn));
+                    show::picture(commLamps_[g - 1], kLampOn);
             }
         }
 
