@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,16 +174,15 @@ bool swapIn(const QString &staged, const QString &target, int *moved, QString *e
     return true;
 }
 
-// The first of the unit's own file names (unit_files.h) at which the staged
-// tree `staged` (which goes to `target`) holds a folder, or an empty text.
-// Every entry is looked at, also inside a folder the unit lacks, which is
-// renamed in whole.
-QString folderAtOwnName(const QString &staged, const QString &target, QString *error)
+// The first target in the staged tree `staged` (which goes to `target`) at
+// which `matches` holds for the entry, its kind and its target, or an empty
+// text. Every entry is looked at, a folder before what it holds, also
+// inside a folder the unit lacks, which is renamed in whole.
+using EntryMatch = std::function<bool(Kind kind, const QString &staged, const QString &target)>;
+QString firstInStagedTree(const QString &staged, const QString &target, const EntryMatch &matches, QString *error)
 {
     const Kind kind = treecopy::kindOf(staged);
-    if (kind == Kind::Missing || kind == Kind::RegularFile)
-        return {};
-    if (platform::unitfiles::isOwnName(target))
+    if (matches(kind, staged, target))
         return target;
     if (kind != Kind::Folder)
         return {};
@@ -193,11 +193,23 @@ QString folderAtOwnName(const QString &staged, const QString &target, QString *e
     }
     const QDir dir(staged);
     for (const QString &name : listing.names) {
-        const QString taken = folderAtOwnName(dir.filePath(name), QDir(target).filePath(name), error);
-        if (!taken.isEmpty() || !error->isEmpty())
-            return taken;
+        const QString found = firstInStagedTree(dir.filePath(name), QDir(target).filePath(name), matches, error);
+        if (!found.isEmpty() || !error->isEmpty())
+            return found;
     }
     return {};
+}
+
+// The first of the unit's own file names (unit_files.h) at which the staged
+// tree holds something that is no regular file, or an empty text.
+QString folderAtOwnName(const QString &staged, const QString &target, QString *error)
+{
+    return firstInStagedTree(
+        staged, target,
+        [](Kind kind, const QString &, const QString &to) {
+            return kind != Kind::Missing && kind != Kind::RegularFile && platform::unitfiles::isOwnName(to);
+        },
+        error);
 }
 
 // A move and where it is staged, decided once before anything is written.
@@ -352,23 +364,12 @@ QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 // empty text.
 QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, QString *error)
 {
-    const Kind kind = treecopy::kindOf(staged);
-    if (kind == Kind::RegularFile)
-        return platform::unitfiles::isOwnName(target) && !check(staged, target) ? target : QString();
-    if (kind != Kind::Folder)
-        return {};
-    const treecopy::Listing listing = treecopy::entriesOf(staged);
-    if (!listing.ok()) {
-        *error = listing.error;
-        return {};
-    }
-    const QDir dir(staged);
-    for (const QString &name : listing.names) {
-        const QString refused = refusedAtOwnName(dir.filePath(name), QDir(target).filePath(name), check, error);
-        if (!refused.isEmpty() || !error->isEmpty())
-            return refused;
-    }
-    return {};
+    return firstInStagedTree(
+        staged, target,
+        [&](Kind kind, const QString &from, const QString &to) {
+            return kind == Kind::RegularFile && platform::unitfiles::isOwnName(to) && !check(from, to);
+        },
+        error);
 }
 
 // The refusal of an import whose staged tree holds no regular file at the

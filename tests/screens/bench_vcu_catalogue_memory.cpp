@@ -16,6 +16,7 @@
 
 #include "screens/diagnosis/vcu_message_catalogue.h"
 #include "support/largest_catalogue.h"
+#include "support/process_memory.h"
 
 
 #include <QCoreApplication>
@@ -28,24 +29,8 @@
 
 namespace {
 
-// A /proc/self/status figure in kB, -1 when unknown.
-long statusKb(const char *name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The peak (VmHWM) starts again from the present resident size.
-bool resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using testsupport::resetPeak;
+using testsupport::statusKb;
 
 double mb(long kb) { return kb / 1024.0; }
 

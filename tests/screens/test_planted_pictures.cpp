@@ -22,6 +22,7 @@
 #include "platform/picture_file.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
+#include "support/process_memory.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -125,24 +126,8 @@ QStringList styleSheetUrls(QWidget &window)
     return urls;
 }
 
-// A /proc/self/status figure in kB, -1 when unknown.
-long statusKb(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The peak (VmHWM) starts again from the present resident size.
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using testsupport::resetPeak;
+using testsupport::statusKb;
 
 // What all pictures may take together beyond what the sample pictures
 // take, with every picture at its bound: the cache's budget, a picture

@@ -17,6 +17,7 @@
 #include "support/test_time.h"
 
 #include "hostile_xml_files.h"
+#include "support/process_memory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,24 +34,8 @@ using namespace hostilexml;
 
 namespace {
 
-// A /proc/self/status figure in kB, -1 when unknown.
-long statusKb(const char *name)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The peak (VmHWM) starts again from the present resident size.
-bool resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using testsupport::resetPeak;
+using testsupport::statusKb;
 
 double processCpuMs()
 {

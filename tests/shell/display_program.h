@@ -6,6 +6,7 @@
 
 #include "platform/edition.h"
 #include "support/promise_time.h"
+#include "support/process_memory.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -170,13 +171,9 @@ public:
     // memory, "VmRSS:" the present one); -1 once the program has ended.
     long statusKb(const char *name) const
     {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-        if (process.state() != QProcess::Running || !status.open(QIODevice::ReadOnly))
+        if (process.state() != QProcess::Running)
             return -1;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(name))
-                return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
-        return -1;
+        return testsupport::statusKb(name, QString::number(pid()));
     }
 
     // Signals `signo` and waits for the end within the program's promise.
