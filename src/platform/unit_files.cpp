@@ -5,10 +5,16 @@
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace platform::unitfiles {
 
@@ -92,6 +98,34 @@ bool isOwnName(const QString &path)
 {
     static const CompiledNames own(ownNames());
     return own.contain(path);
+}
+
+int removeLeftReplacements()
+{
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[0-9a-f]{8}\\.tmp$"));
+    QStringList folders;
+    for (const OwnName &own : ownNames())
+        if (!folders.contains(own.folder()))
+            folders << own.folder();
+    int removed = 0;
+    for (const QString &folder : folders) {
+        // Files and links, never a folder.
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch left = temporary.match(name);
+            if (!left.hasMatch() || !isOwnName(folder + left.captured(1)))
+                continue;
+            const QString path = folder + name;
+            if (::unlink(QFile::encodeName(path).constData()) == 0) {
+                ++removed;
+                qInfo().noquote() << "Removed" << path << "left by a replacement cut short";
+            } else {
+                qWarning().noquote() << "Cannot remove" << path << std::strerror(errno);
+            }
+        }
+    }
+    return removed;
 }
 
 const QList<OwnName> &neverImported()

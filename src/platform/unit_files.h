@@ -92,6 +92,14 @@ const QList<OwnName> &ownNames();
 // matches the entry's pattern.
 bool isOwnName(const QString &path);
 
+// Removes the temporary files (platform::replaceFile's "<name>.<8 hex
+// digits>.tmp") that replacements of the unit's own files left behind when
+// a power cut or a stop at once came between the temporary and the rename.
+// Nothing else ever reads or removes them, and each such stop leaves one
+// more. Run at the start, before any thread replaces a file. Returns how
+// many went; one that cannot go is logged.
+int removeLeftReplacements();
+
 // The names an import leaves out (and counts): the old access codes, and
 // the parameter logger's day files of any date, so every day file on the
 // unit is the unit's own log.

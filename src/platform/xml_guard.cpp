@@ -47,20 +47,32 @@ bool XmlTokenScanner::tokenWithin(qint64 bound, const char *what)
 
 // The XML declaration (the instruction whose target is "xml") names the
 // encoding: the scanner reads bytes, so a document is refused unless it is
-// UTF-8, as every file of the program is.
+// UTF-8, as every file of the program is. Qt takes the encoding from every
+// `encoding` pseudo-attribute in turn, the last one winning, so each must
+// name UTF-8: `encoding="UTF-8" encoding="UTF-7"` would hand Qt a document
+// whose markup the scanner never sees. A word `encoding` the pattern does
+// not read as a UTF-8 pseudo-attribute is refused too.
 bool XmlTokenScanner::instructionEnds()
 {
     static const QRegularExpression target(QStringLiteral("^xml(\\s|\\?)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"),
+                                             QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromLatin1(head_);
     if (!target.match(text).hasMatch())
         return true;
     if (tokenBytes_ > kMaxXmlTagBytes)
         return refuse(QStringLiteral("An XML declaration longer than %1 bytes").arg(kMaxXmlTagBytes));
-    const QRegularExpressionMatch declared = encoding.match(text);
-    if (declared.hasMatch() && declared.captured(2).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-        return refuse(QStringLiteral("The document declares the encoding '%1', not UTF-8").arg(declared.captured(2)));
+    const qsizetype named = text.count(QLatin1String("encoding"), Qt::CaseInsensitive);
+    qsizetype utf8 = 0;
+    for (auto it = encoding.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch declared = it.next();
+        if (declared.captured(2).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+            return refuse(QStringLiteral("The document declares the encoding '%1', not UTF-8").arg(declared.captured(2)));
+        ++utf8;
+    }
+    if (utf8 != named)
+        return refuse(QStringLiteral("The document's XML declaration names an encoding the guard cannot read"));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "bus/controller_bringup.h"
 #include "platform/gpio.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "ui/form.h"
 
 #include <QAbstractButton>
@@ -62,6 +63,9 @@ void MainWindow::startUp()
 {
     // Before any page can ask for a code: the codes' file in its own folder.
     access_codes::moveOldSettingFile();
+    // Before any thread replaces a file: what replacements cut short by a
+    // power cut or a stop at once left beside the unit's files.
+    platform::unitfiles::removeLeftReplacements();
     registry_ = std::make_unique<ScreenRegistry>();
     shell_ = std::make_shared<ShellState>();
     for (const char *name : kScreenBoxes) {

@@ -4,6 +4,7 @@
 #include "platform/picture_file.h"
 #include "ui_mainwindow.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -21,8 +22,13 @@ QString styleUrl(const QString &path)
     return moved ? platform::systemPath(path) : path;
 }
 
+// The url()s already pointed during one pass over the form, by path: the
+// form's sheets name the same picture dozens of times, and each look at a
+// picture reads and decodes its file (up to 4 MiB) on the GUI thread.
+using PointedUrls = QHash<QString, QString>;
+
 // Points the url() references of a style sheet where styleUrl says.
-QString relocateStyleUrls(const QString &sheet)
+QString relocateStyleUrls(const QString &sheet, PointedUrls &pointed)
 {
     static const QRegularExpression url(QStringLiteral("url\\(\\s*([^)\\s]+)\\s*\\)"));
     QString out;
@@ -31,7 +37,11 @@ QString relocateStyleUrls(const QString &sheet)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += sheet.mid(last, m.capturedStart(1) - last);
-        out += styleUrl(m.captured(1));
+        const QString path = m.captured(1);
+        auto known = pointed.constFind(path);
+        if (known == pointed.constEnd())
+            known = pointed.insert(path, styleUrl(path));
+        out += known.value();
         last = m.capturedEnd(1);
     }
     out += sheet.mid(last);
@@ -46,11 +56,12 @@ void applyFormImages(Ui_MainWindow &ui)
     if (!root)
         return;
     const auto widgets = root->findChildren<QWidget *>();
+    PointedUrls pointed;
     for (QWidget *w : widgets) {
         const QString sheet = w->styleSheet();
         if (!sheet.contains(QLatin1String("url(")))
             continue;
-        const QString moved = relocateStyleUrls(sheet);
+        const QString moved = relocateStyleUrls(sheet, pointed);
         if (moved != sheet)
             w->setStyleSheet(moved);
     }

@@ -310,6 +310,13 @@ private slots:
                                                 << QString();
         QTest::newRow("another encoding declared")
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>") << "encoding";
+        // Qt takes the last encoding named: in UTF-7, "+ADw-" is '<', "+AD0AIgAi-" is '=""', so
+        // the tag's 9 attributes are all text to a scanner that read only the first.
+        const QByteArray hiddenTag = "+ADw-a" + QByteArray(" n+AD0AIgAi-").repeated(kMaxXmlAttributes + 1) + "/+AD4-";
+        QTest::newRow("UTF-8 named, then UTF-7")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"UTF-7\"?><r>" + hiddenTag + "</r>" << "encoding";
+        QTest::newRow("UTF-8 named twice")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" encoding='utf-8'?><r/>") << QString();
     }
     void guardRefusesWhatNoFileUses()
     {

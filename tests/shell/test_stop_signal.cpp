@@ -15,6 +15,8 @@
 #include "support/promise_time.h"
 
 #include "platform/edition.h"
+#include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "shell/screen_ids.h"
 
 #include <QDir>
@@ -62,6 +64,49 @@ private slots:
         QVERIFY(tree->isValid());
         QString error;
         QVERIFY2(sampletree::makeSampleTree(tree->path(), &error), qPrintable(error));
+    }
+
+    // A power cut, or a signal before the program is up, between a
+    // replacement's temporary file and its rename leaves the temporary:
+    // the next start removes it, beside every file the unit keeps, and
+    // nothing else.
+    void leftReplacementsGoAtTheStart()
+    {
+        const QString root = tree->path();
+        platform::setRootOverride(root);
+        const auto unset = qScopeGuard([] { platform::setRootOverride(QString()); });
+        QStringList planted;
+        for (const platform::unitfiles::OwnName &own : platform::unitfiles::ownNames()) {
+            const QString folder = own.folder();
+            QVERIFY(QDir().mkpath(folder));
+            // A pattern's temporaries by a name it matches: a set by its
+            // first character, `*` by one letter.
+            QString name = QString::fromLatin1(own.pattern);
+            name.replace(QRegularExpression(QStringLiteral("\\[(.)[^\\]]*\\]")), QStringLiteral("\\1"))
+                .replace(QLatin1Char('*'), QLatin1String("x"));
+            QVERIFY(platform::unitfiles::matches(own.pattern, name));
+            planted << folder + name + QStringLiteral(".0badc0de.tmp");
+            QVERIFY(writeFile(planted.last(), "cut short"));
+        }
+        const QString fault = platform::faultDir();
+        const QStringList kept{fault + QStringLiteral("notours.0badc0de.tmp"),
+                               fault + QStringLiteral("ENG_File.0badc0de.tmp.bak"),
+                               fault + QStringLiteral("ENG_File.0BADC0DE.tmp")};
+        for (const QString &path : kept)
+            QVERIFY(writeFile(path, "not a replacement's"));
+        QVERIFY(QDir().mkpath(fault + QStringLiteral("Wheel_Dia.12345678.tmp")));
+
+        DisplayProgram program(root);
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
+        for (const QString &path : planted)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path + QStringLiteral(" is still there")));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path + QStringLiteral(" was removed")));
+        QVERIFY(QFileInfo(fault + QStringLiteral("Wheel_Dia.12345678.tmp")).isDir());
     }
 
     void signalStopsAllThreads_data()

@@ -4,6 +4,7 @@
 // tree; other absolute paths follow a relocated tree; the form itself
 // names no picture by a path.
 #include "platform/paths.h"
+#include "support/log_capture.h"
 #include "ui/form.h"
 #include "ui/formimages.h"
 
@@ -73,6 +74,32 @@ private slots:
         // Every url() of the form names a copy in memory or no file at all.
         for (QWidget *w : window.findChildren<QWidget *>())
             QVERIFY2(!w->styleSheet().contains(QStringLiteral("url(/")) || w == check, qPrintable(w->objectName()));
+    }
+
+    // The form's sheets name tick.png dozens of times; its file is read
+    // (and, refused, logged) once for them all, not once a sheet: each read
+    // decodes up to 4 MiB on the GUI thread at the start.
+    void theFormReadsEachPictureOnce()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        platform::setRootOverride(root.path());
+        const QString tick = platform::imgDir() + QStringLiteral("tick.png");
+        QVERIFY(QDir().mkpath(platform::imgDir()));
+        QFile damaged(tick);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("not a picture") > 0);
+        damaged.close();
+
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        int sheetsNamingIt = 0;
+        for (QWidget *w : window.findChildren<QWidget *>())
+            sheetsNamingIt += w->styleSheet().contains(QStringLiteral("/home/qen/img/tick.png")) ? 1 : 0;
+        QVERIFY2(sheetsNamingIt > 1, "the form no longer names tick.png in several sheets");
+        LogCapture log;
+        applyFormImages(ui);
+        QCOMPARE(log.lines().filter(QStringLiteral("Picture not shown, damaged")).size(), 1);
     }
 
     // The form names no picture by path: the driver advice page's arrow,
