@@ -181,7 +181,11 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
 // attempt still waits the whole pause from the failed one's end.
 void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
 {
-    constexpr int kShortRetryMs = 300;
+    // The pause and the reply timeout stretch together: an attempt on the
+    // silent controller (several timeouts) outlasts the pause, and the test
+    // thread's next call after the attempt comes well within the pause
+    // however loaded the machine.
+    const int kShortRetryMs = testsupport::scaledMs(300);
     MvbEmulator emulator;
     QVERIFY(emulator.start());
     connectPath(emulator);
@@ -189,7 +193,7 @@ void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
     silent.fault = MvbEmulator::Fault::Silence;
     silent.times = -1;
     emulator.addFault(silent);
-    siu_setReplyTimeout(200);
+    siu_setReplyTimeout(testsupport::scaledMs(200));
     LogCapture log;
 
     controller::requestBringUp(true);
