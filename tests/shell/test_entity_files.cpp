@@ -108,14 +108,26 @@ public:
     {
         if (!dir.isValid() || !plant(dir.filePath("scenario"), scenario.toUtf8()))
             return false;
-        process.start(QStringLiteral(DDU_EMULATOR_PROGRAM),
-                      {QStringLiteral("--print-path"), QStringLiteral("--vehicle"), dir.filePath("scenario")});
+        process.start(QStringLiteral(DDU_EMULATOR_PROGRAM), {QStringLiteral("--print-path"), QStringLiteral("--vehicle"),
+                                                             dir.filePath("scenario"), QStringLiteral("--print-steps")});
         QDeadlineTimer deadline(testsupport::scaledMs(10000));
         while (!process.canReadLine() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
             process.waitForReadyRead(100);
         path = QString::fromLocal8Bit(process.readLine()).trimmed();
-        sinceStart.start();
         return !path.isEmpty();
+    }
+    // Whether the display has read the scenario's steps up to `ms` from the
+    // bus; reads what the emulator printed so far, without waiting.
+    bool displayReadUpTo(qint64 ms)
+    {
+        while (process.waitForReadyRead(0)) {
+        }
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith("step "))
+                readMs = std::max(readMs, line.mid(5).toLongLong());
+        }
+        return readMs >= ms;
     }
     ~Vehicle()
     {
@@ -127,8 +139,8 @@ public:
     QTemporaryDir dir;
     QProcess process;
     QString path;
-    // The scenario's time is at most this (its steps come late, never early).
-    QElapsedTimer sinceStart;
+    // The scenario's time of the last step the emulator saw the display read.
+    qint64 readMs = -1;
 };
 
 // The time of the last line of `scenario` that shows the driver a message
@@ -297,12 +309,16 @@ private:
                 QVERIFY(plant(f.path(), shape.document(f, f.bound())));
         }
         if (!keys.isEmpty()) {
-            // Keys once the vehicle's messages are over: the scenario's
-            // steps lag the clock, by far less than half.
-            const qint64 messagesOverMs = lastMessageMs(scenario) * 3 / 2;
-            if (messagesOverMs > 0)
-                program.readUntil([&] { return vehicle.sinceStart.elapsed() > messagesOverMs; },
-                                  int(messagesOverMs) + kKeyBoundMs);
+            // Keys once the vehicle's messages are over: the display has read
+            // its last message from the bus and served a tick since (the
+            // keys then meet no pop-up, however late the steps come).
+            const qint64 messagesOverMs = lastMessageMs(scenario);
+            if (messagesOverMs > 0) {
+                QVERIFY2(program.readUntil([&] { return vehicle.displayReadUpTo(messagesOverMs); },
+                                           int(messagesOverMs) + kReadBoundMs),
+                         qPrintable(QStringLiteral("the vehicle's step at %1 ms not read").arg(messagesOverMs)));
+                QVERIFY2(program.waitForATickServed(kKeyBoundMs), program.tail());
+            }
             // A route that begins another's is pressed first, and the rest
             // once its file was read: the page then stands as that row saw it.
             QList<int> byRoute = files;

@@ -134,6 +134,8 @@ public:
     double speedNow() const;
     bool isRunning(const QString &unit) const { return !stopped_.contains(unit); }
     bool finished() const { return next_ >= commands_.size(); }
+    // The scenario's commands applied so far.
+    int appliedCount() const { return next_; }
 
     // Port words as the running scenario sends them now.
     QVector<quint16> portWords(quint16 port) const;

@@ -1,7 +1,8 @@
 // Runs the MVB controller emulator until interrupted.
 //
 //   ddu_mvb_emulator [--print-path] [--wire-time] [--bytewise] [--noise MS]
-//                    [--vehicle [SCENARIO]] [--random [SEED]] [--count-cycles]
+//                    [--vehicle [SCENARIO]] [--print-steps] [--random [SEED]]
+//                    [--count-cycles]
 //
 // It prints the pseudo-terminal that the display opens as its MVB serial
 // link (DDU_MVB_TTY). --print-path prints only that path, on the first line
@@ -13,7 +14,11 @@
 // as the display's line settings ask (marked, when it checks parity). The
 // freshness counters run in real time.
 // --vehicle plays the locomotive's units with the scripted vehicle, from the
-// scenario file SCENARIO or, without one, from the built-in scenario.
+// scenario file SCENARIO or, without one, from the built-in scenario;
+// --print-steps prints "step <ms>" on standard output once the display has
+// read each step of the scenario's time that applied commands (three of its
+// live cycles since), so a test can wait for a command's effect instead of
+// guessing how late the steps and the display's cycles come.
 // --random sends random words on every port the display reads, new ones
 // every 100 ms (soak runs: every decoder, text and event path with values
 // no vehicle would send); SEED makes a run repeatable. --count-cycles counts
@@ -35,6 +40,7 @@
 
 #include <pthread.h>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -42,7 +48,7 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: ddu_mvb_emulator [--print-path] [--wire-time] [--bytewise] [--noise MS]"
-                         " [--vehicle [SCENARIO]] [--random [SEED]] [--count-cycles]\n");
+                         " [--vehicle [SCENARIO]] [--print-steps] [--random [SEED]] [--count-cycles]\n");
 }
 
 // New random words, a whole F4 port's worth, on every port the display has
@@ -58,6 +64,59 @@ void publishRandomWords(MvbEmulator &emulator, QRandomGenerator &random)
     }
 }
 
+// Prints "step <ms>" for each scenario step that applied commands once the
+// display has read it: its life sign (the high byte of word 0 of its key
+// port, 3510 as DDU1, 3610 as DDU2) moves on once a live cycle, so after
+// three moves since the step was published a whole cycle has read the
+// vehicle's ports after it and handed what it decoded to the screens.
+class StepReporter {
+public:
+    explicit StepReporter(const MvbEmulator &emulator) : emulator_(emulator) {}
+
+    void published(const ScriptedVehicle &scripted, int appliedBefore)
+    {
+        if (scripted.appliedCount() == appliedBefore)
+            return;
+        countDisplayCycles(); // moves until now count as before the step: the safe side
+        waiting_.push_back({scripted.elapsedMs(), cycles_});
+    }
+    void printStepsRead()
+    {
+        countDisplayCycles();
+        while (!waiting_.empty() && cycles_ - waiting_.front().cyclesAt >= kCyclesToRead) {
+            std::printf("step %llu\n", static_cast<unsigned long long>(waiting_.front().ms));
+            std::fflush(stdout);
+            waiting_.pop_front();
+        }
+    }
+
+private:
+    struct Step {
+        quint64 ms;
+        quint64 cyclesAt;
+    };
+    static constexpr quint64 kCyclesToRead = 3;
+
+    void countDisplayCycles()
+    {
+        static constexpr quint16 kKeyPorts[2] = {3510, 3610};
+        for (int k = 0; k < 2; ++k) {
+            const QVector<quint16> words = emulator_.sourceWords(kKeyPorts[k]);
+            if (words.isEmpty())
+                continue;
+            const int lifeSign = words[0] >> 8;
+            if (previous_[k] >= 0)
+                cycles_ += quint64((lifeSign - previous_[k]) & 0xFF);
+            previous_[k] = lifeSign;
+        }
+    }
+
+    const MvbEmulator &emulator_;
+    std::deque<Step> waiting_;
+    quint64 cycles_ = 0;
+    int previous_[2] = {-1, -1};
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,6 +125,7 @@ int main(int argc, char **argv)
     bool vehicle = false;
     bool random = false;
     bool countCycles = false;
+    bool printSteps = false;
     int noiseMs = 0;
     quint32 seed = QRandomGenerator::system()->generate();
     QString scenarioPath;
@@ -80,6 +140,8 @@ int main(int argc, char **argv)
             options.bytewise = true;
         else if (std::strcmp(argv[i], "--count-cycles") == 0)
             countCycles = true;
+        else if (std::strcmp(argv[i], "--print-steps") == 0)
+            printSteps = true;
         else if (std::strcmp(argv[i], "--noise") == 0) {
             bool ok = false;
             noiseMs = i + 1 < argc ? QByteArray(argv[++i]).toInt(&ok) : 0;
@@ -111,7 +173,7 @@ int main(int argc, char **argv)
         }
     }
 
-    if (vehicle && random) {
+    if ((vehicle && random) || (printSteps && !vehicle)) {
         usage();
         return 2;
     }
@@ -141,6 +203,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     // The emulator keeps its own (real) time; the vehicle only follows it.
     std::unique_ptr<ScriptedVehicle> scripted;
+    StepReporter steps(emulator);
     if (vehicle) {
         scripted = std::make_unique<ScriptedVehicle>(emulator, false);
         // The vehicle's clock runs with this machine's: its diagnostic events
@@ -156,6 +219,8 @@ int main(int argc, char **argv)
             return 2;
         }
         scripted->publish();
+        if (printSteps)
+            steps.published(*scripted, 0);
     }
 
     DisplayCycleCounter cycleCounter(emulator);
@@ -180,8 +245,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "ddu_mvb_emulator: sigtimedwait failed: %s\n", std::strerror(errno));
             break;
         }
-        if (scripted)
+        if (scripted) {
+            const int appliedBefore = scripted->appliedCount();
             scripted->step(kStepMs);
+            if (printSteps) {
+                steps.published(*scripted, appliedBefore);
+                steps.printStepsRead();
+            }
+        }
         if (random)
             publishRandomWords(emulator, randomWords);
         sinceNoiseMs += kStepMs;
