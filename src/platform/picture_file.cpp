@@ -11,6 +11,7 @@
 #include <QHashFunctions>
 #include <QImageReader>
 #include <QResource>
+#include <QtEndian>
 
 #include <map>
 #include <memory>
@@ -90,13 +91,51 @@ QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
     return image;
 }
 
-// The picture at `path` and its bytes; both empty when refused.
+bool isPngText(const char *type)
+{
+    return qstrncmp(type, "tEXt", 4) == 0 || qstrncmp(type, "zTXt", 4) == 0 || qstrncmp(type, "iTXt", 4) == 0;
+}
+
+// A PNG's bytes without its text chunks (tEXt, zTXt, iTXt). The program
+// shows no picture's text, and Qt's reader inflates every compressed one
+// into the picture's texts before the first pixel (up to 8 MB a chunk, any
+// number of chunks), out of reach of its allocation limit: a file of a
+// few hundred kilobytes took gigabytes. Every other byte stays as it was;
+// a chunk running past the end is left to the decoder to refuse.
+QByteArray withoutPngTexts(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!bytes.startsWith(signature))
+        return bytes;
+    constexpr qsizetype kChunkFrame = 12; // length, type, checksum
+    QByteArray kept = signature;
+    bool dropped = false;
+    qsizetype at = signature.size();
+    while (bytes.size() - at >= kChunkFrame) {
+        const qint64 whole = kChunkFrame + qint64(qFromBigEndian<quint32>(bytes.constData() + at));
+        if (whole > bytes.size() - at)
+            break;
+        if (isPngText(bytes.constData() + at + 4))
+            dropped = true;
+        else
+            kept.append(bytes.constData() + at, qsizetype(whole));
+        at += qsizetype(whole);
+    }
+    if (!dropped)
+        return bytes;
+    kept.append(bytes.constData() + at, bytes.size() - at);
+    return kept;
+}
+
+// The picture at `path` and its bytes (a PNG's without its texts); both
+// empty when refused.
 QImage readCheckedAt(const QString &path, QByteArray *bytes, bool *shrunk)
 {
     bytes->clear();
     *shrunk = false;
     if (readBoundedFile(path, kMaxPictureBytes, bytes) != BoundedRead::Read)
         return {};
+    *bytes = withoutPngTexts(*bytes);
     QImage image = decode(*bytes, path, shrunk);
     if (image.isNull())
         bytes->clear();

@@ -4,6 +4,7 @@
 
 #include "platform/free_space.h"
 #include "platform/paths.h"
+#include "platform/stop_request.h"
 #include "platform/tree_copy.h"
 #include "platform/unit_files.h"
 
@@ -179,8 +180,15 @@ bool swapIn(const QString &staged, const QString &target, int *moved, QString *e
 // text. Every entry is looked at, a folder before what it holds, also
 // inside a folder the unit lacks, which is renamed in whole.
 using EntryMatch = std::function<bool(Kind kind, const QString &staged, const QString &target)>;
+// A stop requested meanwhile ends the walk at the next entry with an error:
+// a check (a picture decoded) takes about 0.1 s, and a tree may hold any
+// number of them.
 QString firstInStagedTree(const QString &staged, const QString &target, const EntryMatch &matches, QString *error)
 {
+    if (stopRequested()) {
+        *error = QStringLiteral("stopped with the program: ") + staged;
+        return {};
+    }
     const Kind kind = treecopy::kindOf(staged);
     if (matches(kind, staged, target))
         return target;
@@ -495,6 +503,13 @@ Result importAll(const QList<Move> &moves, const FileCheck &check)
     if (result.ok())
         result = stageAll(plans, check);
     result.skipped += neverImported;
+    // Nothing starts after the program's stop: the unit keeps its files.
+    if (result.ok() && stopRequested()) {
+        const Result staged = result;
+        result = failed(Outcome::CopyFailed, QStringLiteral("stopped with the program before the first rename"));
+        result.files = staged.files;
+        result.skipped = staged.skipped;
+    }
     QString error;
     if (result.ok()) {
         // Every file is staged and every rename checked: only renames from

@@ -52,6 +52,40 @@ QByteArray claimedSide(int side)
 
 QByteArray paddedTo(qint64 size) { return testsupport::paddedPng(size); }
 
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// `picture` (a PNG) with `count` text chunks of `type` right after its
+// header, each holding `textBytes` bytes of text: compressed (zTXt, iTXt),
+// a few kB of file inflate to megabytes in the decoder.
+QByteArray withTexts(const QByteArray &picture, const QByteArray &type, int count, int textBytes)
+{
+    const QByteArray text(textBytes, 'a');
+    const QByteArray deflated = qCompress(text, 9).mid(4); // the zlib stream, without Qt's length
+    QByteArray chunks;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray key = "Comment" + QByteArray::number(i);
+        if (type == "tEXt")
+            chunks += pngChunk(type, key + '\0' + text);
+        else if (type == "zTXt")
+            chunks += pngChunk(type, key + '\0' + '\0' + deflated);
+        else // iTXt, compressed, no language
+            chunks += pngChunk(type, key + '\0' + '\1' + '\0' + '\0' + '\0' + deflated);
+    }
+    constexpr int kAfterHeader = 8 + 25; // the signature, the IHDR chunk
+    return picture.left(kAfterHeader) + chunks + picture.mid(kAfterHeader);
+}
+
 const int kHangGuardMs = testsupport::scaledMs(10000);
 
 } // namespace
@@ -121,6 +155,38 @@ private slots:
         QVERIFY(inMemory.startsWith(QLatin1String(":/")));
         const QImage kept(inMemory);
         QCOMPARE(kept.isNull() ? QSize() : kept.size(), read);
+    }
+
+    // A PNG's text chunks are no part of its picture: the decoder never
+    // inflates them. A 300 kB file of zTXt chunks took 1.5 GB and 5 s to
+    // read, a 4 MiB one more than a board has.
+    void textChunksAreNeverInflated_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("textBytes");
+        QTest::newRow("compressed") << QByteArray("zTXt") << 4 << 1024 * 1024;
+        QTest::newRow("international, compressed") << QByteArray("iTXt") << 4 << 1024 * 1024;
+        QTest::newRow("plain") << QByteArray("tEXt") << 2 << 1000;
+    }
+    void textChunksAreNeverInflated()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(int, count);
+        QFETCH(int, textBytes);
+        const QString path = imgDir() + QStringLiteral("texts.png");
+        const QByteArray bytes = withTexts(png(40, 30, Qt::blue), type, count, textBytes);
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        QVERIFY2(!QImage::fromData(bytes).textKeys().isEmpty(), "the fixture holds no text Qt reads");
+
+        const QImage image = readPicture(QStringLiteral("texts.png"));
+        QCOMPARE(image.size(), QSize(40, 30));
+        QCOMPARE(image.pixelColor(39, 29), QColor(Qt::blue));
+        QCOMPARE(image.textKeys(), QStringList());
+        QVERIFY(isReadablePicture(path));
+        const QImage kept(pictureInMemory(QStringLiteral("texts.png")));
+        QCOMPARE(kept.size(), QSize(40, 30));
+        QCOMPARE(kept.textKeys(), QStringList());
     }
 
     void whatIsNoRegularFileGivesNoPicture_data() { testsupport::planted::addKindRows(); }

@@ -3,7 +3,9 @@
 // ran out) fails the copy and the import instead of passing for an empty
 // folder, and a name as long as a name can be is copied like any other.
 
+#include "platform/paths.h"
 #include "platform/staged_import.h"
+#include "platform/stop_request.h"
 #include "platform/tree_copy.h"
 #include "support/file_tree.h"
 
@@ -64,6 +66,7 @@ private slots:
     void importThatCannotListFailsAndLeavesTheUnitAsItWas();
     void longestNamesAreCopied_data();
     void longestNamesAreCopied();
+    void stopDuringTheChecksEndsTheImportUnmade();
 };
 
 void TestTreeCopy::folderThatCannotBeListedFailsTheCopy()
@@ -129,6 +132,39 @@ void TestTreeCopy::longestNamesAreCopied()
 
     QVERIFY2(copied.ok, qPrintable(copied.error));
     QCOMPARE(filetree::snapshot(dir.filePath("to")), (QStringList{name + "=long", "short=s"}));
+}
+
+// The import checks each picture it brings as the display reads it (about
+// 0.1 s a picture at its bounds, and a stick may bring any number): a stop
+// requested meanwhile ends the import at the next file, before any rename,
+// so the unit keeps its files and the stop its budget.
+void TestTreeCopy::stopDuringTheChecksEndsTheImportUnmade()
+{
+    QTemporaryDir dir;
+    platform::setRootOverride(dir.filePath("root"));
+    const QString unitImg = platform::imgDir();
+    QStringList stick;
+    for (int i = 0; i < 6; ++i)
+        stick << QStringLiteral("stick/img/p%1.png=new").arg(i);
+    QVERIFY(filetree::make(dir.path(), stick));
+    QVERIFY(filetree::make(unitImg, {"p0.png=old"}));
+    const QStringList unitBefore = filetree::snapshot(unitImg);
+
+    int checked = 0;
+    const stagedimport::Result result =
+        stagedimport::importAll({{dir.filePath("stick/img"), unitImg}}, [&](const QString &, const QString &) {
+            ++checked;
+            platform::requestStop(1000); // the stop comes while the first picture is checked
+            return true;
+        });
+    platform::withdrawStop();
+    platform::setRootOverride(QString());
+
+    QCOMPARE(checked, 1);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.partly);
+    QCOMPARE(filetree::snapshot(unitImg), unitBefore);
+    QVERIFY(!QFileInfo::exists(unitImg + "/.img.importing"));
 }
 
 QTEST_GUILESS_MAIN(TestTreeCopy)
