@@ -28,6 +28,22 @@ bool XmlTokenScanner::refuse(const QString &why)
     return false;
 }
 
+// Follows a quoted value in a tag or a DOCTYPE: true when `c` opens one,
+// closes it or stands inside it, so no markup byte is read there.
+bool XmlTokenScanner::withinQuotes(char c)
+{
+    if (quote_) {
+        if (c == quote_)
+            quote_ = 0;
+        return true;
+    }
+    if (c == '"' || c == '\'') {
+        quote_ = c;
+        return true;
+    }
+    return false;
+}
+
 void XmlTokenScanner::enter(State state)
 {
     state_ = state;
@@ -105,12 +121,9 @@ bool XmlTokenScanner::step(char c)
     case State::StartTag:
         if (!tokenWithin(kMaxXmlTagBytes, "A start tag"))
             return false;
-        if (quote_) {
-            if (c == quote_)
-                quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-            quote_ = c;
-        } else if (c == '=') {
+        if (withinQuotes(c))
+            return true;
+        if (c == '=') {
             // One '=' outside quotes an attribute (namespace declarations
             // included): Qt's work on a tag grows with their square.
             if (++attributes_ > kMaxXmlAttributes)
@@ -171,12 +184,9 @@ bool XmlTokenScanner::step(char c)
     case State::Doctype:
         if (!tokenWithin(kMaxXmlTagBytes, "A DOCTYPE"))
             return false;
-        if (quote_) {
-            if (c == quote_)
-                quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-            quote_ = c;
-        } else if (c == '[') {
+        if (withinQuotes(c))
+            return true;
+        if (c == '[') {
             state_ = State::Subset; // the same token: its bytes go on counting
         } else if (c == '>') {
             enter(State::Text);

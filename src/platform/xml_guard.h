@@ -52,6 +52,7 @@ private:
     void enter(State state);
     bool tokenWithin(qint64 bound, const char *what);
     bool instructionEnds();
+    bool withinQuotes(char c);
 
     State state_ = State::Text;
     qint64 offset_ = 0;
