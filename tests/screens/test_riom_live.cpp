@@ -8,6 +8,7 @@
 
 #include "riom_fixture.h"
 
+#include "bus/process_image.h"
 #include "shell/keypad_delivery.h"
 #include "support/animated_clicks.h"
 #include "support/mvb_emulator.h"
@@ -66,12 +67,20 @@ struct Live {
     }
 
     // Runs the vehicle and the display's event loop, whose tick refreshes
-    // the page, until `done`.
+    // the page, until `done`. Each step of the vehicle waits for two more
+    // images of the bus thread, so a whole cycle reads what it sent: as on
+    // the bus, where a port comes at its period, far slower than the display
+    // reads it, no port changes twice during one read of it. (A vehicle that
+    // outran a loaded display could rewrite the page being read, and a
+    // telegram read in batches would mix two of them.)
     template <typename Done> bool runUntil(Done done, int ms = 60000)
     {
         QDeadlineTimer deadline(testsupport::scaledMs(ms));
         while (!done() && !deadline.hasExpired()) {
             vehicle->step(100);
+            const quint64 read = publishedImageCount() + 2;
+            while (publishedImageCount() < read && !deadline.hasExpired())
+                QTest::qWait(5);
             QTest::qWait(20);
         }
         return done();
