@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTableWidget>
 
+#include <algorithm>
+
 class TestRiomLive : public QObject {
     Q_OBJECT
 
@@ -79,8 +81,8 @@ struct Live {
         while (!done() && !deadline.hasExpired()) {
             vehicle->step(100);
             const quint64 read = publishedImageCount() + 2;
-            while (publishedImageCount() < read && !deadline.hasExpired())
-                QTest::qWait(5);
+            const int left = int(std::max<qint64>(0, deadline.remainingTime()));
+            QTest::qWaitFor([&] { return publishedImageCount() >= read; }, left);
             QTest::qWait(20);
         }
         return done();
