@@ -19,6 +19,7 @@
 #include "shell/pictures.h"
 #include "shell/screen_ids.h"
 #include "support/dds_record_maker.h"
+#include "support/memory_bound.h"
 #include "platform/picture_file.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
@@ -266,6 +267,11 @@ void TestPlantedPictures::picturesAtTheirBoundStayWithinTheirMemory()
           "at its bound",
           sample / 1024.0, atTheBound / 1024.0);
     QVERIFY(sample >= 0 && atTheBound >= 0);
+    // Under a sanitizer the growth is the sanitizer's too (its shadow of
+    // every decoded picture, its quarantine of the freed ones): the bound
+    // is the plain build's.
+    if (!testsupport::kMemoryIsTheProgramsOwn)
+        return;
     QVERIFY2(atTheBound - sample <= kPicturesBoundKb,
              qPrintable(QStringLiteral("%1 kB more than with the sample pictures; the bound %2 kB")
                             .arg(atTheBound - sample)

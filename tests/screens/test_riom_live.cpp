@@ -82,7 +82,10 @@ struct Live {
             vehicle->step(100);
             const quint64 read = publishedImageCount() + 2;
             const int left = int(std::max<qint64>(0, deadline.remainingTime()));
-            QTest::qWaitFor([&] { return publishedImageCount() >= read; }, left);
+            // A bus thread that does not serve two images before the deadline
+            // ends the run: the check of `done` below tells the test.
+            if (!QTest::qWaitFor([&] { return publishedImageCount() >= read; }, left))
+                break;
             QTest::qWait(20);
         }
         return done();

@@ -21,6 +21,7 @@
 #include "hostile_xml_files.h"
 #include "support/keypad_double.h"
 #include "support/log_capture.h"
+#include "support/memory_bound.h"
 
 #include "platform/edition.h"
 #include "shell/access_codes.h"
@@ -47,8 +48,8 @@ using namespace hostilexml;
 constexpr long kMemoryTargetKb = 80 * 1024;
 // Far past the target: a program that gets here is stopped at once, so a
 // reader that expands entities again fails its row without taking the
-// machine's memory.
-constexpr long kRunawayKb = 400 * 1024;
+// machine's memory (with room for a sanitizer's own memory).
+constexpr long kRunawayKb = testsupport::runawayKb(400 * 1024);
 // Only against a read that never comes: the recorder looks up the events
 // that came every 50 s.
 const int kReadBoundMs = testsupport::scaledMs(120000);
@@ -84,21 +85,6 @@ int refusalLines(const QStringList &lines, const QString &file, const char *refu
 }
 
 QStringList logLines(const QByteArray &log) { return QString::fromUtf8(log).split(QLatin1Char('\n')); }
-
-bool sanitized()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
 
 // The controller emulator program with the scripted vehicle playing
 // `scenario`; devicePath() is the display's MVB link.
@@ -384,7 +370,7 @@ private:
         QVERIFY2(upMs < kUpOnTimeMs, qPrintable(QStringLiteral("\"Display up\" after %1 ms").arg(upMs)));
         // Under a sanitizer the program's memory is the sanitizer's too:
         // the target holds for the program as it runs on the unit.
-        if (!sanitized())
+        if (testsupport::kMemoryIsTheProgramsOwn)
             QVERIFY2(peakKb < kMemoryTargetKb, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
     }
 };
