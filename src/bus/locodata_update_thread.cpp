@@ -73,23 +73,32 @@ std::vector<DayFile> dayFilesIn(const QString &folder)
     return files;
 }
 
-// The oldest date of the recent days a clean-up keeps by the clock: today
-// and the days before it, kKeptDays in all.
-QDate firstRecentDay(const QDate &today) { return today.addDays(1 - locodata_update_thread::kKeptDays); }
+// The days whose day files both clean-ups keep: today (by the clock's date)
+// and the three days before it, and, once the clock was set during the run,
+// the date logged before that and the three days before it.
+struct KeptDays {
+    QDate today;
+    QDate previous;
+
+    static bool within(const QDate &day, const QDate &last)
+    {
+        return last.isValid() && day <= last && day > last.addDays(-locodata_update_thread::kKeptDays);
+    }
+    bool contain(const QDate &day) const { return within(day, today) || within(day, previous); }
+};
 
 // Of `files` (newest first), those outside the kept set, oldest first: the
-// one rule both clean-ups follow. Kept are today's file and those of the
-// kKeptDays - 1 days before it by the clock's date, so the days the unit has
-// just logged stay whatever files of other dates stand beside them (the
-// files of a clock once ahead are newest by name); and those of the
+// one rule both clean-ups follow. Kept are the days of `kept`, so the days
+// the unit has just logged stay whatever files of other dates stand beside
+// them (the files of a clock once ahead are newest by name), and so do those
+// a wrong clock wrote before it was put right; and the files of the
 // kKeptDays newest dates named, so a clock set back never makes the unit's
 // newest logs go (every day file is the unit's own: no import brings one).
-std::vector<DayFile> outsideTheKeptSet(const std::vector<DayFile> &files, const QDate &today)
+std::vector<DayFile> outsideTheKeptSet(const std::vector<DayFile> &files, const KeptDays &kept)
 {
-    const QDate firstKept = firstRecentDay(today);
     std::vector<DayFile> outside;
     for (size_t i = size_t(locodata_update_thread::kKeptDays); i < files.size(); ++i)
-        if (files[i].date < firstKept || files[i].date > today)
+        if (!kept.contain(files[i].date))
             outside.push_back(files[i]);
     std::reverse(outside.begin(), outside.end());
     return outside;
@@ -142,21 +151,25 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFileDateFormat));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &today)
+int locodata_update_thread::removeOldDayFiles(const QDate &today, const QDate &previous)
 {
     if (!today.isValid())
         return 0;
     const QString folder = Loco_Details_Dir();
     int removed = 0;
-    // The logs of the fourth day back and older; files dated after today
-    // have not aged by this clock and go only to keep the space bound.
-    for (const DayFile &file : outsideTheKeptSet(dayFilesIn(folder), today))
-        if (file.date < firstRecentDay(today))
+    // Only the logs of the fourth to the tenth day back: older ones (of a
+    // unit switched off for a while) and those dated after today go only
+    // to keep the space bound, so a clock that jumps takes no run of real
+    // logs with it.
+    const QDate firstAged = today.addDays(-kLastAgedDay);
+    const QDate lastAged = today.addDays(-kKeptDays);
+    for (const DayFile &file : outsideTheKeptSet(dayFilesIn(folder), {today, previous}))
+        if (file.date >= firstAged && file.date <= lastAged)
             removed += removeDayFile(folder, file) ? 1 : 0;
     return removed;
 }
 
-int locodata_update_thread::keepDayFilesInShare(const QDate &today)
+int locodata_update_thread::keepDayFilesInShare(const QDate &today, const QDate &previous)
 {
     if (!today.isValid())
         return 0;
@@ -179,7 +192,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today)
         return 0;
 
     int removed = 0;
-    for (const DayFile &file : outsideTheKeptSet(files, today)) {
+    for (const DayFile &file : outsideTheKeptSet(files, {today, previous})) {
         if (total <= share)
             break;
         if (removeDayFile(folder, file)) {
@@ -209,9 +222,9 @@ void locodata_update_thread::write_loco_data()
         // Never at the start: a maintainer may power the unit up to export
         // them.
         if (line == Line::OnANewDate)
-            removeOldDayFiles(now.date());
+            removeOldDayFiles(now.date(), previousDate_);
         if (shareCheckDue(now, line))
-            keepDayFilesInShare(now.date());
+            keepDayFilesInShare(now.date(), previousDate_);
     });
 }
 
@@ -258,8 +271,13 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
 
     if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1()))
         return Line::None;
-    const bool newDate = !currentdate_old_string.isEmpty() && currentdate_string != currentdate_old_string;
-    currentdate_old_string = currentdate_string;
+    const bool newDate = lastLineDate_.isValid() && currentdate != lastLineDate_;
+    // A date that did not come one day forward is a clock set (or a wrong
+    // vehicle clock): the days logged before it may be the real recent ones,
+    // so they stay kept until the next such move, past midnights too.
+    if (newDate && lastLineDate_.addDays(1) != currentdate)
+        previousDate_ = lastLineDate_;
+    lastLineDate_ = currentdate;
     return newDate ? Line::OnANewDate : Line::Written;
 }
 

@@ -19,23 +19,25 @@
 // from before its clock was set back, or from a clock once ahead. One kept
 // set serves both clean-ups and is never removed: today's file (the one the
 // logger appends to) and those of the three days before it by the clock's
-// date, whatever else stands beside them, and those of the kKeptDays newest
-// dates named.
+// date; once the date has moved other than one day forward during the run
+// (a clock set, a wrong vehicle clock), the date of the run's last line
+// before that move and the three days before it, until the next such move
+// (the days a wrong clock logged, which may be the real recent ones); and
+// those of the kKeptDays newest dates named.
 // - When the date changes during a run (a line on another date than the
-//   run's line before it), the logs of the fourth day back and older go,
-//   but those of the kept set: in ordinary days today's and the three
-//   before stay. Files dated after today are not aged by this clock and
-//   stay. Nothing is removed for age at the start, so the records of any
-//   age a unit holds when it is powered up can still be exported. A clock
-//   set years ahead so removes one old file a day as new ones come, never
-//   all at once; once put right, the days it logs stay beside the files of
-//   the years ahead until they are four days old.
+//   run's line before it), the logs of the fourth to the tenth day before
+//   the new date go, but those of the kept set. Older files and those dated
+//   after today are not touched: a clock that jumps ahead or back removes
+//   no more than a week of files of its new date's window, never the real
+//   logs it left. Nothing is removed for age at the start, so the records
+//   of any age a unit holds when it is powered up can still be exported.
 // - Space: a unit that never runs past midnight would keep every day
-//   (about 4.5 MB a 16-hour day). Once a run (at its first wake-up with a set
-//   clock) and every kShareCheckLines lines after, when the day files take
-//   more than kDayFilesSharePercent of their file system, those outside the
-//   kept set go, the oldest by name first, until the rest fit (the kept set,
-//   at most eight days, may pass the share alone).
+//   (about 4.5 MB a 16-hour day), and files older than the window stay.
+//   Once a run (at its first wake-up with a set clock, when the run knows
+//   no previous date) and every kShareCheckLines lines after, when the day
+//   files take more than kDayFilesSharePercent of their file system, those
+//   outside the kept set go, the oldest by name first, until the rest fit
+//   (the kept set, at most twelve days, may pass the share alone).
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
@@ -60,9 +62,13 @@ public:
     // Asks run() to end and wakes it from its wait at once.
     void stop();
 
-    // Day files kept: those of the newest kKeptDays dates named, and those
-    // of the kKeptDays days up to today by the clock.
+    // Day files kept: those of the newest kKeptDays dates named, those of
+    // the kKeptDays days up to today by the clock, and after a clock set in
+    // the run those of the kKeptDays days up to the date logged before it.
     static constexpr int kKeptDays = 4;
+    // A date change removes the day files of the kKeptDays-th to the
+    // kLastAgedDay-th day before the new date.
+    static constexpr int kLastAgedDay = 10;
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
     // Lines written between two checks of the day files' share: ten minutes
@@ -72,15 +78,15 @@ public:
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
-    // Removes the day files in the fault folder dated kKeptDays days before
-    // `today` and earlier, but those of the kKeptDays newest dates in their
-    // names. Returns the number removed.
-    static int removeOldDayFiles(const QDate &today);
+    // Removes the day files in the fault folder dated kKeptDays to
+    // kLastAgedDay days before `today`, but those of the kept set (see
+    // above; `previous` is the date logged before the run's last clock set,
+    // null when none). Returns the number removed.
+    static int removeOldDayFiles(const QDate &today, const QDate &previous = QDate());
     // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system, the oldest by name first; never those of the
-    // kKeptDays newest dates nor those of `today` and the days before it
-    // within kKeptDays. Returns the number removed.
-    static int keepDayFilesInShare(const QDate &today);
+    // their file system, the oldest by name first; never those of the kept
+    // set. Returns the number removed.
+    static int keepDayFilesInShare(const QDate &today, const QDate &previous = QDate());
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
@@ -98,7 +104,9 @@ protected:
 private:
     enum class Line { None, Written, OnANewDate };
     // Appends the line of the present second when the gates let it;
-    // OnANewDate when its date is not that of the run's line before it.
+    // OnANewDate when its date is not that of the run's line before it
+    // (and then previousDate_ is taken when the date moved other than one
+    // day forward).
     Line writeLine(const QDateTime &now);
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
@@ -112,8 +120,11 @@ private:
     // Today's date as last taken, and its day-file suffix "_dd_MM_yyyy.txt".
     QDate currentdate;
     QString currentdate_string;
-    // The suffix of the last line written.
-    QString currentdate_old_string;
+    // The date of the run's last line written.
+    QDate lastLineDate_;
+    // The date of the run's last line before its last date change that was
+    // not one day forward (a clock set); null when there was none.
+    QDate previousDate_;
     // Field 1 as of the last attempt to write a line: one line per second.
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.

@@ -159,7 +159,65 @@ QString datesText(const QList<QDate> &dates)
     return days.join(", ");
 }
 
+// One wake-up of a clocks table: the real moment, and what the unit's clock
+// says then.
+struct ClockedWake {
+    QDateTime real;
+    QDateTime clock;
+};
+
+// The wake-ups of a clocks table, built step by step.
+struct Schedule {
+    QList<ClockedWake> wakes;
+    // A wake-up with the clock right.
+    Schedule &right(const QDateTime &real) { return wrong(real, real); }
+    Schedule &wrong(const QDateTime &real, const QDateTime &clock)
+    {
+        wakes << ClockedWake{real, clock};
+        return *this;
+    }
+};
+
+// A moment of a table: "yyyy-MM-dd HH:mm:ss" local time.
+QDateTime moment(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd HH:mm:ss"); }
+
+// The clocks table marks each line with the real day it was written on, in
+// field 0: days since 1 January 2000.
+const QDate kMarkEpoch(2000, 1, 1);
+quint16 realDayMark(const QDate &day) { return quint16(kMarkEpoch.daysTo(day)); }
+
+// A day file of `count` lines of the real day `day`, as the logger writes
+// them (79 bytes each).
+bool writeMarkedDayFile(const QDate &day, int count)
+{
+    const QByteArray line = "$" + QByteArray::number(realDayMark(day), 16).rightJustified(4, '0').toUpper()
+        + QByteArray(72, '0') + "#\n";
+    QFile f(dayFile(day));
+    return f.open(QIODevice::WriteOnly) && f.write(line.repeated(count)) == line.size() * count;
+}
+
+// The lines left in all day files, counted by the real day in field 0.
+QMap<QDate, int> linesByRealDay()
+{
+    QMap<QDate, int> count;
+    for (const QDate &named : dayFileDates())
+        for (const QString &line : lines(dayFile(named)))
+            if (line.size() == 78)
+                ++count[kMarkEpoch.addDays(line.mid(1, 4).toUShort(nullptr, 16))];
+    return count;
+}
+
+qint64 dayFilesBytes()
+{
+    qint64 total = 0;
+    for (const QDate &day : dayFileDates())
+        total += QFileInfo(dayFile(day)).size();
+    return total;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ClockedWake)
 
 class LocodataUpdateThreadTest : public QObject {
     Q_OBJECT
@@ -367,13 +425,15 @@ private slots:
 
     // Nothing is removed at the start nor on the passes that follow, whatever
     // the day files' dates, so that a maintainer can still export them after
-    // a power-up; the old ones go when the date changes during the run.
+    // a power-up; when the date changes during the run, those of the fourth
+    // to the tenth day before the new date go, and older ones stay (they go
+    // only when the day files need room).
     void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges_data()
     {
         QTest::addColumn<QDate>("startDay");
         QTest::addColumn<QString>("afterMidnight"); // the March day files left after the next midnight
         QTest::newRow("started on the newest file's day") << QDate(2024, 3, 10) << "8,9,10,11";
-        QTest::newRow("started days after the newest file") << QDate(2024, 3, 13) << "9,10,13,14";
+        QTest::newRow("started days after the newest file") << QDate(2024, 3, 13) << "1,2,3,9,10,13,14";
     }
     void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges()
     {
@@ -412,23 +472,25 @@ private slots:
         QVERIFY(QFile::exists(lastYear));
 
         // The date changes during the run: the first line of the next day
-        // goes to its own file, and the files beyond the newest four go.
+        // goes to its own file, and the files of the fourth to the tenth day
+        // back go but the newest four.
         platform::setFixedNow(QDateTime(startDay.addDays(1), QTime(0, 0, 1)));
         logger.write_loco_data();
         QCOMPARE(lines(dayFile(startDay.addDays(1))).size(), 1);
         QCOMPARE(remaining(), afterMidnight);
-        QVERIFY(!QFile::exists(lastYear));
+        QVERIFY(QFile::exists(lastYear));
         QVERIFY(QFile::exists(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
         QVERIFY(QFile::exists(platform::faultDir() + "ENG_File"));
     }
 
     // Every day file on the unit is the unit's own (no import brings one),
     // whatever the clock said when it was written. The clean-up at a date
-    // change keeps the day files of the newest four dates in their names,
-    // and today's and the three days' before it: a clock years ahead adds
-    // its own day files and the old ones go one a day, never all at once;
-    // after a clock set back, the files dated after it are not aged by it
-    // and stay, and the days it logs stay for four days.
+    // change removes only the files of the fourth to the tenth day before
+    // the new date, and never those of the newest four dates in their names
+    // nor today's and the three days' before it: a clock years ahead adds
+    // its own day files and removes none of the real ones; after a clock set
+    // back, the files dated after it are not aged by it and stay, and the
+    // days it logs stay for four days.
     void cleanUpFollowsTheFilesOwnDates_data()
     {
         QTest::addColumn<QList<QDate>>("besides");     // day files beside those of 1 to 10 March 2024
@@ -443,12 +505,15 @@ private slots:
             << QList<QDateTime>{{QDate(2024, 3, 10), noon},
                                 {QDate(2027, 6, 1), noon},
                                 {QDate(2027, 6, 2), QTime(0, 0, 1)}}
-            << QStringList{"09_03_2024", "10_03_2024", "01_06_2027", "02_06_2027"};
+            << QStringList{"01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024", "05_03_2024", "06_03_2024",
+                           "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024", "01_06_2027", "02_06_2027"};
         QTest::newRow("years ahead for a week")
             << QList<QDate>{}
             << QList<QDateTime>{{QDate(2027, 6, 1), noon}, {QDate(2027, 6, 2), noon}, {QDate(2027, 6, 3), noon},
                                 {QDate(2027, 6, 4), noon}, {QDate(2027, 6, 5), noon}}
-            << QStringList{"02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
+            << QStringList{"01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024", "05_03_2024",
+                           "06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024",
+                           "02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
         QTest::newRow("set back within the month, then the next day")
             << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 5), noon}, {QDate(2024, 3, 6), noon}}
             << QStringList{"03_03_2024", "04_03_2024", "05_03_2024", "06_03_2024", "07_03_2024",
@@ -493,10 +558,12 @@ private slots:
     // Clocks of every kind drive one run of the logger over real day files,
     // one wake-up (so one line) a step, and the day files left are compared
     // after each step. Whatever the clock did, a date change removes only
-    // the logs of the fourth day back and older by the clock's date: today's
-    // and the three days' before it stay whatever else stands beside them,
-    // and so do those of the newest four dates named (the unit's newest logs
-    // after its clock was set back, or the files of a clock once ahead).
+    // the logs of the fourth to the tenth day back by the clock's date:
+    // today's and the three days' before it stay whatever else stands beside
+    // them, and so do those of the newest four dates named (the unit's newest
+    // logs after its clock was set back, or the files of a clock once ahead)
+    // and, after the clock was set, the date logged before and the three
+    // days before it.
     void recentDayLogsSurviveEveryClock_data()
     {
         QTest::addColumn<QString>("before");    // day files before the run
@@ -516,29 +583,30 @@ private slots:
         QTest::newRow("31 December to 1 January")
             << "2024-12-20..2024-12-31"
             << QStringList{"2024-12-31 23:59:59 | 2024-12-20..2024-12-31",
-                           "2025-01-01 00:00:01 | 2024-12-29..2025-01-01"};
+                           "2025-01-01 00:00:01 | 2024-12-20..2024-12-21, 2024-12-29..2025-01-01"};
         QTest::newRow("set back five days")
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
                            "2024-03-05 12:00:00 | 2024-03-02..2024-03-10",
                            "2024-03-06 12:00:00 | 2024-03-03..2024-03-10",
-                           "2024-03-11 12:00:00 | 2024-03-08..2024-03-11"};
+                           "2024-03-11 12:00:00 | 2024-03-03..2024-03-06, 2024-03-08..2024-03-11"};
         QTest::newRow("set back a year")
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
                            "2023-03-10 12:00:00 | 2023-03-10, 2024-03-01..2024-03-10",
                            "2023-03-11 12:00:00 | 2023-03-10..2023-03-11, 2024-03-01..2024-03-10",
-                           "2023-03-14 12:00:00 | 2023-03-11, 2023-03-14, 2024-03-01..2024-03-10"};
-        // Each day ahead removes one old file, never the newest four named;
-        // once put right, the real days logged since stay beside the files
-        // of the year ahead until they are four days old.
+                           "2023-03-14 12:00:00 | 2023-03-10..2023-03-11, 2023-03-14, 2024-03-01..2024-03-10"};
+        // The days ahead remove none of the real year; once put right, the
+        // date change removes the real files of the fourth day back and
+        // older, and the real days logged since stay beside the files of the
+        // year ahead until they are four days old.
         QTest::newRow("set ahead a year for four days, then put right")
             << "2024-12-05..2024-12-09"
             << QStringList{"2024-12-09 20:00:00 | 2024-12-05..2024-12-09",
-                           "2025-12-10 08:00:00 | 2024-12-07..2024-12-09, 2025-12-10",
-                           "2025-12-11 08:00:00 | 2024-12-08..2024-12-09, 2025-12-10..2025-12-11",
-                           "2025-12-12 08:00:00 | 2024-12-09, 2025-12-10..2025-12-12",
-                           "2025-12-13 08:00:00 | 2025-12-10..2025-12-13",
+                           "2025-12-10 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10",
+                           "2025-12-11 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-11",
+                           "2025-12-12 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-12",
+                           "2025-12-13 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-13",
                            "2024-12-13 20:00:00 | 2024-12-13, 2025-12-10..2025-12-13",
                            "2024-12-14 08:00:00 | 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
                            "2024-12-15 08:00:00 | 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
@@ -547,22 +615,23 @@ private slots:
         QTest::newRow("files of four days a year ahead")
             << "2024-12-01..2024-12-13, 2025-12-10..2025-12-13"
             << QStringList{"2024-12-13 23:59:59 | 2024-12-01..2024-12-13, 2025-12-10..2025-12-13",
-                           "2024-12-14 00:00:01 | 2024-12-11..2024-12-14, 2025-12-10..2025-12-13"};
-        // The one write's date change removes by its own date: the fourth
-        // day back and older beside the newest four named.
+                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-03, 2024-12-11..2024-12-14, "
+                           "2025-12-10..2025-12-13"};
+        // The one write a year ahead removes nothing of the real year; the
+        // date change back removes the real fourth to tenth days back.
         QTest::newRow("a vehicle clock a year ahead for one write")
             << "2024-12-01..2024-12-12"
             << QStringList{"2024-12-13 12:00:00 | 2024-12-01..2024-12-13",
-                           "2025-12-13 12:00:01 | 2024-12-11..2024-12-13, 2025-12-13",
-                           "2024-12-13 12:00:02 | 2024-12-11..2024-12-13, 2025-12-13",
-                           "2024-12-14 00:00:01 | 2024-12-11..2024-12-14, 2025-12-13",
-                           "2024-12-15 00:00:01 | 2024-12-12..2024-12-15, 2025-12-13"};
+                           "2025-12-13 12:00:01 | 2024-12-01..2024-12-13, 2025-12-13",
+                           "2024-12-13 12:00:02 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-13, 2025-12-13",
+                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-11..2024-12-14, 2025-12-13",
+                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-12..2024-12-15, 2025-12-13"};
         QTest::newRow("no clock set")
             << "2017-12-01, 2024-03-01..2024-03-10"
             << QStringList{"unset | 2017-12-01, 2024-03-01..2024-03-10",
                            "2024-03-10 12:00:00 | 2017-12-01, 2024-03-01..2024-03-10",
                            "unset | 2017-12-01, 2024-03-01..2024-03-10",
-                           "2024-03-11 00:00:01 | 2024-03-08..2024-03-11"};
+                           "2024-03-11 00:00:01 | 2017-12-01, 2024-03-08..2024-03-11"};
     }
     void recentDayLogsSurviveEveryClock()
     {
@@ -583,6 +652,164 @@ private slots:
                 QVERIFY2(lines(dayFile(clock.date())).size() == linesBefore + 1, qPrintable(step));
             QVERIFY2(dayFileDates() == datesOf(parts[1]), qPrintable(step + " | left: " + datesText(dayFileDates())));
         }
+    }
+
+    // Clocks as a unit meets them drive one run of the logger over real day
+    // files of 100 lines each; every line carries the real day it was
+    // written on, whatever day file the clock sends it to. After each
+    // wake-up the lines of the real day and of the three days before it are
+    // all there and the day files stay within their share; at the end, the
+    // real days whose lines all stay.
+    // A date change removes the files of the fourth to the tenth day before
+    // the new date; when the date did not come one day forward (the clock
+    // was set, or a vehicle clock is wrong), the date logged before it and
+    // the three days before that stay too, for the rest of the run. Older
+    // files stay until the space bound needs their room.
+    void realDaysLogsStayWhateverTheClock_data()
+    {
+        QTest::addColumn<QString>("before");           // real day files before the run
+        QTest::addColumn<qint64>("fileSystem");        // bytes; the share is 5 %
+        QTest::addColumn<QList<ClockedWake>>("wakes"); // one line each
+        QTest::addColumn<QString>("whole");            // real days whose lines all stay at the end
+        QTest::addColumn<QString>("partly");           // real days some of whose lines stay
+
+        // A share of 200,000 bytes: every row's files fit.
+        const qint64 roomy = 4000000;
+        QTest::newRow("10 to 11 March 2024")
+            << "2024-03-01..2024-03-10" << roomy
+            << Schedule().right(moment("2024-03-10 23:59:59")).right(moment("2024-03-11 00:00:01")).wakes
+            << "2024-03-08..2024-03-11" << "";
+
+        // A cab 2 display sets its clock from the vehicle's time: a vehicle
+        // clock a year ahead on every other line, morning and evening.
+        Schedule cab2;
+        for (QDate day(2024, 12, 11); day <= QDate(2024, 12, 17); day = day.addDays(1))
+            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(8, 0, 2), QTime(8, 0, 3),
+                                      QTime(20, 0, 0), QTime(20, 0, 1)}) {
+                const QDateTime real(day, time);
+                if (time.second() % 2 == 0)
+                    cab2.right(real);
+                else
+                    cab2.wrong(real, real.addYears(1));
+            }
+        QTest::newRow("a vehicle clock a year ahead on every other line for a week")
+            << "2024-12-01..2024-12-10" << roomy << cab2.wakes << "2024-12-14..2024-12-17" << "";
+
+        Schedule behind;
+        for (QDate day(2025, 12, 10); day <= QDate(2025, 12, 16); day = day.addDays(1))
+            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(20, 0, 0)})
+                behind.wrong(QDateTime(day, time), QDateTime(day, time).addYears(-1));
+        behind.right(moment("2025-12-17 08:00:00")).right(moment("2025-12-17 08:00:01"));
+        behind.right(moment("2025-12-18 08:00:00"));
+        QTest::newRow("a year behind for a week, then put right")
+            << "2025-12-01..2025-12-09" << roomy << behind.wakes << "2025-12-01..2025-12-09, 2025-12-13..2025-12-18"
+            << "";
+
+        // A year mistyped on the date page and put right a second later, on
+        // four days running.
+        Schedule slips;
+        for (QDate day(2024, 12, 10); day <= QDate(2024, 12, 13); day = day.addDays(1)) {
+            slips.right(QDateTime(day, QTime(8, 0))).right(QDateTime(day, QTime(12, 0, 0)));
+            slips.wrong(QDateTime(day, QTime(12, 0, 1)), QDateTime(day, QTime(12, 0, 1)).addYears(1));
+            slips.right(QDateTime(day, QTime(12, 0, 2))).right(QDateTime(day, QTime(20, 0)));
+        }
+        QTest::newRow("a one-second slip a year ahead, four times")
+            << "2024-12-01..2024-12-09" << roomy << slips.wakes << "2024-12-10..2024-12-13" << "";
+
+        QTest::newRow("set five days ahead, then put right")
+            << "2024-03-01..2024-03-09" << roomy
+            << Schedule()
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-15 10:00:00"))
+                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-15 10:00:01"))
+                   .right(moment("2024-03-10 10:05:00"))
+                   .right(moment("2024-03-10 20:00:00"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .wakes
+            << "2024-03-08..2024-03-11" << "";
+        QTest::newRow("set five days ahead over midnight, then put right")
+            << "2024-03-01..2024-03-09" << roomy
+            << Schedule()
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 20:00:00"), moment("2024-03-15 20:00:00"))
+                   .wrong(moment("2024-03-11 00:00:01"), moment("2024-03-16 00:00:01"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .right(moment("2024-03-12 08:00:00"))
+                   .wakes
+            << "2024-03-09..2024-03-12" << "";
+        QTest::newRow("set a week back, then put right")
+            << "2024-03-01..2024-03-09" << roomy
+            << Schedule()
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-03 10:00:00"))
+                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-03 10:00:01"))
+                   .right(moment("2024-03-10 10:05:00"))
+                   .right(moment("2024-03-10 20:00:00"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .right(moment("2024-03-12 08:00:00"))
+                   .wakes
+            << "2024-03-01..2024-03-03, 2024-03-09..2024-03-12" << "";
+
+        // Fourteen days logged, then the unit off for 20 days. The share
+        // (85,000 bytes) holds ten of the old files: at the start the four
+        // oldest go; the date changes remove none of the rest.
+        QTest::newRow("a unit off for 20 days")
+            << "2024-02-01..2024-02-14" << qint64(1700000)
+            << Schedule()
+                   .right(moment("2024-03-06 08:00:00"))
+                   .right(moment("2024-03-06 20:00:00"))
+                   .right(moment("2024-03-07 08:00:00"))
+                   .right(moment("2024-03-08 08:00:00"))
+                   .wakes
+            << "2024-02-05..2024-02-14, 2024-03-06..2024-03-08" << "";
+    }
+    void realDaysLogsStayWhateverTheClock()
+    {
+        QFETCH(QString, before);
+        QFETCH(qint64, fileSystem);
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(QString, whole);
+        QFETCH(QString, partly);
+        constexpr int kLinesADay = 100;
+        QMap<QDate, int> written;
+        for (const QDate &day : datesOf(before)) {
+            QVERIFY(writeMarkedDayFile(day, kLinesADay));
+            written[day] = kLinesADay;
+        }
+        const FileSystemOfBytes size(fileSystem);
+        const qint64 share = fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+        locodata_update_thread logger;
+        for (const ClockedWake &wake : wakes) {
+            const QString step = wake.real.toString(Qt::ISODate) + " clock " + wake.clock.toString(Qt::ISODate);
+            busImage().Loco_parameter.word[0] = realDayMark(wake.real.date());
+            publishImage();
+            platform::setFixedNow(wake.clock);
+            const qsizetype linesBefore = lines(dayFile(wake.clock.date())).size();
+            logger.write_loco_data();
+            QVERIFY2(lines(dayFile(wake.clock.date())).size() == linesBefore + 1, qPrintable(step));
+            ++written[wake.real.date()];
+
+            const QMap<QDate, int> left = linesByRealDay();
+            for (QDate day = wake.real.date().addDays(1 - locodata_update_thread::kKeptDays);
+                 day <= wake.real.date(); day = day.addDays(1))
+                QVERIFY2(left.value(day) == written.value(day),
+                         qPrintable(step + ": lines of " + day.toString(Qt::ISODate)
+                                    + " lost; day files left: " + datesText(dayFileDates())));
+            QVERIFY2(dayFilesBytes() <= share, qPrintable(step + QString(": %1 bytes").arg(dayFilesBytes())));
+        }
+        const QMap<QDate, int> left = linesByRealDay();
+        QList<QDate> wholeDays;
+        QList<QDate> partDays;
+        for (auto day = written.cbegin(); day != written.cend(); ++day) {
+            if (left.value(day.key()) == day.value())
+                wholeDays << day.key();
+            else if (left.value(day.key()) > 0)
+                partDays << day.key();
+        }
+        const QString got = "whole: " + datesText(wholeDays) + "; partly: " + datesText(partDays)
+            + "; day files: " + datesText(dayFileDates());
+        QVERIFY2(wholeDays == datesOf(whole), qPrintable(got));
+        QVERIFY2(partDays == datesOf(partly), qPrintable(got));
     }
 
     void noCleanUpWhileTheClockIsNotSet()
@@ -734,6 +961,45 @@ private slots:
         for (const QDate &day : left)
             total += QFileInfo(dayFile(day)).size();
         QCOMPARE(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent, fits);
+    }
+
+    // The space bound keeps, beside today's days and the newest four by
+    // name, the days the run logged before a clock set (here a vehicle
+    // clock a year ahead): the date of the last line before it and the three
+    // days before that stay, even when the kept set alone passes the share.
+    // A new run knows no previous date: at its start only today's days and
+    // the newest four by name stay.
+    void spaceBoundKeepsTheDaysLoggedBeforeAClockSet()
+    {
+        for (int day = 5; day <= 14; ++day)
+            QVERIFY(writeDayFile(QDate(2024, 12, day), 300 * 1024));
+        qint64 fileSystem = qint64(1) << 40; // room for all at the start
+        platform::setFileSystemBytesSource([&fileSystem](const QString &) { return fileSystem; });
+        const auto restore = qScopeGuard([] { platform::setFileSystemBytesSource({}); });
+        const auto datesFrom = [](const QDate &first, const QDate &last) {
+            QList<QDate> days;
+            for (QDate day = first; day <= last; day = day.addDays(1))
+                days << day;
+            return days;
+        };
+
+        platform::setFixedNow(QDateTime(QDate(2024, 12, 14), QTime(20, 0)));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        platform::setFixedNow(QDateTime(QDate(2025, 12, 14), QTime(20, 0, 1)));
+        fileSystem = 20 * 1024 * 1024; // a share of 1 MiB: less than the kept set
+        for (int line = 0; line < locodata_update_thread::kShareCheckLines; ++line) {
+            logger.write_loco_data();
+            platform::advanceFixedNow(1000);
+        }
+        const QDate ahead(2025, 12, 14);
+        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 11}, {2024, 12, 14}) + QList<QDate>{ahead},
+                 qPrintable("left: " + datesText(dayFileDates())));
+
+        locodata_update_thread nextRun;
+        nextRun.write_loco_data();
+        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 12}, {2024, 12, 14}) + QList<QDate>{ahead},
+                 qPrintable("left: " + datesText(dayFileDates())));
     }
 
     // The share is taken of the real file system's size when no test figure
