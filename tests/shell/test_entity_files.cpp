@@ -286,7 +286,12 @@ private slots:
         keepsItsPromises({file}, shapes()[shape]);
     }
 
-    void programAtEveryBound_data() { addFileRows({QStringLiteral("every bound")}); }
+    // Every dimension at its bound at once, and the shape whose read costs
+    // the most CPU (the smallest tokens filling the size bound).
+    void programAtEveryBound_data()
+    {
+        addFileRows({QStringLiteral("every bound"), QStringLiteral("smallest instructions")});
+    }
     void programAtEveryBound()
     {
         QFETCH(int, file);
