@@ -1,6 +1,10 @@
 #include "platform/xml_guard.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <array>
 #include <utility>
@@ -10,16 +14,76 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Every byte followed by every byte, each pair followed by a line end:
+// what a decoder does to a byte in any company shows.
+const QByteArray &everyPairOfBytes()
+{
+    static const QByteArray pairs = [] {
+        QByteArray bytes;
+        bytes.reserve(256 * 256 * 3);
+        for (int first = 0; first < 256; ++first) {
+            for (int second = 0; second < 256; ++second) {
+                bytes += char(first);
+                bytes += char(second);
+                bytes += '\n';
+            }
+        }
+        return bytes;
+    }();
+    return pairs;
+}
+
+QByteArray asciiOf(const QByteArray &bytes)
+{
+    QByteArray ascii;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x80)
+            ascii += c;
+    return ascii;
+}
+
+QByteArray asciiOf(const QString &text)
+{
+    QByteArray ascii;
+    for (const QChar c : text)
+        if (c.unicode() < 0x80)
+            ascii += char(c.unicode());
+    return ascii;
+}
+
 } // namespace
 
-bool XmlTokenScanner::scan(const char *data, qint64 size)
+bool asciiTransparent(const QString &name)
 {
-    for (qint64 i = 0; i < size && refusal_.isEmpty(); ++i) {
-        if (!step(data[i]))
-            break;
+    // The decoder Qt's reader makes of the declared name.
+    QStringDecoder decoder(name.toUtf8().constData());
+    if (!decoder.isValid())
+        return false;
+    // Known by its canonical name: a short list Qt and ICU fix, whatever
+    // spellings a document uses.
+    static QMutex mutex;
+    static QHash<QByteArray, bool> known;
+    const QByteArray canonical(decoder.name());
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto found = known.constFind(canonical); found != known.constEnd())
+            return *found;
+    }
+    static const QByteArray ascii = asciiOf(everyPairOfBytes());
+    const bool transparent = asciiOf(decoder.decode(everyPairOfBytes())) == ascii;
+    QMutexLocker lock(&mutex);
+    known.insert(canonical, transparent);
+    return transparent;
+}
+
+qint64 XmlTokenScanner::scan(const char *data, qint64 size)
+{
+    qint64 passed = 0;
+    while (passed < size && refusal_.isEmpty() && step(data[passed])) {
+        ++passed;
         ++offset_;
     }
-    return refusal_.isEmpty();
+    return passed;
 }
 
 bool XmlTokenScanner::refuse(const QString &why)
@@ -54,6 +118,26 @@ void XmlTokenScanner::enter(State state)
     head_.clear();
 }
 
+// A state inside the internal subset: the DOCTYPE's bytes go on counting.
+void XmlTokenScanner::enterSubset(State state)
+{
+    state_ = state;
+    quote_ = 0;
+    last_ = beforeLast_ = 0;
+    head_.clear();
+}
+
+// Whether `c` ends a comment ("-->"), CDATA section ("]]>") or processing
+// instruction ("?>") whose last bytes were `before` and `last`; else keeps
+// `c` as the last byte.
+bool XmlTokenScanner::closes(char c, char before, char last)
+{
+    const bool ends = c == '>' && last_ == last && (before == 0 || beforeLast_ == before);
+    beforeLast_ = last_;
+    last_ = c;
+    return ends;
+}
+
 bool XmlTokenScanner::tokenWithin(qint64 bound, const char *what)
 {
     if (++tokenBytes_ <= bound)
@@ -62,12 +146,13 @@ bool XmlTokenScanner::tokenWithin(qint64 bound, const char *what)
 }
 
 // The XML declaration (the instruction whose target is "xml") names the
-// encoding: the scanner reads bytes, so a document is refused unless it is
-// UTF-8, as every file of the program is. Qt takes the encoding from every
-// `encoding` pseudo-attribute in turn, the last one winning, so each must
-// name UTF-8: `encoding="UTF-8" encoding="UTF-7"` would hand Qt a document
-// whose markup the scanner never sees. A word `encoding` the pattern does
-// not read as a UTF-8 pseudo-attribute is refused too.
+// encoding: the scanner reads bytes, so a document is refused unless Qt
+// decodes it ASCII-transparently (UTF-8, a single-byte ASCII-compatible
+// encoding). Qt takes the encoding from every `encoding` pseudo-attribute
+// in turn, the last one winning, so each must pass: `encoding="UTF-8"
+// encoding="UTF-7"` would hand Qt a document whose markup the scanner never
+// sees. A word `encoding` the pattern does not read as a pseudo-attribute
+// is refused too.
 bool XmlTokenScanner::instructionEnds()
 {
     static const QRegularExpression target(QStringLiteral("^xml(\\s|\\?)"),
@@ -80,24 +165,29 @@ bool XmlTokenScanner::instructionEnds()
     if (tokenBytes_ > kMaxXmlTagBytes)
         return refuse(QStringLiteral("An XML declaration longer than %1 bytes").arg(kMaxXmlTagBytes));
     const qsizetype named = text.count(QLatin1String("encoding"), Qt::CaseInsensitive);
-    qsizetype utf8 = 0;
+    qsizetype read = 0;
     for (auto it = encoding.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch declared = it.next();
-        if (declared.captured(2).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-            return refuse(QStringLiteral("The document declares the encoding '%1', not UTF-8").arg(declared.captured(2)));
-        ++utf8;
+        const QString declared = it.next().captured(2);
+        if (!asciiTransparent(declared))
+            return refuse(QStringLiteral("The document declares the encoding '%1', which a scan of its bytes cannot "
+                                         "read (UTF-8 or a single-byte ASCII-compatible encoding can be read)")
+                              .arg(declared));
+        ++read;
     }
-    if (utf8 != named)
+    if (read != named)
         return refuse(QStringLiteral("The document's XML declaration names an encoding the guard cannot read"));
     return true;
 }
 
 bool XmlTokenScanner::step(char c)
 {
-    if (c == '\0')
-        return refuse(QStringLiteral("A NUL byte: not a UTF-8 document"));
+    if (c == '\0') {
+        return refuse(offset_ == 0 ? QStringLiteral("A NUL byte first: a UTF-16 or UTF-32 document, which a scan of its "
+                                                    "bytes cannot read")
+                                   : QStringLiteral("A NUL byte: not a document of ASCII-compatible text"));
+    }
     if (offset_ == 0 && (c == '\xFE' || c == '\xFF'))
-        return refuse(QStringLiteral("A UTF-16 or UTF-32 document"));
+        return refuse(QStringLiteral("A UTF-16 or UTF-32 byte-order mark: a document a scan of its bytes cannot read"));
     switch (state_) {
     case State::Text:
         if (c != '<')
@@ -167,15 +257,8 @@ bool XmlTokenScanner::step(char c)
             return false;
         if (state_ == State::Instruction && head_.size() < kMaxXmlTagBytes)
             head_ += c;
-        const bool ends = c == '>'
-                          && (comment  ? beforeLast_ == '-' && last_ == '-'
-                              : cdata ? beforeLast_ == ']' && last_ == ']'
-                                      : last_ == '?');
-        if (!ends) {
-            beforeLast_ = last_;
-            last_ = c;
+        if (!(comment ? closes(c, '-', '-') : cdata ? closes(c, ']', ']') : closes(c, 0, '?')))
             return true;
-        }
         if (state_ == State::Instruction && !instructionEnds())
             return false;
         enter(State::Text);
@@ -187,21 +270,90 @@ bool XmlTokenScanner::step(char c)
         if (withinQuotes(c))
             return true;
         if (c == '[') {
-            state_ = State::Subset; // the same token: its bytes go on counting
+            enterSubset(State::Subset); // the same token: its bytes go on counting
         } else if (c == '>') {
             enter(State::Text);
         }
         return true;
-    case State::Subset:
+    default:
         if (!tokenWithin(kMaxXmlTagBytes, "A DOCTYPE"))
             return false;
-        if (c == ']')
-            state_ = State::Doctype;
-        else if (!blank(c))
-            return refuse(QStringLiteral("The document's DTD declares something (the program's files declare nothing)"));
-        return true;
+        return stepInSubset(c);
     }
     return true;
+}
+
+// The internal subset, one byte at a time. What passes costs Qt no more
+// than its bytes: element and notation declarations (kept, never applied),
+// attribute lists without defaults (an element gets no attribute from
+// them), comments and processing instructions. An entity declaration or a
+// parameter entity reference (expansion) and a default value (added to
+// every element the list names) are refused.
+bool XmlTokenScanner::stepInSubset(char c)
+{
+    switch (state_) {
+    case State::Subset:
+        if (c == '<')
+            enterSubset(State::SubsetOpen);
+        else if (c == ']')
+            enterSubset(State::Doctype); // its '>' is still to come
+        else if (c == '%')
+            return refuse(QStringLiteral("The document's DTD refers to a parameter entity"));
+        else if (!blank(c))
+            return refuse(QStringLiteral("The document's DTD holds what is not a declaration: '%1'")
+                              .arg(QString::fromLatin1(QByteArray(1, c).toPercentEncoding())));
+        return true;
+    case State::SubsetOpen:
+        if (c == '!')
+            enterSubset(State::SubsetMarkup);
+        else if (c == '?')
+            enterSubset(State::SubsetInstruction);
+        else
+            return refuse(QStringLiteral("The document's DTD holds a tag"));
+        return true;
+    case State::SubsetMarkup: {
+        head_ += c;
+        if (head_ == "--") {
+            enterSubset(State::SubsetComment);
+            return true;
+        }
+        for (const char *kind : {"ELEMENT", "ATTLIST", "NOTATION"}) {
+            if (head_ == kind) {
+                const bool attributeList = head_ == "ATTLIST";
+                enterSubset(State::SubsetDeclaration);
+                attributeList_ = attributeList;
+                return true;
+            }
+        }
+        for (const char *opening : {"--", "ELEMENT", "ATTLIST", "NOTATION"})
+            if (QByteArray(opening).startsWith(head_))
+                return true;
+        if (QByteArray("ENTITY").startsWith(head_) && head_.size() >= 2)
+            return refuse(QStringLiteral("The document declares an entity"));
+        return refuse(QStringLiteral("The document's DTD holds a declaration the guard does not read: <!%1")
+                          .arg(QString::fromLatin1(head_.toPercentEncoding())));
+    }
+    case State::SubsetDeclaration:
+        if (attributeList_ && (c == '"' || c == '\''))
+            return refuse(QStringLiteral("The document's DTD gives an attribute a default value"));
+        if (withinQuotes(c))
+            return true;
+        if (c == '%')
+            return refuse(QStringLiteral("The document's DTD refers to a parameter entity"));
+        if (c == '>')
+            enterSubset(State::Subset);
+        return true;
+    case State::SubsetComment:
+        if (closes(c, '-', '-'))
+            enterSubset(State::Subset);
+        return true;
+    case State::SubsetInstruction:
+        if (closes(c, 0, '?'))
+            enterSubset(State::Subset);
+        return true;
+    default:
+        return true;
+    }
 }
 
 XmlGuardDevice::XmlGuardDevice(QIODevice &source) : source_(source)
@@ -209,25 +361,32 @@ XmlGuardDevice::XmlGuardDevice(QIODevice &source) : source_(source)
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-bool XmlGuardDevice::atEnd() const { return !refusal().isEmpty() || source_.atEnd(); }
+// A refusal not yet reported leaves one read to come: the one that fails.
+bool XmlGuardDevice::atEnd() const { return refused_ || (scanner_.refusal().isEmpty() && source_.atEnd()); }
 
-qint64 XmlGuardDevice::bytesAvailable() const { return refusal().isEmpty() ? source_.bytesAvailable() : 0; }
+qint64 XmlGuardDevice::bytesAvailable() const
+{
+    return scanner_.refusal().isEmpty() ? source_.bytesAvailable() : 0;
+}
 
 qint64 XmlGuardDevice::readData(char *data, qint64 maxSize)
 {
-    if (!refusal().isEmpty())
+    if (!scanner_.refusal().isEmpty()) {
+        // The bytes before the refused construct went out with the last
+        // read: the parser has taken every token they hold.
+        refused_ = true;
+        setErrorString(scanner_.refusal());
         return -1;
+    }
     const qint64 got = source_.read(data, maxSize);
     if (got <= 0)
         return got;
-    // A chunk that holds a refused construct is not handed on at all.
-    if (!scanner_.scan(data, got)) {
-        setErrorString(refusal());
-        return -1;
-    }
-    return got;
+    const qint64 passed = scanner_.scan(data, got);
+    if (passed > 0)
+        return passed;
+    // Refused at the chunk's first byte: nothing to hand on.
+    return readData(data, maxSize);
 }
-
 qint64 XmlGuardDevice::writeData(const char *, qint64) { return -1; }
 
 } // namespace platform

@@ -3,22 +3,29 @@
 //
 // Qt's reader does work that no stop flag or count bound can cut short
 // inside a single readNext(): it checks a start tag's attributes for
-// duplicates pair by pair (100,000 attributes in one tag: minutes), and adds
-// every attribute a DTD declares with a default to every element. None of
-// the program's files uses an attribute or declares anything, so the guard
-// refuses, before the parser sees them:
+// duplicates pair by pair (100,000 attributes in one tag: minutes), adds
+// every attribute a DTD declares with a default to every element, and
+// expands entities. None of the program's files uses more than a few
+// attributes, a default or an entity, so the guard refuses, before the
+// parser sees them:
 //
-// - any declaration in a DTD's internal subset (a bare <!DOCTYPE r> or one
-//   with a blank subset stays);
+// - in a DTD's internal subset, an entity declaration, an attribute list
+//   that gives a default value (#FIXED or a literal) and a parameter entity
+//   reference; element and notation declarations, attribute lists whose
+//   attributes are #REQUIRED or #IMPLIED, comments and processing
+//   instructions cost the parser nothing beyond their bytes and pass,
+//   the whole DOCTYPE within kMaxXmlTagBytes;
 // - a start tag with more attributes than kMaxXmlAttributes, or a start
 //   tag, end tag or DOCTYPE longer than kMaxXmlTagBytes;
 // - any other single token (a text run, comment, processing instruction,
 //   CDATA section) longer than kMaxXmlTokenBytes;
-// - what it cannot read as ASCII-compatible text: a NUL byte, a UTF-16 or
-//   UTF-32 byte-order mark, a declared encoding other than UTF-8.
+// - a document whose markup a scan of its bytes would not see as Qt does:
+//   a NUL byte, a UTF-16 or UTF-32 byte-order mark, a declared encoding
+//   that is not ASCII-transparent (see asciiTransparent()).
 //
 // So every readNext() does work bounded by those few kilobytes, whatever the
-// file holds.
+// file holds. Every byte before a refused construct reaches the parser, so
+// a reader keeps what it read before the damage.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -37,22 +44,55 @@ constexpr qint64 kMaxXmlTagBytes = 512;
 // written by a stream writer each takes at most 6 bytes (`&quot;`): 48 KiB.
 constexpr qint64 kMaxXmlTokenBytes = 64 * 1024;
 
+// Whether Qt's decoder for the encoding named `name` (as an XML
+// declaration names it) gives every ASCII byte back as that character and
+// makes no ASCII character of any other byte, whatever bytes surround it:
+// then the markup a byte scan sees is the markup Qt parses. True for UTF-8
+// in every spelling Qt takes and for the single-byte ASCII-compatible
+// encodings (ISO-8859-*, windows-125*, US-ASCII...); false for UTF-16,
+// UTF-32, UTF-7, EBCDIC, Shift_JIS and the like, and for a name Qt does
+// not know.
+bool asciiTransparent(const QString &name);
+
 // The byte-level state machine: fed the document in chunks of any size
 // (its state carries over), it says at the first refused byte why.
 class XmlTokenScanner {
 public:
-    // False, for good, once the bytes seen so far hold a refused construct.
-    bool scan(const char *data, qint64 size);
+    // The number of leading bytes of `data` before the first refused one:
+    // `size` while all pass; 0, for good, once a refused construct was seen.
+    qint64 scan(const char *data, qint64 size);
     const QString &refusal() const { return refusal_; }
 
 private:
-    enum class State { Text, Open, StartTag, EndTag, Markup, Comment, CData, Instruction, Doctype, Subset };
+    enum class State {
+        Text,
+        Open,
+        StartTag,
+        EndTag,
+        Markup,
+        Comment,
+        CData,
+        Instruction,
+        Doctype,
+        // Inside a DOCTYPE's internal subset: between declarations, after
+        // '<', after "<!", in an element, attribute list or notation
+        // declaration, in a comment, in a processing instruction.
+        Subset,
+        SubsetOpen,
+        SubsetMarkup,
+        SubsetDeclaration,
+        SubsetComment,
+        SubsetInstruction
+    };
     bool step(char c);
+    bool stepInSubset(char c);
     bool refuse(const QString &why);
     void enter(State state);
+    void enterSubset(State state);
     bool tokenWithin(qint64 bound, const char *what);
     bool instructionEnds();
     bool withinQuotes(char c);
+    bool closes(char c, char before, char last);
 
     State state_ = State::Text;
     qint64 offset_ = 0;
@@ -61,6 +101,9 @@ private:
     char quote_ = 0;
     char last_ = 0;
     char beforeLast_ = 0;
+    // In a subset declaration: an attribute list (a quoted value in it is
+    // a default).
+    bool attributeList_ = false;
     // After "<!": the bytes that tell a comment, a CDATA section and a
     // DOCTYPE apart. In a processing instruction: its first bytes, for the
     // XML declaration's encoding.
@@ -69,9 +112,10 @@ private:
 };
 
 // A read-only device between a file (or buffer) and the XML reader: every
-// chunk is scanned before it is handed on, and at the first refused
-// construct the device hands on nothing more and fails its reads;
-// refusal() says why.
+// chunk is scanned before it is handed on. Of a chunk that holds a refused
+// construct the bytes before it are handed on; the next read fails, and
+// from then on refusal() says why (so the parser has read every token
+// before the construct when the refusal shows).
 class XmlGuardDevice : public QIODevice {
 public:
     // `source` is open for reading and outlives the guard.
@@ -79,7 +123,8 @@ public:
     bool isSequential() const override { return true; }
     bool atEnd() const override;
     qint64 bytesAvailable() const override;
-    QString refusal() const { return scanner_.refusal(); }
+    // Empty until a read has failed on a refused construct.
+    QString refusal() const { return refused_ ? scanner_.refusal() : QString(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -88,6 +133,8 @@ protected:
 private:
     QIODevice &source_;
     XmlTokenScanner scanner_;
+    // A read has failed on the scanner's refusal.
+    bool refused_ = false;
 };
 
 } // namespace platform

@@ -58,8 +58,10 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
     // token comes).
     xml.setEntityExpansionLimit(0);
     const auto token = xml.readNext();
-    // The guard stopped the bytes: Qt saw an early end, the refusal says why.
-    if (const QString refusal = guard->refusal(); !refusal.isEmpty()) {
+    // The guard stopped the bytes: once Qt has read every token before the
+    // refused construct and met the early end, the refusal says why.
+    if (const QString refusal = guard->refusal();
+        !refusal.isEmpty() && (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)) {
         xml.raiseError(refusal);
         return QXmlStreamReader::Invalid;
     }

@@ -19,7 +19,9 @@
 // - through the byte guard (xml_guard.h): every reader reads its document
 //   through an XmlReader, whose device scans the bytes before the parser
 //   sees them, so no single token costs more than a few kilobytes' work
-//   (no DTD declarations, a handful of attributes a tag, short tokens).
+//   (no entity or default attribute declared, a handful of attributes a
+//   tag, short tokens). The parser reads every byte before a refused
+//   construct, so a reader keeps what came before it.
 //   readNextBounded refuses a reader that does not read through the guard.
 //
 // All of these raise an error on the reader, which each reader treats as it
@@ -61,8 +63,9 @@ private:
 
 // Reads the next token and keeps `depth` (the number of open elements). A
 // start element deeper than kMaxXmlDepth, a DTD that declares an entity, a
-// reference to an entity, bytes the guard refused, or a reader that is not
-// an XmlReader's raises an error on the reader and returns Invalid. Every
+// reference to an entity, bytes the guard refused (once the tokens before
+// them are read), or a reader that is not an XmlReader's raises an error on
+// the reader and returns Invalid. Every
 // token of every reader is read through here.
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth);
 

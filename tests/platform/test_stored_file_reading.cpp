@@ -36,6 +36,34 @@ void toSecondElement(QXmlStreamReader &xml, int &depth)
         readNextBounded(xml, depth);
 }
 
+// The tokens a reader gives, each with its name, text and attributes, up to
+// its end or its first error; through the guard when `guarded`.
+QStringList tokensOf(QXmlStreamReader &xml, bool guarded)
+{
+    QStringList tokens;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const auto token = guarded ? readNextBounded(xml, depth) : xml.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            break;
+        QString line = xml.tokenString() + u' ' + xml.name().toString() + u' ' + xml.text().toString();
+        for (const QXmlStreamAttribute &attribute : xml.attributes())
+            line += u' ' + attribute.qualifiedName().toString() + u'=' + attribute.value().toString();
+        tokens << line;
+    }
+    return tokens;
+}
+
+// What Qt alone reads of `document`.
+QStringList qtTokensOf(const QByteArray &document)
+{
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&buffer);
+    return tokensOf(xml, false);
+}
+
 } // namespace
 
 class StoredFileReadingTest : public QObject {
@@ -294,22 +322,44 @@ private slots:
         QTest::newRow("blank internal subset") << QByteArray("<!DOCTYPE r [ \n\t ]><r/>") << QString();
         QTest::newRow("'[' and '>' in a quoted system name") << QByteArray("<!DOCTYPE r SYSTEM \"a[>\"><r/>")
                                                              << QString();
-        QTest::newRow("element declaration") << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY>]><r/>") << "declares";
+        QTest::newRow("element, notation, attributes without defaults, comment, instruction")
+            << QByteArray("<!DOCTYPE r [<!ELEMENT r (a)*><!ATTLIST r i ID #REQUIRED k (x|y) #IMPLIED>"
+                          "<!NOTATION n SYSTEM \"a>b\"><!-- a <!ELEMENT> --><?p ]> ?>]><r i=\"1\"/>")
+            << QString();
         QTest::newRow("20,000 default attributes")
-            << "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA \"d\">").repeated(20000) + "]><r/>" << "declares";
-        QTest::newRow("parameter entity reference") << QByteArray("<!DOCTYPE r [%p;]><r/>") << "declares";
-        QTest::newRow("comment in the subset") << QByteArray("<!DOCTYPE r [<!-- c -->]><r/>") << "declares";
+            << "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA \"d\">").repeated(20000) + "]><r/>" << "default";
+        QTest::newRow("a #FIXED default") << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA #FIXED 'd'>]><r/>")
+                                          << "default";
+        QTest::newRow("an entity declaration") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>") << "entity";
+        QTest::newRow("a parameter entity declaration")
+            << QByteArray("<!DOCTYPE r [<!ENTITY % e \"<!ELEMENT r ANY>\">]><r/>") << "entity";
+        QTest::newRow("parameter entity reference") << QByteArray("<!DOCTYPE r [%p;]><r/>") << "parameter entity";
+        QTest::newRow("parameter entity in a declaration")
+            << QByteArray("<!DOCTYPE r [<!ELEMENT r %p;>]><r/>") << "parameter entity";
+        QTest::newRow("a conditional section") << QByteArray("<!DOCTYPE r [<![INCLUDE[]]>]><r/>") << "does not read";
+        QTest::newRow("a tag in the subset") << QByteArray("<!DOCTYPE r [<r>]><r/>") << "tag";
+        QTest::newRow("DOCTYPE with declarations over")
+            << "<!DOCTYPE r [" + QByteArray("<!ELEMENT r ANY>").repeated(kMaxXmlTagBytes / 16) + "]><r/>"
+            << "DOCTYPE longer";
         QTest::newRow("DOCTYPE over") << "<!DOCTYPE r [" + QByteArray(kMaxXmlTagBytes, ' ') + "]><r/>"
                                       << "DOCTYPE longer";
         QTest::newRow("declaration outside a DTD") << QByteArray("<r><!ELEMENT r ANY></r>") << "Markup";
         QTest::newRow("NUL byte") << QByteArray("<r>x\0y</r>", 11) << "NUL";
         QTest::newRow("UTF-16 by its mark") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << "UTF-16";
+        QTest::newRow("UTF-16 big-endian by its mark") << QByteArray("\xFE\xFF\0<\0r\0/\0>", 10) << "UTF-16";
+        QTest::newRow("UTF-32 big-endian by its mark") << QByteArray("\0\0\xFE\xFF\0\0\0<", 8) << "UTF-32";
         QTest::newRow("UTF-16 without a mark") << QByteArray("<\0r\0/\0>\0", 8) << "NUL";
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF<r/>") << QString();
         QTest::newRow("utf-8 in small letters") << QByteArray("<?xml version='1.0' encoding='utf-8'?><r/>")
                                                 << QString();
-        QTest::newRow("another encoding declared")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>") << "encoding";
+        QTest::newRow("a single-byte encoding declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>") << QString();
+        for (const char *name : {"UTF-16", "utf-16le", "UTF-32", "UTF-7", "Shift_JIS", "IBM037", "ISO-2022-JP"}) {
+            QTest::addRow("%s declared", name)
+                << "<?xml version=\"1.0\" encoding=\"" + QByteArray(name) + "\"?><r/>" << "'" + QString::fromLatin1(name) + "'";
+        }
+        QTest::newRow("an encoding Qt does not know")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><r/>") << "'x-none'";
         // Qt takes the last encoding named: in UTF-7, "+ADw-" is '<', "+AD0AIgAi-" is '=""', so
         // the tag's 9 attributes are all text to a scanner that read only the first.
         const QByteArray hiddenTag = "+ADw-a" + QByteArray(" n+AD0AIgAi-").repeated(kMaxXmlAttributes + 1) + "/+AD4-";
@@ -339,6 +389,93 @@ private slots:
             byByte.scan(&c, 1);
         QCOMPARE(byByte.refusal(), whole.refusal());
         QCOMPARE(whole.refusal().isEmpty(), refusal.isEmpty());
+    }
+
+    // Documents as other tools write them: read through the guard, Qt gives
+    // the same tokens as it gives reading them alone.
+    void guardReadsWhatQtReads_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        const auto declared = [](const QByteArray &encoding, const QByteArray &body) {
+            return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n" + body;
+        };
+        const QByteArray ports = "<Ports>\r\n  <Port_Details><Port_No>1</Port_No><Name>Tr\xE9teau</Name></Port_Details>\r\n</Ports>";
+        QTest::newRow("UTF8") << declared("UTF8", "<r>caf\xC3\xA9</r>");
+        QTest::newRow("utf_8") << declared("utf_8", "<r>caf\xC3\xA9</r>");
+        QTest::newRow("ISO-8859-1, a port list") << declared("ISO-8859-1", ports);
+        QTest::newRow("latin1, in small letters") << declared("latin1", ports);
+        QTest::newRow("ISO-8859-15, the euro sign") << declared("ISO-8859-15", "<r>5 \xA4 \xBD</r>");
+        QTest::newRow("windows-1252, quotes and the euro sign") << declared("windows-1252", "<r>\x93x\x94 \x80 \x81</r>");
+        QTest::newRow("cp1252") << declared("cp1252", "<r>\x80</r>");
+        QTest::newRow("US-ASCII") << declared("US-ASCII", "<r>plain</r>");
+        QTest::newRow("ISO-8859-5") << declared("ISO-8859-5", "<r>\xB0\xB1</r>");
+        QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF" + declared("UTF-8", "<r>caf\xC3\xA9</r>");
+        QTest::newRow("UTF-8 byte-order mark, no declaration") << QByteArray("\xEF\xBB\xBF<r>caf\xC3\xA9</r>");
+        QTest::newRow("a DOCTYPE declaring its elements")
+            << declared("UTF-8", "<!DOCTYPE Ports [\r\n  <!ELEMENT Ports (Port_Details)*>\r\n"
+                                 "  <!ELEMENT Port_Details (Port_No, Name)>\r\n  <!ELEMENT Port_No (#PCDATA)>\r\n"
+                                 "  <!ATTLIST Port_Details id ID #REQUIRED kind (a|b) #IMPLIED>\r\n"
+                                 "  <!-- written by a tool -->\r\n  <?tool v1?>\r\n]>\r\n"
+                                 "<Ports><Port_Details id=\"p1\"><Port_No>1</Port_No></Port_Details></Ports>");
+        QTest::newRow("a notation and an external DTD's name")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\" [<!NOTATION png PUBLIC \"-//x//png\">]><r/>");
+        QTest::newRow("comments, CDATA, instructions and references")
+            << declared("ISO-8859-1", "<!-- made by a tool --><?xml-stylesheet href=\"s.xsl\"?>"
+                                      "<r><![CDATA[<a> & \xE9]]>&lt;&#233;&#x20AC;<!----><?p?></r>");
+    }
+    void guardReadsWhatQtReads()
+    {
+        QFETCH(QByteArray, document);
+        const QStringList alone = qtTokensOf(document);
+        XmlReader reader(document);
+        const QStringList guarded = tokensOf(reader.xml(), true);
+        QVERIFY2(!reader.xml().hasError(), qPrintable(reader.xml().errorString()));
+        QCOMPARE(guarded, alone);
+        QCOMPARE(guarded.last(), QStringLiteral("EndDocument  "));
+    }
+
+    // A sound document followed by stray bytes the guard refuses (a power
+    // cut's zero fill, a stray "<!", a DTD after the root...): the parser
+    // reads every token before them, then the read fails.
+    void guardHandsOnWhatComesBeforeARefusal_data()
+    {
+        QTest::addColumn<QByteArray>("sound");
+        QTest::addColumn<QByteArray>("stray");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray counters = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DDS_REFERENCE>\n    <RTN>\n"
+                                    "        <RefNumber>7</RefNumber>\n        <TotalDDS>30</TotalDDS>\n"
+                                    "        <NewDDS>12</NewDDS>\n    </RTN>\n</DDS_REFERENCE>\n";
+        QTest::newRow("zero fill") << counters << QByteArray(4096, '\0') << "NUL";
+        QTest::newRow("a stray <!") << counters << QByteArray("<!x") << "Markup";
+        QTest::newRow("a stray <! at the end") << counters << QByteArray("<!") << "Premature end";
+        QTest::newRow("a DTD after the root") << counters << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>")
+                                              << "entity";
+        QTest::newRow("a tag of many attributes after the root")
+            << counters << "<a" + QByteArray(" n=\"1\"").repeated(kMaxXmlAttributes + 1) + "/>" << "attributes";
+        QTest::newRow("a UTF-16 declaration after the root")
+            << counters << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") << "UTF-16";
+        const QByteArray records = "<r>" + QByteArray("<a>1</a>").repeated(3000);
+        QTest::newRow("zero fill past the first chunks") << records << QByteArray(100, '\0') << "NUL";
+        QTest::newRow("a long text mid-document")
+            << records << "<a>" + QByteArray(kMaxXmlTokenBytes + 1, 'x') + "</a></r>" << "text longer";
+    }
+    void guardHandsOnWhatComesBeforeARefusal()
+    {
+        QFETCH(QByteArray, sound);
+        QFETCH(QByteArray, stray);
+        QFETCH(QString, refusal);
+        QStringList expected = qtTokensOf(sound);
+        expected.removeAll(QStringLiteral("EndDocument  "));
+        XmlReader reader(sound + stray);
+        QXmlStreamReader &xml = reader.xml();
+        QStringList guarded = tokensOf(xml, true);
+        QVERIFY2(xml.hasError() && xml.errorString().contains(refusal), qPrintable(xml.errorString()));
+        // Of a long text cut at the bound Qt gave the part it had.
+        if (guarded.size() > expected.size() && guarded.last().startsWith(QLatin1String("Characters")))
+            guarded.removeLast();
+        if (guarded.size() > expected.size() && guarded.last().startsWith(QLatin1String("StartElement a")))
+            guarded.removeLast();
+        QCOMPARE(guarded, expected);
     }
 
     // A reader made past XmlReader reads no token, however it was made.

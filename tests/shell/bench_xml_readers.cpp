@@ -2,7 +2,10 @@
 // bound, in each hostile shape (every dimension at its bound at once, which
 // the guard lets through and the reader reads to its last bytes; one element
 // of as many attributes as the file holds; a DTD of default attributes;
-// entities), read by its reader as the program reads it, each case in a
+// entities; the file filled with its costliest small tokens: elements,
+// instructions, tags of the most attributes, chains at the depth bound,
+// runs of character references), read by its reader as the program reads
+// it, each case in a
 // process of its own. Prints, for each, the median and the largest of the
 // process's CPU time during the read (the reader's thread does the work;
 // the process otherwise idles) and of its wall time, and the peak resident

@@ -154,6 +154,51 @@ inline QByteArray atEveryBound(const EntityFile &f, qint64 bytes)
     return filled(head, widenedRecord(f), tail, bytes);
 }
 
+// `middle` as often as the file's size bound holds it inside the file's
+// root, then a chain one level deeper than the depth bound, so the reader
+// reads it all and refuses the file at its last bytes.
+inline QByteArray repeatedToTheBound(const EntityFile &f, qint64 bytes, const QByteArray &middle)
+{
+    const QByteArray head = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + f.root + ">" + f.open;
+    const QByteArray tail = QByteArray(f.close) + QByteArray("<d>").repeated(platform::kMaxXmlDepth)
+                            + QByteArray("</d>").repeated(platform::kMaxXmlDepth) + "</" + f.root + ">\n";
+    return filled(head, middle, tail, bytes);
+}
+
+// The smallest element, as many as fit: the most tokens a byte.
+inline QByteArray smallestElements(const EntityFile &f, qint64 bytes) { return repeatedToTheBound(f, bytes, "<a/>"); }
+
+// The smallest processing instruction, as many as fit.
+inline QByteArray smallestInstructions(const EntityFile &f, qint64 bytes)
+{
+    return repeatedToTheBound(f, bytes, "<?a?>");
+}
+
+// The smallest tags that carry the most attributes a tag may have.
+inline QByteArray attributesInEveryTag(const EntityFile &f, qint64 bytes)
+{
+    QByteArray tag = "<a";
+    for (int i = 0; i < platform::kMaxXmlAttributes; ++i)
+        tag += " " + QByteArray(1, char('b' + i)) + "=\"\"";
+    return repeatedToTheBound(f, bytes, tag + "/>");
+}
+
+// Chains of elements to the depth bound (below the file's root and its
+// opening element), one after another.
+inline QByteArray deepChains(const EntityFile &f, qint64 bytes)
+{
+    const int levels = platform::kMaxXmlDepth - 3;
+    return repeatedToTheBound(f, bytes, QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels));
+}
+
+// Text runs at the token bound made of character references, each of which
+// the parser resolves on its own.
+inline QByteArray referenceRuns(const EntityFile &f, qint64 bytes)
+{
+    const qint64 run = std::min<qint64>(platform::kMaxXmlTokenBytes, bytes / 8);
+    return repeatedToTheBound(f, bytes, "<a>" + QByteArray("&#60;").repeated(run / 5) + "</a>");
+}
+
 struct Shape {
     const char *name;
     QByteArray (*document)(const EntityFile &, qint64);
@@ -168,7 +213,12 @@ inline const QList<Shape> &shapes()
     static const QList<Shape> all{{"entities", &entityLaden, true},
                                   {"attributes", &attributeLaden, true},
                                   {"declared defaults", &defaultsDeclared, true},
-                                  {"every bound", &atEveryBound, false}};
+                                  {"every bound", &atEveryBound, false},
+                                  {"smallest elements", &smallestElements, false},
+                                  {"smallest instructions", &smallestInstructions, false},
+                                  {"attributes in every tag", &attributesInEveryTag, false},
+                                  {"deep chains", &deepChains, false},
+                                  {"reference runs", &referenceRuns, false}};
     return all;
 }
 

@@ -9,7 +9,10 @@
 // - every dimension at its bound at once (records whose tags carry the most
 //   attributes and bytes a tag may have, the longest text run and comment,
 //   a blank internal subset), ending one level deeper than the depth bound:
-//   the reader reads the whole file and refuses it at its last bytes.
+//   the reader reads the whole file and refuses it at its last bytes;
+// - the file filled with the smallest elements, the smallest instructions,
+//   the smallest tags of the most attributes, chains at the depth bound or
+//   text runs of character references, each ending one level too deep.
 // Each reader refuses the file as it refuses any damaged one, with one log
 // line (readersRefuseHostileFiles), and the display program, with the file
 // planted and read, keeps its promises: "Display up" on time, its peak
@@ -195,6 +198,75 @@ private slots:
                 std::fprintf(stderr, "%s\n", qPrintable(line.right(160))); // the log is captured
     }
 
+    // A sound file followed by stray bytes the guard refuses: each reader
+    // reads it as it reads the file followed by bytes Qt itself refuses
+    // (a second root element), so what the guard refuses costs the reader
+    // nothing it read before them; a reader that keeps what it read before
+    // the first error (the DDS catalogue and reference) keeps the file's
+    // values.
+    void readersReadWhatComesBeforeStrayBytes_data()
+    {
+        QTest::addColumn<int>("file");
+        QTest::addColumn<QByteArray>("stray");
+        const QList<QPair<const char *, QByteArray>> strays{
+            {"zero fill", QByteArray(4096, '\0')},
+            {"a stray <!", QByteArray("<!x")},
+            {"a DTD after the root", QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>")},
+            {"a tag of many attributes", "<a" + QByteArray(" n=\"1\"").repeated(platform::kMaxXmlAttributes + 1) + "/>"},
+        };
+        for (int i = 0; i < entityFiles().size(); ++i)
+            for (const auto &[name, stray] : strays)
+                QTest::addRow("%s, %s", entityFiles()[i].name, name) << i << stray;
+    }
+    void readersReadWhatComesBeforeStrayBytes()
+    {
+        QFETCH(int, file);
+        QFETCH(QByteArray, stray);
+        const EntityFile &f = entityFiles()[file];
+        testsupport::RelocatedTree tree(testsupport::recorderTree());
+        QVERIFY(tree.isValid());
+        const QByteArray sound = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + f.root + ">" + f.open
+                                 + QByteArray(f.record).repeated(3) + f.close + "</" + f.root + ">\n";
+        const auto readWith = [&](const QByteArray &after) {
+            Load_File_Step = 0;
+            Total_Table_Row_Variables = 0;
+            return plant(f.path(), sound + after) ? f.readHere() : QStringLiteral("not planted");
+        };
+        const QString soundRead = readWith({});
+        QVERIFY2(!soundRead.isEmpty(), "the sound file is read");
+        const QString afterQtsError = readWith("<second/>");
+        QCOMPARE(readWith(stray), afterQtsError);
+        if (QByteArray(f.name).startsWith("DDS"))
+            QCOMPARE(afterQtsError, soundRead);
+    }
+
+    // The DDS reference's counters stay as read when a power cut's zero
+    // fill or stray markup follows the document: numbering goes on from them.
+    void ddsReferenceKeepsItsCountersBeforeStrayBytes_data()
+    {
+        QTest::addColumn<QByteArray>("stray");
+        QTest::newRow("zero fill") << QByteArray(4096, '\0');
+        QTest::newRow("a stray <!") << QByteArray("<!-x");
+        QTest::newRow("a DTD after the root") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>");
+        QTest::newRow("nothing") << QByteArray();
+    }
+    void ddsReferenceKeepsItsCountersBeforeStrayBytes()
+    {
+        QFETCH(QByteArray, stray);
+        testsupport::RelocatedTree tree(testsupport::recorderTree());
+        QVERIFY(tree.isValid());
+        QVERIFY(plant(DDS_Reference_Dir(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DDS_REFERENCE>\n    <RTN>\n"
+                                           "        <RefNumber>7</RefNumber>\n        <TotalDDS>30</TotalDDS>\n"
+                                           "        <NewDDS>12</NewDDS>\n    </RTN>\n</DDS_REFERENCE>\n"
+                                               + stray));
+        for (auto &counter : dds_info)
+            counter = 0;
+        file_thread::DDS_INFO_Read();
+        QCOMPARE(dds_info[DdsInfo::RefNumber].load(), 7);
+        QCOMPARE(dds_info[DdsInfo::TotalDDS].load(), 30);
+        QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 12);
+    }
+
     void programKeepsItsPromises_data() { addFileRows({QStringLiteral("entities")}); }
     void programKeepsItsPromises()
     {
@@ -214,7 +286,12 @@ private slots:
         keepsItsPromises({file}, shapes()[shape]);
     }
 
-    void programAtEveryBound_data() { addFileRows({QStringLiteral("every bound")}); }
+    // Every dimension at its bound at once, and the shape whose read costs
+    // the most CPU (the smallest tokens filling the size bound).
+    void programAtEveryBound_data()
+    {
+        addFileRows({QStringLiteral("every bound"), QStringLiteral("smallest instructions")});
+    }
     void programAtEveryBound()
     {
         QFETCH(int, file);
