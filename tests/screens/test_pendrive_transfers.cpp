@@ -29,6 +29,7 @@
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/hostile_pictures.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
 #include "support/state_resets.h"
@@ -941,6 +942,16 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
         << "File Trasnfered to DDU" << true;
     QTest::newRow("settings import: the most bytes")
         << int(Transfer::SettingsImport) << settings << testsupport::paddedPng(platform::kMaxPictureBytes)
+        << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << true;
+    // What Qt alone reads under a picture's name is refused unless it is a
+    // PNG within its budget, as the display refuses it.
+    for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
+        QTest::addRow("pop-up import: %s", picture.name)
+            << int(Transfer::PopupImport) << popup << picture.bytes
+            << (picture.shown ? "File Trasnfered to DDU" : "Transfer Failed: img/err.png not readable") << picture.shown;
+    QTest::newRow("settings import: the worst PNG at every bound")
+        << int(Transfer::SettingsImport) << settings
+        << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes)
         << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << true;
 }
 
