@@ -85,8 +85,8 @@ QPixmap PictureCache::scaled(const QString &fileName, QSize size)
     if (const auto kept = shown_.constFind(key); kept != shown_.cend())
         return kept->pixmap;
     const QPixmap source = picture(fileName);
-    return keepShown(key, source.isNull() ? QPixmap() : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-        .pixmap;
+    const QPixmap copy = source.isNull() ? QPixmap() : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return keepShown(key, copy).pixmap;
 }
 
 QPixmap PictureCache::part(const QString &fileName, QRect rect)

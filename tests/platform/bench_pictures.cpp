@@ -2,7 +2,8 @@
 // reads it (platform::readPicture, on the calling thread, as the GUI thread
 // does), and every picture of the image folder at its worst read one after
 // another, as a start or a page visit that shows them all would. Prints,
-// for each, the median and the largest CPU time of a read, whether it was
+// for each, the median and the largest CPU time of a read (the reading
+// thread's), whether it was
 // shown, and the peak resident memory over the baseline during the first
 // read.
 //
@@ -15,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
+#include "support/bench_timing.h"
 #include "support/hostile_pictures.h"
 #include "support/process_memory.h"
 #include "support/relocated_tree.h"
@@ -24,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -33,12 +34,9 @@ namespace {
 using testsupport::resetPeak;
 using testsupport::statusKb;
 
-double processCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+// The reading thread's CPU time: a picture is read on the thread that
+// shows it.
+double threadCpuMs() { return benchtiming::threadCpuUs() / 1e3; }
 
 struct Case {
     QString name;
@@ -89,9 +87,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < repetitions; ++i) {
             const long base = statusKb("VmRSS:");
             resetPeak();
-            const double from = processCpuMs();
+            const double from = threadCpuMs();
             shown = !platform::readPicture(name).isNull();
-            cpu.push_back(processCpuMs() - from);
+            cpu.push_back(threadCpuMs() - from);
             if (i == 0)
                 peakMb = (statusKb("VmHWM:") - base) / 1024.0;
         }
@@ -105,10 +103,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < kNames; ++i)
         if (!testsupport::RelocatedTree::write(platform::imgDir() + QStringLiteral("p%1.png").arg(i), worst))
             return 1;
-    const double from = processCpuMs();
+    const double from = threadCpuMs();
     for (int i = 0; i < kNames; ++i)
         platform::readPicture(QStringLiteral("p%1.png").arg(i));
-    std::printf("%d pictures at the worst, one after another: %.0f ms of CPU\n", kNames, processCpuMs() - from);
+    std::printf("%d pictures at the worst, one after another: %.0f ms of CPU\n", kNames, threadCpuMs() - from);
     platform::setRootOverride(QString());
     return 0;
 }

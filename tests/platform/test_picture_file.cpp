@@ -1,8 +1,8 @@
 // Pictures of the image folder read through the program's own opening:
 // within their bounds they are read; over a bound (bytes, or a side as the
-// file's header gives it), damaged, not plainly named, or something other
-// than a regular file at the name (a pipe, a link, a folder) they give a
-// null picture at once. The copy in memory for style sheets follows the
+// file's header gives it), no PNG, image data inflating past its rows,
+// damaged, not plainly named, or something other than a regular file at
+// the name (a pipe, a link, a folder) they give a null picture at once. The copy in memory for style sheets follows the
 // file and is never a path of the tree.
 #include "platform/paths.h"
 #include "platform/picture_file.h"
@@ -185,8 +185,8 @@ private slots:
         QTest::addColumn<bool>("shown");
         for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
             QTest::newRow(picture.name) << picture.bytes << picture.shown;
-        QTest::newRow("the worst PNG at every bound") << testsupport::hostile::worstPng(kMaxPictureSide, kMaxPictureBytes)
-                                                      << true;
+        QTest::newRow("the worst PNG at every bound")
+            << testsupport::hostile::worstPng(kMaxPictureSide, kMaxPictureBytes) << true;
     }
     void hostilePicturesAreRefusedOrReadWithoutExcess()
     {

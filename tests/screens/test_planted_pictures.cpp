@@ -263,8 +263,8 @@ void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures()
     }
 }
 
-// Every picture of the image folder at its bound at once (2048 x 2048
-// pixels, the most on a side), every page that shows pictures opened and
+// Every picture of the image folder at its worst at once (the worst PNG at
+// every bound: 4 MiB, 2048 x 2048 pixels), every page that shows pictures opened and
 // painted: what all pictures take together stays within its bound. The
 // same visit with the sample pictures is the measure of what the pages
 // take besides, after a first visit that makes what a first window makes
