@@ -1,6 +1,7 @@
 #include "platform/picture_file.h"
 
 #include "platform/paths.h"
+#include "platform/png_check.h"
 #include "platform/small_file.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QHashFunctions>
 #include <QImageReader>
 #include <QResource>
-#include <QtEndian>
 
 #include <map>
 #include <memory>
@@ -64,13 +64,12 @@ QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
         return true;
     }();
     Q_UNUSED(limited);
-    QImageReader reader(&buffer);
-    // Its size from the header, before any pixel is made.
+    // The PNG reader alone: no other decoder, whatever the bytes hold.
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    // Its size from the header (within the side bound: checkPng), before
+    // any pixel is made.
     const QSize size = reader.size();
-    if (size.isValid() && !fitsTheBound(size)) {
-        qWarning().noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
-        return {};
-    }
     // Larger than the screen: read shrunk, the full-size pixels never made.
     if (size.isValid() && !fitsTheScreen(size)) {
         reader.setScaledSize(shrunkToTheScreen(size));
@@ -91,54 +90,35 @@ QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
     return image;
 }
 
-bool isPngText(const char *type)
-{
-    return qstrncmp(type, "tEXt", 4) == 0 || qstrncmp(type, "zTXt", 4) == 0 || qstrncmp(type, "iTXt", 4) == 0;
-}
-
-// A PNG's bytes without its text chunks (tEXt, zTXt, iTXt). The program
-// shows no picture's text, and Qt's reader inflates every compressed one
-// into the picture's texts before the first pixel (up to 8 MB a chunk, any
-// number of chunks), out of reach of its allocation limit: a file of a
-// few hundred kilobytes took gigabytes. Every other byte stays as it was;
-// a chunk running past the end is left to the decoder to refuse.
-QByteArray withoutPngTexts(const QByteArray &bytes)
-{
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    if (!bytes.startsWith(signature))
-        return bytes;
-    constexpr qsizetype kChunkFrame = 12; // length, type, checksum
-    QByteArray kept = signature;
-    bool dropped = false;
-    qsizetype at = signature.size();
-    while (bytes.size() - at >= kChunkFrame) {
-        const qint64 whole = kChunkFrame + qint64(qFromBigEndian<quint32>(bytes.constData() + at));
-        if (whole > bytes.size() - at)
-            break;
-        if (isPngText(bytes.constData() + at + 4))
-            dropped = true;
-        else
-            kept.append(bytes.constData() + at, qsizetype(whole));
-        at += qsizetype(whole);
-    }
-    if (!dropped)
-        return bytes;
-    kept.append(bytes.constData() + at, bytes.size() - at);
-    return kept;
-}
-
-// The picture at `path` and its bytes (a PNG's without its texts); both
-// empty when refused.
+// The picture at `path` and the bytes its decoder got (checkPng's, the
+// file's critical chunks and transparency alone); both empty when
+// refused. Only a PNG is read, and only by the PNG reader: whatever else
+// stands under a picture's name never reaches a decoder.
 QImage readCheckedAt(const QString &path, QByteArray *bytes, bool *shrunk)
 {
     bytes->clear();
     *shrunk = false;
-    if (readBoundedFile(path, kMaxPictureBytes, bytes) != BoundedRead::Read)
+    QByteArray file;
+    if (readBoundedFile(path, kMaxPictureBytes, &file) != BoundedRead::Read)
         return {};
-    *bytes = withoutPngTexts(*bytes);
-    QImage image = decode(*bytes, path, shrunk);
-    if (image.isNull())
-        bytes->clear();
+    PngCheck check = checkPng(file, kMaxPictureSide);
+    file.clear();
+    switch (check.verdict) {
+    case PngCheck::Verdict::NotAPng:
+        qWarning().noquote() << "Picture not shown, not a PNG:" << path;
+        return {};
+    case PngCheck::Verdict::TooLarge:
+        qWarning().noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
+        return {};
+    case PngCheck::Verdict::Damaged:
+        qWarning().noquote() << "Picture not shown, damaged:" << path << check.reason;
+        return {};
+    case PngCheck::Verdict::Sound:
+        break;
+    }
+    QImage image = decode(check.bytes, path, shrunk);
+    if (!image.isNull())
+        *bytes = std::move(check.bytes);
     return image;
 }
 

@@ -6,7 +6,11 @@
 // its pixels are made: a file over kMaxPictureBytes, a picture larger than
 // kMaxPictureSide on a side or damaged gives a null picture, so a pipe, a
 // link or a decompression bomb planted at a picture's name can neither hold
-// the GUI thread nor take its memory. A picture larger than the screen is
+// the GUI thread nor take its memory. A picture is a PNG, read by the PNG
+// reader alone, and checked before it (png_check.h): anything else under a
+// picture's name never reaches a decoder, image data that inflates past
+// its rows is refused, and of the other chunks only those that change the
+// pixels (the critical ones, the transparency) reach the decoder. A picture larger than the screen is
 // decoded shrunk to fit it (kShownSize), its full-size pixels never made:
 // no widget can show more of it, so none is kept larger than the screen.
 //

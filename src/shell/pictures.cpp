@@ -25,11 +25,11 @@ PictureCache::Entry *PictureCache::find(const QString &key)
     return &*it;
 }
 
-PictureCache::Entry &PictureCache::keep(const QString &key, const QPixmap &pixmap, const QIcon &icon)
+PictureCache::Entry &PictureCache::keep(const QString &key, const QPixmap &pixmap)
 {
     uses_.push_front(key);
     Entry &entry = entries_[key];
-    entry = Entry{pixmap, icon, costOf(pixmap), uses_.begin()};
+    entry = Entry{pixmap, costOf(pixmap), uses_.begin()};
     bytes_ += entry.cost;
     // The least recently used go; the one just kept stays whatever its size.
     while (bytes_ > budget_ && uses_.size() > 1) {
@@ -66,30 +66,43 @@ QSize PictureCache::size(const QString &fileName)
     return it != sizes_.cend() ? *it : picture(fileName).size();
 }
 
+const PictureCache::Shown &PictureCache::keepShown(const QString &key, const QPixmap &pixmap, const QIcon &icon)
+{
+    shownBytes_ += costOf(pixmap);
+    return *shown_.insert(key, Shown{pixmap, icon});
+}
+
+QPixmap PictureCache::whole(const QString &fileName)
+{
+    const QString key = QLatin1Char('=') + fileName;
+    const auto kept = shown_.constFind(key);
+    return kept != shown_.cend() ? kept->pixmap : keepShown(key, picture(fileName)).pixmap;
+}
+
 QPixmap PictureCache::scaled(const QString &fileName, QSize size)
 {
     const QString key = QLatin1Char('@') + sizeText(size) + QLatin1Char(' ') + fileName;
-    if (const Entry *kept = find(key))
+    if (const auto kept = shown_.constFind(key); kept != shown_.cend())
         return kept->pixmap;
     const QPixmap source = picture(fileName);
-    return keep(key, source.isNull() ? QPixmap() : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-        .pixmap;
+    const QPixmap copy = source.isNull() ? QPixmap() : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return keepShown(key, copy).pixmap;
 }
 
 QPixmap PictureCache::part(const QString &fileName, QRect rect)
 {
     const QString key = QLatin1Char('[') + QString::number(rect.x()) + QLatin1Char(',') + QString::number(rect.y())
                         + QLatin1Char(' ') + sizeText(rect.size()) + QLatin1Char(' ') + fileName;
-    if (const Entry *kept = find(key))
+    if (const auto kept = shown_.constFind(key); kept != shown_.cend())
         return kept->pixmap;
     const QPixmap source = picture(fileName);
-    return keep(key, source.isNull() ? QPixmap() : source.copy(rect)).pixmap;
+    return keepShown(key, source.isNull() ? QPixmap() : source.copy(rect)).pixmap;
 }
 
 QIcon PictureCache::icon(const QString &fileName, QSize size)
 {
     const QString key = QLatin1Char('*') + sizeText(size) + QLatin1Char(' ') + fileName;
-    if (const Entry *kept = find(key))
+    if (const auto kept = shown_.constFind(key); kept != shown_.cend())
         return kept->icon;
     QPixmap pixmap = picture(fileName);
     // An icon draws a larger picture shrunk to fit its size, aspect ratio
@@ -99,12 +112,14 @@ QIcon PictureCache::icon(const QString &fileName, QSize size)
     QIcon icon;
     if (!pixmap.isNull())
         icon.addPixmap(pixmap);
-    return keep(key, pixmap, icon).icon;
+    return keepShown(key, pixmap, icon).icon;
 }
 
 void PictureCache::clear()
 {
     entries_.clear();
+    shown_.clear();
+    shownBytes_ = 0;
     sizes_.clear();
     refused_.clear();
     uses_.clear();
@@ -180,7 +195,7 @@ void picture(QLabel *label, const QString &fileName)
     const QSize size = cache.size(fileName);
     const QRect part = shownPart(label, size);
     const bool whole = part.isEmpty() || part.size() == size || qint64(size.width()) * size.height() * 4 <= kWholePictureBytes;
-    picture(label, whole ? cache.picture(fileName) : cache.part(fileName, part));
+    picture(label, whole ? cache.whole(fileName) : cache.part(fileName, part));
     remember(label, tag, label->pixmap().cacheKey());
 }
 

@@ -1,17 +1,20 @@
 // Pictures of the image folder read through the program's own opening:
 // within their bounds they are read; over a bound (bytes, or a side as the
-// file's header gives it), damaged, not plainly named, or something other
-// than a regular file at the name (a pipe, a link, a folder) they give a
-// null picture at once. The copy in memory for style sheets follows the
+// file's header gives it), no PNG, image data inflating past its rows,
+// damaged, not plainly named, or something other than a regular file at
+// the name (a pipe, a link, a folder) they give a null picture at once. The copy in memory for style sheets follows the
 // file and is never a path of the tree.
 #include "platform/paths.h"
 #include "platform/picture_file.h"
+#include "platform/png_check.h"
+#include "support/hostile_pictures.h"
 #include "support/log_capture.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,17 +24,9 @@ using testsupport::planted::Kind;
 namespace {
 
 using testsupport::png;
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+using testsupport::hostile::chunk;
+using testsupport::hostile::crc32;
+using testsupport::hostile::zlibStream;
 
 // A small PNG whose header claims `side` x `side` pixels (its checksum
 // mended, so the header reads as sound): what a decompression bomb shows
@@ -52,35 +47,22 @@ QByteArray claimedSide(int side)
 
 QByteArray paddedTo(qint64 size) { return testsupport::paddedPng(size); }
 
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(char((value >> shift) & 0xff));
-    return bytes;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
 // `picture` (a PNG) with `count` text chunks of `type` right after its
 // header, each holding `textBytes` bytes of text: compressed (zTXt, iTXt),
 // a few kB of file inflate to megabytes in the decoder.
 QByteArray withTexts(const QByteArray &picture, const QByteArray &type, int count, int textBytes)
 {
     const QByteArray text(textBytes, 'a');
-    const QByteArray deflated = qCompress(text, 9).mid(4); // the zlib stream, without Qt's length
+    const QByteArray deflated = zlibStream(text);
     QByteArray chunks;
     for (int i = 0; i < count; ++i) {
         const QByteArray key = "Comment" + QByteArray::number(i);
         if (type == "tEXt")
-            chunks += pngChunk(type, key + '\0' + text);
+            chunks += chunk(type, key + '\0' + text);
         else if (type == "zTXt")
-            chunks += pngChunk(type, key + '\0' + '\0' + deflated);
+            chunks += chunk(type, key + '\0' + '\0' + deflated);
         else // iTXt, compressed, no language
-            chunks += pngChunk(type, key + '\0' + '\1' + '\0' + '\0' + '\0' + deflated);
+            chunks += chunk(type, key + '\0' + '\1' + '\0' + '\0' + '\0' + deflated);
     }
     constexpr int kAfterHeader = 8 + 25; // the signature, the IHDR chunk
     return picture.left(kAfterHeader) + chunks + picture.mid(kAfterHeader);
@@ -123,7 +105,7 @@ private slots:
                                          << "Picture not shown, larger than";
         QTest::newRow("damaged") << "tick.png" << QByteArray("\x89PNG\r\n\x1a\nnot a picture") << QSize()
                                  << "Picture not shown, damaged";
-        QTest::newRow("empty") << "tick.png" << QByteArray("") << QSize() << "Picture not shown, damaged";
+        QTest::newRow("empty") << "tick.png" << QByteArray("") << QSize() << "Picture not shown, not a PNG";
         QTest::newRow("a folder part") << "sub/tick.png" << png(8, 8) << QSize() << "";
         QTest::newRow("the parent") << "../tick.png" << png(8, 8) << QSize() << "";
         QTest::newRow("no name") << "" << QByteArray() << QSize() << "";
@@ -187,6 +169,110 @@ private slots:
         const QImage kept(pictureInMemory(QStringLiteral("texts.png")));
         QCOMPARE(kept.size(), QSize(40, 30));
         QCOMPARE(kept.textKeys(), QStringList());
+    }
+
+    // Files of other formats under a picture's name, and PNGs whose
+    // compressed data costs more than their rows: each one Qt alone reads
+    // (so the old reader showed it, at the cost the file chose). A picture
+    // is a PNG read by the PNG reader alone: the others are refused before
+    // any decoder runs, image data past its rows is refused, and one whose
+    // ICC profile is its only excess is shown without it. What reaches
+    // the decoder (the copy in memory holds it) has no ancillary chunk but
+    // the transparency: no compressed one, no table to parse.
+    void hostilePicturesAreRefusedOrReadWithoutExcess_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
+            QTest::newRow(picture.name) << picture.bytes << picture.shown;
+        QTest::newRow("the worst PNG at every bound")
+            << testsupport::hostile::worstPng(kMaxPictureSide, kMaxPictureBytes) << true;
+    }
+    void hostilePicturesAreRefusedOrReadWithoutExcess()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        QVERIFY2(!bytes.isEmpty() && bytes.size() <= kMaxPictureBytes, "the fixture was not made");
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader qtAlone(&buffer);
+        QVERIFY2(qtAlone.canRead() && qtAlone.size().isValid(), "the fixture is no picture Qt reads");
+        const QString path = imgDir() + QStringLiteral("tick.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+
+        LogCapture log;
+        const QImage image = readPicture(QStringLiteral("tick.png"));
+        QVERIFY2(image.isNull() != shown, qPrintable(log.lines().join('\n')));
+        if (!shown) {
+            const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown"));
+            QVERIFY2(lines.size() == 1 && lines.first().contains(path), qPrintable(log.lines().join('\n')));
+        }
+        QCOMPARE(isReadablePicture(path), shown);
+        QFile inMemory(pictureInMemory(QStringLiteral("tick.png")));
+        QCOMPARE(inMemory.open(QIODevice::ReadOnly), shown);
+        if (shown) {
+            const QByteArray decoded = inMemory.readAll();
+            for (const char *type : {"iCCP", "zTXt", "iTXt", "tEXt", "sPLT", "gAMA", "eXIf"})
+                QVERIFY2(!decoded.contains(type), type);
+            QCOMPARE(QImage::fromData(decoded, "png").size(), image.size());
+        }
+    }
+
+    // The transparency is the one ancillary chunk that changes the pixels:
+    // a palette picture's transparent entries stay transparent.
+    void transparencyStays()
+    {
+        QImage indexed(2, 1, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255)});
+        indexed.setPixel(0, 0, 0);
+        indexed.setPixel(1, 0, 1);
+        const QByteArray bytes = testsupport::hostile::written(indexed, "PNG");
+        QVERIFY(bytes.contains("tRNS"));
+        QVERIFY(testsupport::RelocatedTree::write(imgDir() + QStringLiteral("clear.png"), bytes));
+        const QImage image = readPicture(QStringLiteral("clear.png"));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(1, 0), QColor(Qt::red));
+    }
+
+    // The image data inflates to the rows the header gives, no further: at
+    // exactly its rows a PNG is read; a byte past them, or a stream that
+    // does not end, is refused. The rows of an interlaced picture are
+    // those of its seven passes.
+    void imageDataInflatesToItsRowsAlone_data()
+    {
+        using namespace testsupport::hostile;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("read");
+        const QByteArray rows(4 * 3 * (1 + 4 * 3), '\0'); // 12 rows of 4 RGB pixels
+        QTest::newRow("exactly its rows") << assemble(header(4, 12, 8, 2), {}, zlibStream(rows)) << QSize(4, 12);
+        QTest::newRow("a byte past its rows")
+            << assemble(header(4, 12, 8, 2), {}, zlibStream(rows + '\0')) << QSize();
+        QByteArray cut = zlibStream(rows);
+        cut.chop(4 + 2); // its checksum and the final block's last bytes
+        QTest::newRow("a stream that does not end") << assemble(header(4, 12, 8, 2), {}, cut) << QSize();
+        // 8 x 8, 8-bit grey, interlaced: passes of 1x1, 1x1, 2x1, 2x2, 4x2,
+        // 4x4, 8x4 pixels, a filter byte a row.
+        const qint64 passes = 2 + 2 + 3 + 2 * 3 + 2 * 5 + 4 * 5 + 4 * 9;
+        QCOMPARE(pngRowBytes(QSize(8, 8), 8, 0, true), passes);
+        QTest::newRow("interlaced, exactly its passes")
+            << assemble(header(8, 8, 8, 0, true), {}, zlibStream(QByteArray(passes, '\0'))) << QSize(8, 8);
+        QTest::newRow("interlaced, a byte past its passes")
+            << assemble(header(8, 8, 8, 0, true), {}, zlibStream(QByteArray(passes + 1, '\0'))) << QSize();
+        QTest::newRow("a header the format does not have (RGB of 4 bits)")
+            << assemble(header(4, 12, 4, 2), {}, zlibStream(rows)) << QSize();
+    }
+    void imageDataInflatesToItsRowsAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, read);
+        const QString path = imgDir() + QStringLiteral("rows.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        const QImage image = readPicture(QStringLiteral("rows.png"));
+        QCOMPARE(image.isNull() ? QSize() : image.size(), read);
+        if (!read.isValid())
+            QVERIFY2(log.lines().filter(QStringLiteral("Picture not shown, damaged")).size() == 1,
+                     qPrintable(log.lines().join('\n')));
     }
 
     void whatIsNoRegularFileGivesNoPicture_data() { testsupport::planted::addKindRows(); }

@@ -29,6 +29,7 @@
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/hostile_pictures.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
 #include "support/state_resets.h"
@@ -48,7 +49,7 @@ namespace filetree = testsupport::filetree;
 enum class Transfer { Dds, Wheel, SettingsImport, SettingsBackup, PopupBackup, PopupImport };
 
 // The pictures a stick brings are real ones, as the imports read them: a
-// one-pixel picture written as text ("P1 1 1 0", a portable bitmap).
+// one-pixel PNG ("@png", filetree::onePixelPng()).
 
 // What the unit holds before every case (relative to /home/qen).
 const QStringList kUnit{
@@ -93,9 +94,9 @@ const Case kCases[] = {
      {"qen_new/zelk_new/fault/Wheel_Dia=7", "qen_new/zelk_new/fault/loop->/etc/passwd",
       "qen_new/zelk_new/fault/pipe|", "qen_new/zelk_new/master/port.xml=new ports",
       "qen_new/zelk_new/master/sub/deep.txt=deep", "qen_new/zelk_new/micview/2.xml=set2",
-      "qen_new/zelk_new/img/a.png=P1 1 1 0", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
+      "qen_new/zelk_new/img/a.png=@png", "qen_new/zelk_new/img/outside->../../..", "qen_new/zelk_new/note.txt=n"},
      unitWith({"file/fault/Wheel_Dia=7", "file/master/port.xml=new ports", "file/master/sub/",
-               "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=P1 1 1 0"}),
+               "file/master/sub/deep.txt=deep", "file/micview/2.xml=set2", "img/a.png=@png"}),
      {}, "TRANSFER COMPLETED, 3 ENTRIES LEFT OUT!", true, "ro"},
     // The access codes that an older program kept in the fault folder are
     // never taken from a stick: a unit still on the defaults would take
@@ -163,8 +164,8 @@ const Case kCases[] = {
       "zelk_old/micview/1.xml=set1"},
      "Transfer Failed: pendrive not unmounted", false, "rw"},
     {"pop-up import", Transfer::PopupImport, true, "",
-     {"zelk_new/img/b.png=P1 1 1 0", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
-     unitWith({"img/b.png=P1 1 1 0", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
+     {"zelk_new/img/b.png=@png", "zelk_new/fault/dev|", "zelk_new/micview/3.xml=set3"},
+     unitWith({"img/b.png=@png", "file/micview/3.xml=set3"}), {}, "File Trasnfered to DDU, 1 entry left out", true,
      "ro"},
     {"pop-up import: old access codes left out", Transfer::PopupImport, true, "",
      {"zelk_new/fault/access_codes=1^0000^@", "zelk_new/micview/3.xml=set3"},
@@ -173,11 +174,11 @@ const Case kCases[] = {
      {"zelk_new/micview/" + QString(255, 'n') + "=x", "zelk_new/fault/" + QString(248, 'f') + "=y"},
      unitWith({"file/micview/" + QString(255, 'n') + "=x", "file/fault/" + QString(248, 'f') + "=y"}), {},
      "File Trasnfered to DDU", true, "ro"},
-    {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=P1 1 1 0"},
+    {"pop-up import: no zelk_new", Transfer::PopupImport, true, "", {"qen_new/zelk_new/img/b.png=@png"},
      kUnit, {}, "Update File Not Found!!!", false, "ro"},
     {"pop-up import: empty zelk_new", Transfer::PopupImport, true, "", {"zelk_new/"}, kUnit, {},
      "Update File Not Found!!!", false, "ro"},
-    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=P1 1 1 0"}, kUnit, {},
+    {"pop-up import: no stick", Transfer::PopupImport, false, "", {"zelk_new/img/b.png=@png"}, kUnit, {},
      "Pendrive Not Found!!!", false, ""},
 
     // ---- DDS Transfer (the fixed clock: 14/11/2023 22:13:20 UTC) ----
@@ -386,7 +387,7 @@ void TestPendriveTransfers::linkedUnitFolderIsNotWrittenThrough()
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(filetree::make(platform::qenHome(), {"file/fault/", "file/master/", "img->" + elsewhere}));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
-    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=P1 1 1 0", "zelk_new/master/m.xml=m"}));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_new/img/a.png=@png", "zelk_new/master/m.xml=m"}));
 
     const Report report = pendrivetransfer::popupImport();
 
@@ -414,7 +415,7 @@ void TestPendriveTransfers::failedImportsLeaveTheUnitAsItWas_data()
         << QString() << asItIs << "TRANSFER FAILED: MASTER/PORT.XML NOT A FILE!";
     QTest::newRow("pop-up import: a folder onto a unit file")
         << int(Transfer::PopupImport)
-        << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=P1 1 1 0"} << QString() << asItIs
+        << QStringList{"zelk_new/micview/1.xml/x=x", "zelk_new/img/b.png=@png"} << QString() << asItIs
         << "Transfer Failed: micview/1.xml not a file";
     QTest::newRow("settings import: a full unit")
         << int(Transfer::SettingsImport) << QStringList{"qen_new/zelk_new/master/port.xml=new ports"} << QString()
@@ -767,8 +768,8 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
     QTest::newRow("pop-up import: a folder at today's day file, a link in it")
         << int(Transfer::PopupImport) << false
         << QStringList{"zelk_new/fault/{today}/x=x", "zelk_new/fault/{today}/loop->/etc/passwd",
-                       "zelk_new/img/b.png=P1 1 1 0"}
-        << QStringList{"img/b.png=P1 1 1 0"} << "File Trasnfered to DDU, 1 entry left out";
+                       "zelk_new/img/b.png=@png"}
+        << QStringList{"img/b.png=@png"} << "File Trasnfered to DDU, 1 entry left out";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -839,7 +840,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
         << "file/fault/Cab_info" << "TRANSFER FAILED: FAULT/CAB_INFO NOT A FILE!";
     QTest::newRow("settings import: a link at Loco_Number")
         << int(Transfer::SettingsImport) << QString()
-        << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=P1 1 1 0"}
+        << QStringList{"qen_new/zelk_new/fault/Loco_Number->/etc/hostname", "qen_new/zelk_new/img/a.png=@png"}
         << "file/fault/Loco_Number" << "TRANSFER FAILED: FAULT/LOCO_NUMBER NOT A FILE!";
     QTest::newRow("pop-up import: a pipe at Reversewheel_info")
         << int(Transfer::PopupImport) << QString() << QStringList{"zelk_new/fault/Reversewheel_info|"}
@@ -872,7 +873,7 @@ void TestPendriveTransfers::importRefusesANonFileAtAUnitFileName_data()
         << "Transfer Failed: img/err.png not a file";
     QTest::newRow("settings import: a link at a picture, in an img the unit lacks")
         << int(Transfer::SettingsImport) << "img"
-        << QStringList{"qen_new/zelk_new/img/a.png=P1 1 1 0", "qen_new/zelk_new/img/lock.png->/etc/hostname"}
+        << QStringList{"qen_new/zelk_new/img/a.png=@png", "qen_new/zelk_new/img/lock.png->/etc/hostname"}
         << "img/lock.png" << "TRANSFER FAILED: IMG/LOCK.PNG NOT A FILE!";
 }
 
@@ -941,6 +942,16 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
         << "File Trasnfered to DDU" << true;
     QTest::newRow("settings import: the most bytes")
         << int(Transfer::SettingsImport) << settings << testsupport::paddedPng(platform::kMaxPictureBytes)
+        << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << true;
+    // What Qt alone reads under a picture's name is refused unless it is a
+    // PNG within its budget, as the display refuses it.
+    for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
+        QTest::addRow("pop-up import: %s", picture.name)
+            << int(Transfer::PopupImport) << popup << picture.bytes
+            << (picture.shown ? "File Trasnfered to DDU" : "Transfer Failed: img/err.png not readable") << picture.shown;
+    QTest::newRow("settings import: the worst PNG at every bound")
+        << int(Transfer::SettingsImport) << settings
+        << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes)
         << "FILE TRANSFER COMPLETED SUCCESSFULLY!" << true;
 }
 

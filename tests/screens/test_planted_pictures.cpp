@@ -21,6 +21,7 @@
 #include "support/dds_record_maker.h"
 #include "support/memory_bound.h"
 #include "platform/picture_file.h"
+#include "support/hostile_pictures.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
 #include "support/process_memory.h"
@@ -148,8 +149,8 @@ long growthVisitingEveryPage(bool atTheBound)
     f.writeFault("DDS_fault1", testsupport::ddsRecords(0, 20));
     f.writeFault("DDS_fault2", {});
     if (atTheBound) {
-        // A picture of the most pixels on a side (a few kB on disk).
-        const QByteArray largest = testsupport::png(platform::kMaxPictureSide, platform::kMaxPictureSide);
+        // The worst picture at every bound at once.
+        const QByteArray largest = testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
         for (const QString &path : picturePaths())
             if (!testsupport::RelocatedTree::write(path, largest))
                 return -1;
@@ -160,10 +161,18 @@ long growthVisitingEveryPage(bool atTheBound)
     const long base = statusKb("VmRSS:");
     MainWindow &w = f.open();
     access_codes::unlockMaintenance(access_codes::Code::Second);
+    QElapsedTimer took;
+    qint64 longestMs = 0;
+    const char *longest = "";
     for (const Opening &page : openings()) {
+        took.start();
         page.open(w);
         f.tick();
         w.grab();
+        if (took.elapsed() > longestMs) {
+            longestMs = took.elapsed();
+            longest = page.name;
+        }
         page.settle();
         if (pictures().bytes() > kPictureCacheBytes) {
             qWarning("the cache holds %lld bytes after %s", static_cast<long long>(pictures().bytes()), page.name);
@@ -174,6 +183,8 @@ long growthVisitingEveryPage(bool atTheBound)
     clickNamed(w, "home");
     f.tick();
     w.grab();
+    qInfo("the longest page opening: %s, %lld ms; copies shown kept: %lld kB", longest,
+          static_cast<long long>(longestMs), static_cast<long long>(pictures().shownBytes() / 1024));
     return statusKb("VmHWM:") - base;
 }
 
@@ -252,8 +263,8 @@ void TestPlantedPictures::everyPageShowsWhateverStandsAtItsPictures()
     }
 }
 
-// Every picture of the image folder at its bound at once (2048 x 2048
-// pixels, the most on a side), every page that shows pictures opened and
+// Every picture of the image folder at its worst at once (the worst PNG at
+// every bound: 4 MiB, 2048 x 2048 pixels), every page that shows pictures opened and
 // painted: what all pictures take together stays within its bound. The
 // same visit with the sample pictures is the measure of what the pages
 // take besides, after a first visit that makes what a first window makes

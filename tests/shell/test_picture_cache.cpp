@@ -157,6 +157,47 @@ private slots:
         QVERIFY(cache.bytes() <= kPictureCacheBytes);
     }
 
+    // Widgets that go from picture to picture (a lamp's states, a page
+    // shown again) among more pictures than the budget holds: each goes
+    // back to the copy it showed, at its size, and no file is read or
+    // decoded again (the files' new content shows that), while the
+    // pictures as read stay within the budget. A new generation of the
+    // cache (clear) reads them afresh.
+    void aPictureShownBeforeIsNotReadAgain()
+    {
+        constexpr int kPictures = 8; // 3 MiB each as read
+        const auto name = [](int i) { return QStringLiteral("state%1.png").arg(i); };
+        for (int i = 0; i < kPictures; ++i)
+            QVERIFY(plant(name(i), png(1024, 768, Qt::green)));
+        QLabel scaled;
+        QLabel part;
+        part.resize(200, 100);
+        QPushButton button;
+        const auto showEach = [&](QColor expected) {
+            for (int i = 0; i < kPictures; ++i) {
+                show::scaledPicture(&scaled, name(i), QSize(45, 42));
+                show::picture(&part, name(i));
+                show::icon(&button, name(i), QSize(37, 37));
+                for (const QPixmap &shown : {scaled.pixmap(), part.pixmap(),
+                                             button.icon().pixmap(QSize(37, 37))})
+                    if (shown.toImage().pixelColor(0, 0) != expected)
+                        return false;
+                if (pictures().bytes() > kPictureCacheBytes)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(showEach(Qt::green));
+        for (int i = 0; i < kPictures; ++i)
+            QVERIFY(plant(name(i), png(1024, 768, Qt::red)));
+        QVERIFY2(showEach(Qt::green), "a picture shown before was read again");
+        QVERIFY2(showEach(Qt::green), "a picture shown before was read again");
+        // What is kept for the widgets: their boxes' pixels a picture.
+        QVERIFY(pictures().shownBytes() <= kPictures * (45 * 42 + 200 * 100 + 37 * 28) * 4);
+        pictures().clear();
+        QVERIFY(showEach(Qt::red));
+    }
+
     // The refresh tick asks for the same pictures ten times a second: a
     // widget that shows what it is asked for already is left as it is, with
     // no read, even when the cache has let the picture go meanwhile. A new
@@ -185,10 +226,12 @@ private slots:
         QCOMPARE(label.pixmap().cacheKey(), labelKey);
         QCOMPARE(button.icon().cacheKey(), iconKey);
 
-        // Something else set meanwhile is noticed.
+        // Something else set meanwhile is noticed, and the picture shown
+        // again is the copy kept, not read again.
         label.setPixmap(QPixmap());
         show::picture(&label, QStringLiteral("lamp.png"));
-        QCOMPARE(label.pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(label.pixmap().cacheKey(), labelKey);
+        QCOMPARE(label.pixmap().toImage().pixelColor(0, 0), QColor(Qt::green));
 
         pictures().clear();
         QVERIFY(plant(QStringLiteral("lamp.png"), png(32, 32, Qt::blue)));

@@ -3,6 +3,8 @@
 // copy carries. One entry a line, paths relative to the tree's folder:
 //
 //   "a/b=text"     a regular file with that content
+//   "a/b=@png"     a regular file holding a one-pixel PNG (a real picture,
+//                  as the imports read it)
 //   "a/b/"         a folder
 //   "a/b->target"  a symbolic link (the target as written)
 //   "a/b|"         anything else: a pipe (made with mkfifo)
@@ -10,6 +12,7 @@
 // make() writes the entries (parents made as needed); snapshot() lists a
 // folder in the same form, sorted, never following a link.
 
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +23,26 @@
 #include <unistd.h>
 
 namespace testsupport::filetree {
+
+// A PNG of one transparent pixel, 67 bytes.
+inline const QByteArray &onePixelPng()
+{
+    static const QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
+                                  "\0\0\0\x0aIDAT\x78\x9c\x63\0\x01\0\0\x05\0\x01\x0d\x0a\x2d\xb4"
+                                  "\0\0\0\0IEND\xae\x42\x60\x82",
+                                  67);
+    return bytes;
+}
+
+inline QByteArray bytesOf(const QString &content)
+{
+    return content == QLatin1String("@png") ? onePixelPng() : content.toUtf8();
+}
+
+inline QString contentOf(const QByteArray &bytes)
+{
+    return bytes == onePixelPng() ? QStringLiteral("@png") : QString::fromUtf8(bytes);
+}
 
 inline bool make(const QString &folder, const QStringList &entries)
 {
@@ -38,7 +61,7 @@ inline bool make(const QString &folder, const QStringList &entries)
             return false;
         if (eq >= 0) {
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(entry.mid(eq + 1).toUtf8()) < 0)
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytesOf(entry.mid(eq + 1))) < 0)
                 return false;
         } else if (arrow >= 0) {
             if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(path).constData()) != 0)
@@ -79,7 +102,7 @@ inline QStringList snapshot(const QString &folder, const QStringList &leaveOut =
         } else if (S_ISREG(st.st_mode)) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            entries << name + QLatin1Char('=') + QString::fromUtf8(file.readAll());
+            entries << name + QLatin1Char('=') + contentOf(file.readAll());
         } else {
             entries << name + QLatin1Char('|');
         }
