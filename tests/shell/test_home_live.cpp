@@ -179,13 +179,13 @@ void TestHomeLive::silentControllerShowsNoDataOnTime()
     QVERIFY2(publishedAfterMs >= Mvb_Thread::kNoCycleNoDataMs, qPrintable(record));
     QVERIFY2(drawnByMs <= testsupport::promiseMs(3500), qPrintable(record));
     QCOMPARE(lines, 1);
-    // The no-data look, while the link still counts as in use.
+    // The page shows the no-data look.
     QTRY_COMPARE_WITH_TIMEOUT(ui.uprim_val->styleSheet(), QStringLiteral("color: #595959;"),
                               testsupport::scaledMs(5000));
     QCOMPARE(ui.vbat->styleSheet(), QStringLiteral("color: #595959;"));
     QCOMPARE(ui.panto->pixmap().cacheKey(), pictures().picture("panto_nomvb.png").cacheKey());
-    // Before the link counted as lost (which publishes the no-data image
-    // too, 12 s into the silence).
+    // The stall showed it, not the loss of the link (which publishes the
+    // no-data image too, 12 s into the silence).
     const int lost = firstLineWith(log.lines(), QStringLiteral("link lost"));
     QVERIFY2(lost < 0 || lost > firstLineWith(log.lines(), QStringLiteral("no cycle completed")), qPrintable(record));
     emulator.stop();
