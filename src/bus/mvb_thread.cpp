@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -58,38 +57,85 @@ private:
     const QThread &thread_;
 };
 
-// Calls `after` after every port access of the inner source: the bus
-// thread's watch over a cycle that stalls on the link.
+// The watch over a live cycle that stalls on the link: once no cycle has
+// completed for the bound, the screens get the no-data image, once until a
+// cycle completes. It is asked after every port access and, through the
+// link's wait watch, every 20 ms of each wait on the controller, so the
+// image comes when the bound passes, not at the end of the exchange in
+// progress (a reply timeout and a resynchronisation later). It acts only
+// while a live cycle runs: a bring-up's waits are no stalled cycle, and the
+// thread has published the no-data image for a lost link already. The bus
+// thread asks it, the image's only writer.
+class StallWatch {
+public:
+    explicit StallWatch(int boundMs) : boundMs_(boundMs) { sinceCycle_.start(); }
+
+    // The bound counts from here: a cycle completed, or a live pass begins
+    // after another kind of pass.
+    void restart()
+    {
+        sinceCycle_.restart();
+        shown_ = false;
+    }
+    // Runs one live cycle under the watch.
+    template <typename Cycle>
+    void watch(Cycle runCycle)
+    {
+        inCycle_ = true;
+        const auto notInCycle = qScopeGuard([this] { inCycle_ = false; });
+        runCycle();
+    }
+    void check()
+    {
+        if (!inCycle_ || shown_ || !sinceCycle_.hasExpired(boundMs_))
+            return;
+        markNoData(busImage());
+        publishImage();
+        shown_ = true;
+        // How long the screens had the last cycle's values: the program's
+        // own record of when the no-data image came.
+        qDebug().nospace() << "MVB: no cycle completed for " << sinceCycle_.elapsed()
+                           << " ms; the screens show no data";
+    }
+
+private:
+    const int boundMs_;
+    QElapsedTimer sinceCycle_;
+    bool shown_ = false;
+    bool inCycle_ = false;
+};
+
+// Asks the stall watch after every port access of the inner source.
 class WatchedPorts : public PortSource {
 public:
-    WatchedPorts(PortSource &inner, std::function<void()> after) : inner_(inner), after_(std::move(after)) {}
+    WatchedPorts(PortSource &inner, StallWatch &stall) : inner_(inner), stall_(stall) {}
 
     quint16 readSink(quint16 logAddr, quint16 fCode, quint16 *words) override
     {
         const quint16 result = inner_.readSink(logAddr, fCode, words);
-        after_();
+        stall_.check();
         return result;
     }
     void writeSource(quint16 logAddr, quint16 fCode, const quint16 *words) override
     {
         inner_.writeSource(logAddr, fCode, words);
-        after_();
+        stall_.check();
     }
     quint16 freshness(quint16 logAddr, quint16 fCode) override
     {
         const quint16 result = inner_.freshness(logAddr, fCode);
-        after_();
+        stall_.check();
         return result;
     }
     void releaseSources() override
     {
         inner_.releaseSources();
-        after_();
+        stall_.check();
     }
 
 private:
     PortSource &inner_;
-    std::function<void()> after_;
+    StallWatch &stall_;
 };
 
 void stepHeartbeat()
@@ -175,18 +221,12 @@ void Mvb_Thread::run()
 
     // A live cycle that waits on a failing link takes a second or more an
     // exchange: once no cycle has completed for noCycleNoDataMs_ the screens
-    // get the no-data image, once until a cycle completes. The link counts
-    // as lost by its own rule (12 s spent failing), later.
-    QElapsedTimer sinceCycle;
-    sinceCycle.start();
-    bool stallShown = false;
-    WatchedPorts watched(*source, [&] {
-        if (stallShown || !sinceCycle.hasExpired(noCycleNoDataMs_))
-            return;
-        markNoData(busImage());
-        publishImage();
-        stallShown = true;
-    });
+    // get the no-data image, within a wait slice of the bound. The link
+    // counts as lost by its own rule (12 s spent failing), later.
+    StallWatch stall(noCycleNoDataMs_);
+    siu_setWaitWatch([&stall] { stall.check(); });
+    const auto noWaitWatch = qScopeGuard([] { siu_setWaitWatch(nullptr); });
+    WatchedPorts watched(*source, stall);
     StopAwarePorts ports(watched, *this);
     BusCycle cycle(ports, stepsSet_ ? steps_ : standardBusCycleSteps());
     MVB_DDU_Simulation.store(0);
@@ -220,17 +260,14 @@ void Mvb_Thread::run()
             pauseDemonstration(cycle);
             break;
         case BusPass::Live:
-            if (last != BusPass::Live) {
-                sinceCycle.restart();
-                stallShown = false;
-            }
-            cycle.runLive(select);
+            if (last != BusPass::Live)
+                stall.restart();
+            stall.watch([&] { cycle.runLive(select); });
             // A cycle cut short by a stop request decoded no ports: keep
             // the last whole image.
             if (!isInterruptionRequested()) {
                 publishImage();
-                sinceCycle.restart();
-                stallShown = false;
+                stall.restart();
             }
             decoding = true;
             break;

@@ -8,7 +8,8 @@
 // chosen or no activated controller, idles for a short pause. A live or
 // demonstration pass ends by publishing the image it decoded; before the
 // first one, on entering an idle pass, and once a live cycle has taken
-// kNoCycleNoDataMs without completing, the thread publishes the no-data
+// kNoCycleNoDataMs without completing (when the bound passes, in the middle
+// of the exchange that waits then), the thread publishes the no-data
 // image instead, and while it idles it publishes again whenever the wheel
 // texts of that image change (a cab chosen, kept diameters read or saved).
 // The loop checks for an
@@ -47,7 +48,8 @@ public:
     // A live pass that has not completed a cycle for this long shows the
     // no-data image: the link's failed exchanges take a second or more
     // each, the loss comes only after 12 s of them, and the screens must
-    // not show the last values as live meanwhile.
+    // not show the last values as live meanwhile. The image comes within a
+    // wait slice (20 ms) of the bound, whatever exchange is in progress.
     static constexpr int kNoCycleNoDataMs = 3000;
     // How long the destructor waits for the loop to end: the exchange in
     // progress (its reply timeout) and the rest of a cycle without traffic.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -53,6 +54,9 @@ Clock::time_point deadlineFromNow(int milliseconds)
 // Asked between the slices of every wait; true ends the wait (the bus
 // thread's stop request). Set and read by the link's one thread only.
 bool (*waitAbandon)() = nullptr;
+// Called between the same slices (the bus thread's watch over a cycle that
+// stalls on the link, which acts while a wait goes on).
+std::function<void()> waitWatch;
 constexpr int kAbandonSliceMs = 20;
 
 // The run of failed exchanges in progress: how many, and the time the link
@@ -100,11 +104,12 @@ int waitFor(int fd, short events, Clock::time_point deadline)
         const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
             deadline - Clock::now());
         int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
-        if (waitAbandon) {
-            if (waitAbandon())
-                return -1;
+        if (waitWatch)
+            waitWatch();
+        if (waitAbandon && waitAbandon())
+            return -1;
+        if (waitAbandon || waitWatch)
             ms = std::min(ms, kAbandonSliceMs);
-        }
         pollfd p{fd, events, 0};
         ++stats.systemCalls;
         const int r = ::poll(&p, 1, ms);
@@ -694,6 +699,8 @@ void siu_Close()
 }
 
 void siu_setWaitAbandon(bool (*abandon)()) { waitAbandon = abandon; }
+
+void siu_setWaitWatch(std::function<void()> watch) { waitWatch = std::move(watch); }
 
 void siu_setGiveUpAfterFailingFor(int milliseconds) { giveUpAfterFailingMs = std::max(0, milliseconds); }
 

@@ -34,6 +34,7 @@
 #include "mvb/mvb_types.h"
 
 #include <cstddef>
+#include <functional>
 
 struct termios;
 
@@ -106,6 +107,12 @@ void siu_Close();
 // returns true the exchange in progress fails at once instead of waiting
 // out its reply timeout (the bus thread's stop request). nullptr: none.
 void siu_setWaitAbandon(bool (*abandon)());
+// Called at least every 20 ms of every wait of the link, on the link's
+// thread, before the abandon check: the bus thread's watch over a cycle
+// that stalls, which must act while an exchange is still waiting (the
+// no-data image is due 3 s after the last completed cycle, whatever
+// exchange is in progress then). It must not use the link. nullptr: none.
+void siu_setWaitWatch(std::function<void()> watch);
 
 // The run of failed exchanges in progress: how many in a row, and the
 // milliseconds the link spent failing in them, each from its start to its
