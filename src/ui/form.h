@@ -6,6 +6,8 @@
 #include "ui_mainwindow.h"
 
 // Builds the form's widgets into `window` and binds the window's slots named
-// on_<object>_<signal> to them by name. Call this rather than
+// on_<object>_<signal> to them by name, with the application drawn in the
+// form's widget style (ui/form_style.h), so the program, the screenshot tool
+// and the tests show one look on every platform. Call this rather than
 // Ui_MainWindow::setupUi, which is only compiled in main_form_setup.cpp.
 void setupMainForm(Ui_MainWindow &form, QMainWindow &window);

@@ -38,7 +38,8 @@ public:
         ok = sampletree::makeSampleTree(dir.path(), &error, 1);
         if (!ok)
             qWarning("%s", qPrintable(error));
-        ui.setupUi(&window);
+        // Built as the window builds it, in the form's widget style.
+        setupMainForm(ui, window);
         window.setFixedSize(1024, 768);
         window.show();
         // Every box of the form starts hidden, as the shell's start-up leaves it.

@@ -21,7 +21,8 @@ FormFixture::FormFixture()
     QString error;
     if (!sampletree::makeSampleTree(dir_.path(), &error, 1))
         qWarning("sample tree: %s", qPrintable(error));
-    ui_.setupUi(&window_);
+    // Built as the window builds it, in the form's widget style.
+    setupMainForm(ui_, window_);
     window_.setFixedSize(1024, 768);
     hidePages();
     window_.show();

@@ -189,7 +189,8 @@ void TestFormScreens::initTestCase()
 
     m_window = std::make_unique<QMainWindow>();
     m_ui = std::make_unique<Ui_MainWindow>();
-    m_ui->setupUi(m_window.get());
+    // Built as the window builds it, in the form's widget style.
+    setupMainForm(*m_ui, *m_window);
     applyFormImages(*m_ui);
     m_central = m_ui->centralWidget;
     QVERIFY(m_central);

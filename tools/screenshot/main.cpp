@@ -5,7 +5,8 @@
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  [--act tick:<table>:<row>] [--act wait:<ms>]
 //                  [--variables <count>] [--dds <count>] [--scenario <file>]
-//                  [--keypad-cab 1A|2A|1B|2B] [--fit] --out <file.png>
+//                  [--keypad-cab 1A|2A|1B|2B] [--fit] [--widget <name>]
+//                  --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
 // the program does. --live runs the MVB controller emulator with the
@@ -39,7 +40,9 @@
 // whose DDS store holds so many sample records (the tests' records), for
 // the diagnosis list with more rows than its view (--box Gdiagnostics,
 // then --act wait or the list's arrows). Runs on whatever Qt platform is set
-// (offscreen works). --fit prints the captions on show that are wider than
+// (offscreen works); the form is drawn in its own widget style on every
+// one (ui/form_style.h). --widget keeps only the named widget's part of the
+// window's picture (a page's box, say, without the clock that moves). --fit prints the captions on show that are wider than
 // their room (caption_fit.h), and after the picture every result text of the
 // imports, backups and exports that does not fit its message box or status
 // label (result_text_fit.h).
@@ -84,6 +87,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QRect>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTableWidget>
@@ -259,6 +263,9 @@ int main(int argc, char **argv)
     const QCommandLineOption fitOption(QStringLiteral("fit"),
                                        QStringLiteral("Print the captions on show that are wider than their room."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
+    const QCommandLineOption widgetOption(QStringLiteral("widget"),
+                                          QStringLiteral("Keep only this widget's part of the window's picture."),
+                                          QStringLiteral("name"));
     const QCommandLineOption actOption(QStringLiteral("act"),
                                        QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
                                        QStringLiteral("action"));
@@ -279,7 +286,7 @@ int main(int argc, char **argv)
                                              QStringLiteral("answer"));
     parser.addOptions({rootOption, boxOption, liveOption, demoOption, staleOption, clickOption, actOption,
                        riomOption, variablesOption, ddsOption, scenarioOption, keypadCabOption, fitOption,
-                       outOption});
+                       widgetOption, outOption});
     parser.process(app);
     if (!parser.isSet(rootOption) || !parser.isSet(outOption)) {
         std::fprintf(stderr, "ddu_screenshot: --root and --out are required\n");
@@ -489,7 +496,17 @@ int main(int argc, char **argv)
         if (parser.isSet(fitOption))
             for (const QString &clipped : clippedCaptions(window))
                 std::printf("clipped %s\n", qPrintable(clipped));
-        if (!window.grab().save(parser.value(outOption), "PNG")) {
+        QRect part = window.rect();
+        if (parser.isSet(widgetOption)) {
+            const auto *widget = window.findChild<QWidget *>(parser.value(widgetOption));
+            if (widget) {
+                part = QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            } else {
+                std::fprintf(stderr, "ddu_screenshot: no widget %s\n", qPrintable(parser.value(widgetOption)));
+                result = 1;
+            }
+        }
+        if (!window.grab(part).save(parser.value(outOption), "PNG")) {
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;
         }
