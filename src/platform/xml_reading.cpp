@@ -18,11 +18,13 @@ void raiseTooDeep(QXmlStreamReader &xml)
 // True (with an error raised on the reader) for a token that declares or
 // refers to an entity. Qt reports a reference it cannot resolve (a document
 // naming an external DTD) as an EntityReference token; with no expansion
-// allowed, a declared one it would expand is an error already.
+// allowed, a declared one it would expand is an error already. The DTD's
+// declarations are Qt's, not a search of its text: a comment or an
+// instruction in it may name "<!ENTITY" and declares nothing (the guard
+// refuses a real declaration before the parser sees it).
 bool refusedEntity(QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
 {
-    if (token == QXmlStreamReader::DTD
-        && (!xml.entityDeclarations().isEmpty() || xml.text().contains(QLatin1String("<!ENTITY")))) {
+    if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
         xml.raiseError(QStringLiteral("The document declares an entity"));
         return true;
     }

@@ -419,6 +419,12 @@ private slots:
                                  "<Ports><Port_Details id=\"p1\"><Port_No>1</Port_No></Port_Details></Ports>");
         QTest::newRow("a notation and an external DTD's name")
             << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\" [<!NOTATION png PUBLIC \"-//x//png\">]><r/>");
+        // A comment or an instruction inside the DTD is text the parser
+        // skips, whatever words it holds: no entity is declared.
+        QTest::newRow("a DTD comment naming an entity declaration")
+            << QByteArray("<!DOCTYPE r [<!-- <!ENTITY e \"x\"> was dropped --><!ELEMENT r ANY>]><r>x</r>");
+        QTest::newRow("a DTD instruction naming an entity declaration")
+            << QByteArray("<!DOCTYPE r [<?tool <!ENTITY e \"x\">?>]><r>x</r>");
         QTest::newRow("comments, CDATA, instructions and references")
             << declared("ISO-8859-1", "<!-- made by a tool --><?xml-stylesheet href=\"s.xsl\"?>"
                                       "<r><![CDATA[<a> & \xE9]]>&lt;&#233;&#x20AC;<!----><?p?></r>");

@@ -9,6 +9,8 @@
 #include "recorder/recorder_fixture.h"
 #include "support/fault_catalogue_writer.h"
 #include "support/fuzz_env.h"
+#include "support/memory_bound.h"
+#include "support/process_memory.h"
 
 #include "bus/energy_counters.h"
 #include "bus/port_list.h"
@@ -27,7 +29,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -36,13 +37,6 @@ using testsupport::envOr;
 constexpr qint64 kOversizeMax = 3 * 1024 * 1024; // a few megabytes at most
 constexpr qint64 kSmallFileLimitInTest = 16 * 1024;
 constexpr long kMemoryGrowthLimitKb = 768 * 1024;
-
-long peakRssKb()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 DDS_All_Variable sampleRecord(int ref)
 {
@@ -144,7 +138,7 @@ private slots:
             {faulthistory::historyPath(), historyDocument(), true},
         };
 
-        const long before = peakRssKb();
+        const long before = testsupport::statusKb("VmHWM:");
         for (int round = 0; round < rounds; ++round) {
             for (const Target &t : targets)
                 QVERIFY(writeContent(t, random));
@@ -152,8 +146,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        const long growth = peakRssKb() - before;
-        QVERIFY2(growth < kMemoryGrowthLimitKb, qPrintable(QString("peak memory grew by %1 kB").arg(growth)));
+        // The plain build's bound; under a sanitizer, whose own memory grows
+        // with what the readers allocate and free, only a runaway's.
+        const long growth = testsupport::statusKb("VmHWM:") - before;
+        QVERIFY2(growth < testsupport::runawayKb(kMemoryGrowthLimitKb),
+                 qPrintable(QString("peak memory grew by %1 kB").arg(growth)));
     }
 
 private:
