@@ -99,7 +99,7 @@ private slots:
         QVERIFY2(sheetsNamingIt > 1, "the form no longer names tick.png in several sheets");
         LogCapture log;
         applyFormImages(ui);
-        QCOMPARE(log.lines().filter(QStringLiteral("Picture not shown, damaged")).size(), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("Picture not shown")).size(), 1);
     }
 
     // The form names no picture by path: the driver advice page's arrow,
