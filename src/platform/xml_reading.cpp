@@ -1,6 +1,7 @@
 #include "platform/xml_reading.h"
 
 #include "platform/rate_limited_log.h"
+#include "platform/stop_request.h"
 
 #include <QDebug>
 #include <QHash>
@@ -59,6 +60,13 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
     // hundred thousand times would otherwise expand before the DTD's
     // token comes).
     xml.setEntityExpansionLimit(0);
+    // A read of a file at its bound takes a second or more of a loaded
+    // machine (16 MiB of a DDS catalogue): once the program stops, it ends
+    // at its next token, so no reader holds the stop past its budget.
+    if (stopRequested()) {
+        xml.raiseError(QStringLiteral("Read cut short: the program stops"));
+        return QXmlStreamReader::Invalid;
+    }
     const auto token = xml.readNext();
     // The guard stopped the bytes: once Qt has read every token before the
     // refused construct and met the early end, the refusal says why.

@@ -2,6 +2,7 @@
 // XML read without recursion, and stop signals turned into an event-loop
 // call.
 #include "platform/small_file.h"
+#include "platform/stop_request.h"
 #include "platform/stop_signals.h"
 #include "platform/xml_reading.h"
 
@@ -482,6 +483,27 @@ private slots:
         if (guarded.size() > expected.size() && guarded.last().startsWith(QLatin1String("StartElement a")))
             guarded.removeLast();
         QCOMPARE(guarded, expected);
+    }
+
+    // Once the program stops, a read ends at its next token with an error,
+    // whatever the document holds: the tokens read before stay read.
+    void aStopEndsTheReadAtItsNextToken()
+    {
+        QByteArray document = "<r>";
+        for (int i = 0; i < 1000; ++i)
+            document += "<a>x</a>";
+        document += "</r>";
+        XmlReader reader(document);
+        QXmlStreamReader &xml = reader.xml();
+        int depth = 0;
+        int tokens = 0;
+        while (tokens < 10 && !xml.atEnd() && readNextBounded(xml, depth) != QXmlStreamReader::Invalid)
+            ++tokens;
+        QCOMPARE(tokens, 10);
+        platform::requestStop(1000);
+        const auto withdraw = qScopeGuard([] { platform::withdrawStop(); });
+        QCOMPARE(readNextBounded(xml, depth), QXmlStreamReader::Invalid);
+        QVERIFY2(xml.errorString().contains(QLatin1String("stops")), qPrintable(xml.errorString()));
     }
 
     // A reader made past XmlReader reads no token, however it was made.
