@@ -133,11 +133,15 @@ public:
     // and the thread's retries through a stale path would drain its bytes.
     void disconnectPath() { QFile::remove(devicePath_); }
 
-    void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {})
+    // `noCycleBoundMs`, when given, replaces the no-data bound of a stalled
+    // cycle (before the thread starts).
+    void startThread(ControllerLink::Timing timing, BusCycleSteps steps = {}, int noCycleBoundMs = 0)
     {
         thread_ = std::make_unique<Mvb_Thread>();
         thread_->useSteps(std::move(steps));
         thread_->useLinkTiming(timing);
+        if (noCycleBoundMs > 0)
+            thread_->useNoCycleBound(noCycleBoundMs);
         thread_->start();
     }
 

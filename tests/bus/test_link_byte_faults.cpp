@@ -46,7 +46,12 @@ void TestLinkByteFaults::oneByteAstrayKeepsTheScreensLive()
 
     DDU_Select.store(3);
     controller::requestBringUp(true);
-    f.startThread(ControllerLink::Timing{});
+    // A lost byte costs one or two failed exchanges of a reply timeout each
+    // (about 2 s) plus the rest of the cycle, under the 3 s no-data bound on
+    // the board; a loaded machine stretches the rest of the cycle, so the
+    // bound stretches with the time scale here (1 on a quiet machine). The
+    // bound's own timing is checked on the home page's live test.
+    f.startThread(ControllerLink::Timing{}, {}, testsupport::scaledMs(Mvb_Thread::kNoCycleNoDataMs));
     QVERIFY2(Fixture::runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
 
     const unsigned long long failedBefore = siu_failedExchanges();
