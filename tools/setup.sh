@@ -5,6 +5,7 @@
 # desktop, and tigervnc-tools the vncpasswd that makes its password file;
 # qt6-qpa-plugins the vnc platform that is the fallback;
 # libsodium-dev checks and makes the signatures of software updates;
+# zlib1g-dev the inflater that bounds a picture's image data before Qt decodes it;
 # fonts-wine holds a Tahoma of the same widths as the board's, and
 # fonts-open-sans the stand-in for its "Ubuntu", so captions fit their boxes.)
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   qt6-qpa-plugins fonts-dejavu-core xvfb xauth
   tigervnc-standalone-server tigervnc-tools
-  libsodium-dev
+  libsodium-dev zlib1g-dev
   fonts-wine fonts-open-sans
 )
 
