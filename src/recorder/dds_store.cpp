@@ -25,6 +25,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <sys/stat.h>
 
@@ -55,6 +57,34 @@ struct Group {
     QSet<QString> unsynced;
 };
 thread_local Group group;
+
+// The counters as the bookkeeping on the disk holds them, once a write of
+// it succeeded (guarded by the store's lock). Forgotten as a write group
+// opens, so a group never trusts a file something else may have touched
+// since; within the group every write of the bookkeeping goes through here.
+struct BookkeepingOnDisk {
+    bool known = false;
+    std::array<int, 3> counts{};
+};
+BookkeepingOnDisk &onDiskLocked()
+{
+    static BookkeepingOnDisk disk;
+    return disk;
+}
+
+// Whether the bookkeeping on the disk counts at least what the counters
+// count now: every record written since is counted there already.
+bool countedOnDiskLocked()
+{
+    const BookkeepingOnDisk &disk = onDiskLocked();
+    if (!disk.known)
+        return false;
+    for (int i = 0; i < int(dds_info.size()); ++i) {
+        if (dds_info[i].load() > disk.counts[i])
+            return false;
+    }
+    return true;
+}
 
 // The DDS file the last record could not be written to (empty once a
 // record was written); guarded by the store's lock.
@@ -121,7 +151,7 @@ bool emptyFileLocked(const QString &path)
     return truncateSynced(file, 0);
 }
 
-QByteArray infoDocument()
+QByteArray infoDocument(const std::array<int, 3> &counts)
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -130,19 +160,29 @@ QByteArray infoDocument()
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("DDS_REFERENCE"));
     xml.writeStartElement(QStringLiteral("RTN"));
-    xml.writeTextElement(QStringLiteral("RefNumber"), QString::number(dds_info[DdsInfo::RefNumber].load()));
-    xml.writeTextElement(QStringLiteral("TotalDDS"), QString::number(dds_info[DdsInfo::TotalDDS].load()));
-    xml.writeTextElement(QStringLiteral("NewDDS"), QString::number(dds_info[DdsInfo::NewDDS].load()));
+    xml.writeTextElement(QStringLiteral("RefNumber"), QString::number(counts[DdsInfo::RefNumber]));
+    xml.writeTextElement(QStringLiteral("TotalDDS"), QString::number(counts[DdsInfo::TotalDDS]));
+    xml.writeTextElement(QStringLiteral("NewDDS"), QString::number(counts[DdsInfo::NewDDS]));
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
     return bytes;
 }
 
-bool infoWriteLocked()
+// Writes the bookkeeping: the counters, each `ahead` more (records that
+// may still follow in the write group, counted before they are written).
+bool infoWriteLocked(int ahead = 0)
 {
-    if (replaceFile(DDS_Reference_Dir(), infoDocument()))
+    std::array<int, 3> counts{};
+    for (int i = 0; i < int(counts.size()); ++i)
+        counts[i] = int(std::min<qint64>(qint64(dds_info[i].load()) + std::max(0, ahead),
+                                         std::numeric_limits<int>::max()));
+    BookkeepingOnDisk &disk = onDiskLocked();
+    if (replaceFile(DDS_Reference_Dir(), infoDocument(counts))) {
+        disk = {true, counts};
         return true;
+    }
+    disk.known = false;
     qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir();
     return false;
 }
@@ -458,16 +498,19 @@ void file_thread::DDS_INFO_Check()
 
 void file_thread::DDS_INFO_Write()
 {
-    // Written (and synced) before each record even inside a write group:
-    // after a power cut the bookkeeping then counts every record on the
-    // disk, so none is left out of the next export of new records.
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
         infoWriteLocked();
     });
 }
 
-file_thread::WriteGroup::WriteGroup() { ++group.depth; }
+file_thread::WriteGroup::WriteGroup()
+{
+    if (group.depth++ > 0)
+        return;
+    QMutexLocker lock(&storeMutex());
+    onDiskLocked().known = false;
+}
 
 file_thread::WriteGroup::~WriteGroup()
 {
@@ -478,6 +521,14 @@ file_thread::WriteGroup::~WriteGroup()
         for (const QString &path : std::as_const(group.unsynced))
             syncPath(path);
         group.unsynced.clear();
+        // The records are on the disk: the bookkeeping, written ahead for
+        // records that did not come, now counts what the files hold.
+        const BookkeepingOnDisk &disk = onDiskLocked();
+        bool exact = true;
+        for (int i = 0; i < int(dds_info.size()); ++i)
+            exact = exact && disk.counts[i] == dds_info[i].load();
+        if (disk.known && !exact)
+            infoWriteLocked();
     });
 }
 
@@ -524,24 +575,32 @@ void file_thread::DDS_Data_Write(const DDS_All_Variable &record)
     });
 }
 
-void file_thread::DDS_Record_Write(const DDS_All_Variable &record)
+void file_thread::DDS_Record_Write(const DDS_All_Variable &record, int recordsToFollow)
 {
-    guarded("Exception", [&record] {
+    guarded("Exception", [&record, recordsToFollow] {
         QMutexLocker lock(&storeMutex());
         for (auto &counter : dds_info)
             ++counter;
         DDS_All_Variable numbered = record;
         numbered.RefNumber = QString::number(dds_info[DdsInfo::RefNumber].load());
         // The bookkeeping first: after a power cut it never counts fewer
-        // records than the files hold.
-        infoWriteLocked();
+        // records than the files hold. In a write group it counts the
+        // records that may follow too, and is not written again while it
+        // counts this one: a drain of many records costs two writes of it,
+        // not one a record.
+        if (group.depth == 0)
+            infoWriteLocked();
+        else if (!countedOnDiskLocked())
+            infoWriteLocked(recordsToFollow);
         if (appendRecordLocked(numbered))
             return;
         // Not in the files: not counted either (its reference number stays
-        // used, so no two records ever share one).
+        // used, so no two records ever share one). A group's end writes the
+        // bookkeeping as the counters stand.
         --dds_info[DdsInfo::TotalDDS];
         --dds_info[DdsInfo::NewDDS];
-        infoWriteLocked();
+        if (group.depth == 0)
+            infoWriteLocked();
     });
 }
 

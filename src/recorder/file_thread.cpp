@@ -26,13 +26,14 @@ constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop r
 
 // Makes the record and has the store count and write it (its reference
 // number is given there, under the store's lock).
-void record(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue)
+// `recordsToFollow`: how many more records the drain may write after it.
+void record(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue, int recordsToFollow)
 {
     faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
     const DDS_All_Variable r = ddsrecord::recordOf(e, catalogue, 0, &answer);
     if (answer == faultcatalogue::Result::Unreadable)
         qDebug() << "unable to open xml file";
-    file_thread::DDS_Record_Write(r);
+    file_thread::DDS_Record_Write(r, recordsToFollow);
 }
 
 } // namespace
@@ -101,16 +102,19 @@ int file_thread::drainEvents(DdsEventRing &ring)
     WriteGroup group;
     DDS_File_Entry e;
     while (ring.pop(e)) {
+        const int waiting = ring.size();
         // One entry that fails is logged and left behind; the next goes on.
         platform::guarded([&] {
-            written += handleEvent(e);
+            written += handleEvent(e, waiting);
         });
     }
     return written;
 }
 
-int file_thread::handleEvent(const DDS_File_Entry &e)
+int file_thread::handleEvent(const DDS_File_Entry &e, int eventsWaiting)
 {
+    // The bookkeeping is written ahead for one record an event behind this
+    // one; a record beyond that (the power-off record) has it written again.
     if (e.State == 1) {
         const ddsrecord::CatalogueLookup catalogue = catalogueOfRole(DDU_Select.load());
         if (!catalogue)
@@ -124,13 +128,13 @@ int file_thread::handleEvent(const DDS_File_Entry &e)
         // run's power-off time first.
         if (e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime) {
             DDS_OFF_OneTime = true;
-            record(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue);
+            record(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue, eventsWaiting + 1);
             ++written;
         }
         Compare_Time_on = e.DateTimeOn;
         Compare_Processor_Name = e.MVBDev;
         Compare_Fault_Num = e.FaultNumber;
-        record(e, catalogue);
+        record(e, catalogue, eventsWaiting);
         return written + 1;
     }
     if (e.State == 0) {

@@ -54,7 +54,8 @@ public:
     // records written. A failing entry is logged and the drain goes on.
     static int drainEvents(DdsEventRing &ring = File_Details);
     // Handles one event; returns the number of records written (0, 1 or 2).
-    static int handleEvent(const DDS_File_Entry &e);
+    // `eventsWaiting`: the events still in the ring behind it.
+    static int handleEvent(const DDS_File_Entry &e, int eventsWaiting = 0);
 
     // ---- Recorder: events into records ----
     // The catalogue of the cab role (A for the roles 1 and 2, B for 3 and
@@ -68,10 +69,15 @@ public:
     // ---- DDS record store ----
     // Groups the store's writes of one drain on the calling thread: records
     // and patches reach the disk with one sync per file when the outermost
-    // group ends; the bookkeeping is still written before each record, so it
-    // never counts fewer records than the files hold. Events wait in memory
-    // for up to one pass anyway; syncing once per drain adds only the
-    // drain's own milliseconds to that window. Other threads are unaffected.
+    // group ends. The bookkeeping is written before the group's first
+    // record, counting also the records that may follow (DDS_Record_Write),
+    // again only for a record it does not count yet, and as the counters
+    // stand at the group's end once the records are synced: it never counts
+    // fewer records than the files hold, and a drain of a full ring costs a
+    // few syncs, not two a record (a stop waits for a drain in progress).
+    // Events wait in memory for up to one pass anyway; syncing once per
+    // drain adds only the drain's own milliseconds to that window. Other
+    // threads are unaffected.
     class WriteGroup {
     public:
         WriteGroup();
@@ -93,8 +99,10 @@ public:
     // written, then the record appended as DDS_Data_Write does. A reader of
     // the store (the export's snapshot) so never counts a record the files
     // do not hold yet, which it would mark exported without exporting it.
-    // A record that cannot be appended is not counted.
-    static void DDS_Record_Write(const DDS_All_Variable &record);
+    // A record that cannot be appended is not counted. `recordsToFollow`:
+    // how many more records the open write group may write after this one;
+    // the bookkeeping written for this record counts them too.
+    static void DDS_Record_Write(const DDS_All_Variable &record, int recordsToFollow = 0);
     // Patches the off time and ticks of the going fault's record and queues
     // the fault-gone row.
     static void DDS_Data_Update(const DdsGoingFault &going);

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QList>
 
 #include <cstdio>
 #include <cstring>
@@ -99,33 +100,54 @@ int main(int argc, char **argv)
     int seq = 1;
     // Disturbance counts are 16-bit and unique over all rounds (at most 30
     // rounds of at most 2000 faults), so each identifies its record.
+    // Faults come one to four at a time before a drain, as several come
+    // within one of the recorder's passes, so kills land inside drains of
+    // several records too.
+    QList<int> pending; // the faults (k) waiting for the drain
     for (int k = 1; k < 2000; ++k) {
         // A fault comes (never 91, which would add the power-off record).
-        const int disturbance = round * 2000 + k;
-        const int fault = 1 + k % 90;
+        const auto disturbanceOf = [round](int kOf) { return round * 2000 + kOf; };
+        const auto faultOf = [](int kOf) { return 1 + kOf % 90; };
         now += 1;
         platform::setFixedNow(QDateTime::fromSecsSinceEpoch(now));
-        publish(ports, seq, fault, true, disturbance, quint32(now));
+        publish(ports, seq, faultOf(k), true, disturbanceOf(k), quint32(now));
         seq = seq % 255 + 1;
         if (ddscapture::captureDdsEvents(ports, gate, work, image) != 1)
             return 4;
+        pending << k;
+        if (pending.size() < 1 + (k / 7) % 4 && k + 1 < 2000)
+            continue;
+
         const int file = DDS_File_No.load();
-        if (file_thread::Check_File_Size(file) == Max_DDS_NO - 1)
-            report("P " + QByteArray::number(file == 1 ? 2 : 1));
-        if (file_thread::drainEvents() != 1)
+        const int other = file == 1 ? 2 : 1;
+        const int before = file_thread::Check_File_Size(file);
+        const int n = int(pending.size());
+        // The record that fills the file rotates: the other file is emptied.
+        if (before + n >= Max_DDS_NO)
+            report("P " + QByteArray::number(other));
+        if (file_thread::drainEvents() != n)
             return 5;
-        report("R " + QByteArray::number(dds_info[DdsInfo::RefNumber].load()) + ' ' + QByteArray::number(file) + ' '
-               + QByteArray::number(disturbance));
+        const int last = dds_info[DdsInfo::RefNumber].load();
+        for (int j = 0; j < n; ++j) {
+            // The record that brings the file to its bound is its last (a
+            // file full already, left so by a cut rotation, takes one more).
+            const int into = j == 0 || before + j < Max_DDS_NO ? file : other;
+            report("R " + QByteArray::number(last - n + 1 + j) + ' ' + QByteArray::number(into) + ' '
+                   + QByteArray::number(disturbanceOf(pending[j])));
+        }
         if (DDS_File_No.load() != file)
             report("X " + QByteArray::number(DDS_File_No.load()));
 
         // Every third fault goes again.
-        if (k % 3 == 0) {
-            publish(ports, seq, fault, false, disturbance, quint32(now));
+        for (const int gone : std::as_const(pending)) {
+            if (gone % 3 != 0)
+                continue;
+            publish(ports, seq, faultOf(gone), false, disturbanceOf(gone), quint32(now));
             seq = seq % 255 + 1;
             ddscapture::captureDdsEvents(ports, gate, work, image);
             file_thread::drainEvents();
         }
+        pending.clear();
         DDS_Table_Update row;
         while (dds_table_update.pop(row)) {
             if (row.state == 2)

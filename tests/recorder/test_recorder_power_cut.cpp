@@ -202,7 +202,11 @@ private:
         for (auto it = ledger.byDisturbance.begin(); it != ledger.byDisturbance.end(); ++it) {
             const auto found = files[it->file].constFind(QString::number(it.key()));
             QVERIFY2(found != files[it->file].constEnd(),
-                     qPrintable(QString("record %1 missing from file %2").arg(it->ref).arg(it->file) + where));
+                     qPrintable(QString("record %1 missing from file %2 (%3 in the other)")
+                                    .arg(it->ref)
+                                    .arg(it->file)
+                                    .arg(files[3 - it->file].contains(QString::number(it.key())) ? "but" : "nor")
+                                + where));
             QCOMPARE(found->RefNumber, QString::number(it->ref));
             if (!it->timeOff.isEmpty())
                 QCOMPARE(found->DateTimeOff, it->timeOff);
