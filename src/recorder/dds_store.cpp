@@ -479,8 +479,10 @@ void file_thread::DDS_INFO_Check()
         QMutexLocker lock(&storeMutex());
         const int total = checkFileSizeLocked(3);
         dds_info[DdsInfo::TotalDDS] = total;
-        if (total < dds_info[DdsInfo::NewDDS])
-            dds_info[DdsInfo::NewDDS] = total;
+        // The document's count of new records, within what the files hold:
+        // never above them, and never below none (a negative count would
+        // keep the next records out of an export of new ones).
+        dds_info[DdsInfo::NewDDS] = std::clamp(dds_info[DdsInfo::NewDDS].load(), 0, total);
         if (total == 0) {
             dds_info[DdsInfo::RefNumber] = 0;
             dds_info[DdsInfo::NewDDS] = 0;

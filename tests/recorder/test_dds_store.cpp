@@ -243,6 +243,9 @@ private slots:
         QTest::addColumn<int>("fresh");
         QTest::newRow("both empty") << 0 << 0 << infoDoc(50, 50, 50) << 0 << 0 << 0;
         QTest::newRow("NewDDS clipped to the records") << 100 << 0 << infoDoc(100, 150, 150) << 100 << 100 << 100;
+        // A negative count would keep the next records out of an export of
+        // new ones until it climbed past zero.
+        QTest::newRow("NewDDS below zero: none new") << 10 << 0 << infoDoc(10, 10, -5) << 10 << 10 << 0;
         QTest::newRow("RefNumber from the last record") << 10 << 0 << infoDoc(3, 3, 2) << 10 << 10 << 2;
         QTest::newRow("right after a rotation: document's RefNumber") << 0 << 2000 << infoDoc(2000, 2000, 7) << 2000
                                                                       << 2000 << 7;
