@@ -59,12 +59,16 @@ struct Group {
 thread_local Group group;
 
 // The counters as the bookkeeping on the disk holds them, once a write of
-// it succeeded (guarded by the store's lock). Forgotten as a write group
-// opens, so a group never trusts a file something else may have touched
-// since; within the group every write of the bookkeeping goes through here.
+// it succeeded (guarded by the store's lock). Forgotten as the first write
+// group opens (no other is open on any thread), so a drain never trusts a
+// file something else may have touched since; while groups are open every
+// write of the bookkeeping goes through here. A group opening on another
+// thread meanwhile forgets nothing: the open one's end still finds the
+// bookkeeping it wrote ahead and writes it as the counters stand.
 struct BookkeepingOnDisk {
     bool known = false;
     std::array<int, 3> counts{};
+    int openGroups = 0; // outermost write groups open, on all threads
 };
 BookkeepingOnDisk &onDiskLocked()
 {
@@ -179,7 +183,8 @@ bool infoWriteLocked(int ahead = 0)
                                          std::numeric_limits<int>::max()));
     BookkeepingOnDisk &disk = onDiskLocked();
     if (replaceFile(DDS_Reference_Dir(), infoDocument(counts))) {
-        disk = {true, counts};
+        disk.known = true;
+        disk.counts = counts;
         return true;
     }
     disk.known = false;
@@ -511,15 +516,19 @@ file_thread::WriteGroup::WriteGroup()
     if (group.depth++ > 0)
         return;
     QMutexLocker lock(&storeMutex());
-    onDiskLocked().known = false;
+    BookkeepingOnDisk &disk = onDiskLocked();
+    if (disk.openGroups++ == 0)
+        disk.known = false;
 }
 
 file_thread::WriteGroup::~WriteGroup()
 {
     if (--group.depth > 0)
         return;
+    // One hold of the lock: a group opening on another thread waits for
+    // this end's write rather than making it forget the bookkeeping first.
+    QMutexLocker lock(&storeMutex());
     guarded("Exception", [] {
-        QMutexLocker lock(&storeMutex());
         for (const QString &path : std::as_const(group.unsynced))
             syncPath(path);
         group.unsynced.clear();
@@ -532,6 +541,7 @@ file_thread::WriteGroup::~WriteGroup()
         if (disk.known && !exact)
             infoWriteLocked();
     });
+    --onDiskLocked().openGroups;
 }
 
 namespace {

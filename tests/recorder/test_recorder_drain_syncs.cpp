@@ -6,13 +6,18 @@
 // (its own definition stands in for the C library's) and, at each one,
 // checks that the bookkeeping on the disk counts every record the DDS files
 // hold, as it must after a power cut at that moment.
+#include "recorder/dds_record.h"
+#include "recorder/dds_store.h"
 #include "recorder/fault_catalogue.h"
 #include "recorder_fixture.h"
 #include "support/fault_catalogue_writer.h"
 
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <dlfcn.h>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -20,14 +25,53 @@ namespace {
 int syncs = 0;
 bool checkingSyncs = false;
 QStringList syncFaults;
+// Records of a disturbance count from this one on are new (not exported).
+int newFromDisturbance = 0;
+// Whether the bookkeeping must count each of them as new: a rotation with
+// more new records than a file holds lowers NewDDS by a file's records,
+// however many new ones the emptied file held; then only the newest record
+// must be among the new ones.
+bool everyNewCounted = true;
 
-// Whole records in both DDS files (a missing file holds none).
+// Whole records in both DDS files (a missing file, or anything but a
+// regular file at its name, holds none).
 int recordsOnDisk()
 {
     qint64 bytes = 0;
-    for (int number : {1, 2})
-        bytes += std::max<qint64>(0, RecorderFixture::size(DDS_File_Path(number)));
+    for (int number : {1, 2}) {
+        if (QFileInfo(DDS_File_Path(number)).isFile())
+            bytes += std::max<qint64>(0, RecorderFixture::size(DDS_File_Path(number)));
+    }
     return int(bytes / Max_DDS_Char);
+}
+
+// What the DDS files hold: the newest reference number and how many of
+// their records are new.
+struct HeldRecords {
+    int newest = 0;
+    bool newestIsNew = false;
+    int fresh = 0;
+};
+HeldRecords heldRecords()
+{
+    HeldRecords held;
+    for (int number : {1, 2}) {
+        if (!QFileInfo(DDS_File_Path(number)).isFile())
+            continue;
+        const QByteArray bytes = RecorderFixture::read(DDS_File_Path(number));
+        for (qsizetype at = 0; at + Max_DDS_Char <= bytes.size(); at += Max_DDS_Char) {
+            DDS_All_Variable v;
+            if (!ddsrecord::parse(bytes.mid(at, Max_DDS_Char), &v))
+                continue;
+            const bool fresh = v.DisturbanceCounter.toInt() >= newFromDisturbance;
+            if (v.RefNumber.toInt() > held.newest) {
+                held.newest = v.RefNumber.toInt();
+                held.newestIsNew = fresh;
+            }
+            held.fresh += fresh;
+        }
+    }
+    return held;
 }
 
 // The counters of the bookkeeping as it stands on the disk.
@@ -46,18 +90,80 @@ QHash<QString, int> bookkeepingOnDisk()
 }
 
 // A power cut at this sync keeps the files as they stand: the bookkeeping
-// must count each record they hold, and count it as new.
+// must count each record they hold, each new one as new (the newest at
+// least: an export of new records takes it), and number past the newest.
 void checkAtSync()
 {
     const int records = recordsOnDisk();
+    const HeldRecords held = heldRecords();
     const QHash<QString, int> kept = bookkeepingOnDisk();
-    if (records > kept.value("TotalDDS") || records > kept.value("NewDDS") || records > kept.value("RefNumber"))
-        syncFaults << QStringLiteral("%1 records on the disk, the bookkeeping counts %2 (new %3, last number %4)")
+    const int ref = kept.value("RefNumber");
+    const int fresh = kept.value("NewDDS");
+    if (records > kept.value("TotalDDS") || records > ref || held.newest > ref
+        || (everyNewCounted && held.fresh > fresh) || (held.newestIsNew && ref - fresh >= held.newest))
+        syncFaults << QStringLiteral("%1 records on the disk (%2 new, the newest %3), the bookkeeping counts %4 "
+                                     "(new %5, last number %6)")
                           .arg(records)
+                          .arg(held.fresh)
+                          .arg(held.newest)
                           .arg(kept.value("TotalDDS"))
                           .arg(kept.value("NewDDS"))
                           .arg(kept.value("RefNumber"));
 }
+
+// The bookkeeping on the disk as the counters stand.
+QString bookkeepingAgainstCounters()
+{
+    const QHash<QString, int> kept = bookkeepingOnDisk();
+    return QStringLiteral("on the disk %1/%2/%3, counters %4/%5/%6 (RefNumber/TotalDDS/NewDDS)")
+        .arg(kept.value("RefNumber"))
+        .arg(kept.value("TotalDDS"))
+        .arg(kept.value("NewDDS"))
+        .arg(dds_info[DdsInfo::RefNumber].load())
+        .arg(dds_info[DdsInfo::TotalDDS].load())
+        .arg(dds_info[DdsInfo::NewDDS].load());
+}
+
+bool bookkeepingEqualsCounters()
+{
+    const QHash<QString, int> kept = bookkeepingOnDisk();
+    return kept.value("RefNumber") == dds_info[DdsInfo::RefNumber].load()
+        && kept.value("TotalDDS") == dds_info[DdsInfo::TotalDDS].load()
+        && kept.value("NewDDS") == dds_info[DdsInfo::NewDDS].load();
+}
+
+// Runs `work` on a thread of its own and waits for it to end.
+bool onAnotherThread(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    return thread->wait(QDeadlineTimer(testsupport::scaledMs(30000)));
+}
+
+DDS_All_Variable recordOf(int disturbance)
+{
+    DDS_All_Variable r;
+    r.FaultNumber = "5";
+    r.DateTimeOn = "01/02/2023 10:00:00";
+    r.DisturbanceCounter = QString::number(disturbance);
+    return r;
+}
+
+// `count` records numbered from `firstRef`, each of its number as its
+// disturbance count.
+QByteArray oldRecords(int count, int firstRef)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        DDS_All_Variable v = recordOf(firstRef + i);
+        v.RefNumber = QString::number(firstRef + i);
+        bytes += ddsrecord::build(v);
+    }
+    return bytes;
+}
+
+// What happens elsewhere in the program while a drain goes on.
+enum class Meanwhile { Nothing, ExportMarked, AllDeleted, OtherEmptyDrain, OtherDrain, NestedGroup, AppendFails };
 
 DDS_File_Entry faultEvent(int fault, int state, int disturbance)
 {
@@ -80,6 +186,8 @@ DDS_File_Entry faultEvent(int fault, int state, int disturbance)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Meanwhile)
+
 // Every sync of the program comes here: counted, checked, then made.
 extern "C" int fsync(int fd)
 {
@@ -99,6 +207,8 @@ class RecorderDrainSyncsTest : public QObject {
     // Drains what is queued, counting its syncs and checking the disk at each.
     int drainCountingSyncs()
     {
+        newFromDisturbance = 0;
+        everyNewCounted = true;
         syncs = 0;
         syncFaults.clear();
         checkingSyncs = true;
@@ -160,6 +270,111 @@ private slots:
         QCOMPARE(kept.value("RefNumber"), 1 + records);
         QCOMPARE(kept.value("TotalDDS"), 1 + records);
         QCOMPARE(kept.value("NewDDS"), 1 + records);
+    }
+
+    // Whatever other writers of the store do during a drain (the export's
+    // marking and the deletion on the GUI thread, a drain on another
+    // thread, a nested group, records that cannot be appended, a rotation
+    // with new records in both files), at every sync the bookkeeping counts
+    // what the files hold, and after the drain it equals the counters.
+    void theBookkeepingHoldsWhateverHappensMeanwhile_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::addColumn<int>("filled"); // records in the current file; the older one full when any
+        QTest::newRow("an export marks the records so far") << Meanwhile::ExportMarked << 0;
+        QTest::newRow("every record is deleted") << Meanwhile::AllDeleted << 0;
+        QTest::newRow("another thread drains an empty ring") << Meanwhile::OtherEmptyDrain << 0;
+        QTest::newRow("another thread drains a fault") << Meanwhile::OtherDrain << 0;
+        QTest::newRow("a nested group writes a record") << Meanwhile::NestedGroup << 0;
+        QTest::newRow("the first records cannot be appended") << Meanwhile::AppendFails << 0;
+        QTest::newRow("the current file fills and rotates") << Meanwhile::Nothing << Max_DDS_NO - 2;
+        QTest::newRow("a rotation and an export") << Meanwhile::ExportMarked << Max_DDS_NO - 2;
+        QTest::newRow("a rotation and another thread's empty drain") << Meanwhile::OtherEmptyDrain << Max_DDS_NO - 2;
+    }
+    void theBookkeepingHoldsWhateverHappensMeanwhile()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        QFETCH(int, filled);
+        if (filled > 0) {
+            // The older file 2 full, the current file 1 nearly; 2500 new
+            // records, so the rotation leaves 500 and more of them new.
+            fx.write(DDS_File_Path(2), oldRecords(Max_DDS_NO, 1));
+            fx.write(DDS_File_Path(1), oldRecords(filled, Max_DDS_NO + 1));
+            const int total = Max_DDS_NO + filled;
+            fx.write(DDS_Reference_Dir(), QStringLiteral("<DDS_REFERENCE><RTN><RefNumber>%1</RefNumber><TotalDDS>%1"
+                                                         "</TotalDDS><NewDDS>2500</NewDDS></RTN></DDS_REFERENCE>")
+                                              .arg(total)
+                                              .toUtf8());
+            file_thread::Read_DDS_File();
+            file_thread::DDS_INFO_Read();
+            file_thread::DDS_INFO_Check();
+            QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 2500);
+        }
+        if (meanwhile == Meanwhile::AppendFails)
+            QVERIFY(QDir().mkpath(DDS_File_Path(1))); // a folder where the current file belongs
+
+        constexpr int kRecords = 6;
+        constexpr int kGoings = 2; // events in the ring behind the faults that bring no record
+        int disturbance = 10000; // past every record there
+        syncs = 0;
+        syncFaults.clear();
+        // The newest 2500 of the records there are new.
+        newFromDisturbance = filled > 0 ? Max_DDS_NO + filled - 2500 + 1 : disturbance;
+        everyNewCounted = filled == 0;
+        checkingSyncs = true;
+        {
+            file_thread::WriteGroup drain;
+            for (int i = 0; i < kRecords; ++i) {
+                file_thread::DDS_Record_Write(recordOf(disturbance++), kRecords + kGoings - 1 - i);
+                // Meanwhile: after the drain's second record, and after its
+                // last before the drain ends.
+                if (i != 1 && i != kRecords - 1)
+                    continue;
+                const bool first = i == 1;
+                switch (meanwhile) {
+                case Meanwhile::Nothing:
+                    break;
+                case Meanwhile::ExportMarked: {
+                    const ddsstore::Snapshot exported = ddsstore::snapshot();
+                    newFromDisturbance = disturbance;
+                    QVERIFY(onAnotherThread([&] { QVERIFY(ddsstore::markExported(exported.newCount)); }));
+                    break;
+                }
+                case Meanwhile::AllDeleted:
+                    // Not checked inside: the deletion zeroes the bookkeeping
+                    // before it empties the files, so a cut there leaves
+                    // records the maintainer deleted, counted as not new.
+                    QVERIFY(onAnotherThread([] {
+                        checkingSyncs = false;
+                        QVERIFY(file_thread::DDS_Delete_All());
+                        checkingSyncs = true;
+                    }));
+                    break;
+                case Meanwhile::OtherEmptyDrain:
+                case Meanwhile::OtherDrain: {
+                    auto ring = std::make_unique<DdsEventRing>();
+                    if (meanwhile == Meanwhile::OtherDrain)
+                        QVERIFY(ring->push(faultEvent(5, 1, 20000 + i)));
+                    const int expected = meanwhile == Meanwhile::OtherDrain ? 1 : 0;
+                    QVERIFY(onAnotherThread([&] { QCOMPARE(file_thread::drainEvents(*ring), expected); }));
+                    break;
+                }
+                case Meanwhile::NestedGroup: {
+                    file_thread::WriteGroup nested;
+                    file_thread::DDS_Record_Write(recordOf(30000 + i), 0);
+                    break;
+                }
+                case Meanwhile::AppendFails:
+                    if (first)
+                        QVERIFY(QDir(DDS_File_Path(1)).removeRecursively());
+                    break;
+                }
+            }
+        }
+        checkingSyncs = false;
+        QVERIFY2(syncFaults.isEmpty(), qPrintable(syncFaults.join('\n')));
+        QVERIFY2(bookkeepingEqualsCounters(), qPrintable(bookkeepingAgainstCounters()));
+        QCOMPARE(dds_info[DdsInfo::TotalDDS].load(), recordsOnDisk());
     }
 
     // Records written outside a drain (one at a time) keep the bookkeeping
