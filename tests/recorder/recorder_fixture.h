@@ -21,6 +21,28 @@
 
 using testsupport::kFixedNow;
 
+// A diagnostic event as the bus thread queues it for the recorder: one
+// fault of `processor` coming (state 1) or going (state 0).
+inline DDS_File_Entry faultEvent(int fault, int state = 1, const QString &processor = "FLG1",
+                                 const QString &time = "01/02/2023 10:00:00", const QString &disturbance = "3")
+{
+    DDS_File_Entry e;
+    e.SeqNumber = "7";
+    e.MVBDevID = "20";
+    e.EnvData = "1,2";
+    e.NumFaults = 1;
+    e.State = state;
+    e.DateTimeOn = time;
+    e.DisturbanceCounter = disturbance;
+    e.TicksOn = "258";
+    e.LimitValue = "1";
+    e.EnvNumWords = "2";
+    e.EnvNumBlocks = "1";
+    e.FaultNumber = QString::number(fault);
+    e.MVBDev = processor;
+    return e;
+}
+
 class RecorderFixture {
 public:
     void setUp()

@@ -10,26 +10,6 @@
 
 namespace {
 
-DDS_File_Entry ev(int fault, int state = 1, const QString &processor = "FLG1",
-                     const QString &time = "01/02/2023 10:00:00", const QString &disturbance = "3")
-{
-    DDS_File_Entry e;
-    e.SeqNumber = "7";
-    e.MVBDevID = "20";
-    e.EnvData = "1,2";
-    e.NumFaults = 1;
-    e.State = state;
-    e.DateTimeOn = time;
-    e.DisturbanceCounter = disturbance;
-    e.TicksOn = "258";
-    e.LimitValue = "1";
-    e.EnvNumWords = "2";
-    e.EnvNumBlocks = "1";
-    e.FaultNumber = QString::number(fault);
-    e.MVBDev = processor;
-    return e;
-}
-
 void queue(std::initializer_list<DDS_File_Entry> events)
 {
     for (const auto &e : events)
@@ -87,7 +67,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(QString, tag);
         DDU_Select = role;
-        queue({ev(5)});
+        queue({faultEvent(5)});
         QCOMPARE(file_thread::drainEvents(), tag.isEmpty() ? 0 : 1);
         QVERIFY(File_Details.empty()); // consumed either way
         const auto records = stored();
@@ -138,7 +118,7 @@ private slots:
     void faultMissingFromTheCatalogueKeepsItsNumber()
     {
         DDU_Select = 3;
-        queue({ev(42, 1, "STB2")});
+        queue({faultEvent(42, 1, "STB2")});
         file_thread::drainEvents();
         const auto r = stored().value(0);
         QCOMPARE(r.FaultNumber, QString("42"));
@@ -148,7 +128,7 @@ private slots:
             QVERIFY(text.isEmpty());
 
         // With its number kept, the fault's going finds the record.
-        queue({ev(42, 0, "STB2", "01/02/2023 10:05:00")});
+        queue({faultEvent(42, 0, "STB2", "01/02/2023 10:05:00")});
         file_thread::drainEvents();
         QCOMPARE(stored().value(0).DateTimeOff, QString("01/02/2023 10:05:00"));
     }
@@ -157,7 +137,7 @@ private slots:
     {
         QVERIFY(QFile::remove(DDS_Catalogue_B_Dir()));
         DDU_Select = 4;
-        queue({ev(5)});
+        queue({faultEvent(5)});
         QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
         QCOMPARE(file_thread::drainEvents(), 1);
         QCOMPARE(stored().value(0).FaultNumber, QString("5"));
@@ -179,7 +159,7 @@ private slots:
             QCOMPARE(faultcatalogue::lookup(DDS_Catalogue_B_Dir(), "FLG1", "0", &e), faultcatalogue::Result::Unreadable);
 
         DDU_Select = 3;
-        queue({ev(5)});
+        queue({faultEvent(5)});
         QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
         QCOMPARE(file_thread::drainEvents(), 1);
         QCOMPARE(stored().value(0).FaultNumber, QString("5"));
@@ -267,7 +247,7 @@ private slots:
                  "<A_KRV_DDS><PROC>FLG1</PROC><STNR>5</STNR><SUB>second record</SUB></A_KRV_DDS>"
                  "</Root>");
         DDU_Select = 3;
-        queue({ev(5)});
+        queue({faultEvent(5)});
         file_thread::drainEvents();
         const auto r = stored().value(0);
         QCOMPARE(r.SUB, QString("later"));
@@ -280,10 +260,10 @@ private slots:
     void aChangedCatalogueIsReadAgain()
     {
         DDU_Select = 3;
-        queue({ev(5)});
+        queue({faultEvent(5)});
         file_thread::drainEvents();
         QVERIFY(testcatalogue::write(DDS_Catalogue_B_Dir(), {testcatalogue::entry("FLG1", 5, "new catalogue, longer:")}));
-        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:01")});
+        queue({faultEvent(5, 1, "FLG1", "01/02/2023 10:00:01")});
         file_thread::drainEvents();
         QCOMPARE(stored().value(1).SUB, testcatalogue::entry("FLG1", 5, "new catalogue, longer:").SUB);
     }
@@ -307,11 +287,11 @@ private slots:
     void repetitionIsSuppressed()
     {
         DDU_Select = 3;
-        queue({ev(5), ev(5)});
+        queue({faultEvent(5), faultEvent(5)});
         QCOMPARE(file_thread::drainEvents(), 1);
-        queue({ev(6), ev(5)}); // after a different fault it counts again
+        queue({faultEvent(6), faultEvent(5)}); // after a different fault it counts again
         QCOMPARE(file_thread::drainEvents(), 2);
-        queue({ev(5, 1, "FLG2"), ev(5, 1, "FLG2", "01/02/2023 10:00:01")});
+        queue({faultEvent(5, 1, "FLG2"), faultEvent(5, 1, "FLG2", "01/02/2023 10:00:01")});
         QCOMPARE(file_thread::drainEvents(), 2);
         QCOMPARE(stored().size(), 5);
         QCOMPARE(info(0), 5);
@@ -322,7 +302,7 @@ private slots:
         const quint32 off = 1690000000; // 22/07/2023
         datetime_linux_Read = off;
         DDU_Select = 3;
-        queue({ev(91)});
+        queue({faultEvent(91)});
         QCOMPARE(file_thread::drainEvents(), 2);
         auto records = stored();
         QCOMPARE(records.size(), 2);
@@ -339,7 +319,7 @@ private slots:
         QCOMPARE(info(1), 2);
         QCOMPARE(info(2), 2);
 
-        queue({ev(91, 1, "FLG1", "01/02/2023 11:00:00")});
+        queue({faultEvent(91, 1, "FLG1", "01/02/2023 11:00:00")});
         QCOMPARE(file_thread::drainEvents(), 1);
         QCOMPARE(stored().last().FaultNumber, QString("91"));
     }
@@ -348,7 +328,7 @@ private slots:
     {
         datetime_linux_Read = 1514764799; // not after 2017
         DDU_Select = 4;
-        queue({ev(91)});
+        queue({faultEvent(91)});
         file_thread::drainEvents();
         QCOMPARE(stored().value(0).DateTimeOn, fx.human(kFixedNow));
     }
@@ -356,10 +336,10 @@ private slots:
     void fault91DroppedWithoutCabKeepsThePowerOffRecord()
     {
         datetime_linux_Read = 1690000000;
-        queue({ev(91)});
+        queue({faultEvent(91)});
         QCOMPARE(file_thread::drainEvents(), 0);
         DDU_Select = 3;
-        queue({ev(91, 1, "FLG1", "01/02/2023 10:00:05")});
+        queue({faultEvent(91, 1, "FLG1", "01/02/2023 10:00:05")});
         QCOMPARE(file_thread::drainEvents(), 2);
         QCOMPARE(stored().value(0).FaultNumber, QString("117"));
     }
@@ -382,11 +362,11 @@ private slots:
         other.ProcessorName = "FLG1"; // another processor's name that equals the code
         QVERIFY(testcatalogue::write(role == 3 ? DDS_Catalogue_B_Dir() : DDS_Catalogue_A_Dir(), {named, other}));
         DDU_Select = role;
-        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:00", "9"), ev(5, 1, "STB2", "01/02/2023 10:00:01", "9")});
+        queue({faultEvent(5, 1, "FLG1", "01/02/2023 10:00:00", "9"), faultEvent(5, 1, "STB2", "01/02/2023 10:00:01", "9")});
         QCOMPARE(file_thread::drainEvents(), 2);
         QCOMPARE(stored().value(0).ProcessorName, QString("Traction converter 1"));
 
-        queue({ev(5, 0, "FLG1", "01/02/2023 10:30:00", "9")});
+        queue({faultEvent(5, 0, "FLG1", "01/02/2023 10:30:00", "9")});
         file_thread::drainEvents();
         QCOMPARE(stored().value(0).DateTimeOff, QString("01/02/2023 10:30:00"));
         QCOMPARE(stored().value(1).DateTimeOff, QString(19, ' ')); // the other processor's fault stays
@@ -400,16 +380,16 @@ private slots:
     void goingFaultPatchesWhateverTheRole()
     {
         DDU_Select = 3;
-        queue({ev(5, 1, "FLG1", "01/02/2023 10:00:00", "9")});
+        queue({faultEvent(5, 1, "FLG1", "01/02/2023 10:00:00", "9")});
         file_thread::drainEvents();
         DDS_Table_Update row;
         QVERIFY(dds_table_update.pop(row));
         QCOMPARE(row.state, 1);
 
         DDU_Select = 0;
-        DDS_File_Entry going = ev(5, 0, "FLG1", "01/02/2023 10:30:00", "9");
+        DDS_File_Entry going = faultEvent(5, 0, "FLG1", "01/02/2023 10:30:00", "9");
         going.TicksOn = "4242";
-        queue({going, ev(5, 2)}); // state 2 is neither: skipped
+        queue({going, faultEvent(5, 2)}); // state 2 is neither: skipped
         QCOMPARE(file_thread::drainEvents(), 0);
         const auto r = stored().value(0);
         QCOMPARE(r.DateTimeOff, QString("01/02/2023 10:30:00"));
@@ -426,11 +406,11 @@ private slots:
         // place): that record is lost and logged, the others are written.
         DDU_Select = 3;
         QVERIFY(QDir().mkpath(DDS_File_Path(1)));
-        queue({ev(5)});
+        queue({faultEvent(5)});
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unable to open DDS Fault file .*DDS_fault1"));
         file_thread::drainEvents();
         QVERIFY(QDir().rmdir(DDS_File_Path(1)));
-        queue({ev(6), ev(7)});
+        queue({faultEvent(6), faultEvent(7)});
         file_thread::drainEvents();
         const auto records = stored();
         QCOMPARE(records.size(), 2);

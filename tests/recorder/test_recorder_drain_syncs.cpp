@@ -165,23 +165,11 @@ QByteArray oldRecords(int count, int firstRef)
 // What happens elsewhere in the program while a drain goes on.
 enum class Meanwhile { Nothing, ExportMarked, AllDeleted, OtherEmptyDrain, OtherDrain, NestedGroup, AppendFails };
 
-DDS_File_Entry faultEvent(int fault, int state, int disturbance)
+// Fault `fault` of FLG1 with its own disturbance count and time on.
+DDS_File_Entry numberedFault(int fault, int state, int disturbance)
 {
-    DDS_File_Entry e;
-    e.SeqNumber = "7";
-    e.MVBDevID = "20";
-    e.EnvData = "1,2";
-    e.NumFaults = 1;
-    e.State = state;
-    e.DateTimeOn = QStringLiteral("01/02/2023 10:%1:00").arg(disturbance % 60, 2, 10, QLatin1Char('0'));
-    e.DisturbanceCounter = QString::number(disturbance);
-    e.TicksOn = "258";
-    e.LimitValue = "1";
-    e.EnvNumWords = "2";
-    e.EnvNumBlocks = "1";
-    e.FaultNumber = QString::number(fault);
-    e.MVBDev = "FLG1";
-    return e;
+    const QString timeOn = QStringLiteral("01/02/2023 10:%1:00").arg(disturbance % 60, 2, 10, QLatin1Char('0'));
+    return faultEvent(fault, state, "FLG1", timeOn, QString::number(disturbance));
 }
 
 } // namespace
@@ -248,7 +236,7 @@ private slots:
         QFETCH(int, records);
 
         // One record alone, as the unit writes a single fault.
-        QVERIFY(File_Details.push(faultEvent(5, 1, 1)));
+        QVERIFY(File_Details.push(numberedFault(5, 1, 1)));
         const int oneRecord = drainCountingSyncs();
         QVERIFY2(syncFaults.isEmpty(), qPrintable(syncFaults.join('\n')));
         QCOMPARE(recordsOnDisk(), 1);
@@ -258,7 +246,7 @@ private slots:
             if (kind == 'n')
                 ++disturbance;
             const int fault = kind == '9' ? 91 : 5;
-            QVERIFY(File_Details.push(faultEvent(fault, kind == 'g' ? 0 : 1, disturbance)));
+            QVERIFY(File_Details.push(numberedFault(fault, kind == 'g' ? 0 : 1, disturbance)));
         }
         const int drainSyncs = drainCountingSyncs();
         QVERIFY2(syncFaults.isEmpty(), qPrintable(syncFaults.join('\n')));
@@ -354,7 +342,7 @@ private slots:
                 case Meanwhile::OtherDrain: {
                     auto ring = std::make_unique<DdsEventRing>();
                     if (meanwhile == Meanwhile::OtherDrain)
-                        QVERIFY(ring->push(faultEvent(5, 1, 20000 + i)));
+                        QVERIFY(ring->push(numberedFault(5, 1, 20000 + i)));
                     const int expected = meanwhile == Meanwhile::OtherDrain ? 1 : 0;
                     QVERIFY(onAnotherThread([&] { QCOMPARE(file_thread::drainEvents(*ring), expected); }));
                     break;
