@@ -20,6 +20,10 @@
 # by two of our threads, appended to through Qt's out-of-line functions) is
 # ours, and so is one made directly by our code, however many Qt frames lie
 # under it: a race on our own data through Qt's code is still ours.
+# GLib, which runs Qt's event dispatcher on every thread with an event loop
+# and hands its memory blocks between threads under locks of its own, counts
+# as Qt does: an access whose first frame lies in libglib with no frame of
+# ours under it is GLib's.
 #
 # A report is set aside only when
 # - every access in it is Qt's (or the C library's);
@@ -110,7 +114,7 @@ for log in "$logdir"/report.*; do
         if (section_free_in_qt) free_sections++
         if (section_atomic && section_deref) release_sections++
         if (lines == 0) frameless_sections++
-        if (first_module ~ /^(libQt6|libc\.so)/) {
+        if (first_module ~ /^(libQt6|libc\.so|libglib-2\.0)/) {
           qt_first_sections++
           if (first_module ~ /^libQt6/ && !ours_above && called_back && section_thread ~ /^T[0-9]+$/) {
             # Qt frames only, but code of ours was running: whose access it
@@ -240,8 +244,9 @@ for log in "$logdir"/report.*; do
           # Calls made by Qt leave no frame: one under the first is the place
           # an instrumented function (of ours) was called from.
           called_back = 1
-          if (first_module ~ /^libQt6/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
-            # A frame of one of our programs calls into the Qt frames above.
+          if (first_module ~ /^(libQt6|libglib-2\.0)/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
+            # A frame of one of our programs calls into the Qt (or GLib)
+            # frames above.
             ours_above = 1
           }
         }
