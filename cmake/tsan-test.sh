@@ -21,9 +21,10 @@
 # ours, and so is one made directly by our code, however many Qt frames lie
 # under it: a race on our own data through Qt's code is still ours.
 # GLib, which runs Qt's event dispatcher on every thread with an event loop
-# and hands its memory blocks between threads under locks of its own, counts
-# as Qt does: an access whose first frame lies in libglib with no frame of
-# ours under it is GLib's.
+# and hands its memory blocks and wake-ups between threads under locks of
+# its own, counts as Qt does in every rule below: an access whose first
+# frame lies in libglib was made inside Qt, and with no frame of ours under
+# it GLib made it alone.
 #
 # A report is set aside only when
 # - every access in it is Qt's (or the C library's);
@@ -116,14 +117,14 @@ for log in "$logdir"/report.*; do
         if (lines == 0) frameless_sections++
         if (first_module ~ /^(libQt6|libc\.so|libglib-2\.0)/) {
           qt_first_sections++
-          if (first_module ~ /^libQt6/ && !ours_above && called_back && section_thread ~ /^T[0-9]+$/) {
+          if (first_module ~ /^(libQt6|libglib-2\.0)/ && !ours_above && called_back && section_thread ~ /^T[0-9]+$/) {
             # Qt frames only, but code of ours was running: whose access it
             # is depends on who started the thread, told further down.
             deferred[++deferred_count] = section_thread
           } else if (!ours_above || first_module ~ /^libc\.so/) {
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
-            if (first_module ~ /^libQt6/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
+            if (first_module ~ /^(libQt6|libglib-2\.0)/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
           }
         } else if (!seen_first && lost) {
           lost_sections++
