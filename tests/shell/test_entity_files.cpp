@@ -89,6 +89,22 @@ int refusalLines(const QStringList &lines, const QString &file, const char *refu
 
 QStringList logLines(const QByteArray &log) { return QString::fromUtf8(log).split(QLatin1Char('\n')); }
 
+// The end of the program's log without the lines of the bus link's retries
+// (a row without a vehicle has no controller, and its bring-up is tried
+// again every 3 s), so a failure shows what the display did last.
+QString tailBesideTheBusRetries(const QByteArray &log)
+{
+    QStringList kept;
+    for (const QString &line : logLines(log)) {
+        if (line.startsWith(QLatin1String("SIU:")) || line.startsWith(QLatin1String("open_port:"))
+            || line.startsWith(QLatin1String("MVB: bring-up failed")) || line.startsWith(QLatin1String("MVB: no bus data"))
+            || line.startsWith(QLatin1String("****")))
+            continue;
+        kept << line;
+    }
+    return kept.mid(std::max<qsizetype>(0, kept.size() - 40)).join(QLatin1Char('\n'));
+}
+
 // The controller emulator program with the scripted vehicle playing
 // `scenario`; devicePath() is the display's MVB link.
 class Vehicle {
@@ -432,7 +448,7 @@ private:
                              entityFiles()[file].refusal) == 0)
                 unread << QLatin1String(entityFiles()[file].name);
         QVERIFY2(refused, qPrintable(QStringLiteral("not refused: %1\n").arg(unread.join(QStringLiteral(", ")))
-                                     + program.tail()));
+                                     + tailBesideTheBusRetries(program.log)));
         QVERIFY2(stopped, "the program did not stop within 2 s of SIGTERM");
         program.verifyOrderlyStop(SIGTERM);
         QStringList counts;
