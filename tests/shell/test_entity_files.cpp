@@ -164,7 +164,12 @@ int lastMessageMs(const QStringList &scenario)
 // Sends the keys of `route`, each once the display has taken the one
 // before: it has read it from the line and its GUI thread has served a
 // refresh tick since (where keys are taken; keys of one kind that meet in
-// one tick count once).
+// one tick count once). Enter presses a control with an animated click
+// whose slot runs 100 ms after the tick that took the key (a digit of the
+// pad puts the cursor back to rest there, a page's button opens its page),
+// which may come late in the first wait: after an Enter the display serves
+// its timers over a second wait of two tick periods too, the click's end
+// among them.
 bool press(KeypadDouble &keypad, DisplayProgram &program, const QString &route)
 {
     static const QHash<QString, QByteArray> codes{
@@ -176,6 +181,8 @@ bool press(KeypadDouble &keypad, DisplayProgram &program, const QString &route)
                 return false;
             if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, kKeyBoundMs)
                 || !program.waitForATickServed(kKeyBoundMs))
+                return false;
+            if (parts[0] == u"enter" && !program.waitForATickServed(kKeyBoundMs))
                 return false;
         }
     }

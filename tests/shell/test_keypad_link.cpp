@@ -8,6 +8,8 @@
 #include "shell/globals.h"
 #include "shell/navigation.h"
 #include "support/keypad_double.h"
+#include "support/pseudo_terminal.h"
+#include "support/test_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using Chunks = QList<QByteArray>;
 Q_DECLARE_METATYPE(Chunks)
@@ -31,6 +35,7 @@ private slots:
     void fullRingDropsAndResynchronises();
     void overlongCodeStaysInsideItsBuffer();
     void portAgainstDouble();
+    void doubleCountsBytesOnTheirWayAsUnread();
     void endlessFrameLogsAtMostOnceASecond();
     void hungUpDeviceIsOpenedAgain();
     void missingDeviceLeavesLinkClosed();
@@ -183,6 +188,35 @@ void TestKeypadLink::overlongCodeStaysInsideItsBuffer()
     run.feed(",#" + KeypadDouble::frame("03"));
     QCOMPARE(run.codes.size(), 2);
     QCOMPARE(run.seen, QStringList{"brdown"});
+}
+
+// The key routes of the whole-program tests send a key once the display
+// has read the one before, as the double's count of unread bytes tells:
+// bytes still on their way to the terminal's far end must count, or a key
+// is taken for read before the display could see it.
+void TestKeypadLink::doubleCountsBytesOnTheirWayAsUnread()
+{
+    PseudoTerminal pty;
+    QString error;
+    QVERIFY2(pty.open(&error), qPrintable(error));
+    const QByteArray frame = KeypadDouble::frame("07");
+    for (int round = 0; round < 2000; ++round) {
+        QVERIFY2(pty.writeAll(frame, testsupport::scaledMs(1000), &error), qPrintable(error));
+        const int unread = pty.unreadBytes();
+        if (unread != frame.size())
+            QFAIL(qPrintable(QStringLiteral("round %1: %2 of %3 bytes counted unread right after the write")
+                                 .arg(round)
+                                 .arg(unread)
+                                 .arg(frame.size())));
+        char bytes[64];
+        qsizetype taken = 0;
+        while (taken < frame.size()) {
+            const ssize_t n = ::read(pty.slave(), bytes, sizeof bytes);
+            QVERIFY2(n > 0, qPrintable(systemError("read")));
+            taken += n;
+        }
+        QCOMPARE(pty.unreadBytes(), 0);
+    }
 }
 
 void TestKeypadLink::portAgainstDouble()

@@ -76,9 +76,16 @@ void PseudoTerminal::close()
 
 int PseudoTerminal::unreadBytes() const
 {
+    if (slave_ < 0)
+        return -1;
+    // Bytes written to the master reach the slave's input through a kernel
+    // worker; until it has run they are neither readable nor counted, and
+    // the count alone reads 0 as if the program had read them. A poll of the
+    // slave end lets that worker finish first (it takes nothing).
+    pollfd slave{slave_, POLLIN, 0};
     int count = 0;
-    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &count) != 0)
-        return 0;
+    if (::poll(&slave, 1, 0) < 0 || ::ioctl(slave_, FIONREAD, &count) != 0)
+        return -1;
     return count;
 }
 

@@ -38,7 +38,9 @@ public:
     // Writes all of `bytes` to the master end, waiting at most `timeoutMs`
     // for room. False with `error` set when not everything could be written.
     bool writeAll(const QByteArray &bytes, int timeoutMs, QString *error);
-    // Bytes written to the master end that the program has not read yet.
+    // Bytes written to the master end that the program has not read yet,
+    // those still on their way to the slave end among them; -1 when the
+    // terminal cannot tell (never taken for "all read").
     int unreadBytes() const;
 
 private:
