@@ -33,6 +33,10 @@ const QByteArray &everyPairOfBytes()
     return pairs;
 }
 
+// The bytes markup is made of: printable ASCII, tab, line feed, carriage
+// return. Every other byte is text or refused (NUL) to the scan.
+bool markupCharacter(uint c) { return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r'; }
+
 QByteArray asciiOf(const QByteArray &bytes)
 {
     QByteArray ascii;
@@ -51,28 +55,77 @@ QByteArray asciiOf(const QString &text)
     return ascii;
 }
 
+// Every ASCII byte comes back as itself in any company and no other byte
+// makes ASCII: UTF-8 in its spellings, the ISO-8859 and windows code pages.
+bool keepsAsciiInAnyCompany(const QString &decodedPairs)
+{
+    static const QByteArray ascii = asciiOf(everyPairOfBytes());
+    return asciiOf(decodedPairs) == ascii;
+}
+
+// A single-byte, stateless code page whose markup is ASCII's: each byte
+// alone decodes to one character, a markup byte to itself and no other
+// byte to a markup character, and each byte decodes the same in any
+// company. The old PC code pages (IBM437, IBM850) give pictures for the
+// control bytes and pass; a decoder that holds a byte back (a lead byte,
+// a shift, an escape: EBCDIC's DBCS pages, ISO-2022, UTF-7, ISCII...) or
+// reads one byte by its neighbour fails.
+bool singleByteWithAsciiMarkup(const QByteArray &name, const QString &decodedPairs)
+{
+    std::array<QChar, 256> alone;
+    for (int byte = 0; byte < 256; ++byte) {
+        QStringDecoder decoder(name.constData());
+        const QString decoded = decoder.decode(QByteArray(1, char(byte)));
+        if (decoded.size() != 1)
+            return false;
+        const bool keepsMarkup = markupCharacter(byte) ? decoded.at(0).unicode() == byte
+                                                       : !markupCharacter(decoded.at(0).unicode());
+        if (!keepsMarkup)
+            return false;
+        alone[byte] = decoded.at(0);
+    }
+    const QByteArray &pairs = everyPairOfBytes();
+    if (decodedPairs.size() != pairs.size())
+        return false;
+    for (qsizetype i = 0; i < pairs.size(); ++i)
+        if (decodedPairs.at(i) != alone[static_cast<unsigned char>(pairs.at(i))])
+            return false;
+    return true;
+}
+
+bool judgeEncoding(const QByteArray &name)
+{
+    // The decoder Qt's reader makes of the declared name.
+    QStringDecoder decoder(name.constData());
+    if (!decoder.isValid())
+        return false;
+    const QString decodedPairs = decoder.decode(everyPairOfBytes());
+    return keepsAsciiInAnyCompany(decodedPairs) || singleByteWithAsciiMarkup(name, decodedPairs);
+}
+
 } // namespace
 
 bool asciiTransparent(const QString &name)
 {
-    // The decoder Qt's reader makes of the declared name.
-    QStringDecoder decoder(name.toUtf8().constData());
-    if (!decoder.isValid())
-        return false;
-    // Known by its canonical name: a short list Qt and ICU fix, whatever
-    // spellings a document uses.
+    // Verdicts are kept by the name as declared, byte for byte: the same
+    // name always makes the same decoder. Neither the decoder's name() (null
+    // for many converters, which would then share one verdict) nor a name
+    // folded to small letters (a converter's options, as in
+    // "ibm-1047,swaplfnl", are read case-sensitively) tells decoders apart.
+    // Spellings are endless, so only the first few names are kept; any other
+    // is judged afresh each time it is declared.
     static QMutex mutex;
     static QHash<QByteArray, bool> known;
-    const QByteArray canonical(decoder.name());
+    const QByteArray declared = name.toUtf8();
     {
         QMutexLocker lock(&mutex);
-        if (const auto found = known.constFind(canonical); found != known.constEnd())
+        if (const auto found = known.constFind(declared); found != known.constEnd())
             return *found;
     }
-    static const QByteArray ascii = asciiOf(everyPairOfBytes());
-    const bool transparent = asciiOf(decoder.decode(everyPairOfBytes())) == ascii;
+    const bool transparent = judgeEncoding(declared);
     QMutexLocker lock(&mutex);
-    known.insert(canonical, transparent);
+    if (known.size() < kMaxKeptEncodingVerdicts)
+        known.insert(declared, transparent);
     return transparent;
 }
 

@@ -21,7 +21,7 @@
 //   CDATA section) longer than kMaxXmlTokenBytes;
 // - a document whose markup a scan of its bytes would not see as Qt does:
 //   a NUL byte, a UTF-16 or UTF-32 byte-order mark, a declared encoding
-//   that is not ASCII-transparent (see asciiTransparent()).
+//   whose markup is not ASCII byte for byte (see asciiTransparent()).
 //
 // So every readNext() does work bounded by those few kilobytes, whatever the
 // file holds. Every byte before a refused construct reaches the parser, so
@@ -43,15 +43,23 @@ constexpr qint64 kMaxXmlTagBytes = 512;
 // The longest text a reader keeps is 8,192 characters (the DDS catalogue);
 // written by a stream writer each takes at most 6 bytes (`&quot;`): 48 KiB.
 constexpr qint64 kMaxXmlTokenBytes = 64 * 1024;
+// The program's files declare one or two spellings of an encoding; a
+// document can declare endless others, each judged afresh once this many
+// verdicts are kept.
+constexpr int kMaxKeptEncodingVerdicts = 64;
 
-// Whether Qt's decoder for the encoding named `name` (as an XML
-// declaration names it) gives every ASCII byte back as that character and
-// makes no ASCII character of any other byte, whatever bytes surround it:
-// then the markup a byte scan sees is the markup Qt parses. True for UTF-8
-// in every spelling Qt takes and for the single-byte ASCII-compatible
-// encodings (ISO-8859-*, windows-125*, US-ASCII...); false for UTF-16,
-// UTF-32, UTF-7, EBCDIC, Shift_JIS and the like, and for a name Qt does
-// not know.
+// Whether a byte scan sees the markup Qt parses in a document whose XML
+// declaration names the encoding `name`: Qt's decoder for it either gives
+// every ASCII byte back as that character and makes no ASCII character of
+// any other byte, whatever bytes surround it (UTF-8 in every spelling Qt
+// takes, ISO-8859-*, windows-125*, US-ASCII...), or is a single-byte,
+// stateless code page that gives every byte markup is made of (printable
+// ASCII, tab, line feed, carriage return) back as itself and makes no
+// markup of any other byte (IBM437, IBM850, whose control bytes are
+// pictures). False for UTF-16, UTF-32, UTF-7, EBCDIC, ISO-2022, Shift_JIS,
+// EUC-* and the like, and for a name Qt does not know. Each name is judged
+// on its own (the verdict kept under the name as declared, byte for byte),
+// its first judgment decoding 192 KiB.
 bool asciiTransparent(const QString &name);
 
 // The byte-level state machine: fed the document in chunks of any size

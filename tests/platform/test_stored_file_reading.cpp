@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -390,6 +391,83 @@ private slots:
             byByte.scan(&c, 1);
         QCOMPARE(byByte.refusal(), whole.refusal());
         QCOMPARE(whole.refusal().isEmpty(), refusal.isEmpty());
+    }
+
+    // Each encoding is judged on its own, whatever was judged before it in
+    // the process. Qt gives many converters no name (decoder.name() is null):
+    // the rows alternate between ones that pass and ones refused, so each
+    // kind is judged right after the other. Beside them, single-byte code
+    // pages whose control bytes are pictures (IBM437, IBM850) pass, and
+    // every multi-byte or stateful encoding stays refused, those whose
+    // markup bytes alone would read as ASCII (EUC-*, ISO-2022-CN) included.
+    void encodingVerdictIsItsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("readable");
+        const std::pair<const char *, bool> rows[] = {
+            {"ibm-1025", false}, // EBCDIC
+            {"TIS-620", true},
+            {"ibm-930", false}, // EBCDIC with shifts to double bytes
+            {"windows-874", true},
+            {"cp933", false},
+            {"cp737", true}, // a DOS code page: pictures for control bytes
+            {"ibm-1364", false},
+            {"IBM1098", true},
+            {"IMAP-mailbox-name", false},
+            {"cp1125", true},
+            {"x-UTF-16LE-BOM", false},
+            {"DOS-720", true},
+            {"LMBCS-1", false},
+            {"ISO-8859-11", true},
+            {"ISCII,version=0", false},
+            {"ibm-867", true},
+            {"EUC-TW", false},
+            {"IBM437", true},
+            {"ibm-1133", false}, // single-byte, but byte 0xDF reads as 'k'
+            {"IBM850", true},
+            {"GSM0338", false}, // single-byte, but byte 0x00 reads as '@'
+            {"cp1131", true},
+            {"hp-roman8", false}, // byte 0xA9 reads as '`'
+            {"UTF8", true},
+            {"EUC-KR", false},
+            {"ISO-2022-CN", false},
+            {"Adobe-Standard-Encoding", false}, // '\'' reads as U+2019
+            {"IBM037", false},
+        };
+        for (const auto &[name, readable] : rows)
+            QTest::newRow(name) << QByteArray(name) << readable;
+    }
+    void encodingVerdictIsItsOwn()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, readable);
+        // A converter this machine has: a refusal of a name Qt does not know
+        // would show nothing.
+        QVERIFY(QStringDecoder(encoding.constData()).isValid());
+        QCOMPARE(asciiTransparent(QString::fromLatin1(encoding)), readable);
+
+        XmlReader reader("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<r/>");
+        const QStringList tokens = tokensOf(reader.xml(), true);
+        if (readable) {
+            QVERIFY2(!reader.xml().hasError(), qPrintable(reader.xml().errorString()));
+            QVERIFY(tokens.contains(QStringLiteral("StartElement r ")));
+        } else {
+            QVERIFY2(reader.xml().errorString().contains("'" + QString::fromLatin1(encoding) + "'"),
+                     qPrintable(reader.xml().errorString()));
+        }
+    }
+
+    // Spellings are endless: past the verdicts kept, each name is judged
+    // afresh, and judged right.
+    void encodingVerdictsPastTheKeptOnes()
+    {
+        for (int i = 0; i < kMaxKeptEncodingVerdicts; ++i) {
+            const QByteArray separators(i % 40 + 1, i < 40 ? '-' : '_');
+            const QByteArray sound = "UTF" + separators + "8", ebcdic = "ibm" + separators + "1025";
+            QVERIFY(QStringDecoder(ebcdic.constData()).isValid());
+            QVERIFY2(asciiTransparent(QString::fromLatin1(sound)), sound.constData());
+            QVERIFY2(!asciiTransparent(QString::fromLatin1(ebcdic)), ebcdic.constData());
+        }
     }
 
     // Documents as other tools write them: read through the guard, Qt gives

@@ -6,12 +6,14 @@
 #include "recorder_fixture.h"
 
 #include "recorder/load_thread.h"
+#include "platform/xml_guard.h"
 #include "recorder/recorder_io.h"
 #include "support/dds_record_maker.h"
 #include "support/planted_files.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QStringEncoder>
 
 class TestLoadThread : public QObject {
     Q_OBJECT
@@ -28,6 +30,7 @@ private slots:
     void variableStepSendsBlocksInListOrder();
     void variableRowsStayWithinTheCount();
     void variableStepAlreadyLoadedOrMissing();
+    void ebcdicListAfterAThaiOne();
     void unreadableListsAreRefused_data();
     void unreadableListsAreRefused();
     void plantedListsAreRefused_data() { testsupport::planted::addKindRows(); }
@@ -293,6 +296,35 @@ void TestLoadThread::variableRowsStayWithinTheCount()
     for (const VariableRowBlock &block : run.variableBlocks)
         rows += int(block.rows.size());
     QCOMPARE(rows, 2);
+}
+
+// Qt names neither decoder (decoder.name() is null): a list in TIS-620 is
+// read, and then one in EBCDIC, whose markup a scan of its bytes never
+// sees, is still refused. Read, its DTD would give each of its 6,355
+// elements 3,000 default attributes (19,065,000), all within the guard's
+// text bound.
+void TestLoadThread::ebcdicListAfterAThaiOne()
+{
+    const QString path = platform::masterDir() + "ProcessVariables.xml";
+    f.write(path, "<?xml version=\"1.0\" encoding=\"TIS-620\"?>\n<List><ProVar><Telegram>T1-100</Telegram>"
+                  "<Name>\xA1\xA2</Name><BitOff>1</BitOff></ProVar></List>");
+    const Run thai = load(loadstep::ProcessVariables);
+    QCOMPARE(thai.setup, (QList<QList<QVariant>>{{1, int(variablesetup::Counted)}, {1, int(variablesetup::Finished)}}));
+    QCOMPARE(thai.variableBlocks.first().rows[0][1], QStringLiteral("\u0E01\u0E02"));
+
+    QString body = QStringLiteral("<!DOCTYPE List [<!ATTLIST v");
+    for (int i = 0; i < 3000; ++i)
+        body += QStringLiteral(" %1%2%3 CDATA ''").arg(QChar('a' + i / 676), QChar('a' + i / 26 % 26), QChar('a' + i % 26));
+    body += QStringLiteral(">]><List>") + QStringLiteral("<v/>").repeated(6355) + QStringLiteral("</List>");
+    QStringEncoder ebcdic("ibm-1025");
+    const QByteArray encoded = ebcdic.encode(body);
+    QVERIFY(!ebcdic.hasError());
+    QVERIFY(encoded.size() <= platform::kMaxXmlTokenBytes);
+    f.write(path, "<?xml version=\"1.0\" encoding=\"ibm-1025\"?>" + encoded);
+    Total_Table_Row_Variables = 0;
+    const Run refused = load(loadstep::ProcessVariables);
+    QCOMPARE(refused.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Unreadable)}}));
+    QVERIFY(refused.variableBlocks.isEmpty());
 }
 
 void TestLoadThread::unreadableListsAreRefused_data()
