@@ -7,7 +7,10 @@
 # libsodium-dev checks and makes the signatures of software updates;
 # zlib1g-dev the inflater that bounds a picture's image data before Qt decodes it;
 # fonts-wine holds a Tahoma of the same widths as the board's, and
-# fonts-open-sans the stand-in for its "Ubuntu", so captions fit their boxes.)
+# fonts-open-sans the stand-in for its "Ubuntu", so captions fit their boxes;
+# qt6-gtk-platformtheme is Qt's GTK theme, which a GNOME desktop loads by
+# itself: test_platform_look draws the display under it, in a dark GTK
+# theme, to check that the desktop's palette does not reach the form.)
 set -euo pipefail
 
 packages=(
@@ -17,6 +20,7 @@ packages=(
   tigervnc-standalone-server tigervnc-tools
   libsodium-dev zlib1g-dev
   fonts-wine fonts-open-sans
+  qt6-gtk-platformtheme
 )
 
 missing=()

@@ -1,11 +1,13 @@
 // One look on every platform the display runs on off the board. The picture
-// tool draws the same page, a list longer than its view whose scroll bar
-// leaves its track to the widget style, on the offscreen platform (where the
-// tests and the tool's earlier pictures run), on the X platform under Xvfb
-// (the display served over VNC runs there), also with a desktop that asks
-// for another style, and on Qt's own vnc platform (the PC run's fallback);
-// each picture must be the offscreen one, pixel for pixel, the scroll
-// track's pixels among them.
+// tool draws the same page on the offscreen platform (where the tests and
+// the tool's earlier pictures run), on the X platform under Xvfb (the
+// display served over VNC runs there), also with a desktop that asks for
+// another style and with one whose GTK theme is dark, and on Qt's own vnc
+// platform (the PC run's fallback); each picture must be the offscreen one,
+// pixel for pixel. The pages: lists longer than their view, whose scroll
+// bars leave their track to the widget style and whose headers' text to
+// the palette, and the home page's gauge and stale converters and motors,
+// which the palette draws (the gauge's rim, the pictures' disabled grey).
 
 #include "sample_tree.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -171,33 +174,52 @@ void TestPlatformLook::pageLooksAsOnTheOffscreenPlatform_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("scrollBar");
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QStringList>("settings");
     QTest::addColumn<bool>("onX");
 
-    // Lists longer than their view, so their scroll bars are on show. The
-    // picture holds the diagnosis page's box, or the variable list with its
-    // scroll bar and arrows, and not the clock, which moves.
+    // The picture holds the diagnosis page's box, the variable list with its
+    // scroll bar and arrows, or the home page's gauge, converters and motors
+    // (stale, as no bus runs): never the clock, which moves.
+    QStringList homeParts{QStringLiteral("--widget"), QStringLiteral("gaugeWidget_4")};
+    for (int converter = 1; converter <= 4; ++converter)
+        homeParts << QStringLiteral("--widget") << QStringLiteral("loco_inverter%1").arg(converter);
+    for (int motor = 1; motor <= 6; ++motor)
+        homeParts << QStringLiteral("--widget") << QStringLiteral("loco_inverter_circle%1").arg(motor);
     const struct {
         const char *name;
         QStringList arguments;
+        bool scrollBar;
     } pages[] = {
         {"diagnosis list",
          {QStringLiteral("--dds"), QStringLiteral("50"), QStringLiteral("--box"), QStringLiteral("Gdiagnostics"),
-          QStringLiteral("--widget"), QStringLiteral("Gdiagnostics")}},
+          QStringLiteral("--widget"), QStringLiteral("Gdiagnostics")},
+         true},
         {"MVB variables list",
-         {QStringLiteral("--variables"), QStringLiteral("40"), QStringLiteral("--widget"), QStringLiteral("t_mvbvar")}},
+         {QStringLiteral("--variables"), QStringLiteral("40"), QStringLiteral("--widget"), QStringLiteral("t_mvbvar")},
+         true},
+        {"home page", homeParts, false},
     };
     const QString vnc = QStringLiteral("vnc:size=1024x768:port=%1");
     for (const auto &page : pages) {
         const QString name = QString::fromLatin1(page.name);
-        QTest::addRow("%s, X", page.name) << name << page.arguments << QStringLiteral("xcb") << QStringList() << true;
+        QTest::addRow("%s, X", page.name)
+            << name << page.arguments << page.scrollBar << QStringLiteral("xcb") << QStringList() << true;
         // A desktop whose theme names another style, as a PC's may.
         QTest::addRow("%s, X with a desktop asking for Windows", page.name)
-            << name << page.arguments << QStringLiteral("xcb")
+            << name << page.arguments << page.scrollBar << QStringLiteral("xcb")
             << QStringList{QStringLiteral("QT_STYLE_OVERRIDE=Windows")} << true;
+        // A GNOME desktop in dark mode, as a desktop session picks it by
+        // itself: Qt's GTK theme, which hands Fusion its dark palette. GTK
+        // draws on the row's X server, not on a session's Wayland.
+        QTest::addRow("%s, X under a dark GTK theme", page.name)
+            << name << page.arguments << page.scrollBar << QStringLiteral("xcb")
+            << QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"), QStringLiteral("GTK_THEME=Adwaita:dark"),
+                           QStringLiteral("GDK_BACKEND=x11")}
+            << true;
         QTest::addRow("%s, Qt's vnc", page.name)
-            << name << page.arguments << vnc.arg(freePort()) << QStringList() << false;
+            << name << page.arguments << page.scrollBar << vnc.arg(freePort()) << QStringList() << false;
     }
 }
 
@@ -205,17 +227,25 @@ void TestPlatformLook::pageLooksAsOnTheOffscreenPlatform()
 {
     QFETCH(QString, page);
     QFETCH(QStringList, arguments);
+    QFETCH(bool, scrollBar);
     QFETCH(QString, platform);
     QFETCH(QStringList, settings);
     QFETCH(bool, onX);
     if (onX && xDisplay_.isEmpty())
         QSKIP("Xvfb is not installed (tools/setup.sh installs it): the X platform's look is not compared");
+    // Without the plugin Qt quietly keeps its own theme, and the row would
+    // compare the plain X look again.
+    if (settings.contains(QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"))
+        && !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                          + QStringLiteral("/platformthemes/libqgtk3.so")))
+        QSKIP("Qt's GTK theme is not installed (tools/setup.sh installs it): a dark desktop's look is not "
+              "compared");
 
     if (!offscreen_.contains(page)) {
         const QImage reference = shot(arguments, QStringLiteral("offscreen"), {});
         QVERIFY2(!reference.isNull(), "no picture on the offscreen platform");
-        // The page shows its list's scroll bar, so its track is compared.
-        QVERIFY2(pixelsOf(reference, kHandleColour) > 0, "no scroll-bar handle on the page");
+        // A list's page shows its scroll bar, so its track is compared.
+        QVERIFY2(!scrollBar || pixelsOf(reference, kHandleColour) > 0, "no scroll-bar handle on the page");
         offscreen_.insert(page, reference);
     }
     const QImage reference = offscreen_.value(page);

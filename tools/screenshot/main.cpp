@@ -5,7 +5,7 @@
 //                  [--act click:<button>] [--act cell:<table>:<row>:<column>]
 //                  [--act tick:<table>:<row>] [--act wait:<ms>]
 //                  [--variables <count>] [--dds <count>] [--scenario <file>]
-//                  [--keypad-cab 1A|2A|1B|2B] [--fit] [--widget <name>]
+//                  [--keypad-cab 1A|2A|1B|2B] [--fit] [--widget <name>]...
 //                  --out <file.png>
 //
 // The display starts on the file tree <tree> (a sample tree, say) exactly as
@@ -41,8 +41,11 @@
 // the diagnosis list with more rows than its view (--box Gdiagnostics,
 // then --act wait or the list's arrows). Runs on whatever Qt platform is set
 // (offscreen works); the form is drawn in its own widget style on every
-// one (ui/form_style.h). --widget keeps only the named widget's part of the
-// window's picture (a page's box, say, without the clock that moves). --fit prints the captions on show that are wider than
+// one, in its own palette (ui/form_style.h). --widget keeps only the named widget's part of the
+// window's picture (a page's box, say, without the clock that moves); given
+// more than once, the rectangle around the named widgets, black between
+// them (the home page's gauge and converters, say, without the clock).
+// --fit prints the captions on show that are wider than
 // their room (caption_fit.h), and after the picture every result text of the
 // imports, backups and exports that does not fit its message box or status
 // label (result_text_fit.h).
@@ -85,9 +88,11 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRect>
+#include <QRegion>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTableWidget>
@@ -264,7 +269,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("Print the captions on show that are wider than their room."));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
     const QCommandLineOption widgetOption(QStringLiteral("widget"),
-                                          QStringLiteral("Keep only this widget's part of the window's picture."),
+                                          QStringLiteral("Keep only this widget's part of the window's picture (repeatable)."),
                                           QStringLiteral("name"));
     const QCommandLineOption actOption(QStringLiteral("act"),
                                        QStringLiteral("click:<button> or cell:<table>:<row>:<column>."),
@@ -496,17 +501,25 @@ int main(int argc, char **argv)
         if (parser.isSet(fitOption))
             for (const QString &clipped : clippedCaptions(window))
                 std::printf("clipped %s\n", qPrintable(clipped));
-        QRect part = window.rect();
-        if (parser.isSet(widgetOption)) {
-            const auto *widget = window.findChild<QWidget *>(parser.value(widgetOption));
-            if (widget) {
-                part = QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        // The named widgets' parts of the window: the picture is the
+        // rectangle around them, black wherever none of them lies.
+        QRegion kept;
+        for (const QString &name : parser.values(widgetOption)) {
+            if (const auto *widget = window.findChild<QWidget *>(name)) {
+                kept += QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
             } else {
-                std::fprintf(stderr, "ddu_screenshot: no widget %s\n", qPrintable(parser.value(widgetOption)));
+                std::fprintf(stderr, "ddu_screenshot: no widget %s\n", qPrintable(name));
                 result = 1;
             }
         }
-        if (!window.grab(part).save(parser.value(outOption), "PNG")) {
+        const QRect part = kept.isEmpty() ? window.rect() : kept.boundingRect();
+        QPixmap picture = window.grab(part);
+        if (kept.rectCount() > 1) {
+            QPainter painter(&picture);
+            painter.setClipRegion(QRegion(picture.rect()) - kept.translated(-part.topLeft()));
+            painter.fillRect(picture.rect(), Qt::black);
+        }
+        if (!picture.save(parser.value(outOption), "PNG")) {
             std::fprintf(stderr, "ddu_screenshot: cannot write %s\n", qPrintable(parser.value(outOption)));
             result = 1;
         }
