@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
+#include "platform/small_file.h"
 #include "platform/unit_files.h"
 
 #include <QDebug>
@@ -19,6 +20,7 @@
 #include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <sys/stat.h>
 #include <vector>
@@ -73,35 +75,49 @@ std::vector<DayFile> dayFilesIn(const QString &folder)
     return files;
 }
 
-// The days whose day files both clean-ups keep: today (by the clock's date)
-// and the three days before it, and, once the clock was set during the run,
-// the date logged before that and the three days before it.
+// The days whose day files the clean-ups keep: today (by the clock's date)
+// and the three days before it, the days a recorded clock set keeps (see
+// day_log_clock_sets.h), and the newest four dates named.
 struct KeptDays {
     QDate today;
-    QDate previous;
+    const DayLogClockSets &sets;
 
     static bool within(const QDate &day, const QDate &last)
     {
         return last.isValid() && day <= last && day > last.addDays(-locodata_update_thread::kKeptDays);
     }
-    bool contain(const QDate &day) const { return within(day, today) || within(day, previous); }
+    // Never removed: today's four days and those of the newest set (at most
+    // twelve days with the newest four named, as without a record).
+    bool always(const QDate &day) const { return within(day, today) || within(day, sets.newestSetDate()); }
+    // Kept by an older set: never removed for age, and for space only once
+    // nothing else is left to remove.
+    bool byAnOlderSet(const QDate &day) const { return sets.keeps(day); }
 };
 
-// Of `files` (newest first), those outside the kept set, oldest first: the
-// one rule both clean-ups follow. Kept are the days of `kept`, so the days
-// the unit has just logged stay whatever files of other dates stand beside
-// them (the files of a clock once ahead are newest by name), and so do those
-// a wrong clock wrote before it was put right; and the files of the
-// kKeptDays newest dates named, so a clock set back never makes the unit's
-// newest logs go (every day file is the unit's own: no import brings one).
-std::vector<DayFile> outsideTheKeptSet(const std::vector<DayFile> &files, const KeptDays &kept)
+// The day files the clean-ups may remove, each list oldest first: those no
+// clock set keeps, and those only an older set keeps.
+struct Removable {
+    std::vector<DayFile> unkept;
+    std::vector<DayFile> keptByAnOlderSet;
+};
+
+// Of `files` (newest first), those the clean-ups may remove. Never the days
+// of `kept.always`, so the days the unit has just logged stay whatever files
+// of other dates stand beside them (the files of a clock once ahead are
+// newest by name), and so do those logged before its newest clock set; nor
+// the files of the kKeptDays newest dates named, so a clock set back never
+// makes the unit's newest logs go (every day file is the unit's own: no
+// import brings one).
+Removable removable(const std::vector<DayFile> &files, const KeptDays &kept)
 {
-    std::vector<DayFile> outside;
-    for (size_t i = size_t(locodata_update_thread::kKeptDays); i < files.size(); ++i)
-        if (!kept.contain(files[i].date))
-            outside.push_back(files[i]);
-    std::reverse(outside.begin(), outside.end());
-    return outside;
+    Removable out;
+    // Past the newest kKeptDays named, oldest first.
+    for (size_t i = files.size(); i > size_t(locodata_update_thread::kKeptDays); --i) {
+        const DayFile &file = files[i - 1];
+        if (!kept.always(file.date))
+            (kept.byAnOlderSet(file.date) ? out.keptByAnOlderSet : out.unkept).push_back(file);
+    }
+    return out;
 }
 
 // A failure to remove a day file is logged at most once a second with the
@@ -151,7 +167,7 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFileDateFormat));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &today, const QDate &previous)
+int locodata_update_thread::removeOldDayFiles(const QDate &today, const DayLogClockSets &sets)
 {
     if (!today.isValid())
         return 0;
@@ -163,13 +179,13 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, const QDate &p
     // logs with it.
     const QDate firstAged = today.addDays(-kLastAgedDay);
     const QDate lastAged = today.addDays(-kKeptDays);
-    for (const DayFile &file : outsideTheKeptSet(dayFilesIn(folder), {today, previous}))
+    for (const DayFile &file : removable(dayFilesIn(folder), {today, sets}).unkept)
         if (file.date >= firstAged && file.date <= lastAged)
             removed += removeDayFile(folder, file) ? 1 : 0;
     return removed;
 }
 
-int locodata_update_thread::keepDayFilesInShare(const QDate &today, const QDate &previous)
+int locodata_update_thread::keepDayFilesInShare(const QDate &today, const DayLogClockSets &sets)
 {
     if (!today.isValid())
         return 0;
@@ -191,8 +207,12 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, const QDate 
     if (total <= share)
         return 0;
 
+    // Those only an older clock set keeps go last.
+    const Removable candidates = removable(files, {today, sets});
+    std::vector<DayFile> inOrder = candidates.unkept;
+    inOrder.insert(inOrder.end(), candidates.keptByAnOlderSet.begin(), candidates.keptByAnOlderSet.end());
     int removed = 0;
-    for (const DayFile &file : outsideTheKeptSet(files, {today, previous})) {
+    for (const DayFile &file : inOrder) {
         if (total <= share)
             break;
         if (removeDayFile(folder, file)) {
@@ -216,16 +236,63 @@ void locodata_update_thread::write_loco_data()
 {
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
+        if (platform::isClockSet(now.toSecsSinceEpoch()))
+            loadClockSets();
         const Line line = writeLine(now);
+        // The record takes the line first, so a clock set it has just made
+        // keeps the days logged before it from the clean-ups that follow.
+        if (line != Line::None)
+            takeLineIntoClockSets(now);
         // The clean-up for age follows the first line of a new date in this
         // run (after it, so the new day's file counts among the kept ones).
         // Never at the start: a maintainer may power the unit up to export
         // them.
         if (line == Line::OnANewDate)
-            removeOldDayFiles(now.date(), previousDate_);
+            removeOldDayFiles(now.date(), clockSets_);
         if (shareCheckDue(now, line))
-            keepDayFilesInShare(now.date(), previousDate_);
+            keepDayFilesInShare(now.date(), clockSets_);
     });
+}
+
+QString locodata_update_thread::clockSetsPath()
+{
+    return platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
+}
+
+void locodata_update_thread::loadClockSets()
+{
+    if (clockSetsLoaded_)
+        return;
+    clockSetsLoaded_ = true;
+    QByteArray bytes;
+    // Missing: a first start; unreadable or too large: logged by the read.
+    // Either way the run starts without a record.
+    if (platform::readBoundedFile(clockSetsPath(), DayLogClockSets::kMaxBytes, &bytes) != platform::BoundedRead::Read)
+        return;
+    if (const std::optional<DayLogClockSets> record = DayLogClockSets::fromBytes(bytes))
+        clockSets_ = *record;
+    else
+        qDebug().noquote() << "Parameter log: the record of clock sets" << clockSetsPath()
+                           << "is damaged; starting without it";
+}
+
+void locodata_update_thread::takeLineIntoClockSets(const QDateTime &now)
+{
+    const DayLogClockSets::Move move = clockSets_.takeLine(now.date(), now.time());
+    ++linesSinceClockSetsSaved_;
+    // Saved at the run's first line, at every move of the date (so the date
+    // of the last line saved is always the real one) and every
+    // kShareCheckLines lines (its time of day at most that much early).
+    if (clockSetsSaved_ && move == DayLogClockSets::Move::None && linesSinceClockSetsSaved_ < kShareCheckLines)
+        return;
+    clockSetsSaved_ = true;
+    linesSinceClockSetsSaved_ = 0;
+    int error = 0;
+    if (platform::replaceFileQuietly(clockSetsPath(), clockSets_.toBytes(), &error) && error == 0)
+        return;
+    if (const qint64 count = clockSetsReports_.due(++clockSetsFailures_))
+        qDebug().noquote() << "Parameter log: unable to save the record of clock sets" << clockSetsPath()
+                           << std::strerror(error) << QStringLiteral("(%1 times since the last line)").arg(count);
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -272,11 +339,6 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1()))
         return Line::None;
     const bool newDate = lastLineDate_.isValid() && currentdate != lastLineDate_;
-    // A date that did not come one day forward is a clock set (or a wrong
-    // vehicle clock): the days logged before it may be the real recent ones,
-    // so they stay kept until the next such move, past midnights too.
-    if (newDate && lastLineDate_.addDays(1) != currentdate)
-        previousDate_ = lastLineDate_;
     lastLineDate_ = currentdate;
     return newDate ? Line::OnANewDate : Line::Written;
 }

@@ -16,14 +16,23 @@
 // the unit's own log (no import brings one), whatever the clock said when
 // it was written: the clock follows the vehicle's (a DDU2 takes its time
 // from the other cab), so files dated after today's date are the unit's own
-// from before its clock was set back, or from a clock once ahead. One kept
-// set serves both clean-ups and is never removed: today's file (the one the
-// logger appends to) and those of the three days before it by the clock's
-// date; once the date has moved other than one day forward during the run
-// (a clock set, a wrong vehicle clock), the date of the run's last line
-// before that move and the three days before it, until the next such move
-// (the days a wrong clock logged, which may be the real recent ones); and
-// those of the kKeptDays newest dates named.
+// from before its clock was set back, or from a clock once ahead. A clock
+// set never costs the day logs of the days the unit really ran: a move of
+// the date is a day passing only when the clock came past midnight (one day
+// forward to an earlier time of day than the line before, as over a night
+// off); any other move, during a run or across a power cycle, is a clock
+// set, and the days logged before it (the date of the last line before it
+// and the three days before that) stay kept until four midnights have
+// passed after it, through further sets and across restarts. The record of
+// the last sixteen such sets (DayLogClockSets, day_log_clock_sets.h) lies
+// beside the day files; without it (a first start, a lost or damaged file)
+// the run starts knowing no set. Kept:
+// - never removed: today's file (the one the logger appends to) and those
+//   of the three days before it by the clock's date; the days kept by the
+//   newest recorded set; those of the kKeptDays newest dates named;
+// - the days kept by an older recorded set: never removed for age, and
+//   removed for space only after every file outside the kept set.
+// The clean-ups:
 // - When the date changes during a run (a line on another date than the
 //   run's line before it), the logs of the fourth to the tenth day before
 //   the new date go, but those of the kept set. Older files and those dated
@@ -33,15 +42,17 @@
 //   of any age a unit holds when it is powered up can still be exported.
 // - Space: a unit that never runs past midnight would keep every day
 //   (about 4.5 MB a 16-hour day), and files older than the window stay.
-//   Once a run (at its first wake-up with a set clock, when the run knows
-//   no previous date) and every kShareCheckLines lines after, when the day
+//   Once a run (at its first wake-up with a set clock) and every
+//   kShareCheckLines lines after, when the day
 //   files take more than kDayFilesSharePercent of their file system, those
-//   outside the kept set go, the oldest by name first, until the rest fit
-//   (the kept set, at most twelve days, may pass the share alone).
+//   outside the kept set go, the oldest by name first, then those kept by
+//   an older set, until the rest fit (the days never removed, at most
+//   twelve, may pass the share alone).
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
+#include "bus/day_log_clock_sets.h"
 #include "platform/rate_limited_log.h"
 
 #include <QDate>
@@ -63,9 +74,9 @@ public:
     void stop();
 
     // Day files kept: those of the newest kKeptDays dates named, those of
-    // the kKeptDays days up to today by the clock, and after a clock set in
-    // the run those of the kKeptDays days up to the date logged before it.
-    static constexpr int kKeptDays = 4;
+    // the kKeptDays days up to today by the clock, and after a clock set
+    // those of the kKeptDays days up to the date logged before it.
+    static constexpr int kKeptDays = DayLogClockSets::kKeptDays;
     // A date change removes the day files of the kKeptDays-th to the
     // kLastAgedDay-th day before the new date.
     static constexpr int kLastAgedDay = 10;
@@ -80,13 +91,13 @@ public:
     static QString dayFileName(const QDate &date);
     // Removes the day files in the fault folder dated kKeptDays to
     // kLastAgedDay days before `today`, but those of the kept set (see
-    // above; `previous` is the date logged before the run's last clock set,
-    // null when none). Returns the number removed.
-    static int removeOldDayFiles(const QDate &today, const QDate &previous = QDate());
+    // above; `sets` the clock sets recorded). Returns the number removed.
+    static int removeOldDayFiles(const QDate &today, const DayLogClockSets &sets = {});
     // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system, the oldest by name first; never those of the kept
-    // set. Returns the number removed.
-    static int keepDayFilesInShare(const QDate &today, const QDate &previous = QDate());
+    // their file system, the oldest by name first, those kept by an older
+    // clock set last; never the days of today, of the newest set and the
+    // newest four named. Returns the number removed.
+    static int keepDayFilesInShare(const QDate &today, const DayLogClockSets &sets = {});
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
@@ -104,10 +115,16 @@ protected:
 private:
     enum class Line { None, Written, OnANewDate };
     // Appends the line of the present second when the gates let it;
-    // OnANewDate when its date is not that of the run's line before it
-    // (and then previousDate_ is taken when the date moved other than one
-    // day forward).
+    // OnANewDate when its date is not that of the run's line before it.
     Line writeLine(const QDateTime &now);
+    static QString clockSetsPath();
+    // Reads the record of clock sets once a run, at its first wake-up with
+    // a set clock; a missing or damaged one leaves the run without.
+    void loadClockSets();
+    // Gives the record the line written at `now` and saves the record when
+    // it is due: at the run's first line, at every move of the date and
+    // every kShareCheckLines lines.
+    void takeLineIntoClockSets(const QDateTime &now);
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
@@ -122,9 +139,15 @@ private:
     QString currentdate_string;
     // The date of the run's last line written.
     QDate lastLineDate_;
-    // The date of the run's last line before its last date change that was
-    // not one day forward (a clock set); null when there was none.
-    QDate previousDate_;
+    // The clock sets recorded, read at the run's first wake-up with a set
+    // clock; saved at the run's first line and then as takeLineIntoClockSets
+    // says.
+    DayLogClockSets clockSets_;
+    bool clockSetsLoaded_ = false;
+    bool clockSetsSaved_ = false;
+    int linesSinceClockSetsSaved_ = 0;
+    qint64 clockSetsFailures_ = 0;
+    platform::RateLimitedCount clockSetsReports_;
     // Field 1 as of the last attempt to write a line: one line per second.
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.

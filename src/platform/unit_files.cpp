@@ -43,6 +43,7 @@ const QList<OwnName> &ownNames()
         {faultDir, kEnergyCopy},
         {faultDir, kFaultHistory},
         {faultDir, kDayFilePattern},
+        {faultDir, kDayLogClockSets},
         {faultDir, kExportPattern},
         {masterDir, kPortList},
         {masterDir, kVcuCatalogue},
@@ -133,6 +134,7 @@ const QList<OwnName> &neverImported()
     static const QList<OwnName> names{
         {faultDir, kOldAccessCodes},
         {faultDir, kDayFilePattern},
+        {faultDir, kDayLogClockSets},
     };
     return names;
 }

@@ -33,6 +33,10 @@ inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
 // The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt, and any
 // other name of that form: the unit's own log, which no import brings.
 inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
+// The parameter logger's record of the clock sets that keep its recent day
+// files (day_log_clock_sets.h): its own bookkeeping, which no import brings
+// and, outside the "LOCO_" names, the day logs' export does not take.
+inline constexpr char kDayLogClockSets[] = "DayLog_ClockSets";
 // The diagnosis export's local file before it goes to the stick,
 // DIAG_DDU<1|2>_<loco>_<ddMMyyyy>_<HHmmss>.xml: its clean-up at start
 // removes only names of this form, never a maintainer's DIAG_notes.xml.
@@ -100,9 +104,9 @@ bool isOwnName(const QString &path);
 // many went; one that cannot go is logged.
 int removeLeftReplacements();
 
-// The names an import leaves out (and counts): the old access codes, and
-// the parameter logger's day files of any date, so every day file on the
-// unit is the unit's own log.
+// The names an import leaves out (and counts): the old access codes, the
+// parameter logger's day files of any date, so every day file on the unit
+// is the unit's own log, and its record of clock sets.
 const QList<OwnName> &neverImported();
 
 // True when `path` (a full path) is a name of neverImported().

@@ -2,11 +2,13 @@
 // files and their clean-up, and a bounded stop. The clock is fixed and each
 // wake-up is driven directly with write_loco_data().
 #include "bus/locodata_update_thread.h"
+#include "bus/day_log_clock_sets.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 #include "support/log_capture.h"
 #include "support/promise_time.h"
 #include "support/relocated_tree.h"
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,19 +164,32 @@ QString datesText(const QList<QDate> &dates)
 
 // One wake-up of a clocks table: the real moment, and what the unit's clock
 // says then.
+// How the unit came to the wake-up: running on, or powered up again (a new
+// logger over the same folder), its record of clock sets as it was, cut to
+// half its length, or gone.
+enum class PowerUp { None, RecordKept, RecordCut, RecordLost };
 struct ClockedWake {
     QDateTime real;
     QDateTime clock;
+    PowerUp powerUp = PowerUp::None;
 };
 
 // The wake-ups of a clocks table, built step by step.
 struct Schedule {
     QList<ClockedWake> wakes;
+    PowerUp next = PowerUp::None;
     // A wake-up with the clock right.
     Schedule &right(const QDateTime &real) { return wrong(real, real); }
     Schedule &wrong(const QDateTime &real, const QDateTime &clock)
     {
-        wakes << ClockedWake{real, clock};
+        wakes << ClockedWake{real, clock, next};
+        next = PowerUp::None;
+        return *this;
+    }
+    // The unit is switched off after the last wake-up and on before the next.
+    Schedule &powerCycle(PowerUp record = PowerUp::RecordKept)
+    {
+        next = record;
         return *this;
     }
 };
@@ -292,7 +308,7 @@ private slots:
         platform::setFixedNow(at(time));
         locodata_update_thread logger;
         logger.write_loco_data();
-        QCOMPARE(QDir(platform::faultDir()).entryList(QDir::Files).size(), logged ? 1 : 0);
+        QCOMPARE(dayFileDates().size(), logged ? 1 : 0);
     }
 
     void oneLinePerSecond()
@@ -509,13 +525,16 @@ private slots:
                            "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024", "01_06_2027", "02_06_2027"};
         QTest::newRow("years ahead for a week")
             << QList<QDate>{}
-            << QList<QDateTime>{{QDate(2027, 6, 1), noon}, {QDate(2027, 6, 2), noon}, {QDate(2027, 6, 3), noon},
-                                {QDate(2027, 6, 4), noon}, {QDate(2027, 6, 5), noon}}
+            << QList<QDateTime>{{QDate(2027, 6, 1), noon},
+                                {QDate(2027, 6, 2), QTime(11, 0)},
+                                {QDate(2027, 6, 3), QTime(10, 0)},
+                                {QDate(2027, 6, 4), QTime(9, 0)},
+                                {QDate(2027, 6, 5), QTime(8, 0)}}
             << QStringList{"01_03_2024", "02_03_2024", "03_03_2024", "04_03_2024", "05_03_2024",
                            "06_03_2024", "07_03_2024", "08_03_2024", "09_03_2024", "10_03_2024",
                            "02_06_2027", "03_06_2027", "04_06_2027", "05_06_2027"};
         QTest::newRow("set back within the month, then the next day")
-            << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 5), noon}, {QDate(2024, 3, 6), noon}}
+            << QList<QDate>{} << QList<QDateTime>{{QDate(2024, 3, 5), noon}, {QDate(2024, 3, 6), QTime(8, 0)}}
             << QStringList{"03_03_2024", "04_03_2024", "05_03_2024", "06_03_2024", "07_03_2024",
                            "08_03_2024", "09_03_2024", "10_03_2024"};
         QTest::newRow("set back a year, then the next day")
@@ -588,8 +607,8 @@ private slots:
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
                            "2024-03-05 12:00:00 | 2024-03-02..2024-03-10",
-                           "2024-03-06 12:00:00 | 2024-03-03..2024-03-10",
-                           "2024-03-11 12:00:00 | 2024-03-03..2024-03-06, 2024-03-08..2024-03-11"};
+                           "2024-03-06 08:00:00 | 2024-03-03..2024-03-10",
+                           "2024-03-11 12:00:00 | 2024-03-03..2024-03-11"};
         QTest::newRow("set back a year")
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
@@ -599,33 +618,37 @@ private slots:
         // The days ahead remove none of the real year; once put right, the
         // date change removes the real files of the fourth day back and
         // older, and the real days logged since stay beside the files of the
-        // year ahead until they are four days old.
+        // year ahead until they are four days old. Each morning comes a
+        // little earlier than the one before, so the clock came past
+        // midnight: the night before the set is no midnight passed, so the
+        // days logged before it stay a day longer than four real days.
         QTest::newRow("set ahead a year for four days, then put right")
             << "2024-12-05..2024-12-09"
             << QStringList{"2024-12-09 20:00:00 | 2024-12-05..2024-12-09",
                            "2025-12-10 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10",
-                           "2025-12-11 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-11",
-                           "2025-12-12 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-12",
-                           "2025-12-13 08:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-13",
-                           "2024-12-13 20:00:00 | 2024-12-13, 2025-12-10..2025-12-13",
+                           "2025-12-11 07:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-11",
+                           "2025-12-12 06:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-12",
+                           "2025-12-13 05:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-13",
+                           "2024-12-13 20:00:00 | 2024-12-06..2024-12-09, 2024-12-13, 2025-12-10..2025-12-13",
                            "2024-12-14 08:00:00 | 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
-                           "2024-12-15 08:00:00 | 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
-                           "2024-12-16 08:00:00 | 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
-                           "2024-12-17 08:00:00 | 2024-12-14..2024-12-17, 2025-12-10..2025-12-13"};
+                           "2024-12-15 07:00:00 | 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
+                           "2024-12-16 06:00:00 | 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
+                           "2024-12-17 05:00:00 | 2024-12-14..2024-12-17, 2025-12-10..2025-12-13"};
         QTest::newRow("files of four days a year ahead")
             << "2024-12-01..2024-12-13, 2025-12-10..2025-12-13"
             << QStringList{"2024-12-13 23:59:59 | 2024-12-01..2024-12-13, 2025-12-10..2025-12-13",
                            "2024-12-14 00:00:01 | 2024-12-01..2024-12-03, 2024-12-11..2024-12-14, "
                            "2025-12-10..2025-12-13"};
         // The one write a year ahead removes nothing of the real year; the
-        // date change back removes the real fourth to tenth days back.
+        // date change back removes the real fourth to tenth days back, but
+        // the days logged before the jump ahead, kept four days after it.
         QTest::newRow("a vehicle clock a year ahead for one write")
             << "2024-12-01..2024-12-12"
             << QStringList{"2024-12-13 12:00:00 | 2024-12-01..2024-12-13",
                            "2025-12-13 12:00:01 | 2024-12-01..2024-12-13, 2025-12-13",
                            "2024-12-13 12:00:02 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-13, 2025-12-13",
-                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-11..2024-12-14, 2025-12-13",
-                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-12..2024-12-15, 2025-12-13"};
+                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-14, 2025-12-13",
+                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-15, 2025-12-13"};
         QTest::newRow("no clock set")
             << "2017-12-01, 2024-03-01..2024-03-10"
             << QStringList{"unset | 2017-12-01, 2024-03-01..2024-03-10",
@@ -661,10 +684,12 @@ private slots:
     // all there and the day files stay within their share; at the end, the
     // real days whose lines all stay.
     // A date change removes the files of the fourth to the tenth day before
-    // the new date; when the date did not come one day forward (the clock
-    // was set, or a vehicle clock is wrong), the date logged before it and
-    // the three days before that stay too, for the rest of the run. Older
-    // files stay until the space bound needs their room.
+    // the new date; when the clock did not come past midnight (it was set,
+    // or a vehicle clock is wrong), the date logged before the move and the
+    // three days before that stay too, until four midnights have passed. A
+    // clock that flips at every line never comes past midnight: its sets
+    // age out only by the bound of sixteen. Older files stay until the
+    // space bound needs their room.
     void realDaysLogsStayWhateverTheClock_data()
     {
         QTest::addColumn<QString>("before");           // real day files before the run
@@ -693,7 +718,7 @@ private slots:
                     cab2.wrong(real, real.addYears(1));
             }
         QTest::newRow("a vehicle clock a year ahead on every other line for a week")
-            << "2024-12-01..2024-12-10" << roomy << cab2.wakes << "2024-12-14..2024-12-17" << "";
+            << "2024-12-01..2024-12-10" << roomy << cab2.wakes << "2024-12-08..2024-12-17" << "";
 
         Schedule behind;
         for (QDate day(2025, 12, 10); day <= QDate(2025, 12, 16); day = day.addDays(1))
@@ -714,7 +739,7 @@ private slots:
             slips.right(QDateTime(day, QTime(12, 0, 2))).right(QDateTime(day, QTime(20, 0)));
         }
         QTest::newRow("a one-second slip a year ahead, four times")
-            << "2024-12-01..2024-12-09" << roomy << slips.wakes << "2024-12-10..2024-12-13" << "";
+            << "2024-12-01..2024-12-09" << roomy << slips.wakes << "2024-12-07..2024-12-13" << "";
 
         QTest::newRow("set five days ahead, then put right")
             << "2024-03-01..2024-03-09" << roomy
@@ -726,7 +751,7 @@ private slots:
                    .right(moment("2024-03-10 20:00:00"))
                    .right(moment("2024-03-11 08:00:00"))
                    .wakes
-            << "2024-03-08..2024-03-11" << "";
+            << "2024-03-07..2024-03-11" << "";
         QTest::newRow("set five days ahead over midnight, then put right")
             << "2024-03-01..2024-03-09" << roomy
             << Schedule()
@@ -736,7 +761,7 @@ private slots:
                    .right(moment("2024-03-11 08:00:00"))
                    .right(moment("2024-03-12 08:00:00"))
                    .wakes
-            << "2024-03-09..2024-03-12" << "";
+            << "2024-03-07..2024-03-12" << "";
         QTest::newRow("set a week back, then put right")
             << "2024-03-01..2024-03-09" << roomy
             << Schedule()
@@ -748,7 +773,7 @@ private slots:
                    .right(moment("2024-03-11 08:00:00"))
                    .right(moment("2024-03-12 08:00:00"))
                    .wakes
-            << "2024-03-01..2024-03-03, 2024-03-09..2024-03-12" << "";
+            << "2024-03-01..2024-03-03, 2024-03-07..2024-03-12" << "";
 
         // Fourteen days logged, then the unit off for 20 days. The share
         // (85,000 bytes) holds ten of the old files: at the start the four
@@ -810,6 +835,294 @@ private slots:
             + "; day files: " + datesText(dayFileDates());
         QVERIFY2(wholeDays == datesOf(whole), qPrintable(got));
         QVERIFY2(partDays == datesOf(partly), qPrintable(got));
+    }
+
+    // A move of the date is a day passing only when the clock came past
+    // midnight: one day forward to an earlier time of day than the line
+    // before. Any other move is a clock set.
+    void aDayPassesOnlyPastMidnight_data()
+    {
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<QDateTime>("next");
+        QTest::addColumn<int>("move");
+        const int none = int(DayLogClockSets::Move::None);
+        const int midnight = int(DayLogClockSets::Move::Midnight);
+        const int set = int(DayLogClockSets::Move::Set);
+        QTest::newRow("the next second") << moment("2026-12-14 10:00:00") << moment("2026-12-14 10:00:01") << none;
+        QTest::newRow("back within the day") << moment("2026-12-14 10:00:00") << moment("2026-12-14 08:00:00")
+                                             << none;
+        QTest::newRow("past midnight") << moment("2026-12-14 23:59:59") << moment("2026-12-15 00:00:01")
+                                       << midnight;
+        QTest::newRow("over a night off") << moment("2026-12-14 20:00:00") << moment("2026-12-15 08:00:00")
+                                          << midnight;
+        QTest::newRow("past the year's end") << moment("2026-12-31 23:59:59") << moment("2027-01-01 00:00:01")
+                                             << midnight;
+        QTest::newRow("one day forward, later in the day")
+            << moment("2026-12-14 10:00:00") << moment("2026-12-15 10:05:00") << set;
+        QTest::newRow("one day forward, the same time of day")
+            << moment("2026-12-14 10:00:00") << moment("2026-12-15 10:00:00") << set;
+        QTest::newRow("two days forward") << moment("2026-12-14 20:00:00") << moment("2026-12-16 08:00:00") << set;
+        QTest::newRow("a day back") << moment("2026-12-14 00:00:01") << moment("2026-12-13 23:59:59") << set;
+        QTest::newRow("a year ahead") << moment("2026-12-14 10:00:00") << moment("2027-12-14 09:00:00") << set;
+    }
+    void aDayPassesOnlyPastMidnight()
+    {
+        QFETCH(QDateTime, last);
+        QFETCH(QDateTime, next);
+        QFETCH(int, move);
+        QCOMPARE(int(DayLogClockSets::moveBetween(last.date(), last.time(), next.date(), next.time())), move);
+    }
+
+    // The record of clock sets is read whole or not at all: anything but
+    // exactly its form is no record, and what is read is written back the
+    // same.
+    void aClockSetRecordIsReadWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        const QByteArray header = "day-log clock sets 1\n";
+        const QByteArray last = "last 2026-12-14 20:00:00\n";
+        QByteArray sixteen;
+        for (int day = 1; day <= 16; ++day)
+            sixteen += "set 2026-11-" + QByteArray::number(day).rightJustified(2, '0') + " 3\n";
+        QTest::newRow("sets") << header + last + "set 2026-12-14 0\nset 2025-12-20 3\n" << true;
+        QTest::newRow("no set") << header + last << true;
+        QTest::newRow("nothing yet") << header << true;
+        QTest::newRow("sixteen sets") << header + last + sixteen << true;
+        QTest::newRow("seventeen sets") << header + last + sixteen + "set 2026-12-01 0\n" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("another form") << "day-log clock sets 2\n" + last << false;
+        QTest::newRow("cut in a line") << header + last + "set 2026-12-1" << false;
+        QTest::newRow("no last line feed") << header + last + "set 2026-12-14 0" << false;
+        QTest::newRow("a date that is none") << header + last + "set 2026-02-30 0\n" << false;
+        QTest::newRow("a date spelled otherwise") << header + last + "set 2026-2-3 0\n" << false;
+        QTest::newRow("a time that is none") << header + "last 2026-12-14 24:00:00\n" << false;
+        QTest::newRow("four midnights passed") << header + last + "set 2026-12-14 4\n" << false;
+        QTest::newRow("a count of two digits") << header + last + "set 2026-12-14 00\n" << false;
+        QTest::newRow("a carriage return") << header + last + "set 2026-12-14 0\r\n" << false;
+        QTest::newRow("an empty line") << header + last + "\nset 2026-12-14 0\n" << false;
+        QTest::newRow("the last line after a set") << header + "set 2026-12-14 0\n" + last << false;
+        QTest::newRow("over 1 KiB") << header + last + QByteArray(1024, ' ') + "\n" << false;
+    }
+    void aClockSetRecordIsReadWholeOrNotAtAll()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        const std::optional<DayLogClockSets> record = DayLogClockSets::fromBytes(bytes);
+        QCOMPARE(record.has_value(), read);
+        if (record)
+            QCOMPARE(record->toBytes(), bytes);
+    }
+
+    // Clocks as a unit meets them drive the logger over real day files,
+    // through power cycles (a new logger over the same folder), one line a
+    // wake-up; every line carries the real day it was written on, whatever
+    // day file the clock sends it to. After every wake-up no line of the
+    // last four days the unit really ran is gone: a move of the date that is
+    // not the clock coming past midnight is a clock set, and the days logged
+    // before it stay until four midnights have passed after it, through
+    // further sets and across power cycles. At the end, the day files left.
+    void daysTheUnitRanStayThroughClockSetsAndPowerCycles_data()
+    {
+        QTest::addColumn<QString>("before");           // real day files before the first wake-up
+        QTest::addColumn<int>("linesADay");            // lines in each of them
+        QTest::addColumn<qint64>("fileSystem");        // bytes; the share is 5 %
+        QTest::addColumn<QList<ClockedWake>>("wakes"); // one line each
+        QTest::addColumn<QString>("left");             // the day files at the end
+        const qint64 roomy = 4000000;
+
+        // Ordinary days from a first start (no record): running through
+        // three nights, then switched off every night.
+        Schedule ordinary;
+        for (QDate day(2026, 12, 11); day <= QDate(2026, 12, 17); day = day.addDays(1)) {
+            ordinary.right(QDateTime(day, QTime(8, 0, 0))).right(QDateTime(day, QTime(8, 0, 1)));
+            ordinary.right(QDateTime(day, QTime(20, 0, 0)));
+            if (day >= QDate(2026, 12, 14))
+                ordinary.powerCycle();
+        }
+        QTest::newRow("a first start, then ordinary days") << "2026-12-01..2026-12-10" << 100 << roomy
+                                                           << ordinary.wakes << "2026-12-01, 2026-12-11..2026-12-17";
+
+        // The clock set one day forward at 10:00 and again every five
+        // minutes, ten times, then put right; the days that follow.
+        Schedule forward;
+        forward.right(moment("2026-12-14 08:00:00")).right(moment("2026-12-14 09:59:59"));
+        for (int set = 0; set < 10; ++set) {
+            const QDateTime real = moment("2026-12-14 10:00:00").addSecs(set * 300);
+            forward.wrong(real, real.addDays(set + 1)).wrong(real.addSecs(1), real.addDays(set + 1).addSecs(1));
+        }
+        forward.right(moment("2026-12-14 11:00:00")).right(moment("2026-12-14 20:00:00"));
+        for (QDate day(2026, 12, 15); day <= QDate(2026, 12, 19); day = day.addDays(1))
+            forward.right(QDateTime(day, QTime(8, 0))).right(QDateTime(day, QTime(20, 0)));
+        QTest::newRow("one day forward every five minutes, ten times")
+            << "2026-12-04..2026-12-13" << 100 << roomy << forward.wakes << "2026-12-16..2026-12-24";
+
+        // A clock that moves between three dates at every wake-up: the real
+        // one, a week back and three days ahead, for four days.
+        Schedule three;
+        int turn = 0;
+        for (QDate day(2026, 12, 14); day <= QDate(2026, 12, 17); day = day.addDays(1))
+            for (int hour = 8; hour <= 20; ++hour, ++turn) {
+                const QDateTime real(day, QTime(hour, 0));
+                three.wrong(real, real.addDays(QList<int>{0, -7, 3}[turn % 3]));
+            }
+        QTest::newRow("a clock between three dates") << "2026-12-07..2026-12-13" << 100 << roomy << three.wakes << "2026-12-07..2026-12-20";
+
+        // Set a week back and put right, then switched off; the next morning
+        // it runs on past midnight.
+        Schedule weekBack;
+        weekBack.right(moment("2026-12-10 08:00:00"))
+            .wrong(moment("2026-12-10 10:00:00"), moment("2026-12-03 10:00:00"))
+            .wrong(moment("2026-12-10 10:00:01"), moment("2026-12-03 10:00:01"))
+            .right(moment("2026-12-10 10:05:00"))
+            .right(moment("2026-12-10 20:00:00"))
+            .powerCycle()
+            .right(moment("2026-12-11 08:00:00"))
+            .right(moment("2026-12-11 20:00:00"))
+            .right(moment("2026-12-12 08:00:00"))
+            .right(moment("2026-12-13 08:00:00"))
+            .right(moment("2026-12-14 08:00:00"))
+            .right(moment("2026-12-15 08:00:00"));
+        QTest::newRow("a week back, put right, a power cycle")
+            << "2026-12-01..2026-12-09" << 100 << roomy << weekBack.wakes
+            << "2026-12-01..2026-12-03, 2026-12-07..2026-12-15";
+
+        // Two clock sets in one run: five days ahead, running on for two
+        // days, then set to the 21st; put right two days later.
+        Schedule twoSets;
+        twoSets.right(moment("2026-12-11 08:00:00"))
+            .wrong(moment("2026-12-11 10:00:00"), moment("2026-12-16 10:00:00"))
+            .wrong(moment("2026-12-11 20:00:00"), moment("2026-12-16 20:00:00"))
+            .wrong(moment("2026-12-12 08:00:00"), moment("2026-12-17 08:00:00"))
+            .wrong(moment("2026-12-13 08:00:00"), moment("2026-12-18 08:00:00"))
+            .wrong(moment("2026-12-13 10:00:00"), moment("2026-12-21 10:00:00"))
+            .wrong(moment("2026-12-13 20:00:00"), moment("2026-12-21 20:00:00"))
+            .wrong(moment("2026-12-14 08:00:00"), moment("2026-12-22 08:00:00"))
+            .wrong(moment("2026-12-15 08:00:00"), moment("2026-12-23 08:00:00"))
+            .right(moment("2026-12-15 10:00:00"))
+            .right(moment("2026-12-16 08:00:00"))
+            .right(moment("2026-12-17 08:00:00"));
+        QTest::newRow("two clock sets in one run") << "2026-12-04..2026-12-10" << 100 << roomy << twoSets.wakes
+            << "2026-12-04, 2026-12-08..2026-12-11, 2026-12-15..2026-12-18, 2026-12-21..2026-12-23";
+
+        // A vehicle clock a year behind for a week, the unit switched off
+        // every night, put right across a power cycle; the day files take
+        // about three and a half days' share.
+        Schedule behind;
+        for (QDate day(2026, 12, 14); day <= QDate(2026, 12, 21); day = day.addDays(1)) {
+            for (int second = 0; second < 50; ++second) {
+                const QDateTime real(day, QTime(8, 0, second));
+                behind.wrong(real, day.day() < 21 ? real.addYears(-1) : real);
+            }
+            behind.powerCycle();
+        }
+        QTest::newRow("a year behind for a week, switched off every night")
+            << "2026-12-10..2026-12-13" << 50 << qint64(276500) << behind.wakes
+            << "2025-12-17..2025-12-20, 2026-12-11..2026-12-13, 2026-12-21";
+
+        // The record damaged or lost over a power cycle: the run starts as
+        // at a first start, and a clock set after it (a week back) is
+        // recorded afresh and kept across the next power cycle.
+        for (const PowerUp damage : {PowerUp::RecordCut, PowerUp::RecordLost}) {
+            Schedule damaged;
+            damaged.right(moment("2026-12-10 08:00:00"))
+                .right(moment("2026-12-10 20:00:00"))
+                .powerCycle(damage)
+                .right(moment("2026-12-11 08:00:00"))
+                .wrong(moment("2026-12-11 10:00:00"), moment("2026-12-04 10:00:00"))
+                .right(moment("2026-12-11 10:05:00"))
+                .right(moment("2026-12-11 20:00:00"))
+                .powerCycle()
+                .right(moment("2026-12-12 08:00:00"))
+                .right(moment("2026-12-12 20:00:00"))
+                .right(moment("2026-12-13 08:00:00"))
+                .right(moment("2026-12-14 08:00:00"));
+            QTest::newRow(damage == PowerUp::RecordCut ? "the record cut in half" : "the record lost")
+                << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes
+                << "2026-12-01..2026-12-04, 2026-12-08..2026-12-14";
+        }
+    }
+    void daysTheUnitRanStayThroughClockSetsAndPowerCycles()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, linesADay);
+        QFETCH(qint64, fileSystem);
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(QString, left);
+        QMap<QDate, int> written; // lines by real day
+        for (const QDate &day : datesOf(before)) {
+            QVERIFY(writeMarkedDayFile(day, linesADay));
+            written[day] = linesADay;
+        }
+        const FileSystemOfBytes size(fileSystem);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
+        auto logger = std::make_unique<locodata_update_thread>();
+        for (const ClockedWake &wake : wakes) {
+            const QString step = wake.real.toString(Qt::ISODate) + " clock " + wake.clock.toString(Qt::ISODate);
+            if (wake.powerUp != PowerUp::None) {
+                logger.reset();
+                if (wake.powerUp == PowerUp::RecordCut) {
+                    const QByteArray bytes = testsupport::RelocatedTree::read(record);
+                    QVERIFY2(!bytes.isEmpty(), qPrintable(step + ": no record to cut"));
+                    QVERIFY(testsupport::RelocatedTree::write(record, bytes.left(bytes.size() / 2)));
+                }
+                if (wake.powerUp == PowerUp::RecordLost)
+                    QVERIFY(QFile::remove(record) || !QFile::exists(record));
+                logger = std::make_unique<locodata_update_thread>();
+            }
+            busImage().Loco_parameter.word[0] = realDayMark(wake.real.date());
+            publishImage();
+            platform::setFixedNow(wake.clock);
+            const qsizetype linesBefore = lines(dayFile(wake.clock.date())).size();
+            logger->write_loco_data();
+            QVERIFY2(lines(dayFile(wake.clock.date())).size() == linesBefore + 1, qPrintable(step));
+            ++written[wake.real.date()];
+
+            // The last four days the unit ran, up to this one.
+            const QMap<QDate, int> leftLines = linesByRealDay();
+            const QList<QDate> ran = written.keys();
+            for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
+                QVERIFY2(leftLines.value(day) == written.value(day),
+                         qPrintable(step + QString(": %1 of %2 lines of ").arg(leftLines.value(day)).arg(written.value(day))
+                                    + day.toString(Qt::ISODate) + " left; day files: " + datesText(dayFileDates())));
+        }
+        QVERIFY2(dayFileDates() == datesOf(left), qPrintable("day files left: " + datesText(dayFileDates())));
+    }
+
+    // When the day files pass their share, those no clock set keeps go
+    // first, the oldest by name first; then those an older set keeps (here
+    // of a vehicle clock a year behind, oldest by name of all), oldest
+    // first; never today's, the newest set's nor the newest four named.
+    void spaceBoundRemovesTheDaysOfOlderClockSetsLast_data()
+    {
+        QTest::addColumn<qint64>("fileSystem"); // the share is 5 %; day files of 1,000 bytes
+        QTest::addColumn<QString>("left");
+        const QString core = "2026-12-11..2026-12-14";
+        QTest::newRow("within the share") << qint64(400000) << "2025-12-17..2025-12-20, 2026-11-01..2026-11-05, " + core;
+        QTest::newRow("files no set keeps go first")
+            << qint64(220000) << "2025-12-17..2025-12-20, 2026-11-03..2026-11-05, " + core;
+        QTest::newRow("all of them") << qint64(160000) << "2025-12-17..2025-12-20, " + core;
+        QTest::newRow("then those of the older set, oldest first")
+            << qint64(140000) << "2025-12-18..2025-12-20, " + core;
+        QTest::newRow("never the newest set's nor today's") << qint64(20000) << core;
+    }
+    void spaceBoundRemovesTheDaysOfOlderClockSetsLast()
+    {
+        QFETCH(qint64, fileSystem);
+        QFETCH(QString, left);
+        for (const QDate &day : datesOf("2025-12-17..2025-12-20, 2026-11-01..2026-11-05, 2026-12-11..2026-12-14"))
+            QVERIFY(writeDayFile(day, 1000));
+        // Two sets recorded: the newest keeps 11 to 14 December; an older
+        // one, a midnight ago, those a vehicle clock a year behind logged.
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log clock sets 1\nlast 2026-12-14 07:59:00\n"
+                                                          "set 2026-12-14 0\nset 2025-12-20 1\n"));
+        const FileSystemOfBytes size(fileSystem);
+        DDU_Select = 0; // powered up, no line: only the share is checked
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY2(dayFileDates() == datesOf(left), qPrintable("left: " + datesText(dayFileDates())));
     }
 
     void noCleanUpWhileTheClockIsNotSet()
@@ -967,8 +1280,7 @@ private slots:
     // name, the days the run logged before a clock set (here a vehicle
     // clock a year ahead): the date of the last line before it and the three
     // days before that stay, even when the kept set alone passes the share.
-    // A new run knows no previous date: at its start only today's days and
-    // the newest four by name stay.
+    // The set is recorded: the next run, at its start, keeps them too.
     void spaceBoundKeepsTheDaysLoggedBeforeAClockSet()
     {
         for (int day = 5; day <= 14; ++day)
@@ -998,7 +1310,7 @@ private slots:
 
         locodata_update_thread nextRun;
         nextRun.write_loco_data();
-        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 12}, {2024, 12, 14}) + QList<QDate>{ahead},
+        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 11}, {2024, 12, 14}) + QList<QDate>{ahead},
                  qPrintable("left: " + datesText(dayFileDates())));
     }
 

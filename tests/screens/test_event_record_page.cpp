@@ -6,6 +6,7 @@
 
 #include "shell/shell_fixture.h"
 
+#include "platform/unit_files.h"
 #include "screens/maintenance/event_record_page.h"
 #include "screens/maintenance/maintenance_screen.h"
 #include "screens/screen_list.h"
@@ -54,7 +55,9 @@ void writeLogs()
         QVERIFY(QFile::remove(platform::faultDir() + name));
     QVERIFY(filetree::make(platform::faultDir(),
                            {"LOCO_DETAILS_04_03_2024.txt=day 4", "LOCO_DETAILS_05_03_2024.txt=day 5",
-                            "LOCO_imported=other", "LOCO_link->/etc/passwd", "LOCO_pipe|", "loco_lower=x"}));
+                            "LOCO_imported=other", "LOCO_link->/etc/passwd", "LOCO_pipe|", "loco_lower=x",
+                            // The logger's own bookkeeping beside its logs.
+                            QString(platform::unitfiles::kDayLogClockSets) + "=day-log clock sets 1\n"}));
 }
 
 // Opens the page as the maintainer does: the maintenance area (after its

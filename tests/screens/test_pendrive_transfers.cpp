@@ -741,9 +741,11 @@ void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
 // The parameter logger's day files are the unit's own log: no import
 // brings one, of any date (today's would replace the day's real lines, a
 // later one would stand among the unit's newest), nor anything else at such
-// a name; each is left out and counted, the rest lands, and the logger goes
-// on appending to its own file. "{today}" and "{later}" stand for the names
-// of today's day file and one three days ahead.
+// a name, nor its record of clock sets (a stick's would decide which of the
+// unit's day files stay); each is left out and counted, the rest lands, and
+// the logger goes on appending to its own file. "{today}", "{later}" and
+// "{record}" stand for the names of today's day file, one three days ahead
+// and the record.
 void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
 {
     QTest::addColumn<int>("transfer");
@@ -770,6 +772,11 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
         << QStringList{"zelk_new/fault/{today}/x=x", "zelk_new/fault/{today}/loop->/etc/passwd",
                        "zelk_new/img/b.png=@png"}
         << QStringList{"img/b.png=@png"} << "File Trasnfered to DDU, 1 entry left out";
+    QTest::newRow("settings import: the record of clock sets")
+        << int(Transfer::SettingsImport) << false
+        << QStringList{"qen_new/zelk_new/fault/{record}=day-log clock sets 1\nset 2099-12-31 0\n",
+                       "qen_new/zelk_new/fault/Wheel_Dia=7"}
+        << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 1 ENTRY LEFT OUT!";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -789,6 +796,7 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick()
     for (QString &entry : onStick) {
         entry.replace("{today}", locodata_update_thread::dayFileName(today));
         entry.replace("{later}", locodata_update_thread::dayFileName(today.addDays(3)));
+        entry.replace("{record}", platform::unitfiles::kDayLogClockSets);
     }
     QStringList unit = kUnit;
     if (unitLacksFault)
