@@ -34,8 +34,19 @@ tree="${DDU_RUN_TREE:-$PWD/run-tree}"
 export DDU_ROOT="$tree"
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+runtime_dir=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$runtime_dir" ]; then rm -rf "$runtime_dir"; fi
+}
 trap cleanup EXIT
+
+# Qt keeps its runtime files in XDG_RUNTIME_DIR and warns when it is not set
+# (a root login without a session): the run gets a private folder of its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/ddu-runtime.XXXXXX") # 0700, made afresh
+  export XDG_RUNTIME_DIR="$runtime_dir"
+fi
 
 # The emulated vehicle: the emulator prints the pseudo-terminal the display
 # opens as its MVB serial link.

@@ -1,10 +1,12 @@
 #include "platform/durable_file.h"
 
+#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -23,23 +25,66 @@ QString nameOf(const QFile &file)
     return file.fileName().isEmpty() ? QStringLiteral("descriptor %1").arg(file.handle()) : file.fileName();
 }
 
+// The failures of the durable writes, each logged at its own pace.
+enum class WriteFailure { Flush, Sync, Append, CutBack, Cut, Replace, FolderSync, Count };
+
+const char *lineOf(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::Flush: return "Cannot flush";
+    case WriteFailure::Sync: return "Cannot sync";
+    case WriteFailure::Append: return "Cannot append to";
+    case WriteFailure::CutBack: return "Cannot cut back";
+    case WriteFailure::Cut: return "Cannot cut";
+    case WriteFailure::Replace: return "Cannot replace";
+    case WriteFailure::FolderSync: return "Cannot sync the folder of";
+    case WriteFailure::Count: break;
+    }
+    return "Cannot write";
+}
+
+// A full or failing disk fails every record, stamp and bookkeeping written
+// while it lasts: each kind of failure is logged as it first comes and then
+// at most once a second, with the count since its last line.
+void reportWriteFailure(WriteFailure failure, const QString &name, const QString &reason)
+{
+    struct Pace {
+        RateLimitedCount lines;
+        qint64 failures = 0;
+    };
+    static QMutex mutex;
+    static Pace paces[int(WriteFailure::Count)];
+    qint64 due = 0;
+    {
+        QMutexLocker lock(&mutex);
+        Pace &pace = paces[int(failure)];
+        due = pace.lines.due(++pace.failures);
+    }
+    if (due == 0)
+        return;
+    QDebug line = qWarning().noquote();
+    line << lineOf(failure) << name;
+    if (!reason.isEmpty())
+        line << reason;
+    if (due > 1)
+        line << QStringLiteral("(%1 times since the last line)").arg(due);
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 } // namespace
 
 bool syncFile(QFile &file)
 {
     if (!file.flush()) {
-        qWarning().noquote() << "Cannot flush" << nameOf(file) << file.errorString();
+        reportWriteFailure(WriteFailure::Flush, nameOf(file), file.errorString());
         return false;
     }
     const int fd = file.handle();
     if (fd < 0)
         return false;
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        qWarning().noquote() << "Cannot sync" << nameOf(file) << std::strerror(errno);
+    if (!syncDescriptor(fd)) {
+        reportWriteFailure(WriteFailure::Sync, nameOf(file), errnoText(errno));
         return false;
     }
     return true;
@@ -47,22 +92,31 @@ bool syncFile(QFile &file)
 
 bool appendSynced(QFile &file, const QByteArray &bytes, qint64 *sizeAfter, bool sync)
 {
-    const qint64 before = file.size();
-    if (!file.seek(before))
+    // Written through the descriptor, past Qt's buffer: a write the disk
+    // refuses part-way leaves no bytes in a buffer that the cut back (which
+    // flushes first) or the close would still try to write.
+    const int fd = file.handle();
+    if (fd < 0 || !file.flush())
         return false;
-    const qint64 written = file.write(bytes);
-    const bool flushed = written == bytes.size() && (sync ? syncFile(file) : file.flush());
-    if (!flushed) {
-        qWarning().noquote() << "Cannot append to" << nameOf(file) << file.errorString();
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const qint64 before = st.st_size;
+    const bool written = ::lseek(fd, off_t(before), SEEK_SET) == off_t(before) && writeAll(fd, bytes);
+    const int writeError = errno;
+    if (!written || (sync && !syncFile(file))) {
+        if (!written)
+            reportWriteFailure(WriteFailure::Append, nameOf(file), errnoText(writeError));
         // Take back whatever part reached the file, so the next append starts
         // on a whole record again.
-        file.flush();
-        if (!file.resize(before))
-            qWarning().noquote() << "Cannot cut back" << nameOf(file) << file.errorString();
+        if (::ftruncate(fd, off_t(before)) != 0)
+            reportWriteFailure(WriteFailure::CutBack, nameOf(file), errnoText(errno));
+        file.seek(before);
         return false;
     }
+    file.seek(before + bytes.size()); // Qt's idea of the position, as the descriptor's
     if (sizeAfter)
-        *sizeAfter = file.size();
+        *sizeAfter = before + bytes.size();
     return true;
 }
 
@@ -72,7 +126,7 @@ bool syncPath(const QString &path)
     // pipe, whose open would wait) is refused, not synced.
     QFile file;
     if (openRegularFile(file, path, QIODevice::ReadOnly) != OpenedFile::Opened) {
-        qWarning().noquote() << "Cannot sync" << path;
+        reportWriteFailure(WriteFailure::Sync, path, QString());
         return false;
     }
     return syncFile(file);
@@ -81,7 +135,7 @@ bool syncPath(const QString &path)
 bool truncateSynced(QFile &file, qint64 size)
 {
     if (!file.resize(size)) {
-        qWarning().noquote() << "Cannot cut" << nameOf(file) << file.errorString();
+        reportWriteFailure(WriteFailure::Cut, nameOf(file), file.errorString());
         return false;
     }
     return syncFile(file);
@@ -214,14 +268,14 @@ bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed,
     case Replaced::Yes:
         return true;
     case Replaced::FolderNotSynced:
-        qWarning().noquote() << "Cannot sync the folder of" << path << std::strerror(error);
+        reportWriteFailure(WriteFailure::FolderSync, path, errnoText(error));
         return true;
     case Replaced::NoTemporaryFile:
         // Not logged here: the callers tell an unwritable folder by
         // `openFailed` and log it at their own pace.
         return false;
     case Replaced::No:
-        qWarning().noquote() << "Cannot replace" << path << std::strerror(error);
+        reportWriteFailure(WriteFailure::Replace, path, errnoText(error));
         return false;
     }
     return false;

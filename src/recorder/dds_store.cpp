@@ -188,7 +188,12 @@ bool infoWriteLocked(int ahead = 0)
         return true;
     }
     disk.known = false;
-    qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir();
+    // A full disk fails it for every record: at a pace (store's lock).
+    static platform::RateLimitedCount reports;
+    static qint64 failures = 0;
+    if (const qint64 count = reports.due(++failures))
+        qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir()
+                             << QStringLiteral("(%1 times since the last line)").arg(count);
     return false;
 }
 
@@ -196,6 +201,10 @@ bool infoWriteLocked(int ahead = 0)
 // DDS_FileNo, so a power cut between the two steps leaves the full file
 // current (it takes one more record and rotates again) instead of a current
 // file that still holds the older records and would be emptied next.
+// The new records are the newest ones: those the emptied file held are gone,
+// every one the full file keeps stays new, so NewDDS is at most the records
+// held (lowering it by a file's records would leave records that were never
+// exported out of every later export of new ones).
 void switchLocked()
 {
     const int number = DDS_File_No.load();
@@ -208,8 +217,7 @@ void switchLocked()
     writeFileNoLocked(next);
     DDS_File_No = next;
     dds_info[DdsInfo::TotalDDS] = checkFileSizeLocked(3);
-    if (dds_info[DdsInfo::NewDDS] > Max_DDS_NO)
-        dds_info[DdsInfo::NewDDS] -= Max_DDS_NO;
+    dds_info[DdsInfo::NewDDS] = std::min(dds_info[DdsInfo::NewDDS].load(), dds_info[DdsInfo::TotalDDS].load());
 }
 
 // The reference number of the last whole record of a DDS file; -1 when the

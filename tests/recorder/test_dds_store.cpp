@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QString file1() { return DDS_File_Path(1); }
@@ -71,6 +74,33 @@ DDS_Table_Update popRow()
 }
 
 int info(int i) { return dds_info[i].load(); }
+
+// A full disk for this process while it lives: files may grow to `bytes`
+// and no further (a write past that is refused, one that crosses it is cut
+// short), the bookkeeping's replacement too once `bytes` is below its size.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        previousSignal_ = ::signal(SIGXFSZ, SIG_IGN); // a refused write fails, it does not end the test
+        held_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+        rlimit full = previous_;
+        full.rlim_cur = bytes;
+        held_ = held_ && ::setrlimit(RLIMIT_FSIZE, &full) == 0;
+    }
+    ~FullDisk()
+    {
+        if (held_)
+            ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previousSignal_);
+    }
+    bool held() const { return held_; }
+
+private:
+    rlimit previous_{};
+    bool held_ = false;
+    void (*previousSignal_)(int) = nullptr;
+};
 
 } // namespace
 
@@ -388,8 +418,10 @@ private slots:
     {
         QTest::addColumn<int>("newBefore");
         QTest::addColumn<int>("newAfter");
-        QTest::newRow("NewDDS above 2000 loses 2000") << 2500 << 500;
-        QTest::newRow("NewDDS at most 2000 stays") << 1800 << 1800;
+        // The emptied file's records are gone; every one the full file
+        // keeps that was new stays new.
+        QTest::newRow("more new records than held: all held are new") << 2500 << 2000;
+        QTest::newRow("fewer new records than held stay as many") << 1800 << 1800;
     }
     void rotationAt2000()
     {
@@ -635,6 +667,51 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().contains(QStringLiteral("%1 rows dropped").arg(kBurst)), qPrintable(lines.last()));
         QCOMPARE(popRow().row.faultText, QString("0000: Message 0"));
+    }
+
+    // On a full disk every record fails: one cut short by the disk leaves
+    // no part of it in the file, so the first record written once there is
+    // room again is a whole record at a record's place. Each kind of
+    // failure is logged as the burst starts and then at most once a second
+    // with its count, however many records fail.
+    void fullDiskFailsEachRecordWholeAndLogsAtAPace()
+    {
+        const QStringList failures{QStringLiteral("Cannot append to"), QStringLiteral("Cannot cut back"),
+                                   QStringLiteral("Cannot replace"), QStringLiteral("DDS bookkeeping not written"),
+                                   QStringLiteral("Unable to open DDS Fault file")};
+        file_thread::DDS_File_Check();
+        platform::advanceFixedNow(1000); // no line of an earlier test counts as recent
+        LogCapture log;
+        constexpr int kBurst = 200;
+        {
+            // Room for a tenth of a record, less than the bookkeeping takes.
+            FullDisk disk(Max_DDS_Char / 10);
+            QVERIFY(disk.held());
+            for (int i = 0; i < kBurst; ++i)
+                file_thread::DDS_Record_Write(recordOf(0));
+            for (const QString &failure : failures)
+                QVERIFY2(log.lines().filter(failure).size() <= 1,
+                         qPrintable(QStringLiteral("%1 lines \"%2\"").arg(log.lines().filter(failure).size()).arg(failure)));
+            QVERIFY2(log.lines().size() <= failures.size(), qPrintable(log.lines().join('\n')));
+            QCOMPARE(fx.size(file1()), qint64(0));
+            // A second on, the next failure's line counts the burst.
+            platform::advanceFixedNow(1000);
+            file_thread::DDS_Record_Write(recordOf(0));
+            const QStringList appends = log.lines().filter(QStringLiteral("Cannot append to"));
+            QVERIFY(!appends.isEmpty());
+            QVERIFY2(appends.last().contains(QStringLiteral("(%1 times since the last line)").arg(kBurst)),
+                     qPrintable(appends.last()));
+        }
+        QCOMPARE(info(DdsInfo::TotalDDS), 0);
+        QCOMPARE(ddsstore::writeFault(), file1());
+
+        file_thread::DDS_Record_Write(recordOf(0));
+        QCOMPARE(fx.size(file1()), qint64(Max_DDS_Char));
+        DDS_All_Variable stored;
+        QVERIFY(ddsrecord::parse(fx.read(file1()), &stored));
+        QCOMPARE(stored.RefNumber, QString::number(kBurst + 2));
+        QCOMPARE(info(DdsInfo::TotalDDS), 1);
+        QVERIFY(ddsstore::writeFault().isEmpty());
     }
 };
 

@@ -25,13 +25,10 @@ namespace {
 int syncs = 0;
 bool checkingSyncs = false;
 QStringList syncFaults;
-// Records of a disturbance count from this one on are new (not exported).
+// Records of a disturbance count from this one on are new (not exported);
+// the bookkeeping must count each of them the files hold as new, a rotation
+// too (the emptied file's new records are gone, the full file's stay new).
 int newFromDisturbance = 0;
-// Whether the bookkeeping must count each of them as new: a rotation with
-// more new records than a file holds lowers NewDDS by a file's records,
-// however many new ones the emptied file held; then only the newest record
-// must be among the new ones.
-bool everyNewCounted = true;
 
 // Whole records in both DDS files (a missing file, or anything but a
 // regular file at its name, holds none).
@@ -100,7 +97,7 @@ void checkAtSync()
     const int ref = kept.value("RefNumber");
     const int fresh = kept.value("NewDDS");
     if (records > kept.value("TotalDDS") || records > ref || held.newest > ref
-        || (everyNewCounted && held.fresh > fresh) || (held.newestIsNew && ref - fresh >= held.newest))
+        || held.fresh > fresh || (held.newestIsNew && ref - fresh >= held.newest))
         syncFaults << QStringLiteral("%1 records on the disk (%2 new, the newest %3), the bookkeeping counts %4 "
                                      "(new %5, last number %6)")
                           .arg(records)
@@ -196,7 +193,6 @@ class RecorderDrainSyncsTest : public QObject {
     int drainCountingSyncs()
     {
         newFromDisturbance = 0;
-        everyNewCounted = true;
         syncs = 0;
         syncFaults.clear();
         checkingSyncs = true;
@@ -285,7 +281,7 @@ private slots:
         QFETCH(int, filled);
         if (filled > 0) {
             // The older file 2 full, the current file 1 nearly; 2500 new
-            // records, so the rotation leaves 500 and more of them new.
+            // records, so every record the rotation keeps is new.
             fx.write(DDS_File_Path(2), oldRecords(Max_DDS_NO, 1));
             fx.write(DDS_File_Path(1), oldRecords(filled, Max_DDS_NO + 1));
             const int total = Max_DDS_NO + filled;
@@ -308,7 +304,6 @@ private slots:
         syncFaults.clear();
         // The newest 2500 of the records there are new.
         newFromDisturbance = filled > 0 ? Max_DDS_NO + filled - 2500 + 1 : disturbance;
-        everyNewCounted = filled == 0;
         checkingSyncs = true;
         {
             file_thread::WriteGroup drain;

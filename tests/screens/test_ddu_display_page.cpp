@@ -52,6 +52,7 @@ private slots:
     void restartNeverBlocksTheGuiAndReportsFailure();
     void dduDisplayPage();
     void exitEndsTheLoopAndStopsTheThreads();
+    void footerShowsTheIsolationCodeOnThePicture();
 };
 
 void TestDduDisplayPage::systemControls()
@@ -165,6 +166,34 @@ void TestDduDisplayPage::exitEndsTheLoopAndStopsTheThreads()
     stopWorkerThreads();
     QVERIFY(!mvbThread->isRunning());
     QVERIFY(!locodataupdatethread->isRunning());
+}
+
+// The maintenance footer lays the locomotive's number and isolation code,
+// in black, over the locomotive's picture: the code's whole box lies on the
+// picture of the sample tree, none of it on the footer's black, where the
+// code would not show.
+void TestDduDisplayPage::footerShowsTheIsolationCodeOnThePicture()
+{
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    Ui_MainWindow &ui = f.ui();
+    w.maintenance();
+    QVERIFY(ui.Gmaint_footer->isVisible());
+    QTRY_VERIFY(!ui.maint_loco_img1->pixmap().isNull());
+    // The footer as it stands under the texts.
+    for (QLabel *text : {ui.maint_iso1, ui.maint_locono1, ui.maint_cab1})
+        text->hide();
+    const QImage footer = ui.Gmaint_footer->grab().toImage();
+    const QRect code = ui.maint_iso1->geometry();
+    QVERIFY(footer.rect().contains(code));
+    int onBlack = 0;
+    for (int y = code.top(); y <= code.bottom(); ++y)
+        for (int x = code.left(); x <= code.right(); ++x)
+            onBlack += footer.pixelColor(x, y) == QColor(Qt::black);
+    QVERIFY2(onBlack == 0, qPrintable(QStringLiteral("%1 of the %2 pixels of the isolation code's box lie on the "
+                                                     "footer's black")
+                                          .arg(onBlack)
+                                          .arg(code.width() * code.height())));
 }
 
 QTEST_MAIN(TestDduDisplayPage)

@@ -52,6 +52,7 @@ private slots:
     void exportCopiesOnlyTheFileItWrote_data() { testsupport::planted::addKindRows(); }
     void exportCopiesOnlyTheFileItWrote();
     void saveNewWhileTheRecorderWrites();
+    void saveNewAfterARotationHoldsEveryRecordNeverExported();
     void answeredBoxLeavesTheCursorInTheRing_data();
     void answeredBoxLeavesTheCursorInTheRing();
 
@@ -524,6 +525,52 @@ void TestDiagnosisDatabasePage::saveNewWhileTheRecorderWrites()
              qPrintable(QStringLiteral("%1 exports; never exported: %2; exported twice: %3")
                             .arg(documents.size())
                             .arg(QDebug::toString(missing), QDebug::toString(twice))));
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
+}
+
+// A maintainer exports the new records, then more records come than a file
+// holds, so the store rotates twice and the second rotation empties a file
+// that held more new records than a file's worth. Every record the store
+// keeps came after the export: the next Save New holds each of them.
+void TestDiagnosisDatabasePage::saveNewAfterARotationHoldsEveryRecordNeverExported()
+{
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(1), {}));
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(2), {}));
+    for (auto &counter : dds_info)
+        counter = 0;
+    plugStick(true);
+    // The records come through the recorder's write group, as a drain
+    // writes them.
+    int written = 0;
+    const auto recordMore = [&written](int count) {
+        file_thread::WriteGroup drain;
+        for (int i = 0; i < count; ++i)
+            file_thread::DDS_Record_Write(testsupport::ddsRecord(written++), count - 1 - i);
+    };
+    ddsexport::Header header;
+    header.locoNumber = QStringLiteral("12345");
+    header.dduSelect = 1;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const auto saveNew = [&header](const QString &name) {
+        const ddsexport::Outcome outcome = ddsexport::run(header, ddsexport::Mode::New, name, {}, {});
+        return outcome.ok ? exportedRefNumbers(testsupport::RelocatedTree::read(platform::pendriveDir() + name))
+                          : QList<int>{};
+    };
+
+    constexpr int kExported = 1496;
+    recordMore(kExported);
+    QCOMPARE(saveNew(QStringLiteral("first.xml")).size(), kExported);
+    recordMore(2519);
+
+    QList<int> held;
+    for (const DDS_All_Variable &v : ddsstore::readAll())
+        held << v.RefNumber.toInt();
+    QCOMPARE(held.size(), dds_info[DdsInfo::TotalDDS].load());
+    QVERIFY2(held.first() > kExported, "the store still holds an exported record");
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), held.size());
+    QCOMPARE(saveNew(QStringLiteral("second.xml")), held);
     QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
 }
 

@@ -308,6 +308,9 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
     QCOMPARE(t->rowCount(), kPorts.size());
     QCOMPARE(t->item(1, 1)->text(), QStringLiteral("3510"));
     QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("Selection"));
+    // The black strip over the table's scroll bar shows no placeholder text.
+    QVERIFY(ui.label->isVisible());
+    QCOMPARE(ui.label->text(), QString());
     // An empty tick list opens with "ALL".
     QVERIFY(ui.filtertelegram_all->isChecked());
     QVERIFY(tickedTelegramRows(ui).isEmpty());

@@ -1,5 +1,7 @@
 // The images the display loads from /home/qen/img/, with a size close to
-// the one each is shown at (placeholders are scaled by the widgets anyway).
+// the one each is shown at. The locomotive pictures have the size of the
+// boxes that show them: a label shows a picture at its own size, and the
+// locomotive's number and isolation code are laid out over the picture.
 #include "sample_tree.h"
 
 namespace sampletree {
@@ -26,14 +28,14 @@ const QList<ImageSpec> &imageNames()
         {"reverse.png", 64, 64},            {"get_info.png", 48, 48},
         {"getinfo.png", 48, 48},            {"green.png", 32, 32},
         {"red.png", 32, 32},                {"yellow.png", 32, 32},
-        {"green_loco.png", 96, 48},         {"grey_loco.png", 96, 48},
-        {"red_loco.png", 96, 48},           {"icons.png", 48, 48},
+        {"green_loco.png", 145, 50},        {"grey_loco.png", 145, 50},
+        {"red_loco.png", 145, 50},          {"icons.png", 48, 48},
         {"info.png", 48, 48},               {"iso.png", 48, 48},
         {"led_green.png", 32, 32},          {"led_grey.png", 32, 32},
         {"led_nomvb.png", 32, 32},          {"led_red.png", 32, 32},
         {"led_yellow.png", 32, 32},         {"ledsmall_nomvb.png", 24, 24},
         {"lock.png", 48, 48},               {"unlock.png", 48, 48},
-        {"motorconv_loco.png", 96, 48},     {"panto_dwn.png", 64, 64},
+        {"motorconv_loco.png", 200, 70},    {"panto_dwn.png", 64, 64},
         {"panto_nomvb.png", 64, 64},        {"panto_upgreen.png", 64, 64},
         {"simulation.png", 48, 48},         {"tebe_green.png", 48, 48},
         {"tebe_orange.png", 48, 48},        {"tick.png", 32, 32},

@@ -330,6 +330,8 @@ void MvbFilterPage::buildTelegramTable()
     t->setRowCount(telegramRows_);
     show::geometry(ui_.label, QRect(470, 40, 10, 390));
     show::geometry(ui_.telegram_line, QRect(470, 40, 2, 390));
+    // A black strip only: the form's placeholder text is no caption.
+    ui_.label->clear();
     ui_.label->show();
     ui_.telegram_line->show();
     t->verticalHeader()->setDefaultSectionSize(kTelegramRowHeight);
