@@ -616,7 +616,7 @@ private slots:
         QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took, true), program.tail());
         program.verifyOrderlyStop(SIGTERM);
 
-        const QVector<DDS_All_Variable> records = ddsstore::readRecords(3);
+        const QVector<DDS_All_Variable> records = ddsstore::readRecords(1) + ddsstore::readRecords(2);
         for (int i = 0; i < records.size(); ++i) {
             const DDS_All_Variable &r = records[i];
             QVERIFY2(r.ProcessorName == QStringLiteral("Processor ") + r.PROC && !r.PROC.isEmpty()
