@@ -90,6 +90,7 @@ Parsed parse(const QByteArray &xml)
     if (reader.hasError()) {
         Parsed damaged;
         damaged.error = reader.errorString();
+        damaged.cutByStop = platform::cutByStop(reader);
         return damaged;
     }
     out.count = boundedRowCount(out.listed, TelegramTable::kRows);
@@ -112,6 +113,8 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
         return false;
     }
     const Parsed parsed = parse(bytes);
+    if (parsed.cutByStop)
+        return false; // no list read: the table stays as it was
     if (!parsed.error.isEmpty())
         platform::logDamagedFile(file,
                                  QStringLiteral("Port list %1 is damaged (%2): no ports read").arg(file, parsed.error));

@@ -36,6 +36,7 @@ struct Parsed {
     int listed = 0;               // Port_Details elements found, unbounded
     int completed = 0;            // Fun_Code elements read, unbounded
     QString error;                // why the document is damaged; empty when it is not
+    bool cutByStop = false;       // the program's stop ended the read (an error too)
 };
 
 // Parses the bytes of a port list; a document that is not well-formed XML,
@@ -50,7 +51,8 @@ QString path();
 // replaces the rows of `table` and `count`. A file that cannot be opened
 // logs "unable to open xml file", one over kMaxPortListBytes is logged as
 // damaged; either leaves both as they were and returns false. A damaged
-// document gives an empty list, with one log line.
+// document gives an empty list, with one log line. A read the program's
+// stop cut short leaves both as they were too, unlogged, and returns false.
 bool load(const QString &file, TelegramTable &table, std::atomic<int> &count);
 
 // The program's start-up read: path() into Telegram_Details and

@@ -62,8 +62,11 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
     xml.setEntityExpansionLimit(0);
     // A read of a file at its bound takes a second or more of a loaded
     // machine (16 MiB of a DDS catalogue): once the program stops, it ends
-    // at its next token, so no reader holds the stop past its budget.
+    // at its next token, so no reader holds the stop past its budget. The
+    // guard keeps that the stop ended it: its reader takes it as no read.
     if (stopRequested()) {
+        if (auto *reader = dynamic_cast<XmlReader::Guard *>(xml.device()); reader && !xml.hasError())
+            reader->cutByStop = true;
         xml.raiseError(QStringLiteral("Read cut short: the program stops"));
         return QXmlStreamReader::Invalid;
     }
@@ -86,6 +89,12 @@ QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth)
         --depth;
     }
     return token;
+}
+
+bool cutByStop(const QXmlStreamReader &xml)
+{
+    const auto *guard = dynamic_cast<const XmlReader::Guard *>(xml.device());
+    return guard && guard->cutByStop;
 }
 
 bool grewPastBound(QXmlStreamReader &xml, const QIODevice &file, qint64 limit)

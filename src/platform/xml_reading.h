@@ -26,6 +26,12 @@
 //
 // All of these raise an error on the reader, which each reader treats as it
 // treats any damaged file, with one line through logDamagedFile.
+//
+// The program's stop ends a read too, at its next token: what was read then
+// is part of a file, not its content, and no sign of damage. cutByStop()
+// tells such a read from a damaged file; every reader takes a cut read as
+// no read at all: it keeps nothing of it (no cache, no value, no list
+// shown), logs no damage and writes nothing back from it.
 
 #include "platform/xml_guard.h"
 
@@ -55,9 +61,16 @@ public:
     XmlReader &operator=(const XmlReader &) = delete;
     QXmlStreamReader &xml() { return xml_; }
 
+    // The guard, which also keeps whether the stop cut the read short.
+    class Guard : public XmlGuardDevice {
+    public:
+        using XmlGuardDevice::XmlGuardDevice;
+        bool cutByStop = false;
+    };
+
 private:
     QBuffer buffer_;
-    XmlGuardDevice guard_;
+    Guard guard_;
     QXmlStreamReader xml_;
 };
 
@@ -65,9 +78,14 @@ private:
 // start element deeper than kMaxXmlDepth, a DTD that declares an entity, a
 // reference to an entity, bytes the guard refused (once the tokens before
 // them are read), or a reader that is not an XmlReader's raises an error on
-// the reader and returns Invalid. Every
+// the reader and returns Invalid; so does a requested stop of the program
+// (platform/stop_request.h), before the token is read. Every
 // token of every reader is read through here.
 QXmlStreamReader::TokenType readNextBounded(QXmlStreamReader &xml, int &depth);
+
+// True when the reader's read ended at the program's stop, not at its end or
+// at damage of the file (a damage met first stays the read's end).
+bool cutByStop(const QXmlStreamReader &xml);
 
 // For a reader of a file taken in parts (platform::openBoundedFile): the
 // file may grow while it is read, and is held to the same bound. Raises an

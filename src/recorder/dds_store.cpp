@@ -454,6 +454,8 @@ void file_thread::DDS_INFO_Read()
         // bytes after the root's end, do not disturb what was read before.
         platform::XmlReader reader(content);
         QXmlStreamReader &xml = reader.xml();
+        // A read the program's stop cuts keeps none of its values.
+        const std::array<int, 3> before{dds_info[0].load(), dds_info[1].load(), dds_info[2].load()};
         int depth = 0;
         bool inRtn = false;
         while (!xml.atEnd()) {
@@ -476,6 +478,11 @@ void file_thread::DDS_INFO_Read()
                         dds_info[DdsInfo::NewDDS] = value;
                 }
             }
+        }
+        if (platform::cutByStop(xml)) {
+            for (size_t i = 0; i < before.size(); ++i)
+                dds_info[i] = before[i];
+            return;
         }
         // The check that follows at start-up takes the counters from the
         // DDS files themselves.

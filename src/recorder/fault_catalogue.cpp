@@ -103,13 +103,13 @@ bool Catalogue::keep(const FaultCatalogueEntry &entry, QString *why)
     return true;
 }
 
-bool load(const QString &path, Catalogue *catalogue)
+Load load(const QString &path, Catalogue *catalogue)
 {
     // Parsed as it is read, never held whole: a catalogue at the bound would
     // otherwise take its size in memory for nothing.
     QFile file;
     if (platform::openBoundedFile(path, kMaxCatalogueBytes, &file) != platform::BoundedRead::Read)
-        return false;
+        return Load::Unreadable;
     *catalogue = Catalogue();
     platform::XmlReader reader(file);
     QXmlStreamReader &xml = reader.xml();
@@ -136,12 +136,17 @@ bool load(const QString &path, Catalogue *catalogue)
                 xml.raiseError(why);
         }
     }
+    if (platform::cutByStop(xml)) {
+        // Part of the file is no catalogue: its records go at once.
+        *catalogue = Catalogue();
+        return Load::CutByStop;
+    }
     if (xml.hasError())
         platform::logDamagedFile(path,
                                  QStringLiteral("DDS fault catalogue %1 is damaged (%2): %3 records read before it")
                                      .arg(path, xml.errorString())
                                      .arg(catalogue->size()));
-    return true;
+    return Load::Read;
 }
 
 Result lookup(const QString &path, const QString &processor, const QString &fault, FaultCatalogueEntry *out)
@@ -158,7 +163,10 @@ Result lookup(const QString &path, const QString &processor, const QString &faul
         // it changes.
         cache.remove(path);
         Kept kept;
-        kept.readable = load(path, &kept.catalogue);
+        const Load read = load(path, &kept.catalogue);
+        if (read == Load::CutByStop)
+            return Result::CutByStop; // nothing kept: the next lookup reads it again
+        kept.readable = read == Load::Read;
         kept.stamp = stamp;
         it = cache.insert(path, std::move(kept));
     }

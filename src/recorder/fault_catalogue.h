@@ -16,6 +16,10 @@
 // kMaxTextChars, a record past kMaxRecords or texts past
 // kMaxKeptTextBytes, nesting past the XML readers' bound or an entity
 // (platform/xml_reading.h), with one log line until the file changes.
+//
+// A read that the program's stop cuts short is no read: nothing of it is
+// kept or logged, and its lookup answers CutByStop, so the recorder writes
+// no record from part of a catalogue.
 
 #include <QHash>
 #include <QString>
@@ -52,15 +56,22 @@ constexpr qint64 kMaxKeptTextBytes = 8 * 1024 * 1024;
 
 class Catalogue;
 
-enum class Result { Found, NotFound, Unreadable };
+// CutByStop: the program stops and the catalogue could not be read whole;
+// nothing is known of the fault.
+enum class Result { Found, NotFound, Unreadable, CutByStop };
 
 // Looks up (processor, fault) in the catalogue file `path`. Thread-safe.
 Result lookup(const QString &path, const QString &processor, const QString &fault, FaultCatalogueEntry *out);
 
+enum class Load {
+    Read,       // read to its end, or to damage (the records before it kept)
+    Unreadable, // it cannot be opened or is over kMaxCatalogueBytes
+    CutByStop,  // the program's stop ended the read: `catalogue` is empty
+};
+
 // Parses a whole catalogue into `catalogue`; the first record of each
-// (PROC, STNR) counts. False when the file cannot be opened or is over
-// kMaxCatalogueBytes.
-bool load(const QString &path, Catalogue *catalogue);
+// (PROC, STNR) counts.
+Load load(const QString &path, Catalogue *catalogue);
 
 // A parsed catalogue: each record's texts in UTF-8, one after the other in
 // one array, under its (PROC, STNR). A FaultCatalogueEntry for each would
@@ -73,7 +84,7 @@ public:
     qsizetype size() const { return records_.size(); }
 
 private:
-    friend bool load(const QString &path, Catalogue *catalogue);
+    friend Load load(const QString &path, Catalogue *catalogue);
     // Keeps `entry` unless a record of its key is kept already; false (and
     // nothing kept) when it would break kMaxRecords or kMaxKeptTextBytes.
     bool keep(const FaultCatalogueEntry &entry, QString *why);

@@ -24,16 +24,15 @@ namespace {
 constexpr int kFirstFaultAfterStart = 91;   // the fault that brings the power-off record
 constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop request
 
-// Makes the record and has the store count and write it (its reference
-// number is given there, under the store's lock).
-// `recordsToFollow`: how many more records the drain may write after it.
-void record(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue, int recordsToFollow)
+// Makes the record of `e`; false when the stop cut the catalogue's read
+// (the record would lack its texts).
+bool recordOf(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue, DDS_All_Variable *r)
 {
     faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
-    const DDS_All_Variable r = ddsrecord::recordOf(e, catalogue, 0, &answer);
+    *r = ddsrecord::recordOf(e, catalogue, 0, &answer);
     if (answer == faultcatalogue::Result::Unreadable)
         qDebug() << "unable to open xml file";
-    file_thread::DDS_Record_Write(r, recordsToFollow);
+    return answer != faultcatalogue::Result::CutByStop;
 }
 
 } // namespace
@@ -104,44 +103,68 @@ int file_thread::drainEvents(DdsEventRing &ring)
     while (ring.pop(e)) {
         const int waiting = ring.size();
         // One entry that fails is logged and left behind; the next goes on.
+        bool cut = false;
         platform::guarded([&] {
-            written += handleEvent(e, waiting);
+            const Handled handled = handleEvent(e, waiting);
+            written += handled.records;
+            cut = handled.cutByStop;
         });
+        if (cut) {
+            // Once a drain of the stop. The events go with the process, as
+            // those the stop finds before a drain do.
+            qWarning().noquote() << QStringLiteral("DDS events not recorded: the program stops while the fault "
+                                                   "catalogue is read; %1 events left unrecorded")
+                                        .arg(waiting + 1);
+            break;
+        }
     }
     return written;
 }
 
-int file_thread::handleEvent(const DDS_File_Entry &e, int eventsWaiting)
+file_thread::Handled file_thread::handleEvent(const DDS_File_Entry &e, int eventsWaiting)
 {
+    constexpr Handled cutByStop{0, true};
     // The bookkeeping is written ahead for one record an event behind this
     // one; a record beyond that (the power-off record) has it written again.
     if (e.State == 1) {
         const ddsrecord::CatalogueLookup catalogue = catalogueOfRole(DDU_Select.load());
         if (!catalogue)
-            return 0; // no cab chosen: the event is dropped
+            return {}; // no cab chosen: the event is dropped
 
         if (e.DateTimeOn == Compare_Time_on && e.MVBDev == Compare_Processor_Name && e.FaultNumber == Compare_Fault_Num)
-            return 0; // the same fault again right after itself
+            return {}; // the same fault again right after itself
 
-        int written = 0;
         // The first fault 91 of the run brings the record of the previous
         // run's power-off time first.
-        if (e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime) {
+        const bool powerOffFirst = e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime;
+        DDS_All_Variable powerOff;
+        DDS_All_Variable r;
+        if ((powerOffFirst && !recordOf(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue, &powerOff))
+            || !recordOf(e, catalogue, &r))
+            return cutByStop;
+        int written = 0;
+        if (powerOffFirst) {
             DDS_OFF_OneTime = true;
-            record(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue, eventsWaiting + 1);
+            DDS_Record_Write(powerOff, eventsWaiting + 1);
             ++written;
         }
         Compare_Time_on = e.DateTimeOn;
         Compare_Processor_Name = e.MVBDev;
         Compare_Fault_Num = e.FaultNumber;
-        record(e, catalogue, eventsWaiting);
-        return written + 1;
+        DDS_Record_Write(r, eventsWaiting);
+        return {written + 1, false};
     }
     if (e.State == 0) {
-        const QString processor = ddsrecord::storedProcessorName(e, catalogueOfRole(DDU_Select.load()));
+        // The processor name as the record of the fault holds it: the
+        // catalogue's, never the device's in place of a catalogue cut short
+        // (the patch would then miss the record).
+        faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
+        const QString processor = ddsrecord::recordOf(e, catalogueOfRole(DDU_Select.load()), 0, &answer).ProcessorName;
+        if (answer == faultcatalogue::Result::CutByStop)
+            return cutByStop;
         DDS_Data_Update(ddsrecord::goingOf(e, processor));
     }
-    return 0;
+    return {};
 }
 
 ddsrecord::CatalogueLookup file_thread::catalogueOfRole(int role)

@@ -51,11 +51,21 @@ public:
     // Drain of the event ring and, when armed, the DateTimeOff_Duplicate stamp.
     static void passAfterSleep();
     // Turns every queued event into records or patches. Returns the number of
-    // records written. A failing entry is logged and the drain goes on.
+    // records written. A failing entry is logged and the drain goes on. When
+    // the program's stop cuts the catalogue's read short, the drain ends
+    // there: that event and those behind it stay unrecorded (one log line
+    // counts them), as events the stop finds before a drain do, and none is
+    // written without its catalogue texts.
     static int drainEvents(DdsEventRing &ring = File_Details);
-    // Handles one event; returns the number of records written (0, 1 or 2).
-    // `eventsWaiting`: the events still in the ring behind it.
-    static int handleEvent(const DDS_File_Entry &e, int eventsWaiting = 0);
+    // What handleEvent did with an event.
+    struct Handled {
+        int records = 0;        // records written (0, 1 or 2)
+        bool cutByStop = false; // the catalogue's read was cut: nothing done
+    };
+    // Handles one event. `eventsWaiting`: the events still in the ring
+    // behind it. Every catalogue lookup the event needs comes before any
+    // record, patch or change of the recorder's state.
+    static Handled handleEvent(const DDS_File_Entry &e, int eventsWaiting = 0);
 
     // ---- Recorder: events into records ----
     // The catalogue of the cab role (A for the roles 1 and 2, B for 3 and

@@ -225,6 +225,10 @@ void Load_Thread::Loading_Variables(int load)
                 return;
             }
         }
+        // A read the program's stop cut is no list: the page hears of it by
+        // Load_Ended, as of an interrupted load.
+        if (platform::cutByStop(xml))
+            return;
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             damaged(xml.errorString());
             return;
@@ -272,8 +276,9 @@ void Load_Thread::Loading_Variables(int load)
             }
         }
     }
-    // An interrupted read is no list: the page hears of it by Load_Ended.
-    if (isInterruptionRequested())
+    // An interrupted read, or one the program's stop cut, is no list: the
+    // page hears of it by Load_Ended.
+    if (isInterruptionRequested() || platform::cutByStop(xml))
         return;
     // The fields read of a last entry without BitOff still make its row.
     if (rowStarted && sender.rows() < count)

@@ -34,7 +34,9 @@ CatalogueLookup catalogueFile(const QString &path);
 // A fault the catalogue does not hold, or a catalogue that cannot be read,
 // leaves the catalogue texts empty and the event's processor name; the
 // record keeps the event's fault number either way, so that the fault's
-// going still finds it. `answer`, when given, receives the catalogue's.
+// going still finds it. `answer`, when given, receives the catalogue's;
+// a record whose answer is CutByStop is no record of the fault and is
+// never written (the catalogue's read was cut short by the stop).
 DDS_All_Variable recordOf(const DDS_File_Entry &e, const CatalogueLookup &catalogue, int refNumber,
                           faultcatalogue::Result *answer = nullptr);
 

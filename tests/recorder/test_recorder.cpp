@@ -273,7 +273,7 @@ private slots:
         const QString master = qEnvironmentVariable("DDU_TEST_SOURCE_DIR") + "/tools/sample_tree/data/home/qen/file/master/";
         for (const char *name : {"DDSMessagesVCUA.xml", "DDSMessagesVCUB.xml"}) {
             faultcatalogue::Catalogue catalogue;
-            QVERIFY2(faultcatalogue::load(master + name, &catalogue), name);
+            QVERIFY2(faultcatalogue::load(master + name, &catalogue) == faultcatalogue::Load::Read, name);
             QVERIFY(catalogue.size() >= 10);
             for (const auto &[proc, fault] : {std::pair{"FLG1", "5"}, {"FLG1", "91"}, {"FLG1", "117"}}) {
                 FaultCatalogueEntry entry;

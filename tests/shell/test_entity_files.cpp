@@ -27,11 +27,16 @@
 #include "support/memory_bound.h"
 
 #include "platform/edition.h"
+#include "platform/stop_request.h"
+#include "recorder/dds_store.h"
 #include "shell/access_codes.h"
+#include "support/fault_catalogue_writer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -189,6 +194,163 @@ bool press(KeypadDouble &keypad, DisplayProgram &program, const QString &route)
     return true;
 }
 
+
+// A read the program's stop cuts, for each reader: what the reader made of
+// it, or nothing when it kept nothing of it (no value, no cache, no list, no
+// write). Each runs with the stop requested around the read alone, then
+// reads the file again without it, which must find the whole file (nothing
+// of the cut read was kept in its place).
+struct CutRead {
+    const char *file; // the entity file's name
+    QString (*readCut)();
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `read` with the program's stop requested.
+template <typename Read>
+auto underTheStop(Read read)
+{
+    platform::requestStop(1000);
+    const auto withdraw = qScopeGuard([] { platform::withdrawStop(); });
+    return read();
+}
+
+const QList<CutRead> &cutReads()
+{
+    static const QList<CutRead> reads{
+        {"VCU message catalogue",
+         [] {
+             vcumessages::CatalogueFile file(vcumessages::cataloguePath());
+             const vcumessages::Catalogue *cut = underTheStop([&] { return file.current(); });
+             if (cut || !file.readCut())
+                 return QStringLiteral("a catalogue of %1 entries").arg(cut ? cut->entryCount() : -1);
+             const vcumessages::Catalogue *after = file.current();
+             return after && !after->isEmpty() ? QString() : QStringLiteral("the cut read was kept in its place");
+         }},
+        {"DDS fault catalogue",
+         [] {
+             faultcatalogue::clearCache();
+             FaultCatalogueEntry entry;
+             const auto lookup = [&] {
+                 return faultcatalogue::lookup(DDS_Catalogue_B_Dir(), QStringLiteral("P"), QStringLiteral("1"), &entry);
+             };
+             if (const auto cut = underTheStop(lookup); cut != faultcatalogue::Result::CutByStop)
+                 return QStringLiteral("the lookup answered %1").arg(int(cut));
+             return lookup() == faultcatalogue::Result::Found ? QString()
+                                                              : QStringLiteral("the cut read was kept in its place");
+         }},
+        {"port list",
+         [] {
+             TelegramTable table;
+             std::atomic<int> count{-1};
+             portlist::load(portlist::path(), table, count);
+             const int before = count.load();
+             if (underTheStop([&] { return portlist::load(portlist::path(), table, count); }))
+                 return QStringLiteral("the cut read was taken as a list");
+             // The sound list's ports are port 1 each.
+             return count.load() == before && table.row(before - 1).Port_No == 1
+                        ? QString()
+                        : QStringLiteral("%1 ports where %2 were").arg(count.load()).arg(before);
+         }},
+        {"process variables",
+         [] {
+             Total_Table_Row_Variables = 0;
+             Load_Thread loader;
+             QList<int> stages;
+             int rows = 0;
+             bool ended = false;
+             QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &loader,
+                              [&](int, int stage, int) { stages << stage; });
+             QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &loader,
+                              [&](const VariableRowBlock &block) { rows += int(block.rows.size()); });
+             QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { ended = true; });
+             platform::requestStop(1000);
+             const auto withdraw = qScopeGuard([] { platform::withdrawStop(); });
+             loader.request(loadstep::ProcessVariables);
+             if (!QTest::qWaitFor([&] { return ended; }, testsupport::scaledMs(30000)))
+                 return QStringLiteral("the load did not end");
+             loader.wait(testsupport::scaledMs(5000));
+             // Only the load's end: the page says the list was not read.
+             return stages.isEmpty() && rows == 0
+                        ? QString()
+                        : QStringLiteral("setup reports %1, %2 rows").arg(stages.size()).arg(rows);
+         }},
+        {"signal set",
+         [] {
+             const signalset::ReadSet set = underTheStop([] { return signalset::readSetFile(QStringLiteral("1")); });
+             return set.status == signalset::ReadSet::CutByStop && set.taken.isEmpty()
+                        ? QString()
+                        : QStringLiteral("status %1, %2 signals").arg(int(set.status)).arg(set.taken.size());
+         }},
+        {"fault history",
+         [] {
+             faulthistory::Record record;
+             record.locoType = QStringLiteral("1");
+             record.subsystem = QStringLiteral("SS01");
+             record.faultMessage = QStringLiteral("new");
+             const QByteArray before = fileBytes(faulthistory::historyPath());
+             if (underTheStop([&] { return faulthistory::append(record); }))
+                 return QStringLiteral("a record appended to what the cut read kept");
+             if (fileBytes(faulthistory::historyPath()) != before)
+                 return QStringLiteral("the file was written from the cut read");
+             const auto listed = underTheStop(
+                 [] { return faulthistory::recordsFor(QStringLiteral("1"), QStringLiteral("ALL")).size(); });
+             if (listed != 0)
+                 return QStringLiteral("%1 records listed").arg(listed);
+             // Without the stop the writer reads the file whole and adds to it.
+             return faulthistory::append(record)
+                            && faulthistory::recordsFor(QStringLiteral("1"), QStringLiteral("ALL")).size() == 4
+                        ? QString()
+                        : QStringLiteral("the history lost records");
+         }},
+        {"DDS reference",
+         [] {
+             const std::array<int, 3> before{1, 2, 3};
+             for (size_t i = 0; i < before.size(); ++i)
+                 dds_info[i] = before[i];
+             underTheStop([] {
+                 file_thread::DDS_INFO_Read();
+                 return 0;
+             });
+             for (size_t i = 0; i < before.size(); ++i)
+                 if (dds_info[i].load() != before[i])
+                     return QStringLiteral("counter %1 is %2").arg(i).arg(dds_info[i].load());
+             return QString();
+         }},
+    };
+    return reads;
+}
+
+const EntityFile &entityFile(const char *name)
+{
+    for (const EntityFile &f : entityFiles())
+        if (qstrcmp(f.name, name) == 0)
+            return f;
+    qFatal("no entity file %s", name);
+}
+
+// The sound document of `f`: `records` of its records.
+QByteArray soundDocument(const EntityFile &f, int records)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + f.root + ">" + f.open
+           + QByteArray(f.record).repeated(records) + f.close + "</" + f.root + ">\n";
+}
+
+// Whether the program holds the file at `canonicalPath` open now.
+bool holdsOpen(pid_t pid, const QString &canonicalPath)
+{
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == canonicalPath)
+            return true;
+    return false;
+}
+
 } // namespace
 
 class EntityFilesTest : public QObject {
@@ -338,6 +500,150 @@ private slots:
         for (const Shape &shape : shapes())
             if (QByteArray(shape.name) == "every bound")
                 keepsItsPromises(all, shape, readByNothing);
+    }
+
+    // A read the program's stop cuts short is no read, for every reader: it
+    // keeps, caches and shows nothing of it, writes nothing back and logs no
+    // damage; the next read without the stop finds the whole file. The stop
+    // comes before the read's first token here (where it comes does not
+    // change what the reader makes of it; the next case cuts one mid-file).
+    void readersKeepNothingOfAReadTheStopCuts_data()
+    {
+        QTest::addColumn<int>("read");
+        for (int i = 0; i < cutReads().size(); ++i)
+            QTest::newRow(cutReads()[i].file) << i;
+    }
+    void readersKeepNothingOfAReadTheStopCuts()
+    {
+        QFETCH(int, read);
+        const CutRead &cut = cutReads()[read];
+        const EntityFile &f = entityFile(cut.file);
+        testsupport::RelocatedTree tree(testsupport::recorderTree());
+        QVERIFY(tree.isValid());
+        Load_File_Step = 0;
+        Total_Table_Row_Variables = 0;
+        QVERIFY(plant(f.path(), soundDocument(f, 3)));
+
+        LogCapture log;
+        const QString left = cut.readCut();
+        const QStringList lines = log.lines();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(QLatin1String(f.refusal)) && !line.contains(QLatin1String("cut short")),
+                     qPrintable(QStringLiteral("logged: ") + line));
+    }
+
+    // The whole program with a DDS catalogue near its size bound whose last
+    // records are the faults the vehicle raises: SIGTERM comes while the
+    // recorder's first drain reads it (the program halted with the file
+    // open, signalled, resumed). No record is written without its catalogue
+    // texts, the bookkeeping counts exactly the records written, and every
+    // event the drain held is either recorded or counted as left unrecorded.
+    void programStoppedWhileADrainReadsTheCatalogue()
+    {
+        QTemporaryDir tree;
+        QVERIFY(tree.isValid());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
+        platform::setRootOverride(tree.path());
+        const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
+
+        // 29 faults of FLG1, then 29 of STB1, one message each, the first
+        // on the streams from 20 s to 30 s of the vehicle's time (the display
+        // is up well before): the ring holds them all (kEventRingSlots - 1).
+        constexpr int kEventsFromMs = 20000;
+        constexpr int kMessageGapMs = 10000;
+        const QList<QPair<int, QString>> devices{{20, QStringLiteral("FLG1")}, {26, QStringLiteral("STB1")}};
+        constexpr int kFaultsEach = 29;
+        QList<FaultCatalogueEntry> faults;
+        QString scenario;
+        for (int d = 0; d < devices.size(); ++d) {
+            const auto &[id, proc] = devices[d];
+            for (int fault = 1; fault <= kFaultsEach; ++fault) {
+                FaultCatalogueEntry e = testcatalogue::entry(proc, fault);
+                e.ProcessorName = QStringLiteral("Processor ") + proc; // not the event's own name
+                faults << e;
+                scenario += QStringLiteral("%1 dds %2 %3 came\n").arg(kEventsFromMs + d * kMessageGapMs).arg(id).arg(fault);
+            }
+        }
+        constexpr int kEvents = 2 * kFaultsEach;
+        static_assert(kEvents < kEventRingSlots);
+        constexpr qint64 kLastStepMs = kEventsFromMs + 2 * kMessageGapMs;
+        scenario += QStringLiteral("%1 speed 0 0 1\n").arg(kLastStepMs);
+        // Before them records of other processors, as many as a catalogue
+        // may hold, each with a text no record keeps: some 14 MB.
+        QByteArray catalogue = testcatalogue::document(faults);
+        QByteArray filler;
+        const QByteArray note(820, 'n');
+        for (int i = 0; i < faultcatalogue::kMaxRecords - kEvents; ++i)
+            filler += "<A_KRV_DDS><PROC>FILL</PROC><STNR>" + QByteArray::number(i) + "</STNR><NOTE>" + note
+                      + "</NOTE></A_KRV_DDS>\n";
+        const QByteArray root = "<DDS_MESSAGES>\n";
+        QVERIFY(catalogue.contains(root));
+        catalogue.insert(catalogue.indexOf(root) + root.size(), filler);
+        QVERIFY(catalogue.size() < faultcatalogue::kMaxCatalogueBytes);
+        // Whichever the cab's role looks in.
+        QStringList catalogues;
+        for (const QString &path : {DDS_Catalogue_A_Dir(), DDS_Catalogue_B_Dir()}) {
+            QVERIFY(plant(path, catalogue));
+            catalogues << QFileInfo(path).canonicalFilePath();
+        }
+
+        Vehicle vehicle;
+        QElapsedTimer sinceVehicle;
+        sinceVehicle.start();
+        QVERIFY2(vehicle.start(scenario), "the emulator did not start");
+        DisplayProgram program(tree.path(), {vehicle.path, {}});
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        QVERIFY2(sinceVehicle.elapsed() < kEventsFromMs, "the display came up after the vehicle's first events");
+        QVERIFY2(program.readUntil([&] { return vehicle.displayReadUpTo(kLastStepMs); }, kReadBoundMs),
+                 "the display did not read the vehicle's events");
+        // The recorder's first pass comes 50 s after its start.
+        const auto reading = [&] {
+            return holdsOpen(program.pid(), catalogues[0]) || holdsOpen(program.pid(), catalogues[1]);
+        };
+        QDeadlineTimer deadline(kReadBoundMs);
+        while (!reading() && program.process.state() == QProcess::Running && !deadline.hasExpired()) {
+            program.process.waitForReadyRead(2);
+            program.log += program.process.readAll();
+        }
+        QVERIFY2(reading(), qPrintable(QStringLiteral("the catalogue was never read\n")
+                                       + tailBesideTheBusRetries(program.log)));
+        QCOMPARE(::kill(program.pid(), SIGSTOP), 0);
+        QVERIFY2(reading(), "the catalogue's read ended before the program was halted");
+        qint64 took = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took, true), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
+
+        const QVector<DDS_All_Variable> records = ddsstore::readRecords(1) + ddsstore::readRecords(2);
+        for (int i = 0; i < records.size(); ++i) {
+            const DDS_All_Variable &r = records[i];
+            QVERIFY2(r.ProcessorName == QStringLiteral("Processor ") + r.PROC && !r.PROC.isEmpty()
+                         && !r.SUB.isEmpty() && !r.FaultMessage.isEmpty(),
+                     qPrintable(QStringLiteral("record %1 of %2 (fault %3 of %4) without its texts: processor "
+                                               "name '%5', subsystem '%6', message '%7'")
+                                    .arg(i + 1)
+                                    .arg(records.size())
+                                    .arg(r.FaultNumber, r.MVBDevID, r.ProcessorName, r.SUB, r.FaultMessage)));
+        }
+        // The bookkeeping: as many new records as the files hold.
+        QFile reference(DDS_Reference_Dir());
+        int newRecords = 0;
+        if (reference.open(QIODevice::ReadOnly)) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("<NewDDS>(\\d+)</NewDDS>")).match(QString::fromUtf8(reference.readAll()));
+            QVERIFY(m.hasMatch());
+            newRecords = m.captured(1).toInt();
+        }
+        QCOMPARE(newRecords, records.size());
+        // Each event the drain held: recorded, or counted by its one line.
+        const QRegularExpressionMatch left =
+            QRegularExpression(QStringLiteral("(\\d+) events left unrecorded")).match(QString::fromUtf8(program.log));
+        const int unrecorded = left.hasMatch() ? left.captured(1).toInt() : 0;
+        qInfo("stopped %lld ms after SIGTERM: %d records written, %d events left unrecorded",
+              static_cast<long long>(took), int(records.size()), unrecorded);
+        QCOMPARE(int(records.size()) + unrecorded, kEvents);
     }
 
 private:

@@ -30,9 +30,14 @@ const char kTail[] = "</SUBSYSTEM>\n";
 using Element = QPair<QString, QString>;
 using Message = QVector<Element>;
 
-// Reads the history's Message elements; false (with `why`) when the file
-// cannot be used.
-bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
+enum class Read {
+    Read,
+    Unusable,  // missing, unreadable or damaged: `why` says which
+    CutByStop, // the program's stop ended the read: nothing is known of the file
+};
+
+// Reads the history's Message elements.
+Read readMessages(const QString &path, QVector<Message> *messages, QString *why)
 {
     QByteArray bytes;
     switch (platform::readBoundedFile(path, kMaxFileBytes, &bytes)) {
@@ -40,13 +45,13 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
         break;
     case platform::BoundedRead::Missing:
         *why = QStringLiteral("missing");
-        return false;
+        return Read::Unusable;
     case platform::BoundedRead::TooLarge:
         *why = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
-        return false;
+        return Read::Unusable;
     case platform::BoundedRead::Unreadable:
         *why = QStringLiteral("unreadable");
-        return false;
+        return Read::Unusable;
     }
     platform::XmlReader reader(bytes);
     QXmlStreamReader &xml = reader.xml();
@@ -59,7 +64,7 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
         if (depth == 1) {
             if (xml.name() != kRoot) {
                 *why = QStringLiteral("no SUBSYSTEM root");
-                return false;
+                return Read::Unusable;
             }
             sawRoot = true;
         } else if (depth == 2) {
@@ -79,15 +84,19 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *why)
             messages->last().append({name, text});
         }
     }
+    if (platform::cutByStop(xml)) {
+        messages->clear();
+        return Read::CutByStop;
+    }
     if (xml.hasError()) {
         *why = QStringLiteral("not well-formed: ") + xml.errorString();
-        return false;
+        return Read::Unusable;
     }
     if (!sawRoot) {
         *why = QStringLiteral("no SUBSYSTEM root");
-        return false;
+        return Read::Unusable;
     }
-    return true;
+    return Read::Read;
 }
 
 // A field's text as the file keeps it: cut to the bound and without the
@@ -203,20 +212,29 @@ bool unchangedSinceSeen(const Kept &k, const QString &path)
 }
 
 // Takes the file's records into `k` (someone else wrote it, or it is the
-// first append of the run); a file that cannot be used starts afresh.
-void reload(Kept &k, const QString &path)
+// first append of the run); a file that cannot be used starts afresh. False
+// when the program's stop cut the read: `k` then knows nothing of the file,
+// which must not be written from it (its records would be lost).
+bool reload(Kept &k, const QString &path)
 {
     k.clear(path);
-    k.seen = stampOf(path);
-    k.looked = true;
     QVector<Message> messages;
     QString why;
-    if (!readMessages(path, &messages, &why)) {
+    const platform::FileStamp seen = stampOf(path);
+    switch (readMessages(path, &messages, &why)) {
+    case Read::CutByStop:
+        return false;
+    case Read::Unusable:
         platform::logDamagedFile(path, QStringLiteral("fault history %1 unusable (%2): started afresh").arg(path, why));
-        return;
+        break;
+    case Read::Read:
+        for (const Message &m : messages)
+            k.add(serialised(recordOf(m)));
+        break;
     }
-    for (const Message &m : messages)
-        k.add(serialised(recordOf(m)));
+    k.seen = seen;
+    k.looked = true;
+    return true;
 }
 
 bool write(Kept &k, const QString &path, const QByteArray &bytes)
@@ -261,8 +279,8 @@ bool reset(const QString &path)
 bool append(const Record &record, const QString &path)
 {
     Kept &k = kept();
-    if (!unchangedSinceSeen(k, path))
-        reload(k, path);
+    if (!unchangedSinceSeen(k, path) && !reload(k, path))
+        return false; // the stop cut the read: the file stays as it is
     k.add(serialised(record));
     return write(k, path, k.document());
 }
@@ -272,10 +290,15 @@ QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, co
     QVector<Record> records;
     QVector<Message> messages;
     QString why;
-    if (!readMessages(path, &messages, &why)) {
+    switch (readMessages(path, &messages, &why)) {
+    case Read::CutByStop:
+        return records;
+    case Read::Unusable:
         platform::logDamagedFile(path,
                                  QStringLiteral("fault history %1 unusable (%2): no records listed").arg(path, why));
         return records;
+    case Read::Read:
+        break;
     }
     const bool all = subsystemCode == QLatin1String("ALL");
     for (const Message &message : messages) {

@@ -55,13 +55,15 @@ bool reset(const QString &path = historyPath());
 // text over kMaxFieldChars, more than kMaxFileMessages messages or
 // kMaxMessageFields fields in one, larger than kMaxFileBytes) or has no
 // `SUBSYSTEM` root is started afresh (with a log line, at most one a second
-// for the file) and the record kept. GUI thread.
+// for the file) and the record kept. A read the program's stop cut short
+// writes nothing (the file stays as it was) and returns false. GUI thread.
 bool append(const Record &record, const QString &path = historyPath());
 
 // The records of locomotive `loco` ("1" or "2") whose subsystem text
 // contains `subsystemCode` ("SS01" .. "SS19"), or all of that locomotive's
 // records for "ALL", oldest first. A missing or damaged file has none (and a
-// log line, at most one a second for the file).
+// log line, at most one a second for the file); so has a read the program's
+// stop cut short (without a line).
 QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, const QString &path = historyPath());
 
 } // namespace faulthistory

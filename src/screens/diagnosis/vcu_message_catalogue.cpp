@@ -134,6 +134,9 @@ public:
                 return ParseEnd::Abandoned;
             take(platform::readNextBounded(xml_, depth_));
         }
+        // A read the program's stop cut is no damage: nothing of it counts.
+        if (platform::cutByStop(xml_))
+            return ParseEnd::Abandoned;
         if (xml_.hasError())
             return ParseEnd::Failed;
         finish();
@@ -317,6 +320,7 @@ const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
         return unreadable_ ? nullptr : &catalogue_;
     }
     missing_ = false;
+    readCut_ = false;
     // The old catalogue goes before the new one is built: the two never
     // take memory together.
     catalogue_ = {};
@@ -328,6 +332,7 @@ const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
             // The program stops: the file counts as not read.
             catalogue_ = {};
             haveStamp_ = false;
+            readCut_ = true;
             return nullptr;
         }
         break;
@@ -447,7 +452,9 @@ void CatalogueKeeper::startParse()
             if (catalogue && !abandon->load())
                 qInfo().noquote() << "VCU message catalogue: parsed," << catalogue->entryCount() << "entries";
         });
-        if (abandon->load()) {
+        // Abandoned by the keeper, or cut by the program's stop: no
+        // catalogue to hand over, not even an unreadable one.
+        if (abandon->load() || file->readCut()) {
             qInfo().noquote() << "VCU message catalogue: parse stopped, the program stops";
             return;
         }

@@ -171,9 +171,12 @@ public:
     explicit CatalogueFile(QString path) : path_(std::move(path)) {}
     // The parsed catalogue, parsed again only when the file changed since
     // the last call; nullptr when the file cannot be read. A parse stops
-    // when `abandon` turns true (the program stops): nullptr then, and the
-    // file counts as not read.
+    // when `abandon` turns true, or at the program's stop
+    // (platform/stop_request.h): nullptr then, readCut() true, and the file
+    // counts as not read (nothing of it kept, no damage logged).
     const Catalogue *current(const std::atomic<bool> *abandon = nullptr);
+    // The last current() that read the file was stopped before its end.
+    bool readCut() const { return readCut_; }
     // True when current() would read the file again: it changed (or
     // appeared, or went) since the last read, or none was made yet.
     bool changedSinceRead() const;
@@ -182,7 +185,7 @@ public:
 
 private:
     // Parses the open file into catalogue_ (empty when it is damaged,
-    // logged); false when `abandon` stopped it.
+    // logged); false when `abandon` or the program's stop stopped it.
     bool parseFrom(QFile &file, qint64 size, const std::atomic<bool> *abandon);
 
     QString path_;
@@ -191,6 +194,7 @@ private:
     bool haveStamp_ = false;
     bool missing_ = false;
     bool unreadable_ = false; // the file at stamp_ could not be opened
+    bool readCut_ = false;
     int parses_ = 0;
 };
 

@@ -85,8 +85,9 @@ QString *fieldOf(Signal &s, const QString &element)
     return nullptr;
 }
 
-// Reads the signals; false (with `error`) when the document is damaged.
-bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
+// Reads the signals; false (with `error`) when the document is damaged, or
+// (with `cut`) when the program's stop ended the read.
+bool readSignals(const QByteArray &content, ReadSet &out, QString *error, bool *cut)
 {
     platform::XmlReader reader(content);
     QXmlStreamReader &xml = reader.xml();
@@ -134,6 +135,7 @@ bool readSignals(const QByteArray &content, ReadSet &out, QString *error)
     out.dropped = started > kMaxSignals ? started - kMaxSignals : 0;
     if (xml.hasError()) {
         *error = xml.errorString();
+        *cut = platform::cutByStop(xml);
         return false;
     }
     return true;
@@ -165,7 +167,13 @@ ReadSet readSetFile(const QString &name)
         return out;
     }
     QString error;
-    if (!readSignals(content, out, &error)) {
+    bool cut = false;
+    if (!readSignals(content, out, &error, &cut)) {
+        if (cut) {
+            ReadSet none;
+            none.status = ReadSet::CutByStop;
+            return none;
+        }
         platform::logDamagedFile(path,
                                  QStringLiteral("Signal set %1 is damaged (%2): no signal taken").arg(path, error));
         ReadSet damaged;

@@ -73,6 +73,7 @@ struct ReadSet {
         Unreadable, // it exists but cannot be opened or read
         Damaged,    // larger than a set file can be, or not well-formed (logged)
         Read,       // read; `taken` may still be empty
+        CutByStop,  // the program's stop ended the read: nothing taken, nothing logged
     };
     Status status = Missing;
     QVector<Signal> taken; // at most kMaxSignals, in file order

@@ -167,6 +167,7 @@ void MvbVariableSets::load_micview()
         shell.error_show(QStringLiteral("No signals found in selected file"), message_kind::Error);
         break;
     case signalset::ReadSet::Unreadable:
+    case signalset::ReadSet::CutByStop: // the program stops: nothing to show
         // Logged by the reader; the pop-up, when open, stays open.
         screen_id = ui.Gmvbvar_loadsave->isVisible() ? screen_no::MvbVariableSets : screen_no::MvbVariables;
         return;
