@@ -28,6 +28,8 @@ namespace {
 constexpr int kAllocationLimitMiB =
     int((qint64(kShownSize.width()) * kShownSize.height() * 8 + 1024 * 1024 - 1) / (1024 * 1024));
 
+constexpr qint64 kAllocationLimitBytes = qint64(kAllocationLimitMiB) * 1024 * 1024;
+
 bool isPlainName(const QString &fileName)
 {
     return !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'))
@@ -39,6 +41,53 @@ bool fitsTheBound(QSize size) { return size.width() <= kMaxPictureSide && size.h
 bool fitsTheScreen(QSize size)
 {
     return size.width() <= kShownSize.width() && size.height() <= kShownSize.height();
+}
+
+// The bytes a pixel of the whole picture that Qt's PNG reader makes of a
+// picture larger than the screen before it shrinks it: it shrinks the rows
+// of an RGB, grey and alpha or RGBA picture of 8 bits a channel as it reads
+// them (0: nothing made whole), and makes every other one whole first, at
+// 8 bytes a pixel for 16 bits a channel with colour or alpha, 4 else.
+int wholeBytesAPixel(const PngHeader &header)
+{
+    const bool grey = header.colourType == 0;
+    const bool palette = header.colourType == 3;
+    if (header.bitDepth == 8 && !header.interlaced && !grey && !palette)
+        return 0;
+    return header.bitDepth == 16 && !grey ? 8 : 4;
+}
+
+QString colourTypeName(int colourType)
+{
+    switch (colourType) {
+    case 0: return QStringLiteral("grey");
+    case 2: return QStringLiteral("RGB");
+    case 3: return QStringLiteral("palette");
+    case 4: return QStringLiteral("grey and alpha");
+    default: return QStringLiteral("RGB and alpha");
+    }
+}
+
+// Why the picture of `header` cannot be read within Qt's allocation limit:
+// larger than the screen, made whole before it is shrunk, and that whole
+// picture over the limit (Qt's reader refuses it after the check's
+// inflation and its own); empty when it can.
+QString overTheWholeBound(const PngHeader &header)
+{
+    const int bytesAPixel = wholeBytesAPixel(header);
+    const qint64 wholeBytes = qint64(header.size.width()) * header.size.height() * bytesAPixel;
+    if (fitsTheScreen(header.size) || wholeBytes <= kAllocationLimitBytes)
+        return {};
+    return QStringLiteral("%1 x %2 pixels, %3 at %4 bit%5%6, larger than the screen: made whole before it is "
+                          "shrunk, %7 MiB, over the %8 MiB a picture may take")
+        .arg(header.size.width())
+        .arg(header.size.height())
+        .arg(colourTypeName(header.colourType))
+        .arg(header.bitDepth)
+        .arg(header.bitDepth == 1 ? QString() : QStringLiteral("s"))
+        .arg(header.interlaced ? QStringLiteral(", interlaced") : QString())
+        .arg(double(wholeBytes) / (1024 * 1024), 0, 'f', 1)
+        .arg(kAllocationLimitMiB);
 }
 
 // `size` shrunk to fit the screen, its aspect ratio kept, at least a pixel
@@ -115,6 +164,10 @@ QImage readCheckedAt(const QString &path, QByteArray *bytes, bool *shrunk)
         return {};
     case PngCheck::Verdict::Sound:
         break;
+    }
+    if (const QString over = overTheWholeBound(check.header); !over.isEmpty()) {
+        qWarning().noquote() << "Picture not shown, too large to shrink:" << path << over;
+        return {};
     }
     QImage image = decode(check.bytes, path, shrunk);
     if (!image.isNull())

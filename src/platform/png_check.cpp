@@ -14,13 +14,6 @@ constexpr qsizetype kChunkFrame = 12; // length, type, checksum
 constexpr quint32 kMaxChunkLength = 0x7fffffffu;
 constexpr quint32 kHeaderLength = 13;
 
-struct Header {
-    QSize size;
-    int bitDepth = 0;
-    int colourType = 0;
-    bool interlaced = false;
-};
-
 int channelsOf(int colourType)
 {
     switch (colourType) {
@@ -47,11 +40,11 @@ bool isAllowedDepth(int colourType, int bitDepth)
 
 // One pass's (or the whole picture's) rows: a filter byte and the packed
 // pixels each.
-qint64 rowsBytes(qint64 width, qint64 height, int bitsPerPixel)
+PngRows rowsOf(qint64 width, qint64 height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0)
-        return 0;
-    return height * (1 + (width * bitsPerPixel + 7) / 8);
+        return {};
+    return {height * (1 + (width * bitsPerPixel + 7) / 8), height};
 }
 
 bool isType(const char *type, const char *name) { return qstrncmp(type, name, 4) == 0; }
@@ -66,7 +59,7 @@ bool isType(const char *type, const char *name) { return qstrncmp(type, name, 4)
 // suggested palette is parsed into a table). They do not reach it.
 bool reachesTheDecoder(const char *type) { return (type[0] & 0x20) == 0 || isType(type, "tRNS"); }
 
-bool readHeader(const char *data, Header *header)
+bool readHeader(const char *data, PngHeader *header)
 {
     const quint32 width = qFromBigEndian<quint32>(data);
     const quint32 height = qFromBigEndian<quint32>(data + 4);
@@ -84,10 +77,12 @@ bool readHeader(const char *data, Header *header)
 }
 
 // Inflates the image data as it comes, chunk by chunk, into a scratch
-// buffer, counting what comes out: the work is the rows' bytes at most.
+// buffer, counting what comes out and the deflate blocks it comes in
+// (inflate stops at each block's start with Z_BLOCK): the work is the
+// rows' bytes and a code table a block at most, both bounded by the rows.
 class BoundedInflate {
 public:
-    explicit BoundedInflate(qint64 rowBytes) : limit_(rowBytes)
+    explicit BoundedInflate(const PngRows &rows) : limit_(rows.bytes), maxBlocks_(pngMaxDeflateBlocks(rows))
     {
         stream_.zalloc = Z_NULL;
         stream_.zfree = Z_NULL;
@@ -117,10 +112,14 @@ public:
         while (stream_.avail_in > 0 && !ended_) {
             stream_.next_out = scratch_.data();
             stream_.avail_out = uInt(scratch_.size());
-            const int result = inflate(&stream_, Z_NO_FLUSH);
+            const int result = inflate(&stream_, Z_BLOCK);
             inflated_ += qint64(scratch_.size() - stream_.avail_out);
             if (inflated_ > limit_)
                 return fail(QStringLiteral("image data inflating past its rows' %1 bytes").arg(limit_));
+            // Set on the return at each block's end, and once before the
+            // first block, right after the stream's header.
+            if ((stream_.data_type & kAtBlockBoundary) != 0 && ++blocks_ > maxBlocks_)
+                return fail(QStringLiteral("image data in more than the %1 deflate blocks its rows need").arg(maxBlocks_));
             if (result == Z_STREAM_END)
                 ended_ = true;
             else if (result != Z_OK && result != Z_BUF_ERROR)
@@ -144,8 +143,11 @@ private:
     z_stream stream_{};
     bool ready_ = false;
     bool ended_ = false;
+    static constexpr int kAtBlockBoundary = 128; // in data_type, after a Z_BLOCK return
     qint64 limit_;
     qint64 inflated_ = 0;
+    qint64 maxBlocks_;
+    qint64 blocks_ = -1; // the boundary before the first block ends none
     QString failure_;
     std::array<Bytef, 64 * 1024> scratch_{};
 };
@@ -160,15 +162,15 @@ PngCheck damaged(const QString &reason)
 
 } // namespace
 
-qint64 pngRowBytes(QSize size, int bitDepth, int colourType, bool interlaced)
+PngRows pngRows(QSize size, int bitDepth, int colourType, bool interlaced)
 {
     if (!isAllowedDepth(colourType, bitDepth))
-        return -1;
+        return {-1, -1};
     const int bitsPerPixel = bitDepth * channelsOf(colourType);
     const qint64 width = size.width();
     const qint64 height = size.height();
     if (!interlaced)
-        return rowsBytes(width, height, bitsPerPixel);
+        return rowsOf(width, height, bitsPerPixel);
     // Adam7: each pass takes every n-th pixel of every m-th row from an
     // offset; a pass with no pixel has no rows either.
     struct Pass {
@@ -176,11 +178,22 @@ qint64 pngRowBytes(QSize size, int bitDepth, int colourType, bool interlaced)
     };
     static constexpr Pass kPasses[] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
                                        {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
-    qint64 total = 0;
-    for (const Pass &pass : kPasses)
-        total += rowsBytes((width - pass.x0 + pass.dx - 1) / pass.dx, (height - pass.y0 + pass.dy - 1) / pass.dy,
-                           bitsPerPixel);
+    PngRows total;
+    for (const Pass &pass : kPasses) {
+        const PngRows rows = rowsOf((width - pass.x0 + pass.dx - 1) / pass.dx, (height - pass.y0 + pass.dy - 1) / pass.dy,
+                                    bitsPerPixel);
+        total.bytes += rows.bytes;
+        total.count += rows.count;
+    }
     return total;
+}
+
+qint64 pngMaxDeflateBlocks(const PngRows &rows)
+{
+    constexpr qint64 kBlocksARow = 2;
+    constexpr qint64 kRowBytesABlock = 4096;
+    constexpr qint64 kSlack = 8;
+    return kBlocksARow * rows.count + (rows.bytes + kRowBytesABlock - 1) / kRowBytesABlock + kSlack;
 }
 
 PngCheck checkPng(const QByteArray &file, int maxSide)
@@ -195,17 +208,18 @@ PngCheck checkPng(const QByteArray &file, int maxSide)
     if (file.size() - at < kChunkFrame + qsizetype(kHeaderLength)
         || qFromBigEndian<quint32>(bytes + at) != kHeaderLength || !isType(bytes + at + 4, "IHDR"))
         return damaged(QStringLiteral("no header first"));
-    Header header;
+    PngHeader header;
     if (!readHeader(bytes + at + 8, &header))
         return damaged(QStringLiteral("a header the format does not have"));
     if (header.size.width() > maxSide || header.size.height() > maxSide) {
         PngCheck check;
         check.verdict = PngCheck::Verdict::TooLarge;
         check.size = header.size;
+        check.header = header;
         return check;
     }
 
-    BoundedInflate imageData(pngRowBytes(header.size, header.bitDepth, header.colourType, header.interlaced));
+    BoundedInflate imageData(pngRows(header.size, header.bitDepth, header.colourType, header.interlaced));
     QByteArray kept = kSignature;
     bool dropped = false;
     bool sawImageData = false;
@@ -238,6 +252,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide)
     PngCheck check;
     check.verdict = PngCheck::Verdict::Sound;
     check.size = header.size;
+    check.header = header;
     check.bytes = dropped || (trailing && sawEnd) ? kept : file;
     return check;
 }

@@ -13,6 +13,12 @@
 //   data that inflates past them, or whose stream does not end, is
 //   refused: the decoder would inflate it all (seconds of CPU for a few
 //   MiB of deflated zeros), whatever it keeps of it;
+// - the image data comes in deflate blocks, and the inflater builds code
+//   tables for each block before its first byte: a block that gives
+//   nothing costs as much as one that gives its rows. Image data in more
+//   blocks than its rows need (pngMaxDeflateBlocks) is refused: 4 MiB of
+//   empty blocks of 12 bytes took a second of CPU a read, while the rows
+//   a picture needs take their bytes' worth;
 // - of the ancillary chunks only the transparency (tRNS) reaches the
 //   decoder, the one that changes the pixels Qt's reader gives. The others
 //   describe the picture (colour space and ICC profile, texts, physical
@@ -29,6 +35,14 @@
 
 namespace platform {
 
+// What the header (IHDR) says.
+struct PngHeader {
+    QSize size;
+    int bitDepth = 0;
+    int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and alpha
+    bool interlaced = false;
+};
+
 struct PngCheck {
     enum class Verdict {
         Sound,    // `bytes` is what the decoder gets
@@ -39,6 +53,7 @@ struct PngCheck {
     Verdict verdict = Verdict::Damaged;
     QByteArray bytes; // the file with its critical chunks and transparency alone
     QSize size;       // from the header (Sound and TooLarge)
+    PngHeader header; // Sound and TooLarge
     QString reason;
 };
 
@@ -46,9 +61,22 @@ struct PngCheck {
 // `maxSide` pixels.
 PngCheck checkPng(const QByteArray &file, int maxSide);
 
-// The bytes the rows of a picture need once inflated: a filter byte and the
-// packed pixels of each row, over the seven passes when interlaced; -1 for
-// a bit depth and colour type the format does not have.
-qint64 pngRowBytes(QSize size, int bitDepth, int colourType, bool interlaced);
+// The rows of a picture once inflated: their bytes (a filter byte and the
+// packed pixels of each row) and their count, over the seven passes when
+// interlaced; -1 each for a bit depth and colour type the format does not
+// have.
+struct PngRows {
+    qint64 bytes = 0;
+    qint64 count = 0;
+};
+PngRows pngRows(QSize size, int bitDepth, int colourType, bool interlaced);
+
+// The most deflate blocks image data of `rows` may come in: two a row (a
+// writer that flushes its stream after each row ends a block there and
+// adds an empty one) and one for every 4,096 bytes of rows (zlib ends a
+// block every 16,383 symbols at its default settings, every 4,095 at a
+// quarter of its default memory, and a symbol gives a byte at least), and
+// a few more (the stream's header, its last block).
+qint64 pngMaxDeflateBlocks(const PngRows &rows);
 
 } // namespace platform

@@ -18,6 +18,8 @@ int pipeFds[2] = {-1, -1};
 // Set once the program is up; read by the handler (lock-free, so safe there).
 std::atomic<bool> orderly{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
+// Set by the handler once a signal has come for an orderly stop.
+std::atomic<bool> stopArrived{false};
 
 void onSignal(int signo)
 {
@@ -32,6 +34,7 @@ void onSignal(int signo)
         ::raise(signo);
         return;
     }
+    stopArrived.store(true);
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signo);
     // A full pipe already holds a stop request: dropping this one is fine.
@@ -83,6 +86,8 @@ StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
 }
 
 void StopSignals::orderlyFromNow() { orderly.store(true); }
+
+bool StopSignals::arrived() { return stopArrived.load(); }
 
 StopSignals::~StopSignals()
 {

@@ -34,6 +34,13 @@ public:
     // before, it ends it at once. Any thread.
     static void orderlyFromNow();
 
+    // True once a stop signal has come (from orderlyFromNow() on), before
+    // the event loop serves it too: work the GUI thread does in one go (the
+    // pictures a page shows, read one after another) looks here between
+    // its steps and leaves the rest, so the stop is served within its 2 s.
+    // Any thread.
+    static bool arrived();
+
 private:
     void readPending();
 

@@ -1,6 +1,7 @@
 #include "shell/pictures.h"
 
 #include "platform/picture_file.h"
+#include "platform/stop_signals.h"
 
 #include <QAbstractButton>
 #include <QLCDNumber>
@@ -47,6 +48,12 @@ QPixmap PictureCache::picture(const QString &fileName)
     if (const Entry *kept = find(key))
         return kept->pixmap;
     if (refused_.contains(fileName))
+        return {};
+    // A page may read several pictures in one go, each up to a few tenths
+    // of a second: once a stop signal has come, none is read any more (nor
+    // kept as refused), so the event loop serves the stop after the one
+    // being read.
+    if (platform::StopSignals::arrived())
         return {};
     // Read by the platform layer: only plain names of the image folder, a
     // regular file within the bounds; anything else stays empty, for the

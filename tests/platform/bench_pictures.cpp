@@ -16,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
+#include "platform/png_check.h"
 #include "support/bench_timing.h"
 #include "support/hostile_pictures.h"
 #include "support/process_memory.h"
@@ -48,14 +49,21 @@ std::vector<Case> cases()
     using namespace testsupport::hostile;
     const int side = platform::kMaxPictureSide;
     const qint64 bytes = platform::kMaxPictureBytes;
+    // The most deflate blocks the check lets rows of the largest picture
+    // come in, the stream's header and the rows' own block among them.
+    const qint64 mostEmptyBlocks =
+        platform::pngMaxDeflateBlocks(platform::pngRows(QSize(side, side), 8, 6, false)) - 2;
     std::vector<Case> all{
         {"worst PNG, padded with sPLT", [=] { return worstPng(side, bytes); }},
+        {"worst PNG, the most empty blocks of every code",
+         [=] { return worstPng(side, bytes, 8, false, "sPLT", mostEmptyBlocks); }},
+        {"16 bits, 1,280 x 1,280, refused before decoding", [=] { return worstPng(1280, bytes, 16); }},
         {"worst PNG, padded with unknown chunks", [=] { return worstPng(side, bytes, 8, false, "ruSt"); }},
         {"worst PNG, padded with eXIf", [=] { return worstPng(side, bytes, 8, false, "eXIf"); }},
         {"worst PNG, padded with zTXt", [=] { return worstPng(side, bytes, 8, false, "zTXt"); }},
-        {"16 bits, refused by the allocation limit", [=] { return worstPng(side, bytes, 16); }},
+        {"16 bits, 2,048 x 2,048, refused before decoding", [=] { return worstPng(side, bytes, 16); }},
         {"16 bits, 768 x 768", [=] { return worstPng(768, bytes, 16); }},
-        {"interlaced, refused by the allocation limit", [=] { return worstPng(side, bytes, 8, true); }},
+        {"interlaced, 2,048 x 2,048, refused before decoding", [=] { return worstPng(side, bytes, 8, true); }},
         {"interlaced, 1024 x 1024", [=] { return worstPng(1024, bytes, 8, true); }},
     };
     for (const Picture &picture : hostilePictures()) {
@@ -99,7 +107,10 @@ int main(int argc, char **argv)
     }
     // Every name of the image folder at the worst, read one after another.
     constexpr int kNames = 64;
-    const QByteArray worst = testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
+    const QByteArray worst = testsupport::hostile::worstPng(
+        platform::kMaxPictureSide, platform::kMaxPictureBytes, 8, false, "sPLT",
+        platform::pngMaxDeflateBlocks(platform::pngRows(QSize(platform::kMaxPictureSide, platform::kMaxPictureSide), 8, 6, false))
+            - 2);
     for (int i = 0; i < kNames; ++i)
         if (!testsupport::RelocatedTree::write(platform::imgDir() + QStringLiteral("p%1.png").arg(i), worst))
             return 1;

@@ -15,8 +15,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
 
 using namespace platform;
 using testsupport::planted::Kind;
@@ -69,6 +75,104 @@ QByteArray withTexts(const QByteArray &picture, const QByteArray &type, int coun
 }
 
 const int kHangGuardMs = testsupport::scaledMs(10000);
+
+// How a writer deflates a picture's rows, with zlib as writers use it.
+struct Writer {
+    const char *name;
+    int level;
+    int memLevel;
+    bool flushEachRow;  // a sync flush after each row: a block ends there, an empty one follows
+    bool oneByteChunks; // the image data in chunks of one byte each
+};
+
+constexpr Writer kWriters[] = {
+    {"zlib's defaults", 6, 8, false, false},
+    {"the best compression and the most memory, in chunks of a byte", 9, 9, false, true},
+    {"stored", 0, 8, false, false},
+    {"fast, a quarter of the default memory, flushed each row", 1, 6, true, false},
+    {"flushed each row, in chunks of a byte", 6, 8, true, true},
+};
+
+int channelsOf(int colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
+
+// The rows of a picture as a writer gives them to zlib, pass by pass when
+// interlaced: a filter byte (any of the five) and packed pixels, at random.
+QList<QByteArray> randomRows(QSize size, int bitDepth, int colourType, bool interlaced, QRandomGenerator &random)
+{
+    const QList<QSize> passes = interlaced ? testsupport::hostile::adam7Passes(size.width(), size.height())
+                                           : QList<QSize>{size};
+    QList<QByteArray> rows;
+    for (const QSize pass : passes) {
+        if (pass.isEmpty())
+            continue;
+        const qsizetype rowBytes = (qsizetype(pass.width()) * bitDepth * channelsOf(colourType) + 7) / 8;
+        for (int y = 0; y < pass.height(); ++y) {
+            QByteArray row(1 + rowBytes, '\0');
+            row[0] = char(random.bounded(5));
+            for (qsizetype i = 1; i < row.size(); ++i)
+                row[i] = char(random.bounded(256));
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QByteArray deflatedRows(const QList<QByteArray> &rows, const Writer &writer)
+{
+    z_stream z{};
+    if (deflateInit2(&z, writer.level, Z_DEFLATED, 15, writer.memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    std::array<char, 64 * 1024> buffer{};
+    const auto run = [&](const QByteArray &in, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        int result = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            result = deflate(&z, flush);
+            out.append(buffer.data(), qsizetype(buffer.size() - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result == Z_OK));
+    };
+    for (const QByteArray &row : rows)
+        run(row, writer.flushEachRow ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+    run({}, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// A PNG as `writer` makes it, of random pixels.
+QByteArray writtenPng(QSize size, int bitDepth, int colourType, bool interlaced, const Writer &writer,
+                      QRandomGenerator &random)
+{
+    using namespace testsupport::hostile;
+    QByteArray before;
+    if (colourType == 3) {
+        QByteArray palette;
+        for (int i = 0; i < (1 << bitDepth); ++i)
+            palette += QByteArray(1, char(i)) + char(255 - i) + char(i * 7);
+        before = chunk("PLTE", palette);
+    }
+    const QByteArray stream = deflatedRows(randomRows(size, bitDepth, colourType, interlaced, random), writer);
+    const QByteArray head = header(size.width(), size.height(), bitDepth, colourType, interlaced);
+    if (!writer.oneByteChunks)
+        return assemble(head, before, stream);
+    QByteArray bytes = signature() + head + before;
+    for (const char byte : stream)
+        bytes += chunk("IDAT", QByteArray(1, byte));
+    return bytes + chunk("IEND", {});
+}
+
+struct ColourAndDepth {
+    int colourType;
+    int bitDepth;
+};
+
+constexpr ColourAndDepth kEveryColourAndDepth[] = {
+    {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+    {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16},
+};
 
 } // namespace
 
@@ -253,7 +357,8 @@ private slots:
         // 8 x 8, 8-bit grey, interlaced: passes of 1x1, 1x1, 2x1, 2x2, 4x2,
         // 4x4, 8x4 pixels, a filter byte a row.
         const qint64 passes = 2 + 2 + 3 + 2 * 3 + 2 * 5 + 4 * 5 + 4 * 9;
-        QCOMPARE(pngRowBytes(QSize(8, 8), 8, 0, true), passes);
+        QCOMPARE(pngRows(QSize(8, 8), 8, 0, true).bytes, passes);
+        QCOMPARE(pngRows(QSize(8, 8), 8, 0, true).count, 1 + 1 + 1 + 2 + 2 + 4 + 4);
         QTest::newRow("interlaced, exactly its passes")
             << assemble(header(8, 8, 8, 0, true), {}, zlibStream(QByteArray(passes, '\0'))) << QSize(8, 8);
         QTest::newRow("interlaced, a byte past its passes")
@@ -273,6 +378,160 @@ private slots:
         if (!read.isValid())
             QVERIFY2(log.lines().filter(QStringLiteral("Picture not shown, damaged")).size() == 1,
                      qPrintable(log.lines().join('\n')));
+    }
+
+    // What writers make passes the check and reads as Qt alone reads it:
+    // every colour type and depth, interlaced or not, deflated as zlib's
+    // users do (its defaults, the best, stored, a quarter of its memory, a
+    // flush after every row), the image data in one chunk or in chunks of
+    // a byte.
+    void writtenPicturesPassTheCheckAndReadTheSame()
+    {
+        QRandomGenerator random(20261215);
+        const QString name = QStringLiteral("written.png");
+        for (const ColourAndDepth &kind : kEveryColourAndDepth)
+            for (const bool interlaced : {false, true})
+                for (const QSize size : {QSize(1, 1), QSize(17, 13), QSize(33, 2), QSize(700, 3)})
+                    for (const Writer &writer : kWriters) {
+                        const QByteArray bytes =
+                            writtenPng(size, kind.bitDepth, kind.colourType, interlaced, writer, random);
+                        const QString what = QStringLiteral("colour type %1, %2 bits, %3, %4 x %5, %6")
+                                                 .arg(kind.colourType)
+                                                 .arg(kind.bitDepth)
+                                                 .arg(interlaced ? "interlaced" : "not interlaced")
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(QLatin1String(writer.name));
+                        const PngCheck check = checkPng(bytes, kMaxPictureSide);
+                        QVERIFY2(check.verdict == PngCheck::Verdict::Sound, qPrintable(what + ": " + check.reason));
+                        QVERIFY(testsupport::RelocatedTree::write(imgDir() + name, bytes));
+                        const QImage read = readPicture(name);
+                        const QImage byQtAlone = QImage::fromData(bytes, "png");
+                        QVERIFY2(!byQtAlone.isNull() && !read.isNull(), qPrintable(what));
+                        QVERIFY2(read.convertToFormat(QImage::Format_ARGB32)
+                                     == byQtAlone.convertToFormat(QImage::Format_ARGB32),
+                                 qPrintable(what));
+                    }
+    }
+
+    // Each deflate block costs the inflater its code tables, whether it
+    // gives bytes or none: image data in more blocks than its rows need is
+    // refused, up to that bound it is read.
+    void deflateBlocksAreBoundedByTheRows_data()
+    {
+        using namespace testsupport::hostile;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        const QSize size(17, 13);
+        const QByteArray rows = (char(0) + QByteArray(size.width() * 4, '\0')).repeated(size.height());
+        // The stream's blocks: the empty ones, an empty stored one, the
+        // rows' one.
+        const qint64 most = pngMaxDeflateBlocks(pngRows(size, 8, 6, false)) - 2;
+        for (const EmptyBlock kind : {EmptyBlock::Smallest, EmptyBlock::EveryCode}) {
+            const QByteArray what = kind == EmptyBlock::Smallest ? "the smallest" : "every code";
+            QTest::newRow("empty blocks of " + what + ", the most the rows allow")
+                << assemble(header(size.width(), size.height(), 8, 6), {}, afterEmptyBlocks(rows, most, kind)) << true;
+            QTest::newRow("empty blocks of " + what + ", one more")
+                << assemble(header(size.width(), size.height(), 8, 6), {}, afterEmptyBlocks(rows, most + 1, kind))
+                << false;
+        }
+        QTest::newRow("4 MiB of empty blocks before rows of 1,024 x 768")
+            << emptyBlocksPng(1024, 768, kMaxPictureBytes) << false;
+    }
+    void deflateBlocksAreBoundedByTheRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        const QString path = imgDir() + QStringLiteral("blocks.png");
+        QVERIFY(!QImage::fromData(bytes, "png").isNull()); // Qt alone reads it
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        QVERIFY2(!readPicture(QStringLiteral("blocks.png")).isNull() == read, qPrintable(log.lines().join('\n')));
+        if (!read) {
+            const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown, damaged"));
+            QVERIFY2(lines.size() == 1 && lines.first().contains(QStringLiteral("deflate blocks its rows need")),
+                     qPrintable(log.lines().join('\n')));
+        }
+        QCOMPARE(isReadablePicture(path), read);
+    }
+
+    // A picture larger than the screen is read shrunk; Qt's reader shrinks
+    // the rows of an RGB, grey and alpha or RGBA picture of 8 bits as it
+    // reads them, and makes every other one whole first (8 bytes a pixel
+    // at 16 bits with colour or alpha, 4 else), within its allocation
+    // limit of 6 MiB. Up to the limit it is read; over it, it is refused
+    // before any decoding, the log naming its depth and size, and Qt's
+    // reader alone would have refused it too.
+    void picturesMadeWholeAreReadWithinTheLimit_data()
+    {
+        using namespace testsupport::hostile;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("named"); // in the refusal's log line
+        const auto made = [](QSize size, int bitDepth, int colourType, bool interlaced) {
+            qint64 rowBytes = pngRows(size, bitDepth, colourType, interlaced).bytes;
+            QByteArray before;
+            if (colourType == 3)
+                before = chunk("PLTE", QByteArray(3 << bitDepth, '\x40'));
+            return assemble(header(size.width(), size.height(), bitDepth, colourType, interlaced), before,
+                            zlibStream(QByteArray(rowBytes, '\0')));
+        };
+        constexpr qint64 kLimit = 6 * 1024 * 1024;
+        const struct {
+            const char *name;
+            int colourType, bitDepth;
+            bool interlaced;
+            int bytesAPixel;
+        } kinds[] = {
+            {"RGBA, 16 bits", 6, 16, false, 8},   {"RGB, 16 bits", 2, 16, false, 8},
+            {"grey and alpha, 16 bits", 4, 16, false, 8}, {"grey, 16 bits", 0, 16, false, 4},
+            {"grey, 8 bits", 0, 8, false, 4},     {"palette, 8 bits", 3, 8, false, 4},
+            {"palette, 1 bit", 3, 1, false, 4},   {"RGBA, 8 bits, interlaced", 6, 8, true, 4},
+        };
+        for (const auto &kind : kinds) {
+            const int side = int(std::sqrt(double(kLimit / kind.bytesAPixel)));
+            QTest::newRow(QByteArray(kind.name) + ", the largest square made whole within the limit")
+                << made(QSize(side, side), kind.bitDepth, kind.colourType, kind.interlaced) << true << QString();
+            QTest::newRow(QByteArray(kind.name) + ", a pixel more a side")
+                << made(QSize(side + 1, side + 1), kind.bitDepth, kind.colourType, kind.interlaced) << false
+                << QStringLiteral("%1 x %1 pixels").arg(side + 1);
+        }
+        QTest::newRow("RGBA, 16 bits, a pixel wider than the screen")
+            << made(QSize(1025, 768), 16, 6, false) << false << QStringLiteral("1025 x 768 pixels, RGB and alpha at 16 bits");
+        QTest::newRow("RGB, 16 bits, 1,920 x 1,080")
+            << made(QSize(1920, 1080), 16, 2, false) << false << QStringLiteral("1920 x 1080 pixels, RGB at 16 bits");
+        QTest::newRow("RGBA, 8 bits, interlaced, the largest")
+            << made(QSize(kMaxPictureSide, kMaxPictureSide), 8, 6, true) << false
+            << QStringLiteral("2048 x 2048 pixels, RGB and alpha at 8 bits, interlaced");
+        QTest::newRow("RGBA, 8 bits, the largest, shrunk as read")
+            << made(QSize(kMaxPictureSide, kMaxPictureSide), 8, 6, false) << true << QString();
+    }
+    void picturesMadeWholeAreReadWithinTheLimit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        QFETCH(QString, named);
+        const QString path = imgDir() + QStringLiteral("whole.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        const QImage image = readPicture(QStringLiteral("whole.png"));
+        QCOMPARE(!image.isNull(), read);
+        QCOMPARE(isReadablePicture(path), read);
+        if (read) {
+            QVERIFY(image.width() <= kShownSize.width() && image.height() <= kShownSize.height());
+            return;
+        }
+        const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown, too large to shrink"));
+        QVERIFY2(lines.size() == 2 && lines.first().contains(path) && lines.first().contains(named)
+                     && lines.first().contains(QStringLiteral("over the 6 MiB")),
+                 qPrintable(log.lines().join('\n')));
+        // Qt's reader alone, under the same limit (set by the first read),
+        // refuses it too: the check refuses no picture Qt would read.
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader qtAlone(&buffer, "png");
+        qtAlone.setScaledSize(qtAlone.size().scaled(kShownSize, Qt::KeepAspectRatio));
+        QVERIFY(qtAlone.read().isNull());
     }
 
     void whatIsNoRegularFileGivesNoPicture_data() { testsupport::planted::addKindRows(); }

@@ -4,10 +4,11 @@
 // alpha, every chunk kind), and files Qt alone would read at a cost they
 // choose (a progressive JPEG of many scans, an icon holding a PNG with
 // compressed texts, a GIF, a bitmap, a PNG whose image data goes on past
-// its rows, one with a large ICC profile). The program keeps its promises:
-// "Display up" on time, every picture of the start read once the GUI
-// thread is idle, its peak resident memory under 80 MB and SIGTERM served
-// within 2 s.
+// its rows or comes after megabytes of empty deflate blocks, one with a
+// large ICC profile). The program keeps its promises: "Display up" on
+// time, every picture of the start read once the GUI thread is idle, its
+// peak resident memory under 80 MB and SIGTERM served within 2 s, also
+// while the GUI thread still reads the pictures of the start.
 
 #include "display_program.h"
 #include "support/hostile_pictures.h"
@@ -15,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
+#include "platform/png_check.h"
 #include "sample_tree.h"
 
 #include <QElapsedTimer>
@@ -42,32 +44,43 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// The worst PNG at every bound, its rows after the most empty deflate
+// blocks of every code the check lets them have.
+QByteArray worstPngOfMostBlocks()
+{
+    using namespace testsupport::hostile;
+    const int side = platform::kMaxPictureSide;
+    const platform::PngRows rows = platform::pngRows(QSize(side, side), 8, 6, false);
+    // The stream's header and the rows' own block count among the blocks.
+    return worstPng(side, platform::kMaxPictureBytes, 8, false, "sPLT", platform::pngMaxDeflateBlocks(rows) - 2);
+}
+
+// The rows of the whole-program tests: the worst PNGs the display shows,
+// and the hostile files.
+void addPictureRows()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("the worst PNG at every bound")
+        << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
+    QTest::newRow("the worst PNG with the most deflate blocks") << worstPngOfMostBlocks();
+    for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
+        QTest::newRow(picture.name) << picture.bytes;
+}
+
 } // namespace
 
 class WorstPicturesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void programKeepsItsPromises_data()
-    {
-        QTest::addColumn<QByteArray>("picture");
-        QTest::newRow("the worst PNG at every bound")
-            << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
-        for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
-            QTest::newRow(picture.name) << picture.bytes;
-    }
+    void programKeepsItsPromises_data() { addPictureRows(); }
     void programKeepsItsPromises()
     {
         QFETCH(QByteArray, picture);
-        QVERIFY(!picture.isEmpty() && picture.size() <= platform::kMaxPictureBytes);
         QTemporaryDir tree;
-        QVERIFY(tree.isValid());
-        QString error;
-        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
-        platform::setRootOverride(tree.path());
-        const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
-        for (const sampletree::ImageSpec &image : sampletree::imageNames())
-            QVERIFY(write(platform::imgDir() + QLatin1String(image.name), picture));
+        plantEverywhere(tree, picture);
+        if (QTest::currentTestFailed())
+            return;
 
         DisplayProgram program(tree.path());
         QElapsedTimer sinceStart;
@@ -99,6 +112,58 @@ private slots:
         // the target holds for the program as it runs on the unit.
         if (testsupport::kMemoryIsTheProgramsOwn)
             QVERIFY2(peakKb < kMemoryTargetKb, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+    }
+
+    // A stop signal right as the program is up, and a moment later, while
+    // the GUI thread reads the pictures of the start, is served within the
+    // stop's 2 s: the GUI thread reads no further picture once a stop
+    // signal has come.
+    void stopIsServedWhileThePicturesAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<int>("afterUpMs");
+        const QByteArray worst = worstPngOfMostBlocks();
+        const QByteArray emptyBlocks = testsupport::hostile::emptyBlocksPng(64, 64, platform::kMaxPictureBytes);
+        for (const int afterUpMs : {0, 1000}) {
+            const QByteArray when = QByteArray::number(afterUpMs) + " ms after \"Display up\"";
+            QTest::newRow("the worst PNG, " + when) << worst << afterUpMs;
+            QTest::newRow("64 x 64 after empty deflate blocks, " + when) << emptyBlocks << afterUpMs;
+        }
+    }
+    void stopIsServedWhileThePicturesAreRead()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(int, afterUpMs);
+        QTemporaryDir tree;
+        plantEverywhere(tree, picture);
+        if (QTest::currentTestFailed())
+            return;
+        DisplayProgram program(tree.path());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        // A wait for the moment, not for a state: the stop is promised at
+        // any moment.
+        QTest::qWait(afterUpMs);
+        qint64 tookMs = 0;
+        const bool stopped = program.stoppedWithinPromise(SIGTERM, &tookMs);
+        qInfo("stopped %lld ms after SIGTERM", static_cast<long long>(tookMs));
+        QVERIFY2(stopped, "the program did not stop within 2 s of SIGTERM");
+        program.verifyOrderlyStop(SIGTERM);
+    }
+
+private:
+    // A sample tree at `tree` with `picture` at every name of its image
+    // folder, the tree the program and the test's paths use.
+    void plantEverywhere(const QTemporaryDir &tree, const QByteArray &picture)
+    {
+        QVERIFY(!picture.isEmpty() && picture.size() <= platform::kMaxPictureBytes);
+        QVERIFY(tree.isValid());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
+        platform::setRootOverride(tree.path());
+        const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
+        for (const sampletree::ImageSpec &image : sampletree::imageNames())
+            QVERIFY(write(platform::imgDir() + QLatin1String(image.name), picture));
     }
 };
 
