@@ -6,7 +6,12 @@
 #include "support/fault_catalogue_writer.h"
 #include "support/promise_time.h"
 
+#include "platform/stop_request.h"
+
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <array>
 
 namespace {
 
@@ -295,6 +300,51 @@ private slots:
         QCOMPARE(file_thread::drainEvents(), 2);
         QCOMPARE(stored().size(), 5);
         QCOMPARE(info(0), 5);
+    }
+
+    // The program's stop cuts the catalogue's read at the drain's first
+    // event: nothing is written from it (no record without its texts, no
+    // patch with the device's name for the catalogue's, no bookkeeping, no
+    // power-off record spent), one line counts the events left, and those
+    // behind it stay in the ring for a drain that reads the catalogue whole.
+    void aDrainTheStopCutsWritesNothing_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("state");
+        QTest::newRow("a fault comes") << 5 << 1;
+        QTest::newRow("the first fault 91") << 91 << 1;
+        QTest::newRow("a recorded fault goes") << 5 << 0;
+    }
+    void aDrainTheStopCutsWritesNothing()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, state);
+        const DDS_File_Entry first = faultEvent(fault, state, "FLG1", "01/02/2023 10:05:00");
+        DDU_Select = 3;
+        if (state == 0) {
+            queue({faultEvent(5)});
+            QCOMPARE(file_thread::drainEvents(), 1);
+            faultcatalogue::clearCache(); // the next lookup reads the file
+        }
+        const QByteArray before = RecorderFixture::read(DDS_File_Path(DDS_File_No.load()));
+        const QByteArray reference = RecorderFixture::read(DDS_Reference_Dir());
+        const std::array<int, 3> counters{info(0), info(1), info(2)};
+        queue({first, faultEvent(117, 1, "FLG1", "01/02/2023 10:06:00"), faultEvent(5, 1, "FLG1", "01/02/2023 10:07:00")});
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("3 events left unrecorded"));
+            platform::requestStop(1000);
+            const auto withdraw = qScopeGuard([] { platform::withdrawStop(); });
+            QCOMPARE(file_thread::drainEvents(), 0);
+        }
+        QCOMPARE(RecorderFixture::read(DDS_File_Path(DDS_File_No.load())), before);
+        QCOMPARE(RecorderFixture::read(DDS_Reference_Dir()), reference);
+        QCOMPARE((std::array<int, 3>{info(0), info(1), info(2)}), counters);
+        QVERIFY(!DDS_OFF_OneTime);
+        QCOMPARE(File_Details.size(), 2);
+
+        QCOMPARE(file_thread::drainEvents(), 2);
+        const QList<DDS_All_Variable> records = stored();
+        QCOMPARE(records.last().FaultMessage, testcatalogue::entry("FLG1", 5, "B:").R_TEXT);
     }
 
     void powerOffRecordBeforeTheFirstFault91()
