@@ -16,7 +16,6 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
-#include "platform/png_check.h"
 #include "support/bench_timing.h"
 #include "support/hostile_pictures.h"
 #include "support/process_memory.h"
@@ -49,14 +48,10 @@ std::vector<Case> cases()
     using namespace testsupport::hostile;
     const int side = platform::kMaxPictureSide;
     const qint64 bytes = platform::kMaxPictureBytes;
-    // The most deflate blocks the check lets rows of the largest picture
-    // come in, the stream's header and the rows' own block among them.
-    const qint64 mostEmptyBlocks =
-        platform::pngMaxDeflateBlocks(platform::pngRows(QSize(side, side), 8, 6, false)) - 2;
     std::vector<Case> all{
         {"worst PNG, padded with sPLT", [=] { return worstPng(side, bytes); }},
         {"worst PNG, the most empty blocks of every code",
-         [=] { return worstPng(side, bytes, 8, false, "sPLT", mostEmptyBlocks); }},
+         [] { return worstPngOfMostBlocks(); }},
         {"16 bits, 1,280 x 1,280, refused before decoding", [=] { return worstPng(1280, bytes, 16); }},
         {"worst PNG, padded with unknown chunks", [=] { return worstPng(side, bytes, 8, false, "ruSt"); }},
         {"worst PNG, padded with eXIf", [=] { return worstPng(side, bytes, 8, false, "eXIf"); }},
@@ -107,10 +102,7 @@ int main(int argc, char **argv)
     }
     // Every name of the image folder at the worst, read one after another.
     constexpr int kNames = 64;
-    const QByteArray worst = testsupport::hostile::worstPng(
-        platform::kMaxPictureSide, platform::kMaxPictureBytes, 8, false, "sPLT",
-        platform::pngMaxDeflateBlocks(platform::pngRows(QSize(platform::kMaxPictureSide, platform::kMaxPictureSide), 8, 6, false))
-            - 2);
+    const QByteArray worst = testsupport::hostile::worstPngOfMostBlocks();
     for (int i = 0; i < kNames; ++i)
         if (!testsupport::RelocatedTree::write(platform::imgDir() + QStringLiteral("p%1.png").arg(i), worst))
             return 1;

@@ -291,6 +291,8 @@ private slots:
             QTest::newRow(picture.name) << picture.bytes << picture.shown;
         QTest::newRow("the worst PNG at every bound")
             << testsupport::hostile::worstPng(kMaxPictureSide, kMaxPictureBytes) << true;
+        QTest::newRow("the worst PNG with the most deflate blocks")
+            << testsupport::hostile::worstPngOfMostBlocks() << true;
     }
     void hostilePicturesAreRefusedOrReadWithoutExcess()
     {

@@ -16,7 +16,6 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
-#include "platform/png_check.h"
 #include "sample_tree.h"
 
 #include <QElapsedTimer>
@@ -44,17 +43,6 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-// The worst PNG at every bound, its rows after the most empty deflate
-// blocks of every code the check lets them have.
-QByteArray worstPngOfMostBlocks()
-{
-    using namespace testsupport::hostile;
-    const int side = platform::kMaxPictureSide;
-    const platform::PngRows rows = platform::pngRows(QSize(side, side), 8, 6, false);
-    // The stream's header and the rows' own block count among the blocks.
-    return worstPng(side, platform::kMaxPictureBytes, 8, false, "sPLT", platform::pngMaxDeflateBlocks(rows) - 2);
-}
-
 // The rows of the whole-program tests: the worst PNGs the display shows,
 // and the hostile files.
 void addPictureRows()
@@ -62,7 +50,7 @@ void addPictureRows()
     QTest::addColumn<QByteArray>("picture");
     QTest::newRow("the worst PNG at every bound")
         << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
-    QTest::newRow("the worst PNG with the most deflate blocks") << worstPngOfMostBlocks();
+    QTest::newRow("the worst PNG with the most deflate blocks") << testsupport::hostile::worstPngOfMostBlocks();
     for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
         QTest::newRow(picture.name) << picture.bytes;
 }
@@ -122,7 +110,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("picture");
         QTest::addColumn<int>("afterUpMs");
-        const QByteArray worst = worstPngOfMostBlocks();
+        const QByteArray worst = testsupport::hostile::worstPngOfMostBlocks();
         const QByteArray emptyBlocks = testsupport::hostile::emptyBlocksPng(64, 64, platform::kMaxPictureBytes);
         for (const int afterUpMs : {0, 1000}) {
             const QByteArray when = QByteArray::number(afterUpMs) + " ms after \"Display up\"";
