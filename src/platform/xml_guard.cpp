@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace platform {
@@ -93,8 +94,11 @@ bool singleByteWithAsciiMarkup(const QByteArray &name, const QString &decodedPai
     return true;
 }
 
+std::atomic<int> judgments{0};
+
 bool judgeEncoding(const QByteArray &name)
 {
+    judgments.fetch_add(1, std::memory_order_relaxed);
     // The decoder Qt's reader makes of the declared name.
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
@@ -104,6 +108,8 @@ bool judgeEncoding(const QByteArray &name)
 }
 
 } // namespace
+
+int encodingJudgments() { return judgments.load(std::memory_order_relaxed); }
 
 bool asciiTransparent(const QString &name)
 {
@@ -205,7 +211,11 @@ bool XmlTokenScanner::tokenWithin(qint64 bound, const char *what)
 // in turn, the last one winning, so each must pass: `encoding="UTF-8"
 // encoding="UTF-7"` would hand Qt a document whose markup the scanner never
 // sees. A word `encoding` the pattern does not read as a pseudo-attribute
-// is refused too.
+// is refused too. Qt takes the encoding from the document's first
+// instruction only, and refuses a declaration anywhere else, so only the
+// first instruction whose target is "xml" is judged: the names later ones
+// give would each cost a judgment (a declaration can name some twenty) and
+// change nothing Qt decodes.
 bool XmlTokenScanner::instructionEnds()
 {
     static const QRegularExpression target(QStringLiteral("^xml(\\s|\\?)"),
@@ -213,8 +223,9 @@ bool XmlTokenScanner::instructionEnds()
     static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromLatin1(head_);
-    if (!target.match(text).hasMatch())
+    if (!target.match(text).hasMatch() || declarationJudged_)
         return true;
+    declarationJudged_ = true;
     if (tokenBytes_ > kMaxXmlTagBytes)
         return refuse(QStringLiteral("An XML declaration longer than %1 bytes").arg(kMaxXmlTagBytes));
     const qsizetype named = text.count(QLatin1String("encoding"), Qt::CaseInsensitive);

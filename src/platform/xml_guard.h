@@ -62,6 +62,10 @@ constexpr int kMaxKeptEncodingVerdicts = 64;
 // its first judgment decoding 192 KiB.
 bool asciiTransparent(const QString &name);
 
+// How many encodings this process has judged rather than taken from the
+// kept verdicts: the work the documents' declarations have caused.
+int encodingJudgments();
+
 // The byte-level state machine: fed the document in chunks of any size
 // (its state carries over), it says at the first refused byte why.
 class XmlTokenScanner {
@@ -104,6 +108,7 @@ private:
 
     State state_ = State::Text;
     qint64 offset_ = 0;
+    bool declarationJudged_ = false; // the first instruction with the target "xml" was judged
     qint64 tokenBytes_ = 0;
     int attributes_ = 0;
     char quote_ = 0;

@@ -470,6 +470,33 @@ private slots:
         }
     }
 
+    // Qt takes the encoding from the document's first instruction only:
+    // later instructions with the target "xml", however many names they
+    // give, cost no judgment, and the guard hands Qt what it reads alone.
+    void onlyTheFirstDeclarationIsJudged_data()
+    {
+        QTest::addColumn<QByteArray>("later");
+        QTest::newRow("spellings of a code page that passes") << QByteArray("IBM437");
+        QTest::newRow("spellings of an encoding refused") << QByteArray("UTF-7");
+    }
+    void onlyTheFirstDeclarationIsJudged()
+    {
+        QFETCH(QByteArray, later);
+        QByteArray document = "<?xml version=\"1.0\" encoding=\"IBM437\"?><r>";
+        constexpr int kDeclarations = 500;
+        for (int i = 0; i < kDeclarations; ++i) {
+            // Separators the converters' names ignore: a name never judged.
+            const QByteArray separators = QByteArray(i % 40 + 1, '-') + QByteArray(i / 40 + 1, '_');
+            document += "<?XmL encoding=\"" + later.left(3) + separators + later.mid(3) + "\"?>";
+        }
+        document += "</r>";
+        const int before = encodingJudgments();
+        XmlReader reader(document);
+        const QStringList guarded = tokensOf(reader.xml(), true);
+        QVERIFY2(encodingJudgments() - before <= 1, qPrintable(QString::number(encodingJudgments() - before)));
+        QCOMPARE(guarded, qtTokensOf(document));
+    }
+
     // Documents as other tools write them: read through the guard, Qt gives
     // the same tokens as it gives reading them alone.
     void guardReadsWhatQtReads_data()
@@ -537,8 +564,10 @@ private slots:
                                               << "entity";
         QTest::newRow("a tag of many attributes after the root")
             << counters << "<a" + QByteArray(" n=\"1\"").repeated(kMaxXmlAttributes + 1) + "/>" << "attributes";
+        // Qt refuses a declaration after the first instruction itself, and
+        // takes no encoding from it.
         QTest::newRow("a UTF-16 declaration after the root")
-            << counters << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") << "UTF-16";
+            << counters << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") << "XML declaration not at start";
         const QByteArray records = "<r>" + QByteArray("<a>1</a>").repeated(3000);
         QTest::newRow("zero fill past the first chunks") << records << QByteArray(100, '\0') << "NUL";
         QTest::newRow("a long text mid-document")
