@@ -261,25 +261,38 @@ inline QString readPortList()
     return takenUnless(count.load() == 0, QStringLiteral("%1 ports").arg(count.load()));
 }
 
-inline QString readProcessVariables()
-{
-    Load_Thread loader;
+// What the process-variable loader reported of one load of the list: the
+// set-up stages, the rows handed over, and whether the load ended in time.
+struct VariablesLoad {
+    bool ended = false;
     QList<int> stages;
     int rows = 0;
-    bool ended = false;
+};
+
+inline VariablesLoad loadProcessVariables()
+{
+    Load_Thread loader;
+    VariablesLoad load;
     QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &loader,
-                     [&](int, int stage, int) { stages << stage; });
+                     [&](int, int stage, int) { load.stages << stage; });
     QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &loader,
-                     [&](const VariableRowBlock &block) { rows += int(block.rows.size()); });
-    QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { ended = true; });
+                     [&](const VariableRowBlock &block) { load.rows += int(block.rows.size()); });
+    QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { load.ended = true; });
     loader.request(loadstep::ProcessVariables);
-    const bool inTime = QTest::qWaitFor([&] { return ended; }, testsupport::scaledMs(30000));
+    const bool inTime = QTest::qWaitFor([&] { return load.ended; }, testsupport::scaledMs(30000));
     loader.wait(testsupport::scaledMs(5000));
-    if (!inTime)
+    load.ended = inTime;
+    return load;
+}
+
+inline QString readProcessVariables()
+{
+    const VariablesLoad load = loadProcessVariables();
+    if (!load.ended)
         return QStringLiteral("the load did not end");
     // Refused whole: the page says "File Not Readable", no row reaches it.
-    return takenUnless(stages == QList<int>{variablesetup::Unreadable} && rows == 0,
-                QStringLiteral("setup reports %1, %2 rows").arg(QString::number(stages.size())).arg(rows));
+    return takenUnless(load.stages == QList<int>{variablesetup::Unreadable} && load.rows == 0,
+                QStringLiteral("setup reports %1, %2 rows").arg(QString::number(load.stages.size())).arg(load.rows));
 }
 
 inline QString readSignalSet()

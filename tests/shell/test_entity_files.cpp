@@ -260,25 +260,13 @@ const QList<CutRead> &cutReads()
         {"process variables",
          [] {
              Total_Table_Row_Variables = 0;
-             Load_Thread loader;
-             QList<int> stages;
-             int rows = 0;
-             bool ended = false;
-             QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &loader,
-                              [&](int, int stage, int) { stages << stage; });
-             QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &loader,
-                              [&](const VariableRowBlock &block) { rows += int(block.rows.size()); });
-             QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { ended = true; });
-             platform::requestStop(1000);
-             const auto withdraw = qScopeGuard([] { platform::withdrawStop(); });
-             loader.request(loadstep::ProcessVariables);
-             if (!QTest::qWaitFor([&] { return ended; }, testsupport::scaledMs(30000)))
+             const VariablesLoad load = underTheStop(loadProcessVariables);
+             if (!load.ended)
                  return QStringLiteral("the load did not end");
-             loader.wait(testsupport::scaledMs(5000));
              // Only the load's end: the page says the list was not read.
-             return stages.isEmpty() && rows == 0
+             return load.stages.isEmpty() && load.rows == 0
                         ? QString()
-                        : QStringLiteral("setup reports %1, %2 rows").arg(stages.size()).arg(rows);
+                        : QStringLiteral("setup reports %1, %2 rows").arg(load.stages.size()).arg(load.rows);
          }},
         {"signal set",
          [] {
