@@ -35,9 +35,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <atomic>
@@ -875,8 +877,20 @@ void Explorer::typeCode(const char *digits)
 // appended and queued for the diagnosis list.
 void Explorer::record(int n)
 {
-    for (int i = 0; i < n; ++i)
-        file_thread::DDS_Record_Write(testsupport::ddsRecord(recorded_++));
+    // The program's recorder writes on a thread of its own, and each record
+    // waits for the disk's sync: here too, so a loaded disk's syncs never
+    // count as the GUI thread's time, and the GUI thread serves its events
+    // meanwhile as it does in the program.
+    const int first = recorded_;
+    recorded_ += n;
+    std::unique_ptr<QThread> writer(QThread::create([first, n] {
+        for (int i = 0; i < n; ++i)
+            file_thread::DDS_Record_Write(testsupport::ddsRecord(first + i));
+    }));
+    writer->start();
+    if (!QTest::qWaitFor([&] { return writer->isFinished(); }, testsupport::scaledMs(60000)))
+        std::fprintf(stderr, "explore: %d records not written within a minute\n", n);
+    writer->wait();
     tick();
 }
 
