@@ -211,6 +211,24 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A sample tree in a temporary folder, the paths of this process moved
+// under it while it lives: the paths a test computes are the program's in
+// that tree.
+struct RootedSampleTree {
+    QTemporaryDir dir;
+    QString error;
+    bool made = dir.isValid() && sampletree::makeSampleTree(dir.path(), &error, 1);
+    RootedSampleTree()
+    {
+        if (made)
+            platform::setRootOverride(dir.path());
+    }
+    ~RootedSampleTree() { platform::setRootOverride(QString()); }
+    RootedSampleTree(const RootedSampleTree &) = delete;
+    RootedSampleTree &operator=(const RootedSampleTree &) = delete;
+    QString path() const { return dir.path(); }
+};
+
 // Runs `read` with the program's stop requested.
 template <typename Read>
 auto underTheStop(Read read)
@@ -529,12 +547,8 @@ private slots:
     // event the drain held is either recorded or counted as left unrecorded.
     void programStoppedWhileADrainReadsTheCatalogue()
     {
-        QTemporaryDir tree;
-        QVERIFY(tree.isValid());
-        QString error;
-        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
-        platform::setRootOverride(tree.path());
-        const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
+        const RootedSampleTree tree;
+        QVERIFY2(tree.made, qPrintable(tree.error));
 
         // 29 faults of FLG1, then 29 of STB1, one message each, the first
         // on the streams from 20 s to 30 s of the vehicle's time (the display
@@ -640,13 +654,8 @@ private:
     // Files in `notRead` are planted, but nothing makes the program read them.
     void keepsItsPromises(const QList<int> &files, const Shape &shape, const QList<int> &notRead = {})
     {
-        QTemporaryDir tree;
-        QVERIFY(tree.isValid());
-        QString error;
-        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
-        // The paths below are the program's in this tree.
-        platform::setRootOverride(tree.path());
-        const auto back = qScopeGuard([] { platform::setRootOverride(QString()); });
+        const RootedSampleTree tree;
+        QVERIFY2(tree.made, qPrintable(tree.error));
         QStringList scenario;
         QString keys;
         for (const int file : files) {
