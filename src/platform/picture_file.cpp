@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/png_check.h"
 #include "platform/small_file.h"
+#include "platform/stop_signals.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -71,13 +72,22 @@ QString colourTypeName(int colourType)
 // Why the picture of `header` cannot be read within Qt's allocation limit:
 // larger than the screen, made whole before it is shrunk, and that whole
 // picture over the limit (Qt's reader refuses it after the check's
-// inflation and its own); empty when it can.
-QString overTheWholeBound(const PngHeader &header)
+// inflation and its own); empty when it can. `shortText` gives it in a few
+// words for a result line, the log's text else.
+QString overTheWholeBound(const PngHeader &header, bool shortText = false)
 {
     const int bytesAPixel = wholeBytesAPixel(header);
     const qint64 wholeBytes = qint64(header.size.width()) * header.size.height() * bytesAPixel;
     if (fitsTheScreen(header.size) || wholeBytes <= kAllocationLimitBytes)
         return {};
+    if (shortText)
+        return QStringLiteral("%1x%2 %3-bit%4 > %5 MiB")
+            .arg(header.size.width())
+            .arg(header.size.height())
+            .arg(header.bitDepth)
+            .arg(header.interlaced ? QStringLiteral(" interlaced") : QString())
+            .arg(kAllocationLimitMiB);
+    const QString interlaced = header.interlaced ? QStringLiteral(", interlaced") : QString();
     return QStringLiteral("%1 x %2 pixels, %3 at %4 bit%5%6, larger than the screen: made whole before it is "
                           "shrunk, %7 MiB, over the %8 MiB a picture may take")
         .arg(header.size.width())
@@ -85,7 +95,7 @@ QString overTheWholeBound(const PngHeader &header)
         .arg(colourTypeName(header.colourType))
         .arg(header.bitDepth)
         .arg(header.bitDepth == 1 ? QString() : QStringLiteral("s"))
-        .arg(header.interlaced ? QStringLiteral(", interlaced") : QString())
+        .arg(interlaced)
         .arg(double(wholeBytes) / (1024 * 1024), 0, 'f', 1)
         .arg(kAllocationLimitMiB);
 }
@@ -97,13 +107,49 @@ QSize shrunkToTheScreen(QSize size)
     return size.scaled(kShownSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// What a read of a picture gave: the picture, or why there is none.
+struct PictureRead {
+    QImage image;
+    QByteArray bytes;  // what the decoder got (checkPng's bytes) when read
+    bool shrunk = false; // larger than the screen, read shrunk
+    QString refusal;   // in a few words, for a result line; empty when read
+    bool cut = false;  // the program's stop cut the read short: no verdict
+};
+
+PictureRead refused(const QString &refusal)
+{
+    PictureRead read;
+    read.refusal = refusal;
+    return read;
+}
+
+PictureRead cutByTheStop()
+{
+    PictureRead read = refused(QStringLiteral("read cut short by the stop"));
+    read.cut = true;
+    return read;
+}
+
+bool stopHasCome() { return StopSignals::arrived(); }
+
+// The bytes the decoder reads, which it reads no more of once the program's
+// stop has come: Qt's PNG reader asks for the image data a few KiB at a
+// time and gives up at the first read that fails, so a decoding the stop
+// comes into ends within a few KiB's work, whatever the picture.
+class StoppableBuffer : public QBuffer {
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return stopHasCome() ? -1 : QBuffer::readData(data, maxSize);
+    }
+};
+
 // The picture in `bytes`, when it decodes within the bounds, no larger than
 // the screen and at most 4 bytes a pixel; `path` names it in the log.
-// `shrunk` tells whether it was larger than the screen.
-QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
+PictureRead decode(const QByteArray &bytes, const QString &path)
 {
-    *shrunk = false;
-    QBuffer buffer;
+    PictureRead read;
+    StoppableBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     // Set once, by the first reading (the GUI thread's, at start), never
@@ -122,67 +168,79 @@ QImage decode(const QByteArray &bytes, const QString &path, bool *shrunk)
     // Larger than the screen: read shrunk, the full-size pixels never made.
     if (size.isValid() && !fitsTheScreen(size)) {
         reader.setScaledSize(shrunkToTheScreen(size));
-        *shrunk = true;
+        read.shrunk = true;
     }
     QImage image;
-    if (!reader.read(&image) || !fitsTheBound(image.size())) {
+    const bool decoded = reader.read(&image);
+    // A decoding the stop came into says nothing of the file.
+    if (stopHasCome())
+        return cutByTheStop();
+    if (!decoded || !fitsTheBound(image.size())) {
         qWarning().noquote() << "Picture not shown, damaged:" << path << reader.errorString();
-        return {};
+        return refused(QStringLiteral("damaged"));
     }
     // A reader that gave no size beforehand (within the allocation limit).
     if (!fitsTheScreen(image.size())) {
         image = image.scaled(shrunkToTheScreen(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        *shrunk = true;
+        read.shrunk = true;
     }
     if (image.depth() > 32)
         image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return image;
+    read.image = std::move(image);
+    return read;
 }
 
 // The picture at `path` and the bytes its decoder got (checkPng's, the
-// file's critical chunks and transparency alone); both empty when
-// refused. Only a PNG is read, and only by the PNG reader: whatever else
-// stands under a picture's name never reaches a decoder.
-QImage readCheckedAt(const QString &path, QByteArray *bytes, bool *shrunk)
+// file's critical chunks and transparency alone); the refusal when there
+// is none. Only a PNG is read, and only by the PNG reader: whatever else
+// stands under a picture's name never reaches a decoder. A read the
+// program's stop comes into ends there, no verdict given and nothing
+// logged: a read cut short is no file.
+PictureRead readCheckedAt(const QString &path)
 {
-    bytes->clear();
-    *shrunk = false;
+    if (stopHasCome())
+        return cutByTheStop();
     QByteArray file;
-    if (readBoundedFile(path, kMaxPictureBytes, &file) != BoundedRead::Read)
-        return {};
-    PngCheck check = checkPng(file, kMaxPictureSide);
+    switch (readBoundedFile(path, kMaxPictureBytes, &file)) {
+    case BoundedRead::Read: break;
+    case BoundedRead::Missing: return refused(QStringLiteral("missing"));
+    case BoundedRead::Unreadable: return refused(QStringLiteral("not a regular file"));
+    case BoundedRead::TooLarge: return refused(QStringLiteral("over %1 MiB").arg(kMaxPictureBytes / (1024 * 1024)));
+    }
+    PngCheck check = checkPng(file, kMaxPictureSide, stopHasCome);
     file.clear();
     switch (check.verdict) {
     case PngCheck::Verdict::NotAPng:
         qWarning().noquote() << "Picture not shown, not a PNG:" << path;
-        return {};
+        return refused(QStringLiteral("not a PNG"));
     case PngCheck::Verdict::TooLarge:
         qWarning().noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
-        return {};
+        return refused(QStringLiteral("over %1 pixels a side").arg(kMaxPictureSide));
     case PngCheck::Verdict::Damaged:
         qWarning().noquote() << "Picture not shown, damaged:" << path << check.reason;
-        return {};
+        return refused(QStringLiteral("damaged"));
+    case PngCheck::Verdict::Cut:
+        return cutByTheStop();
     case PngCheck::Verdict::Sound:
         break;
     }
     if (const QString over = overTheWholeBound(check.header); !over.isEmpty()) {
         qWarning().noquote() << "Picture not shown, too large to shrink:" << path << over;
-        return {};
+        return refused(overTheWholeBound(check.header, true));
     }
-    QImage image = decode(check.bytes, path, shrunk);
-    if (!image.isNull())
-        *bytes = std::move(check.bytes);
-    return image;
+    PictureRead read = decode(check.bytes, path);
+    if (!read.image.isNull())
+        read.bytes = std::move(check.bytes);
+    return read;
 }
 
-// The picture `fileName` of the image folder and its file's bytes.
-QImage readChecked(const QString &fileName, QByteArray *bytes, bool *shrunk)
+// The picture `fileName` of the image folder.
+// A name that is no plain one names nothing.
+PictureRead readChecked(const QString &fileName)
 {
-    bytes->clear();
-    *shrunk = false;
     if (!isPlainName(fileName))
-        return {};
-    return readCheckedAt(imgDir() + fileName, bytes, shrunk);
+        return refused(QStringLiteral("no plain name"));
+    return readCheckedAt(imgDir() + fileName);
 }
 
 // The copies in memory live under this root of Qt's resource system.
@@ -284,25 +342,30 @@ QString pictureNameAt(const QString &path)
     return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(imgDir()) ? file.fileName() : QString();
 }
 
-QImage readPicture(const QString &fileName)
-{
-    QByteArray bytes;
-    bool shrunk = false;
-    return readChecked(fileName, &bytes, &shrunk);
-}
+QImage readPicture(const QString &fileName) { return readChecked(fileName).image; }
 
-bool isReadablePicture(const QString &path)
+QString pictureRefusal(const QString &path) { return readCheckedAt(path).refusal; }
+
+bool isReadablePicture(const QString &path) { return pictureRefusal(path).isEmpty(); }
+
+QString widestPictureRefusal()
 {
-    QByteArray bytes;
-    bool shrunk = false;
-    return !readCheckedAt(path, &bytes, &shrunk).isNull();
+    PngHeader widest;
+    widest.size = QSize(kMaxPictureSide, kMaxPictureSide);
+    widest.bitDepth = 16;
+    widest.colourType = 6;
+    widest.interlaced = true;
+    return overTheWholeBound(widest, true);
 }
 
 QString pictureInMemory(const QString &fileName)
 {
-    QByteArray bytes;
-    bool shrunk = false;
-    const QImage image = readChecked(fileName, &bytes, &shrunk);
+    const PictureRead read = readChecked(fileName);
+    const QString inMemory = QLatin1Char(':') + kMemoryRoot + QLatin1Char('/') + (isPlainName(fileName) ? fileName : QString());
+    // A read the stop cut short changes nothing of the copy kept.
+    if (read.cut)
+        return inMemory;
+    const QByteArray &bytes = read.bytes;
     const QByteArray fileHash = bytes.isEmpty() ? QByteArray() : hashOf(bytes);
     const std::lock_guard<std::mutex> held(memoryLock);
     auto it = memoryCopies.find(fileName);
@@ -310,7 +373,7 @@ QString pictureInMemory(const QString &fileName)
     if (!kept) {
         if (it != memoryCopies.end())
             forget(it);
-        const QByteArray content = bytes.isEmpty() ? QByteArray() : contentOf(bytes, image, shrunk);
+        const QByteArray content = bytes.isEmpty() ? QByteArray() : contentOf(bytes, read.image, read.shrunk);
         if (!content.isEmpty()) {
             MemoryCopy copy{fileHash, std::make_unique<QByteArray>(resourceData(fileName, content))};
             if (QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), kMemoryRoot))
@@ -319,8 +382,7 @@ QString pictureInMemory(const QString &fileName)
                 qWarning().noquote() << "Picture not kept in memory:" << fileName;
         }
     }
-    // A name that is no plain one names nothing in memory either.
-    return QLatin1Char(':') + kMemoryRoot + QLatin1Char('/') + (isPlainName(fileName) ? fileName : QString());
+    return inMemory;
 }
 
 } // namespace platform

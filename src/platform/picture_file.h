@@ -40,12 +40,25 @@ constexpr qint64 kMaxDecodedPictureBytes = qint64(kShownSize.width()) * kShownSi
 // stands there is no regular file, is over a bound or cannot be decoded
 // (each logged; a missing file is not).
 // A picture larger than the screen comes shrunk to fit it.
+//
+// Once the program's stop signal has come (StopSignals::arrived()), a read
+// ends at its next step (the file, a deflate block or 64 KiB of the check's
+// inflation, a few KiB of the decoder's input) and gives a null picture,
+// unlogged: the stop is served within a step's work of its coming, whatever
+// the picture, and a read cut short gives no verdict on the file.
 QImage readPicture(const QString &fileName);
 
-// Whether the file at `path` (anywhere: a picture an import brings, say) is
-// a picture readPicture() would show: the same bounds, the same decoding.
-// A refusal is logged, as the reader logs it.
+// Why the file at `path` (anywhere: a picture an import brings, say) is
+// no picture readPicture() would show, in a few words for a result line
+// ("not a PNG"; "2048x1024 16-bit > 6 MiB": made whole before it is shrunk,
+// over the memory a picture may take); empty when it is one: the same
+// bounds, the same decoding. A refusal is logged, as the reader logs it.
+QString pictureRefusal(const QString &path);
+// Whether pictureRefusal(path) is empty.
 bool isReadablePicture(const QString &path);
+// The widest refusal pictureRefusal() gives (result lines are laid out
+// for it).
+QString widestPictureRefusal();
 
 // The same picture for Qt's own readers that take only a path, a style
 // sheet's url() above all: the path of a copy in memory (Qt's resource

@@ -82,7 +82,8 @@ bool readHeader(const char *data, PngHeader *header)
 // rows' bytes and a code table a block at most, both bounded by the rows.
 class BoundedInflate {
 public:
-    explicit BoundedInflate(const PngRows &rows) : limit_(rows.bytes), maxBlocks_(pngMaxDeflateBlocks(rows))
+    BoundedInflate(const PngRows &rows, StopAsked stopAsked)
+        : limit_(rows.bytes), maxBlocks_(pngMaxDeflateBlocks(rows)), stopAsked_(stopAsked)
     {
         stream_.zalloc = Z_NULL;
         stream_.zfree = Z_NULL;
@@ -110,6 +111,10 @@ public:
         stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         stream_.avail_in = length;
         while (stream_.avail_in > 0 && !ended_) {
+            if (stopAsked_ && stopAsked_()) {
+                cut_ = true;
+                return fail(QStringLiteral("cut short by the stop"));
+            }
             stream_.next_out = scratch_.data();
             stream_.avail_out = uInt(scratch_.size());
             const int result = inflate(&stream_, Z_BLOCK);
@@ -131,6 +136,8 @@ public:
     }
     // Whether the stream ended within the image data.
     bool ended() const { return ended_; }
+    // Whether the stop ended the inflation (failure() then says so).
+    bool cut() const { return cut_; }
     const QString &failure() const { return failure_; }
 
 private:
@@ -148,6 +155,8 @@ private:
     qint64 inflated_ = 0;
     qint64 maxBlocks_;
     qint64 blocks_ = -1; // the boundary before the first block ends none
+    StopAsked stopAsked_;
+    bool cut_ = false;
     QString failure_;
     std::array<Bytef, 64 * 1024> scratch_{};
 };
@@ -196,7 +205,7 @@ qint64 pngMaxDeflateBlocks(const PngRows &rows)
     return kBlocksARow * rows.count + (rows.bytes + kRowBytesABlock - 1) / kRowBytesABlock + kSlack;
 }
 
-PngCheck checkPng(const QByteArray &file, int maxSide)
+PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
 {
     if (!file.startsWith(kSignature)) {
         PngCheck check;
@@ -219,7 +228,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide)
         return check;
     }
 
-    BoundedInflate imageData(pngRows(header.size, header.bitDepth, header.colourType, header.interlaced));
+    BoundedInflate imageData(pngRows(header.size, header.bitDepth, header.colourType, header.interlaced), stopAsked);
     QByteArray kept = kSignature;
     bool dropped = false;
     bool sawImageData = false;
@@ -232,8 +241,12 @@ PngCheck checkPng(const QByteArray &file, int maxSide)
         const qsizetype whole = kChunkFrame + qsizetype(length);
         if (isType(type, "IDAT")) {
             sawImageData = true;
-            if (!imageData.feed(type + 4, length))
-                return damaged(imageData.failure());
+            if (!imageData.feed(type + 4, length)) {
+                PngCheck check = damaged(imageData.failure());
+                if (imageData.cut())
+                    check.verdict = PngCheck::Verdict::Cut;
+                return check;
+            }
         }
         sawEnd = isType(type, "IEND");
         if (reachesTheDecoder(type))

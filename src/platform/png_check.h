@@ -49,6 +49,7 @@ struct PngCheck {
         NotAPng,  // no PNG signature
         TooLarge, // a side over the bound the check was given
         Damaged,  // `reason` says how
+        Cut,      // the caller's stop came during the check: no verdict on the file
     };
     Verdict verdict = Verdict::Damaged;
     QByteArray bytes; // the file with its critical chunks and transparency alone
@@ -57,9 +58,14 @@ struct PngCheck {
     QString reason;
 };
 
+// Asked between steps of the check's inflation (a deflate block or 64 KiB
+// of rows each): true leaves the rest, so a check the program's stop comes
+// into ends within a step's work, whatever the file.
+using StopAsked = bool (*)();
+
 // The PNG file `file` as its decoder may get it, its sides at most
-// `maxSide` pixels.
-PngCheck checkPng(const QByteArray &file, int maxSide);
+// `maxSide` pixels. `stopAsked` (none: never) cuts the check short.
+PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked = nullptr);
 
 // The rows of a picture once inflated: their bytes (a filter byte and the
 // packed pixels of each row) and their count, over the seven passes when

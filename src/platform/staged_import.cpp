@@ -370,12 +370,17 @@ QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 // The first of the unit's own file names at which the staged tree `staged`
 // (which goes to `target`) holds a regular file that `check` refuses, or an
 // empty text.
-QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, QString *error)
+// `refusal` receives the check's words.
+QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, QString *refusal,
+                         QString *error)
 {
     return firstInStagedTree(
         staged, target,
         [&](Kind kind, const QString &from, const QString &to) {
-            return kind == Kind::RegularFile && platform::unitfiles::isOwnName(to) && !check(from, to);
+            if (kind != Kind::RegularFile || !platform::unitfiles::isOwnName(to))
+                return false;
+            *refusal = check(from, to);
+            return !refusal->isEmpty();
         },
         error);
 }
@@ -392,11 +397,13 @@ Result notAFile(const QString &unitFile)
 
 // The refusal of an import whose staged tree holds a file at the unit file
 // `unitFile` that the unit's reader would refuse.
-Result unreadable(const QString &unitFile)
+Result unreadable(const QString &unitFile, const QString &refusal)
 {
-    Result refused = failed(Outcome::Unreadable,
-                            QStringLiteral("the stick holds a file the unit cannot read for the unit file ") + unitFile);
+    Result refused = failed(Outcome::Unreadable, QStringLiteral("the stick holds a file the unit cannot read for the "
+                                                                "unit file %1: %2")
+                                                     .arg(unitFile, refusal));
     refused.unitFile = unitFile;
+    refused.refusal = refusal;
     return refused;
 }
 
@@ -443,11 +450,12 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
         if (!check)
             break;
         QString error;
-        const QString refused = refusedAtOwnName(plan.copy, plan.move.to, check, &error);
+        QString refusal;
+        const QString refused = refusedAtOwnName(plan.copy, plan.move.to, check, &refusal, &error);
         if (!error.isEmpty())
             return failed(Outcome::CopyFailed, error);
         if (!refused.isEmpty())
-            return unreadable(refused);
+            return unreadable(refused, refusal);
     }
     // Every rename checked before the first one is made. A stick entry of
     // the staging folder's own name would land on the staging folder.

@@ -90,6 +90,7 @@ struct Result {
     QString error;        // the first failure, for the log
     bool partly = false;  // a rename failed after others had been made
     QString unitFile;     // NotAFile, Unreadable: the unit file the stick entry would take (a full path)
+    QString refusal;      // Unreadable: why its reader would refuse it (the check's words)
     bool ok() const { return outcome == Outcome::Imported; }
 };
 
@@ -97,10 +98,10 @@ struct Result {
 // a folder, else beside it.
 QString stagingFolderOf(const QString &target);
 
-// Whether the staged copy `staged` of a regular file that goes to the unit
-// file `unitFile` would be read by the unit's reader of that file (true for
-// a file no reader checks).
-using FileCheck = std::function<bool(const QString &staged, const QString &unitFile)>;
+// Why the unit's reader of the unit file `unitFile` would refuse the staged
+// copy `staged` of a regular file that goes there, in a few words; empty
+// when it would read it (and for a file no reader checks).
+using FileCheck = std::function<QString(const QString &staged, const QString &unitFile)>;
 
 // Imports `moves` (every source must be a folder or a regular file); each
 // staged regular file at one of the unit's own names passes `check` (none:

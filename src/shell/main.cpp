@@ -65,9 +65,10 @@ int main(int argc, char *argv[])
     // Written once the start-up is over and the event loop serves events:
     // from here a stop costs only the stop itself, and a stop signal stops
     // the program in order (before, it ends it at once).
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &window, [&window] {
         platform::StopSignals::orderlyFromNow();
         qInfo("Display up: the window is shown and events are served");
+        window.showStartPictures();
     });
 
     const int result = app.exec();

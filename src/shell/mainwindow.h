@@ -121,6 +121,13 @@ public:
     void scroll_Table_logic(int kind, int step);
     TouchLink *touch() const { return touchLink; }
 
+    // Reads and shows the pictures the window shows from its start (the
+    // footer's icons, the TE/BE pictures): the program calls it right after
+    // "Display up", as the first work of the event loop, so the window is
+    // up and a stop signal served before any picture is read. A picture is
+    // read within its bounds, and a read ends at the stop's coming.
+    void showStartPictures();
+
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
     void guiupdate_fun();

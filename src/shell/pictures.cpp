@@ -49,16 +49,16 @@ QPixmap PictureCache::picture(const QString &fileName)
         return kept->pixmap;
     if (refused_.contains(fileName))
         return {};
-    // A page may read several pictures in one go, each up to a few tenths
-    // of a second: once a stop signal has come, none is read any more (nor
-    // kept as refused), so the event loop serves the stop after the one
-    // being read.
-    if (platform::StopSignals::arrived())
-        return {};
     // Read by the platform layer: only plain names of the image folder, a
     // regular file within the bounds; anything else stays empty, for the
-    // run (read and logged once, as a picture that is kept).
+    // run (read and logged once, as a picture that is kept). A page may
+    // read several pictures in one go, each up to a few tenths of a second:
+    // once a stop signal has come, the read in progress ends at its next
+    // step and none is read any more, so the event loop serves the stop at
+    // once. A read the stop cut short is kept as nothing, not as refused.
     const QPixmap pixmap = QPixmap::fromImage(platform::readPicture(fileName));
+    if (pixmap.isNull() && platform::StopSignals::arrived())
+        return {};
     sizes_.insert(fileName, pixmap.size());
     if (pixmap.isNull()) {
         refused_.insert(fileName);

@@ -101,7 +101,8 @@ void MainWindow::startUp()
     loadingLabel = new QLabel(this);
     loadingLabel->hide();
 
-    img_load();
+    // The pictures of the start (img_load) are read once the window is up:
+    // showStartPictures().
 
     // The bus thread brings the controller up (and again after a failure or
     // a lost link); the window does not wait for it and shows no data
@@ -170,6 +171,8 @@ void MainWindow::form_load()
     fileThread->DDS_INFO_Read();
     fileThread->DDS_INFO_Check();
 }
+
+void MainWindow::showStartPictures() { img_load(); }
 
 void MainWindow::img_load()
 {

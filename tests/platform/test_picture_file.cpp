@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/picture_file.h"
 #include "platform/png_check.h"
+#include "platform/stop_signals.h"
 #include "support/hostile_pictures.h"
 #include "support/log_capture.h"
 #include "support/picture_bytes.h"
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 
 using namespace platform;
 using testsupport::planted::Kind;
@@ -52,6 +54,12 @@ QByteArray claimedSide(int side)
 }
 
 QByteArray paddedTo(qint64 size) { return testsupport::paddedPng(size); }
+
+// A stop asked of the check after `stepsBeforeStop` of its steps, counting
+// how often it is asked.
+int stepsBeforeStop = 0;
+int stopAskedCount = 0;
+bool stopAfterSomeSteps() { return stopAskedCount++ >= stepsBeforeStop; }
 
 // `picture` (a PNG) with `count` text chunks of `type` right after its
 // header, each holding `textBytes` bytes of text: compressed (zTXt, iTXt),
@@ -558,6 +566,33 @@ private slots:
         QVERIFY(QImage(inMemory).isNull());
     }
 
+    // The check looks for the stop at every step of its inflation (a
+    // deflate block, 64 KiB of rows) and ends at the first one after it
+    // came, whatever the file: the worst one of the most blocks among them.
+    void theCheckEndsAtTheStepTheStopComesIn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("steps");
+        const QByteArray mostBlocks = testsupport::hostile::worstPngOfMostBlocks();
+        const QByteArray worst = testsupport::hostile::worstPng(kMaxPictureSide, kMaxPictureBytes);
+        for (const int steps : {0, 1, 100})
+            QTest::addRow("the worst PNG, stop after %d steps", steps) << worst << steps;
+        for (const int steps : {0, 1, 100, 5000})
+            QTest::addRow("the worst PNG of the most blocks, stop after %d steps", steps) << mostBlocks << steps;
+    }
+    void theCheckEndsAtTheStepTheStopComesIn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, steps);
+        QCOMPARE(checkPng(bytes, kMaxPictureSide).verdict, PngCheck::Verdict::Sound);
+        stepsBeforeStop = steps;
+        stopAskedCount = 0;
+        const PngCheck check = checkPng(bytes, kMaxPictureSide, stopAfterSomeSteps);
+        QCOMPARE(check.verdict, PngCheck::Verdict::Cut);
+        QCOMPARE(stopAskedCount, steps + 1);
+        QVERIFY(check.bytes.isEmpty());
+    }
+
     // The copy in memory follows the file: a new picture replaces it, a
     // picture gone takes it away.
     void theCopyInMemoryFollowsTheFile()
@@ -575,6 +610,36 @@ private slots:
         QVERIFY(QFile::remove(path));
         pictureInMemory(QStringLiteral("green.png"));
         QVERIFY(QImage(inMemory).isNull());
+    }
+
+    // Once the program's stop signal has come, a read gives no picture and
+    // no verdict on the file: nothing is logged as refused, the import's
+    // check names the stop, and the copy in memory stays what it was. The
+    // last case here: a stop signal, once come, stays come.
+    void aReadTheStopCutsGivesNoVerdict()
+    {
+        const QString path = imgDir() + QStringLiteral("kept.png");
+        const QString damaged = imgDir() + QStringLiteral("damaged.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, png(8, 8, Qt::green)));
+        QVERIFY(testsupport::RelocatedTree::write(damaged, QByteArray("\x89PNG\r\n\x1a\nnot a picture")));
+        const QString inMemory = pictureInMemory(QStringLiteral("kept.png"));
+        QCOMPARE(QImage(inMemory).pixelColor(0, 0), QColor(Qt::green));
+
+        int served = 0;
+        const StopSignals stopSignals([&](int) { ++served; });
+        QVERIFY(stopSignals.isInstalled());
+        StopSignals::orderlyFromNow();
+        QVERIFY(::raise(SIGTERM) == 0);
+        QVERIFY(StopSignals::arrived());
+        QTRY_COMPARE(served, 1);
+
+        LogCapture log;
+        QVERIFY(readPicture(QStringLiteral("kept.png")).isNull());
+        QVERIFY(readPicture(QStringLiteral("damaged.png")).isNull());
+        QCOMPARE(pictureRefusal(damaged), QStringLiteral("read cut short by the stop"));
+        QCOMPARE(pictureInMemory(QStringLiteral("kept.png")), inMemory);
+        QCOMPARE(QImage(inMemory).pixelColor(0, 0), QColor(Qt::green));
+        QVERIFY2(log.lines().filter(QStringLiteral("Picture not shown")).isEmpty(), qPrintable(log.lines().join('\n')));
     }
 };
 

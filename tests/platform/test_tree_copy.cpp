@@ -155,7 +155,7 @@ void TestTreeCopy::stopDuringTheChecksEndsTheImportUnmade()
         stagedimport::importAll({{dir.filePath("stick/img"), unitImg}}, [&](const QString &, const QString &) {
             ++checked;
             platform::requestStop(1000); // the stop comes while the first picture is checked
-            return true;
+            return QString();
         });
     platform::withdrawStop();
     platform::setRootOverride(QString());

@@ -20,6 +20,7 @@
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/picture_file.h"
+#include "platform/png_check.h"
 #include "platform/staged_import.h"
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
@@ -934,17 +935,18 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
     const QString settings = QStringLiteral("qen_new/zelk_new/img/err.png");
     QTest::newRow("pop-up import: 5 MiB") << int(Transfer::PopupImport) << popup
                                           << testsupport::paddedPng(5 * 1024 * 1024)
-                                          << "Transfer Failed: img/err.png not readable" << false;
+                                          << "Transfer Failed: img/err.png not readable: over 4 MiB" << false;
     QTest::newRow("pop-up import: a byte over the bytes' bound")
         << int(Transfer::PopupImport) << popup << testsupport::paddedPng(platform::kMaxPictureBytes + 1)
-        << "Transfer Failed: img/err.png not readable" << false;
+        << "Transfer Failed: img/err.png not readable: over 4 MiB" << false;
     QTest::newRow("settings import: 3000 pixels wide") << int(Transfer::SettingsImport) << settings << png(3000, 2)
-                                                       << "TRANSFER FAILED: IMG/ERR.PNG NOT READABLE!" << false;
+                                                       << "TRANSFER FAILED: IMG/ERR.PNG NOT READABLE: OVER 2048 PIXELS A SIDE!" << false;
     QTest::newRow("pop-up import: 3000 pixels high") << int(Transfer::PopupImport) << popup << png(2, 3000)
-                                                     << "Transfer Failed: img/err.png not readable" << false;
+                                                     << "Transfer Failed: img/err.png not readable: over 2048 pixels a side"
+                                                     << false;
     QTest::newRow("pop-up import: damaged") << int(Transfer::PopupImport) << popup
                                             << QByteArray("\x89PNG\r\n\x1a\nnot a picture")
-                                            << "Transfer Failed: img/err.png not readable" << false;
+                                            << "Transfer Failed: img/err.png not readable: damaged" << false;
     QTest::newRow("pop-up import: at its bounds")
         << int(Transfer::PopupImport) << popup << png(platform::kMaxPictureSide, platform::kMaxPictureSide)
         << "File Trasnfered to DDU" << true;
@@ -956,7 +958,17 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
     for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
         QTest::addRow("pop-up import: %s", picture.name)
             << int(Transfer::PopupImport) << popup << picture.bytes
-            << (picture.shown ? "File Trasnfered to DDU" : "Transfer Failed: img/err.png not readable") << picture.shown;
+            << (picture.shown ? QStringLiteral("File Trasnfered to DDU")
+                              : QStringLiteral("Transfer Failed: img/err.png not readable: ") + picture.refusal)
+            << picture.shown;
+    // One Qt makes whole before it shrinks it, over Qt's allocation limit:
+    // the import names the depth and size that refuse it.
+    QTest::newRow("pop-up import: 16 bits a channel, 1280 x 720")
+        << int(Transfer::PopupImport) << popup
+        << testsupport::hostile::assemble(
+               testsupport::hostile::header(1280, 720, 16, 2), {},
+               testsupport::hostile::zlibStream(QByteArray(platform::pngRows(QSize(1280, 720), 16, 2, false).bytes, '\0')))
+        << "Transfer Failed: img/err.png not readable: 1280x720 16-bit > 6 MiB" << false;
     QTest::newRow("settings import: the worst PNG at every bound")
         << int(Transfer::SettingsImport) << settings
         << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes)
@@ -978,7 +990,7 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes()
     QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + onStick, picture));
     const QStringList unitBefore = unitTree();
     if (!ok)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape("/qen/img/err.png") + "$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape("/qen/img/err.png: ") + ".+$"));
 
     const Report report = run(Transfer(transfer));
 

@@ -24,6 +24,7 @@
 #include "support/hostile_pictures.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
+#include "support/promise_time.h"
 #include "support/process_memory.h"
 
 #include <QElapsedTimer>
@@ -38,8 +39,9 @@ namespace {
 using testsupport::planted::Kind;
 
 // The promise checked: a page shows within the time the program promises
-// for a stop. Plain, not stretched under load.
-constexpr int kPageBoundMs = 2000;
+// for a stop. Plain, not stretched under load (a sanitizer build's own
+// slowdown allowed).
+constexpr int kPageBoundMs = testsupport::promiseMs(2000);
 // Only the guard that frees a page held by a pipe, so the test ends.
 const int kReleaseAfterMs = testsupport::scaledMs(3000);
 

@@ -72,6 +72,7 @@ public:
     MainWindow &open()
     {
         window = std::make_unique<MainWindow>();
+        window->showStartPictures();
         if (!timer1)
             qFatal("the window started no refresh timer");
         timer1->stop();

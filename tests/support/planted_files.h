@@ -72,22 +72,45 @@ inline bool unblockPipe(const QString &path)
     return fd >= 0;
 }
 
+// What the thread `tid` of this process waits in, as the kernel names it
+// ("wait_for_partner": a FIFO's open, "pipe_read": a read); empty when the
+// kernel does not say.
+inline QByteArray waitChannelOf(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/wchan").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray channel = file.readAll().trimmed();
+    return channel == "0" ? QByteArray() : channel;
+}
+
+// Whether a thread waiting in `channel` waits on a pipe.
+inline bool waitsOnAPipe(const QByteArray &channel)
+{
+    return channel.contains("partner") || channel.contains("fifo") || channel.contains("pipe");
+}
+
 // For code that must run on the test's own thread (a window's page, a
 // loader whose reports come there): once `afterMs` have passed, frees
 // whatever waits on the pipes at `paths`, again and again until the guard
 // goes, so a reader that blocks fails its case instead of hanging the test
-// program. freed() tells whether some reader had to be freed.
+// program. freed() tells whether the thread that made the guard had to be
+// freed: it waited on a pipe when the guard opened one for writing (a
+// reader that only looks at the pipe, without waiting, has it open for a
+// moment too; a slow machine that gets there late is no fault). Where the
+// kernel names no wait, any reader freed counts.
 class PipeRelease {
 public:
     PipeRelease(const QStringList &paths, int afterMs)
-        : thread_([this, paths, afterMs] {
+        : thread_([this, paths, afterMs, guarded = ::gettid()] {
               const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
               while (!stop_) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
                   if (std::chrono::steady_clock::now() < due)
                       continue;
+                  const QByteArray channel = waitChannelOf(guarded);
                   for (const QString &path : paths)
-                      if (unblockPipe(path))
+                      if (unblockPipe(path) && (channel.isEmpty() || waitsOnAPipe(channel)))
                           freed_ = true;
               }
           })

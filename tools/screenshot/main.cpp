@@ -366,6 +366,7 @@ int main(int argc, char **argv)
         MainWindow window;
         window.resize(1024, 768);
         window.show();
+        window.showStartPictures();
         if (keypadCab > 0) {
             // As the keypad link takes a cab frame; the tick completes it.
             cab_selected_LPC = keypadCab;

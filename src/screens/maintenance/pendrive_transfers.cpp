@@ -154,16 +154,19 @@ QString stickName(const QString &unitFile)
 // A stick entry that is no regular file at a name the unit keeps as a file.
 QString stepNotAFile(const QString &unitFile) { return stickName(unitFile) + QStringLiteral(" not a file"); }
 
-// A file at a name of the unit's that its reader would refuse: a picture
-// over its bounds or damaged.
-QString stepUnreadable(const QString &unitFile) { return stickName(unitFile) + QStringLiteral(" not readable"); }
+// A file at a name of the unit's that its reader would refuse, and why: a
+// picture over its bounds or damaged.
+QString stepUnreadable(const QString &unitFile, const QString &refusal)
+{
+    return stickName(unitFile) + QStringLiteral(" not readable: ") + refusal;
+}
 
 // The imports' check of what they bring: a picture of the image folder is
 // read as the picture reader reads it, so one it would refuse never comes
 // in; no other unit file has a reader's rule to check here.
-bool readableByTheUnit(const QString &staged, const QString &unitFile)
+QString refusedByTheUnit(const QString &staged, const QString &unitFile)
 {
-    return platform::pictureNameAt(unitFile).isEmpty() || platform::isReadablePicture(staged);
+    return platform::pictureNameAt(unitFile).isEmpty() ? QString() : platform::pictureRefusal(staged);
 }
 
 // The unit's configuration folders and their place in the backup folder.
@@ -241,7 +244,7 @@ bool folderOnStick(const QString &relative)
 // (platform/staged_import.h), and reports how it went.
 Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
 {
-    const stagedimport::Result result = stagedimport::importAll(moves, readableByTheUnit);
+    const stagedimport::Result result = stagedimport::importAll(moves, refusedByTheUnit);
     reportSkipped(result.skipped);
     if (result.partly)
         qWarning().noquote() << "Transfer: the import stopped half way; what was moved in stays";
@@ -251,7 +254,7 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
     case stagedimport::Outcome::NotAFile:
         return reported(texts.failed(stepNotAFile(result.unitFile)), false);
     case stagedimport::Outcome::Unreadable:
-        return reported(texts.failed(stepUnreadable(result.unitFile)), false);
+        return reported(texts.failed(stepUnreadable(result.unitFile, result.refusal)), false);
     case stagedimport::Outcome::TooLarge:
         return reported(failed(texts, Step::TooLarge), false);
     case stagedimport::Outcome::NoSpace:
@@ -417,7 +420,7 @@ QList<resulttexts::Shown> resultTexts()
     for (const QString &file : ownNameExamples()) {
         steps << stepNotAFile(file);
         if (!platform::pictureNameAt(file).isEmpty())
-            steps << stepUnreadable(file);
+            steps << stepUnreadable(file, platform::widestPictureRefusal());
     }
     QList<resulttexts::Shown> shown;
     for (const auto &transfer : transfers) {
