@@ -47,6 +47,12 @@
 #   library (tzset and its helpers: their own state, under a lock of the C
 #   library) and every other access was made inside Qt or the C library, has
 #   no frame at all or lost its stack;
+# - or one of its accesses Qt made alone on the main thread after main()
+#   returned (Qt frames right over the C library's start: the destructors
+#   of Qt's own globals, run at exit), and every other access was made
+#   inside Qt or lost its stack: Qt freeing its own state (its thread
+#   pool's) that only Qt reached; a destructor of ours at exit leaves a
+#   frame and keeps the report;
 # - or it has two accesses: an atomic decrement of the reference count of
 #   Qt's implicitly shared data (a QString of a bus image, released on the
 #   bus thread) and the free of that data made inside Qt (the copy the GUI
@@ -122,6 +128,7 @@ for log in "$logdir"/report.*; do
             # is depends on who started the thread, told further down.
             deferred[++deferred_count] = section_thread
           } else if (!ours_above || first_module ~ /^libc\.so/) {
+            if (first_module ~ /^libQt6/ && !ours_above && section_thread == "main" && section_at_exit) exit_side = 1
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
             if (first_module ~ /^(libQt6|libglib-2\.0)/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
@@ -131,7 +138,7 @@ for log in "$logdir"/report.*; do
         }
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
-      section_thread = ""; lost = 0; ours_above = 0; called_back = 0
+      section_thread = ""; lost = 0; ours_above = 0; called_back = 0; section_at_exit = 0
       section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
     }
     function finish(   t, i) {
@@ -174,6 +181,7 @@ for log in "$logdir"/report.*; do
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
           || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
           || (sync_block && qt_first_sections + lost_sections == sections) \
+          || (exit_side && qt_first_sections + lost_sections == sections) \
           || (sections == 2 && free_sections == 1 && release_sections == 1))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
@@ -186,7 +194,7 @@ for log in "$logdir"/report.*; do
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; qt_threads = ""; alone_side = 0
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
-      in_location = 0; location_seen = 0; sync_block = 0
+      in_location = 0; location_seen = 0; sync_block = 0; exit_side = 0; section_at_exit = 0
       next
     }
     in_report {
@@ -229,6 +237,8 @@ for log in "$logdir"/report.*; do
       }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
+        # The C library calling the handlers of exit() once main() returned.
+        if ($0 ~ /^    #[0-9]+ __libc_start_call_main /) section_at_exit = 1
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
         # The reference count of shared data of Qt, decremented.
         if (inline_qt && $0 ~ /^    #[0-9]+ (bool )?(QArrayData|QtPrivate::RefCount|QAtomicOps<int>|QBasicAtomicInteger<int>)::deref/) section_deref = 1
