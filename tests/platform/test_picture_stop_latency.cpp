@@ -1,0 +1,167 @@
+// How soon a picture read ends once the program's stop signal has come,
+// with the signal coming at many moments of the read (the check, the
+// decoding). Each read runs in a child process of this program (a stop
+// signal, once come, stays come in a process): the child takes the stop
+// signals as the display does, reads the picture on its main thread, and a
+// second thread raises SIGTERM at the moment asked; the child reports how
+// long the read went on after the signal and how long it took in all.
+//
+// The pictures are ones whose image data is a few KiB but whose rows are
+// the most the reader decodes (zero rows, the Paeth filter on each): the
+// decoder has all its input in its first few reads, so a cut at the
+// decoder's input never comes, and the rest of the decoding (and the
+// shrinking to the screen after it) runs on, however long it takes.
+
+#include "platform/paths.h"
+#include "platform/picture_file.h"
+#include "platform/stop_signals.h"
+#include "support/hostile_pictures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kChildOffset[] = "ATTACK_STOP_OFFSET_MS";
+constexpr char kChildRoot[] = "ATTACK_STOP_ROOT";
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The child: reads img/p.png of the root once, SIGTERM raised `offsetMs`
+// after the read began (a negative offset: no signal, the whole read).
+int runChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int offsetMs = qEnvironmentVariableIntValue(kChildOffset);
+    platform::setRootOverride(qEnvironmentVariable(kChildRoot));
+    const platform::StopSignals stopSignals([](int) {});
+    platform::StopSignals::orderlyFromNow();
+    std::atomic<qint64> signalledNs{0};
+    const qint64 startNs = nowNs();
+    std::thread raiser;
+    if (offsetMs >= 0)
+        raiser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(offsetMs));
+            signalledNs = nowNs();
+            ::kill(::getpid(), SIGTERM);
+        });
+    const QImage image = platform::readPicture(QStringLiteral("p.png"));
+    const qint64 endNs = nowNs();
+    if (raiser.joinable())
+        raiser.join();
+    const qint64 afterSignalMs = signalledNs > 0 ? std::max<qint64>(0, (endNs - signalledNs) / 1000000) : -1;
+    printf("RESULT %lld %lld %d\n", static_cast<long long>(afterSignalMs),
+           static_cast<long long>((endNs - startNs) / 1000000), image.isNull() ? 0 : 1);
+    return 0;
+}
+
+struct ChildResult {
+    qint64 afterSignalMs = -1;
+    qint64 wholeMs = -1;
+    bool shown = false;
+};
+
+ChildResult readInChild(const QString &root, int offsetMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildOffset, QString::number(offsetMs));
+    env.insert(kChildRoot, root);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ChildResult result;
+    if (!child.waitForFinished(60000))
+        return result;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        const QList<QByteArray> f = line.split(' ');
+        result.afterSignalMs = f.value(1).toLongLong();
+        result.wholeMs = f.value(2).toLongLong();
+        result.shown = f.value(3) == "1";
+    }
+    return result;
+}
+
+} // namespace
+
+class PictureStopLatencyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aReadEndsSoonAfterTheStop_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        // Interlaced, 8 bits a channel, made whole (6 MiB, the allocation
+        // limit) before it is shrunk to the screen.
+        QTest::newRow("1254 x 1254 interlaced RGBA, rows in a few KiB")
+            << testsupport::hostile::worstPng(1254, 0, 8, true);
+        // The most pixels, shrunk row by row as read.
+        QTest::newRow("2048 x 2048 RGBA, rows in a few KiB") << testsupport::hostile::worstPng(2048, 0, 8, false);
+        // Fits the screen: 16 bits a channel, interlaced, converted after.
+        QTest::newRow("886 x 886 RGBA 16-bit interlaced, rows in a few KiB")
+            << testsupport::hostile::worstPng(886, 0, 16, true);
+    }
+    void aReadEndsSoonAfterTheStop()
+    {
+        QFETCH(QByteArray, picture);
+        QTemporaryDir root;
+        platform::setRootOverride(root.path());
+        QVERIFY(QDir().mkpath(platform::imgDir()));
+        QSaveFile file(platform::imgDir() + QStringLiteral("p.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size() && file.commit());
+        platform::setRootOverride(QString());
+
+        const ChildResult whole = readInChild(root.path(), -1);
+        QVERIFY2(whole.wholeMs >= 0, "the child gave no result");
+        qInfo("%d bytes; the whole read, no stop: %lld ms, shown %d", int(picture.size()),
+              static_cast<long long>(whole.wholeMs), int(whole.shown));
+        qint64 worstAfterMs = 0;
+        int worstOffset = 0;
+        const int steps = 12;
+        for (int i = 0; i < steps; ++i) {
+            const int offsetMs = int(whole.wholeMs * i / steps);
+            const ChildResult cut = readInChild(root.path(), offsetMs);
+            QVERIFY2(cut.afterSignalMs >= 0, "the child gave no result");
+            if (cut.afterSignalMs > worstAfterMs) {
+                worstAfterMs = cut.afterSignalMs;
+                worstOffset = offsetMs;
+            }
+        }
+        qInfo("the read went on at most %lld ms after the stop signal (signal %d ms into the read)",
+              static_cast<long long>(worstAfterMs), worstOffset);
+        // A read the stop comes into ends within a step's work: a few KiB of
+        // the decoder's input, a deflate block or 64 KiB of the check's rows.
+        // Here a tenth of the whole read is already many such steps.
+        QVERIFY2(worstAfterMs * 10 <= std::max<qint64>(whole.wholeMs, 10),
+                 qPrintable(QStringLiteral("the read went on %1 ms after the stop signal; the whole read takes %2 ms")
+                                .arg(worstAfterMs)
+                                .arg(whole.wholeMs)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildOffset))
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    PictureStopLatencyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_picture_stop_latency.moc"
