@@ -74,6 +74,7 @@ struct ChildResult {
     qint64 afterSignalMs = -1;
     qint64 wholeMs = -1;
     bool shown = false;
+    QByteArray log; // what the child wrote besides its result
 };
 
 ChildResult readInChild(const QString &root, int offsetMs)
@@ -87,6 +88,7 @@ ChildResult readInChild(const QString &root, int offsetMs)
     ChildResult result;
     if (!child.waitForFinished(60000))
         return result;
+    result.log = child.readAllStandardError();
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         if (!line.startsWith("RESULT "))
             continue;
@@ -152,6 +154,35 @@ private slots:
                  qPrintable(QStringLiteral("the read went on %1 ms after the stop signal; the whole read takes %2 ms")
                                 .arg(worstAfterMs)
                                 .arg(whole.wholeMs)));
+    }
+
+    // A read the stop cuts at the decoder's input is logged by nobody: the
+    // picture with the most deflate blocks, whose decoder reads its input
+    // through to the end, the signal at many moments of its read.
+    void aReadCutAtTheDecoderIsNotLogged()
+    {
+        const QByteArray picture = testsupport::hostile::worstPngOfMostBlocks();
+        QVERIFY(!picture.isEmpty());
+        QTemporaryDir root;
+        platform::setRootOverride(root.path());
+        QVERIFY(QDir().mkpath(platform::imgDir()));
+        QSaveFile file(platform::imgDir() + QStringLiteral("p.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size() && file.commit());
+        platform::setRootOverride(QString());
+
+        const ChildResult whole = readInChild(root.path(), -1);
+        QVERIFY2(whole.wholeMs >= 0 && whole.shown, "the child read no picture");
+        QVERIFY2(whole.log.isEmpty(), whole.log.constData());
+        const int steps = 12;
+        for (int i = 1; i < steps; ++i) {
+            const int offsetMs = int(whole.wholeMs * i / steps);
+            const ChildResult cut = readInChild(root.path(), offsetMs);
+            QVERIFY2(cut.afterSignalMs >= 0, "the child gave no result");
+            QVERIFY2(cut.log.isEmpty(), qPrintable(QStringLiteral("the stop %1 ms into a %2 ms read: %3")
+                                                       .arg(offsetMs)
+                                                       .arg(whole.wholeMs)
+                                                       .arg(QString::fromLocal8Bit(cut.log.trimmed()))));
+        }
     }
 };
 
