@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -107,6 +108,16 @@ QSize shrunkToTheScreen(QSize size)
     return size.scaled(kShownSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// Why the file at `path` could not be read, in a few words: no regular
+// file stands there (a link, a pipe, a folder), or a regular file that
+// could not be opened or read (the log says how).
+QString unreadableReason(const QString &path)
+{
+    struct stat status;
+    const bool regular = ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+    return regular ? QStringLiteral("could not be read") : QStringLiteral("not a regular file");
+}
+
 // What a read of a picture gave: the picture, or why there is none.
 struct PictureRead {
     QImage image;
@@ -133,9 +144,12 @@ PictureRead cutByTheStop()
 bool stopHasCome() { return StopSignals::arrived(); }
 
 // The bytes the decoder reads, which it reads no more of once the program's
-// stop has come: Qt's PNG reader asks for the image data a few KiB at a
-// time and gives up at the first read that fails, so a decoding the stop
-// comes into ends within a few KiB's work, whatever the picture.
+// stop has come: Qt's PNG reader asks for its input a chunk at a time at
+// most (the image data in pieces of 256 bytes, checkPng) and gives up at
+// the first read that fails, so a decoding the stop comes into ends within
+// a quarter MiB of rows' work, whatever the picture. The PNG library writes
+// its own line for the failed read to the standard error ("libpng error:
+// Read Error"); the program logs nothing of a read the stop cut short.
 class StoppableBuffer : public QBuffer {
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -151,7 +165,9 @@ PictureRead decode(const QByteArray &bytes, const QString &path)
     PictureRead read;
     StoppableBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    // Unbuffered: each read of the decoder comes to readData(), none is
+    // served from a read-ahead of the device's own.
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // Set once, by the first reading (the GUI thread's, at start), never
     // again while other threads read.
     static const bool limited = [] {
@@ -204,7 +220,7 @@ PictureRead readCheckedAt(const QString &path)
     switch (readBoundedFile(path, kMaxPictureBytes, &file)) {
     case BoundedRead::Read: break;
     case BoundedRead::Missing: return refused(QStringLiteral("missing"));
-    case BoundedRead::Unreadable: return refused(QStringLiteral("not a regular file"));
+    case BoundedRead::Unreadable: return refused(unreadableReason(path));
     case BoundedRead::TooLarge: return refused(QStringLiteral("over %1 MiB").arg(kMaxPictureBytes / (1024 * 1024)));
     }
     PngCheck check = checkPng(file, kMaxPictureSide, stopHasCome);

@@ -43,9 +43,11 @@ constexpr qint64 kMaxDecodedPictureBytes = qint64(kShownSize.width()) * kShownSi
 //
 // Once the program's stop signal has come (StopSignals::arrived()), a read
 // ends at its next step (the file, a deflate block or 64 KiB of the check's
-// inflation, a few KiB of the decoder's input) and gives a null picture,
-// unlogged: the stop is served within a step's work of its coming, whatever
-// the picture, and a read cut short gives no verdict on the file.
+// inflation, 256 bytes of the decoder's input, a quarter MiB of rows at
+// most) and gives a null picture the program does not log: the stop is
+// served within a step's work of its coming, whatever the picture, and a
+// read cut short gives no verdict on the file. (The PNG library writes its
+// own "libpng error: Read Error" for the input refused to it.)
 QImage readPicture(const QString &fileName);
 
 // Why the file at `path` (anywhere: a picture an import brings, say) is

@@ -49,6 +49,46 @@ PngRows rowsOf(qint64 width, qint64 height, int bitsPerPixel)
 
 bool isType(const char *type, const char *name) { return qstrncmp(type, name, 4) == 0; }
 
+// The image data reaches the decoder in chunks of at most this many bytes:
+// the decoder reads its input a chunk at a time at most, and deflate gives
+// at most 1,032 bytes for one, so it asks for more (where the program's stop
+// ends it) after at most a quarter MiB of rows, however dense the data.
+constexpr quint32 kDecoderChunkBytes = 256;
+
+quint32 checksumOf(const char *typeAndData, quint32 length)
+{
+    return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(typeAndData), uInt(length)));
+}
+
+void appendBigEndian32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+// Appends the image data chunk at `chunk` (its length, type, data and
+// checksum, `length` bytes of data) in chunks of kDecoderChunkBytes at most,
+// each with its checksum. A chunk whose checksum is wrong goes as it is, for
+// the decoder to refuse as before.
+void appendImageDataInPieces(QByteArray &out, const char *chunk, quint32 length)
+{
+    const char *typeAndData = chunk + 4;
+    if (length <= kDecoderChunkBytes || checksumOf(typeAndData, 4 + length) != qFromBigEndian<quint32>(typeAndData + 4 + length)) {
+        out.append(chunk, kChunkFrame + qsizetype(length));
+        return;
+    }
+    QByteArray piece("IDAT");
+    for (quint32 at = 0; at < length; at += kDecoderChunkBytes) {
+        const quint32 size = qMin(kDecoderChunkBytes, length - at);
+        piece.resize(4);
+        piece.append(typeAndData + 4 + at, size);
+        appendBigEndian32(out, size);
+        out.append(piece);
+        appendBigEndian32(out, checksumOf(piece.constData(), 4 + size));
+    }
+}
+
 // A chunk's type is four ASCII letters; bit 5 of the first one (lower case)
 // marks an ancillary chunk, one a decoder may skip. Of those, only the
 // transparency (tRNS) changes the pixels Qt's reader gives; the others
@@ -230,7 +270,6 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
 
     BoundedInflate imageData(pngRows(header.size, header.bitDepth, header.colourType, header.interlaced), stopAsked);
     QByteArray kept = kSignature;
-    bool dropped = false;
     bool sawImageData = false;
     bool sawEnd = false;
     while (!sawEnd && file.size() - at >= kChunkFrame) {
@@ -249,24 +288,23 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
             }
         }
         sawEnd = isType(type, "IEND");
-        if (reachesTheDecoder(type))
+        if (isType(type, "IDAT"))
+            appendImageDataInPieces(kept, bytes + at, length);
+        else if (reachesTheDecoder(type))
             kept.append(bytes + at, whole);
-        else
-            dropped = true;
         at += whole;
     }
     if (!sawImageData || !imageData.ended())
         return damaged(QStringLiteral("image data that does not end"));
-    // Bytes after the end chunk, or a last chunk cut short, are the
-    // decoder's to ignore or refuse, as they were.
-    const bool trailing = at < file.size();
+    // Bytes after the end chunk are left out; a last chunk cut short is the
+    // decoder's to refuse, as it was.
     if (!sawEnd)
         kept.append(bytes + at, file.size() - at);
     PngCheck check;
     check.verdict = PngCheck::Verdict::Sound;
     check.size = header.size;
     check.header = header;
-    check.bytes = dropped || (trailing && sawEnd) ? kept : file;
+    check.bytes = kept;
     return check;
 }
 

@@ -27,7 +27,13 @@
 //   bytes: Qt's reader inflates an ICC profile and every compressed text
 //   whole before the first pixel, out of reach of its allocation limit,
 //   and the decoder parses a suggested palette into a table. No compressed
-//   chunk beside the image data reaches the decoder.
+//   chunk beside the image data reaches the decoder;
+// - the image data reaches the decoder in chunks of 256 bytes at most
+//   (the same bytes, each piece with its checksum; a chunk whose checksum
+//   is wrong goes as it was, for the decoder to refuse): the decoder reads
+//   its input a chunk at a time, so it comes back for input after at most
+//   a quarter MiB of rows, however densely the data packs them, and a
+//   reader that stops giving input (the program's stop) ends it there.
 
 #include <QByteArray>
 #include <QSize>
@@ -52,7 +58,7 @@ struct PngCheck {
         Cut,      // the caller's stop came during the check: no verdict on the file
     };
     Verdict verdict = Verdict::Damaged;
-    QByteArray bytes; // the file with its critical chunks and transparency alone
+    QByteArray bytes; // the file with its critical chunks and transparency alone, the image data in pieces
     QSize size;       // from the header (Sound and TooLarge)
     PngHeader header; // Sound and TooLarge
     QString reason;

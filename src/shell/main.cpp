@@ -20,6 +20,7 @@
 #include <QPixmapCache>
 #include <QTimer>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -38,10 +39,26 @@ constexpr int kRecorderStopMs = 5000;
 // button is repainted.
 constexpr int kPixmapCacheKb = 0;
 
+// Blocks of this size and more come straight from the system and go back to
+// it when freed. The C library would otherwise raise that size to the
+// largest block freed so far, so a picture's decoding (a whole picture of
+// 6 MiB and Qt's copies of it while shrinking, freed right after) left its
+// blocks in the heap, where the next decoding's fell beside them: with the
+// densest pictures at every name the program's peak resident memory was 78
+// to 80 MB, with the size fixed 74 MB.
+constexpr int kFixedMmapThresholdBytes = 256 * 1024;
+
+void fixLargeBlockThreshold()
+{
+    if (::mallopt(M_MMAP_THRESHOLD, kFixedMmapThresholdBytes) != 1)
+        qWarning("Cannot fix the size of the blocks taken from the system");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    fixLargeBlockThreshold();
     // Every path the program compares is absolute from here on.
     platform::makeRootAbsolute();
     useFormTextResolution();

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <zlib.h>
@@ -375,6 +376,20 @@ private slots:
             << assemble(header(8, 8, 8, 0, true), {}, zlibStream(QByteArray(passes + 1, '\0'))) << QSize();
         QTest::newRow("a header the format does not have (RGB of 4 bits)")
             << assemble(header(4, 12, 4, 2), {}, zlibStream(rows)) << QSize();
+        // The decoder gets the image data in pieces, each with its own
+        // checksum: a chunk whose checksum is wrong stays refused.
+        QByteArray noisy(64 * (1 + 64 * 3), '\0');
+        QRandomGenerator noise(7);
+        for (qsizetype i = 0; i < noisy.size(); ++i)
+            noisy[i] = (i % (1 + 64 * 3)) == 0 ? '\0' : char(noise.bounded(256));
+        const QByteArray sound = assemble(header(64, 64, 8, 2), {}, zlibStream(noisy));
+        QTest::newRow("64 x 64 noise, image data in pieces") << sound << QSize(64, 64);
+        QByteArray wrongChecksum = sound;
+        const qsizetype dataChunk = sound.indexOf("IDAT") - 4;
+        const quint32 length = qFromBigEndian<quint32>(sound.constData() + dataChunk);
+        QVERIFY(length > 4096);
+        wrongChecksum[dataChunk + 8 + length] = char(wrongChecksum[dataChunk + 8 + length] ^ 0x55);
+        QTest::newRow("an image data chunk with a wrong checksum") << wrongChecksum << QSize();
     }
     void imageDataInflatesToItsRowsAlone()
     {

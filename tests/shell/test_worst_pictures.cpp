@@ -13,6 +13,7 @@
 #include "display_program.h"
 #include "support/hostile_pictures.h"
 #include "support/memory_bound.h"
+#include "support/picture_bytes.h"
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
@@ -53,6 +54,11 @@ void addPictureRows()
     QTest::newRow("the worst PNG with the most deflate blocks") << testsupport::hostile::worstPngOfMostBlocks();
     for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
         QTest::newRow(picture.name) << picture.bytes;
+    // Rows in a few KiB of image data, each the most the reader makes whole
+    // before it shrinks it, and the most rows Qt makes whole at 16 bits.
+    QTest::newRow("1254 x 1254 interlaced, rows in a few KiB") << testsupport::hostile::worstPng(1254, 0, 8, true);
+    QTest::newRow("886 x 886 16-bit interlaced, rows in a few KiB") << testsupport::hostile::worstPng(886, 0, 16, true);
+    QTest::newRow("886 x 886 16-bit, 4 MiB") << testsupport::hostile::worstPng(886, platform::kMaxPictureBytes, 16);
 }
 
 } // namespace
@@ -112,10 +118,18 @@ private slots:
         QTest::addColumn<int>("afterUpMs");
         const QByteArray worst = testsupport::hostile::worstPngOfMostBlocks();
         const QByteArray emptyBlocks = testsupport::hostile::emptyBlocksPng(64, 64, platform::kMaxPictureBytes);
+        // Rows that come in a few KiB of image data: the decoder has much
+        // to do for each byte it reads.
+        const QByteArray denseInterlaced = testsupport::hostile::worstPng(1254, 0, 8, true);
+        const QByteArray dense = testsupport::hostile::worstPng(2048, 0, 8, false);
         for (const int afterUpMs : {0, 1000}) {
             const QByteArray when = QByteArray::number(afterUpMs) + " ms after \"Display up\"";
             QTest::newRow("the worst PNG, " + when) << worst << afterUpMs;
             QTest::newRow("64 x 64 after empty deflate blocks, " + when) << emptyBlocks << afterUpMs;
+            QTest::newRow("1254 x 1254 interlaced, rows in a few KiB, " + when) << denseInterlaced << afterUpMs;
+            QTest::newRow("2048 x 2048, rows in a few KiB, " + when) << dense << afterUpMs;
+            // The control: a small sound picture at every name.
+            QTest::newRow("a 16 x 16 picture, " + when) << testsupport::png(16, 16) << afterUpMs;
         }
     }
     void stopIsServedWhileThePicturesAreRead()
