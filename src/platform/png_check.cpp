@@ -67,17 +67,19 @@ void appendBigEndian32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-// Appends the image data chunk at `chunk` (its length, type, data and
-// checksum, `length` bytes of data) in chunks of kDecoderChunkBytes at most,
-// each with its checksum. A chunk whose checksum is wrong goes as it is, for
-// the decoder to refuse as before.
+// Whether the checksum of the chunk at `chunk` (its length, type, data and
+// checksum, `length` bytes of data) is right.
+bool checksumHolds(const char *chunk, quint32 length)
+{
+    return checksumOf(chunk + 4, 4 + length) == qFromBigEndian<quint32>(chunk + 8 + length);
+}
+
+// Appends the image data chunk at `chunk` (its checksum right, `length`
+// bytes of data) in chunks of kDecoderChunkBytes at most, each with its
+// checksum.
 void appendImageDataInPieces(QByteArray &out, const char *chunk, quint32 length)
 {
     const char *typeAndData = chunk + 4;
-    if (length <= kDecoderChunkBytes || checksumOf(typeAndData, 4 + length) != qFromBigEndian<quint32>(typeAndData + 4 + length)) {
-        out.append(chunk, kChunkFrame + qsizetype(length));
-        return;
-    }
     QByteArray piece("IDAT");
     for (quint32 at = 0; at < length; at += kDecoderChunkBytes) {
         const quint32 size = qMin(kDecoderChunkBytes, length - at);
@@ -280,6 +282,10 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
         const qsizetype whole = kChunkFrame + qsizetype(length);
         if (isType(type, "IDAT")) {
             sawImageData = true;
+            // The decoder refuses image data whose checksum is wrong, after
+            // decoding the chunk; the check refuses it before.
+            if (!checksumHolds(bytes + at, length))
+                return damaged(QStringLiteral("image data whose checksum is wrong"));
             if (!imageData.feed(type + 4, length)) {
                 PngCheck check = damaged(imageData.failure());
                 if (imageData.cut())

@@ -29,8 +29,8 @@
 //   and the decoder parses a suggested palette into a table. No compressed
 //   chunk beside the image data reaches the decoder;
 // - the image data reaches the decoder in chunks of 256 bytes at most
-//   (the same bytes, each piece with its checksum; a chunk whose checksum
-//   is wrong goes as it was, for the decoder to refuse): the decoder reads
+//   (the same bytes, each piece with its checksum; image data whose
+//   checksum is wrong is refused, as the decoder refuses it): the decoder reads
 //   its input a chunk at a time, so it comes back for input after at most
 //   a quarter MiB of rows, however densely the data packs them, and a
 //   reader that stops giving input (the program's stop) ends it there.

@@ -50,8 +50,12 @@ constexpr int kFixedMmapThresholdBytes = 256 * 1024;
 
 void fixLargeBlockThreshold()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator has its own ways and takes no such setting.
+#else
     if (::mallopt(M_MMAP_THRESHOLD, kFixedMmapThresholdBytes) != 1)
         qWarning("Cannot fix the size of the blocks taken from the system");
+#endif
 }
 
 } // namespace

@@ -377,7 +377,8 @@ private slots:
         QTest::newRow("a header the format does not have (RGB of 4 bits)")
             << assemble(header(4, 12, 4, 2), {}, zlibStream(rows)) << QSize();
         // The decoder gets the image data in pieces, each with its own
-        // checksum: a chunk whose checksum is wrong stays refused.
+        // checksum: image data whose checksum is wrong stays refused (by
+        // the check now, before the decoder decodes it).
         QByteArray noisy(64 * (1 + 64 * 3), '\0');
         QRandomGenerator noise(7);
         for (qsizetype i = 0; i < noisy.size(); ++i)
