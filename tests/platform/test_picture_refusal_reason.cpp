@@ -27,6 +27,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit());
         QCOMPARE(platform::pictureRefusal(path), QString());
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitizer's runtime needs descriptors of its own to check the
+        // program's calls: with none left, it reports its own failure.
+        QSKIP("no descriptor can be taken from the program alone under a sanitizer");
+#endif
         // No descriptor left: the open fails with EMFILE.
         rlimit saved{};
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);

@@ -16,6 +16,7 @@
 #include "platform/picture_file.h"
 #include "platform/stop_signals.h"
 #include "support/hostile_pictures.h"
+#include "support/picture_bytes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,6 +57,12 @@ int runChild(int argc, char **argv)
     platform::setRootOverride(qEnvironmentVariable(kChildRoot));
     const platform::StopSignals stopSignals([](int) {});
     platform::StopSignals::orderlyFromNow();
+    // A first read sets up what every read after it shares (the decoder's
+    // set-up, the allocation limit), as the display's first picture does
+    // at its start: the read measured is one of the pictures after it.
+    const QImage first = platform::readPicture(QStringLiteral("small.png"));
+    if (first.isNull())
+        return 1;
     clockid_t readerClock{};
     if (::pthread_getcpuclockid(::pthread_self(), &readerClock) != 0)
         return 1;
@@ -108,6 +115,21 @@ ChildResult readInChild(const QString &root, int offsetMs)
     return result;
 }
 
+// The child's image folder under `root`: `picture` as p.png, the one
+// measured, and a small sound picture as small.png, the one read first.
+bool plant(const QString &root, const QByteArray &picture)
+{
+    platform::setRootOverride(root);
+    const auto written = [](const QString &name, const QByteArray &bytes) {
+        QSaveFile file(platform::imgDir() + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    };
+    const bool planted = QDir().mkpath(platform::imgDir()) && written(QStringLiteral("p.png"), picture)
+                         && written(QStringLiteral("small.png"), testsupport::png(16, 16));
+    platform::setRootOverride(QString());
+    return planted;
+}
+
 } // namespace
 
 class PictureStopLatencyTest : public QObject {
@@ -131,11 +153,7 @@ private slots:
     {
         QFETCH(QByteArray, picture);
         QTemporaryDir root;
-        platform::setRootOverride(root.path());
-        QVERIFY(QDir().mkpath(platform::imgDir()));
-        QSaveFile file(platform::imgDir() + QStringLiteral("p.png"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size() && file.commit());
-        platform::setRootOverride(QString());
+        QVERIFY(plant(root.path(), picture));
 
         const ChildResult whole = readInChild(root.path(), -1);
         QVERIFY2(whole.wholeMs >= 0, "the child gave no result");
@@ -174,11 +192,7 @@ private slots:
         const QByteArray picture = testsupport::hostile::worstPngOfMostBlocks();
         QVERIFY(!picture.isEmpty());
         QTemporaryDir root;
-        platform::setRootOverride(root.path());
-        QVERIFY(QDir().mkpath(platform::imgDir()));
-        QSaveFile file(platform::imgDir() + QStringLiteral("p.png"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size() && file.commit());
-        platform::setRootOverride(QString());
+        QVERIFY(plant(root.path(), picture));
 
         const ChildResult whole = readInChild(root.path(), -1);
         QVERIFY2(whole.wholeMs >= 0 && whole.shown, "the child read no picture");
