@@ -71,6 +71,8 @@ int runChild(int argc, char **argv)
     std::thread raiser;
     if (offsetMs >= 0)
         raiser = std::thread([&] {
+            // A wait for the moment, not for a state: the signal is to come
+            // at any moment of the read, each run at another.
             std::this_thread::sleep_for(std::chrono::milliseconds(offsetMs));
             signalledNs = cpuNs(readerClock);
             ::kill(::getpid(), SIGTERM);
