@@ -70,7 +70,9 @@ QString widestPictureRefusal();
 // so never opens a file of the tree itself. A picture larger than the
 // screen is kept as the picture readPicture() gives (shrunk, as PNG), so
 // the style never decodes more than the screen either. One copy a name, at
-// most kMaxPictureBytes; the program names one picture this way (tick.png).
+// most the bytes the decoder gets (kMaxPictureBytes, its image data in
+// pieces: 5 % more at most); the program names one picture this way
+// (tick.png).
 QString pictureInMemory(const QString &fileName);
 
 // The name of the picture of the image folder that the absolute `path`
