@@ -153,6 +153,11 @@ private slots:
     }
     void aReadEndsSoonAfterTheStop()
     {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer runs a signal's handler only at its runtime's
+        // next call on that thread, some way into the decoder's own code.
+        QSKIP("the thread sanitizer delays the stop signal's handler");
+#endif
         QFETCH(QByteArray, picture);
         QTemporaryDir root;
         QVERIFY(plant(root.path(), picture));

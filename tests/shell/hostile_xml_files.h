@@ -269,15 +269,27 @@ struct VariablesLoad {
     int rows = 0;
 };
 
+// The one loader of the test program, as the display has one, never
+// destroyed: Qt tells the end of a loader's thread (its finished signal,
+// then the wake-up of wait()) under a lock the thread sanitizer cannot see,
+// so a loader destroyed right after it would be taken for a race.
+inline Load_Thread &testLoader()
+{
+    static Load_Thread *const loader = new Load_Thread;
+    return *loader;
+}
+
 inline VariablesLoad loadProcessVariables()
 {
-    Load_Thread loader;
+    Load_Thread &loader = testLoader();
     VariablesLoad load;
-    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &loader,
+    // The connections go with this load.
+    QObject thisLoad;
+    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Setup_Ready, &thisLoad,
                      [&](int, int stage, int) { load.stages << stage; });
-    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &loader,
+    QObject::connect(&loader, &Load_Thread::DDU_MVB_Variable_Rows_Ready, &thisLoad,
                      [&](const VariableRowBlock &block) { load.rows += int(block.rows.size()); });
-    QObject::connect(&loader, &Load_Thread::Load_Ended, &loader, [&] { load.ended = true; });
+    QObject::connect(&loader, &Load_Thread::Load_Ended, &thisLoad, [&] { load.ended = true; });
     loader.request(loadstep::ProcessVariables);
     const bool inTime = QTest::qWaitFor([&] { return load.ended; }, testsupport::scaledMs(30000));
     loader.wait(testsupport::scaledMs(5000));
