@@ -10,7 +10,8 @@
 # SECONDS defaults to 60. The target is below 80 MB. With
 # DDU_SAMPLE_CATALOGUE=FILE the display runs with that VCU message
 # catalogue; `bench_vcu_catalogue_memory --write-largest FILE` writes the
-# largest one it accepts.
+# largest one it accepts. With DDU_SAMPLE_IMAGES=DIR its PNG files replace
+# the sample pictures of the same names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-}"

@@ -7,7 +7,9 @@
 # Sets `display` (the display's process id), `emulator` (the emulator's)
 # and `work` (the folder, with display.log and emulator.log). The sample
 # tree saves cab ${DDU_SAMPLE_CAB:-1}; DDU_SAMPLE_CATALOGUE names a file
-# that replaces its VCU message catalogue.
+# that replaces its VCU message catalogue; the PNG files of the folder
+# DDU_SAMPLE_IMAGES replace its pictures of the same names (a screen-size
+# tick.png, say).
 
 start_display_against_emulator() {
   local dir="$1"; shift
@@ -25,6 +27,9 @@ start_display_against_emulator() {
   "$dir/tools/sample_tree/ddu_sample_tree" "$work/tree" --cab "${DDU_SAMPLE_CAB:-1}" >/dev/null 2>&1
   if [ -n "${DDU_SAMPLE_CATALOGUE:-}" ]; then
     cp "$DDU_SAMPLE_CATALOGUE" "$work/tree/home/qen/file/master/MessagesVCUB.xml"
+  fi
+  if [ -n "${DDU_SAMPLE_IMAGES:-}" ]; then
+    cp "$DDU_SAMPLE_IMAGES"/*.png "$work/tree/home/qen/img/"
   fi
   export DDU_ROOT="$work/tree"
 

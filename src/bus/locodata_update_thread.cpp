@@ -20,9 +20,11 @@
 #include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,49 +77,42 @@ std::vector<DayFile> dayFilesIn(const QString &folder)
     return files;
 }
 
-// The days whose day files the clean-ups keep: today (by the clock's date)
-// and the three days before it, the days a recorded clock set keeps (see
-// day_log_clock_sets.h), and the newest four dates named.
-struct KeptDays {
-    QDate today;
-    const DayLogClockSets &sets;
-
-    static bool within(const QDate &day, const QDate &last)
+// Of the day files the record does not know, those that stay by their
+// names: today's (by the clock's date) and the three days' before it, and
+// those of the newest kKeptDays dates named, so a clock set back never
+// makes the unit's newest logs go (the files of a clock once ahead are
+// newest by name). `files` newest first.
+class KeptByName {
+public:
+    KeptByName(const QDate &today, const std::vector<DayFile> &files)
+        : today_(today)
+        , fourthNewestNamed_(files.size() < size_t(locodata_update_thread::kKeptDays)
+                                 ? QDate()
+                                 : files[size_t(locodata_update_thread::kKeptDays) - 1].date)
     {
-        return last.isValid() && day <= last && day > last.addDays(-locodata_update_thread::kKeptDays);
     }
-    // Never removed: today's four days and those of the newest set (at most
-    // twelve days with the newest four named, as without a record).
-    bool always(const QDate &day) const { return within(day, today) || within(day, sets.newestSetDate()); }
-    // Kept by an older set: never removed for age, and for space only once
-    // nothing else is left to remove.
-    bool byAnOlderSet(const QDate &day) const { return sets.keeps(day); }
+    bool keeps(const QDate &day) const
+    {
+        const bool ofToday = day <= today_ && day > today_.addDays(-locodata_update_thread::kKeptDays);
+        return ofToday || !fourthNewestNamed_.isValid() || day >= fourthNewestNamed_;
+    }
+
+private:
+    QDate today_;
+    QDate fourthNewestNamed_; // null when fewer files are held
 };
 
-// The day files the clean-ups may remove, each list oldest first: those no
-// clock set keeps, and those only an older set keeps.
-struct Removable {
-    std::vector<DayFile> unkept;
-    std::vector<DayFile> keptByAnOlderSet;
-};
-
-// Of `files` (newest first), those the clean-ups may remove. Never the days
-// of `kept.always`, so the days the unit has just logged stay whatever files
-// of other dates stand beside them (the files of a clock once ahead are
-// newest by name), and so do those logged before its newest clock set; nor
-// the files of the kKeptDays newest dates named, so a clock set back never
-// makes the unit's newest logs go (every day file is the unit's own: no
-// import brings one).
-Removable removable(const std::vector<DayFile> &files, const KeptDays &kept)
+// The day files held, newest first by name; entries of `order` for files
+// no longer held leave it.
+std::vector<DayFile> heldDayFiles(const QString &folder, DayLogWriteOrder &order)
 {
-    Removable out;
-    // Past the newest kKeptDays named, oldest first.
-    for (size_t i = files.size(); i > size_t(locodata_update_thread::kKeptDays); --i) {
-        const DayFile &file = files[i - 1];
-        if (!kept.always(file.date))
-            (kept.byAnOlderSet(file.date) ? out.keptByAnOlderSet : out.unkept).push_back(file);
-    }
-    return out;
+    std::vector<DayFile> files = dayFilesIn(folder);
+    std::vector<DayLogWriteOrder::HeldFile> held;
+    held.reserve(files.size());
+    for (const DayFile &file : files)
+        held.push_back({file.date, file.bytes});
+    order.keepOnly(held);
+    return files;
 }
 
 // A failure to remove a day file is logged at most once a second with the
@@ -160,6 +155,9 @@ void locodata_update_thread::run()
             break;
         write_loco_data();
     }
+    // At the stop the record takes the running time and the writes since
+    // its last save.
+    platform::guarded("Exception Read_DDS_File", [&] { saveWriteOrder(true); });
 }
 
 QString locodata_update_thread::dayFileName(const QDate &date)
@@ -167,25 +165,35 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFileDateFormat));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &today, const DayLogClockSets &sets)
+int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs)
 {
     if (!today.isValid())
         return 0;
     const QString folder = Loco_Details_Dir();
+    const std::vector<DayFile> files = heldDayFiles(folder, order);
+    const KeptByName byName(today, files);
+    const auto stays = [&](const QDate &day) {
+        const std::optional<qint64> written = order.lastWrittenMs(day);
+        return written ? runningMs - *written < kRecentRunningMs : byName.keeps(day);
+    };
     int removed = 0;
     // Only the logs of the fourth to the tenth day back: older ones (of a
     // unit switched off for a while) and those dated after today go only
     // to keep the space bound, so a clock that jumps takes no run of real
     // logs with it.
-    const QDate firstAged = today.addDays(-kLastAgedDay);
-    const QDate lastAged = today.addDays(-kKeptDays);
-    for (const DayFile &file : removable(dayFilesIn(folder), {today, sets}).unkept)
-        if (file.date >= firstAged && file.date <= lastAged)
-            removed += removeDayFile(folder, file) ? 1 : 0;
+    for (int back = kKeptDays; back <= kLastAgedDay; ++back) {
+        const QDate day = today.addDays(-back);
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const DayFile &held) { return held.date == day; });
+        if (file == files.end() || stays(day) || !removeDayFile(folder, *file))
+            continue;
+        order.forget(day);
+        ++removed;
+    }
     return removed;
 }
 
-int locodata_update_thread::keepDayFilesInShare(const QDate &today, const DayLogClockSets &sets)
+int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order)
 {
     if (!today.isValid())
         return 0;
@@ -200,22 +208,47 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, const DayLog
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
-    const std::vector<DayFile> files = dayFilesIn(folder);
+    const std::vector<DayFile> files = heldDayFiles(folder, order);
     qint64 total = 0;
     for (const DayFile &file : files)
         total += file.bytes;
     if (total <= share)
         return 0;
 
-    // Those only an older clock set keeps go last.
-    const Removable candidates = removable(files, {today, sets});
-    std::vector<DayFile> inOrder = candidates.unkept;
-    inOrder.insert(inOrder.end(), candidates.keptByAnOlderSet.begin(), candidates.keptByAnOlderSet.end());
+    // Written longest ago first: the files the record does not know before
+    // all it knows, by their names as without a record: first those the
+    // names do not keep, the oldest named first; then, only to make room
+    // for files the record knows, those the names keep (without such files
+    // they stay, as without a record, and may pass the share). Then the
+    // files the record knows, by when the unit last wrote to them. Today's
+    // file never goes.
+    const KeptByName byName(today, files);
+    std::vector<DayFile> unknown;
+    std::vector<DayFile> keptByName;
+    std::vector<DayFile> known;
+    for (const DayFile &file : files) {
+        if (order.knows(file.date)) {
+            if (file.date != today)
+                known.push_back(file);
+        } else {
+            (byName.keeps(file.date) ? keptByName : unknown).push_back(file);
+        }
+    }
+    const auto byNameOldestFirst = [](const DayFile &a, const DayFile &b) { return a.date < b.date; };
+    std::sort(unknown.begin(), unknown.end(), byNameOldestFirst);
+    std::sort(keptByName.begin(), keptByName.end(), byNameOldestFirst);
+    std::sort(known.begin(), known.end(),
+              [&](const DayFile &a, const DayFile &b) { return order.writtenBefore(a.date, b.date); });
+    std::vector<DayFile> inOrder = unknown;
+    if (!known.empty())
+        inOrder.insert(inOrder.end(), keptByName.begin(), keptByName.end());
+    inOrder.insert(inOrder.end(), known.begin(), known.end());
     int removed = 0;
     for (const DayFile &file : inOrder) {
         if (total <= share)
             break;
         if (removeDayFile(folder, file)) {
+            order.forget(file.date);
             total -= file.bytes;
             ++removed;
         }
@@ -236,63 +269,79 @@ void locodata_update_thread::write_loco_data()
 {
     platform::guarded("Exception Read_DDS_File", [&] {
         const QDateTime now = platform::now();
-        if (platform::isClockSet(now.toSecsSinceEpoch()))
-            loadClockSets();
+        loadWriteOrder();
         const Line line = writeLine(now);
-        // The record takes the line first, so a clock set it has just made
-        // keeps the days logged before it from the clean-ups that follow.
-        if (line != Line::None)
-            takeLineIntoClockSets(now);
         // The clean-up for age follows the first line of a new date in this
-        // run (after it, so the new day's file counts among the kept ones).
+        // run (after it, so the new day's file counts as just written).
         // Never at the start: a maintainer may power the unit up to export
         // them.
-        if (line == Line::OnANewDate)
-            removeOldDayFiles(now.date(), clockSets_);
-        if (shareCheckDue(now, line))
-            keepDayFilesInShare(now.date(), clockSets_);
+        if (line == Line::OnANewDate) {
+            removeOldDayFiles(now.date(), order_, running_.nowMs());
+            orderChanged_ = true;
+        }
+        if (shareCheckDue(now, line)) {
+            keepDayFilesInShare(now.date(), order_);
+            orderChanged_ = true;
+        }
+        saveWriteOrder(false);
     });
 }
 
-QString locodata_update_thread::clockSetsPath()
+QString locodata_update_thread::writeOrderPath()
 {
-    return platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
+    return platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
 }
 
-void locodata_update_thread::loadClockSets()
+void locodata_update_thread::loadWriteOrder()
 {
-    if (clockSetsLoaded_)
+    if (orderLoaded_)
         return;
-    clockSetsLoaded_ = true;
+    orderLoaded_ = true;
+    // The record of clock sets an older program kept: nothing reads it now.
+    const QString oldRecord = platform::unitfiles::faultFile(platform::unitfiles::kOldDayLogClockSets);
+    if (::unlink(QFile::encodeName(oldRecord).constData()) != 0 && errno != ENOENT)
+        qDebug().noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
+
     QByteArray bytes;
     // Missing: a first start; unreadable or too large: logged by the read.
-    // Either way the run starts without a record.
-    if (platform::readBoundedFile(clockSetsPath(), DayLogClockSets::kMaxBytes, &bytes) != platform::BoundedRead::Read)
-        return;
-    if (const std::optional<DayLogClockSets> record = DayLogClockSets::fromBytes(bytes))
-        clockSets_ = *record;
-    else
-        qDebug().noquote() << "Parameter log: the record of clock sets" << clockSetsPath()
-                           << "is damaged; starting without it";
+    // Either way the run starts knowing none of the day files.
+    if (platform::readBoundedFile(writeOrderPath(), DayLogWriteOrder::kMaxBytes, &bytes)
+        == platform::BoundedRead::Read) {
+        if (const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(bytes))
+            order_ = *record;
+        else
+            qDebug().noquote() << "Parameter log: the record of the day files' write order" << writeOrderPath()
+                               << "is damaged; starting without it";
+    }
+    running_.resumeFrom(order_.savedRunningMs());
+    std::vector<DayLogWriteOrder::HeldFile> held;
+    for (const DayFile &file : dayFilesIn(Loco_Details_Dir()))
+        held.push_back({file.date, file.bytes});
+    order_.takeHeldFiles(held);
 }
 
-void locodata_update_thread::takeLineIntoClockSets(const QDateTime &now)
+void locodata_update_thread::saveWriteOrder(bool now)
 {
-    const DayLogClockSets::Move move = clockSets_.takeLine(now.date(), now.time());
-    ++linesSinceClockSetsSaved_;
-    // Saved at the run's first line, at every move of the date (so the date
-    // of the last line saved is always the real one) and every
-    // kShareCheckLines lines (its time of day at most that much early).
-    if (clockSetsSaved_ && move == DayLogClockSets::Move::None && linesSinceClockSetsSaved_ < kShareCheckLines)
+    if (!orderLoaded_ || !orderChanged_)
         return;
-    clockSetsSaved_ = true;
-    linesSinceClockSetsSaved_ = 0;
+    // Paced by running time, which only moves forward. The first save of a
+    // run comes at once: from then on the record lists every day file
+    // held, so the next run finds the writes since by their sizes however
+    // short this run.
+    const qint64 running = running_.nowMs();
+    if (!now && orderSavedThisRun_ && running - orderSavedRunningMs_ < kSaveIntervalMs)
+        return;
+    orderSavedThisRun_ = true;
+    orderSavedRunningMs_ = running;
+    orderChanged_ = false;
     int error = 0;
-    if (platform::replaceFileQuietly(clockSetsPath(), clockSets_.toBytes(), &error) && error == 0)
+    if (platform::replaceFileQuietly(writeOrderPath(), order_.toBytes(running), &error) && error == 0)
         return;
-    if (const qint64 count = clockSetsReports_.due(++clockSetsFailures_))
-        qDebug().noquote() << "Parameter log: unable to save the record of clock sets" << clockSetsPath()
-                           << std::strerror(error) << QStringLiteral("(%1 times since the last line)").arg(count);
+    orderChanged_ = true; // tried again after the next interval
+    if (const qint64 count = orderReports_.due(++orderFailures_))
+        qDebug().noquote() << "Parameter log: unable to save the record of the day files' write order"
+                           << writeOrderPath() << std::strerror(error)
+                           << QStringLiteral("(%1 times since the last line)").arg(count);
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -336,14 +385,18 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     }
     line += QStringLiteral("#\n");
 
-    if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1()))
+    qint64 size = 0;
+    if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1(),
+                         &size))
         return Line::None;
+    order_.wrote(currentdate, size, running_.nowMs());
+    orderChanged_ = true;
     const bool newDate = lastLineDate_.isValid() && currentdate != lastLineDate_;
     lastLineDate_ = currentdate;
     return newDate ? Line::OnANewDate : Line::Written;
 }
 
-bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes)
+bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size)
 {
     QFile file;
     const platform::OpenedFile opened =
@@ -358,6 +411,7 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     const QString error = file.errorString();
+    *size = file.size();
     file.close();
     if (!written) {
         if (const qint64 count = writeReports_.due(++writeFailures_))

@@ -12,47 +12,46 @@
 // thread nor leads them elsewhere; the failure is logged at most once a
 // second.
 //
-// Clean-up of the day files, by the dates in their names. Every day file is
-// the unit's own log (no import brings one), whatever the clock said when
-// it was written: the clock follows the vehicle's (a DDU2 takes its time
-// from the other cab), so files dated after today's date are the unit's own
-// from before its clock was set back, or from a clock once ahead. A clock
-// set never costs the day logs of the days the unit really ran: a move of
-// the date is a day passing only when the clock came past midnight (one day
-// forward to an earlier time of day than the line before, as over a night
-// off); any other move, during a run or across a power cycle, is a clock
-// set, and the days logged before it (the date of the last line before it
-// and the three days before that) stay kept until four midnights have
-// passed after it, through further sets and across restarts. The record of
-// the last sixteen such sets (DayLogClockSets, day_log_clock_sets.h) lies
-// beside the day files; without it (a first start, a lost or damaged file)
-// the run starts knowing no set. Kept:
-// - never removed: today's file (the one the logger appends to) and those
-//   of the three days before it by the clock's date; the days kept by the
-//   newest recorded set; those of the kKeptDays newest dates named;
-// - the days kept by an older recorded set: never removed for age, and
-//   removed for space only after every file outside the kept set.
-// The clean-ups:
+// Clean-up of the day files, by the order in which the unit wrote them.
+// Every day file is the unit's own log (no import brings one), whatever
+// the clock said when it was written: the clock follows the vehicle's (a
+// DDU2 takes its time from the other cab) and may name a file of today's
+// lines any date, so the names tell nothing of recency. The record of the
+// write order (DayLogWriteOrder, day_log_write_order.h) holds, for each day
+// file, when the unit last wrote to it on its running clock (steady time
+// counted over the runs); a file the record does not know counts as
+// written before all it knows, and among those the names decide as they
+// did before the record (the newest four named stay). The clean-ups:
 // - When the date changes during a run (a line on another date than the
-//   run's line before it), the logs of the fourth to the tenth day before
-//   the new date go, but those of the kept set. Older files and those dated
-//   after today are not touched: a clock that jumps ahead or back removes
-//   no more than a week of files of its new date's window, never the real
-//   logs it left. Nothing is removed for age at the start, so the records
-//   of any age a unit holds when it is powered up can still be exported.
+//   run's line before it), the files of the fourth to the tenth day before
+//   the new date go, but those the unit wrote to in the last
+//   kRecentRunningHours hours of its running (of a file it does not know:
+//   those of the newest kKeptDays dates named). Through midnights in one
+//   run this is the window itself: at the first line of 11 March the file
+//   last written on 7 March goes, that of 8 March stays. Older files and
+//   those dated after today are not touched, and nothing is removed for
+//   age at the start, so the records of any age a unit holds when it is
+//   powered up can still be exported.
 // - Space: a unit that never runs past midnight would keep every day
 //   (about 4.5 MB a 16-hour day), and files older than the window stay.
 //   Once a run (at its first wake-up with a set clock) and every
-//   kShareCheckLines lines after, when the day
-//   files take more than kDayFilesSharePercent of their file system, those
-//   outside the kept set go, the oldest by name first, then those kept by
-//   an older set, until the rest fit (the days never removed, at most
-//   twelve, may pass the share alone).
+//   kShareCheckLines lines after, when the day files take more than
+//   kDayFilesSharePercent of their file system, files go until the rest
+//   fit, those written longest ago first: first those the record does not
+//   know, by their names as without a record (those outside the newest
+//   four named and today's four days by the clock, the oldest named first;
+//   then, only to make room for files the record knows, those four and
+//   four), then those it knows, by when the unit last wrote to them.
+//   Today's file never goes; without other files the record knows, the
+//   days the names keep stay as without a record and may pass the share.
+// The record is saved when it has changed: at the run's first line, then
+// at most once every kSaveIntervalMs of running time, and at the stop;
+// never at every line.
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
-#include "bus/day_log_clock_sets.h"
+#include "bus/day_log_write_order.h"
 #include "platform/rate_limited_log.h"
 
 #include <QDate>
@@ -73,13 +72,19 @@ public:
     // Asks run() to end and wakes it from its wait at once.
     void stop();
 
-    // Day files kept: those of the newest kKeptDays dates named, those of
-    // the kKeptDays days up to today by the clock, and after a clock set
-    // those of the kKeptDays days up to the date logged before it.
-    static constexpr int kKeptDays = DayLogClockSets::kKeptDays;
     // A date change removes the day files of the kKeptDays-th to the
-    // kLastAgedDay-th day before the new date.
+    // kLastAgedDay-th day before the new date; of the files the record does
+    // not know, those of the newest kKeptDays dates named and of the
+    // kKeptDays days up to today stay.
+    static constexpr int kKeptDays = 4;
     static constexpr int kLastAgedDay = 10;
+    // A date change never removes a file written in this much of the
+    // unit's last running time: the days a unit running through its
+    // midnights keeps by the window.
+    static constexpr int kRecentRunningHours = 72;
+    static constexpr qint64 kRecentRunningMs = qint64(kRecentRunningHours) * 3600 * 1000;
+    // The least steady time between two saves of the record.
+    static constexpr qint64 kSaveIntervalMs = 60 * 1000;
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
     // Lines written between two checks of the day files' share: ten minutes
@@ -90,19 +95,22 @@ public:
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
     static QString dayFileName(const QDate &date);
     // Removes the day files in the fault folder dated kKeptDays to
-    // kLastAgedDay days before `today`, but those of the kept set (see
-    // above; `sets` the clock sets recorded). Returns the number removed.
-    static int removeOldDayFiles(const QDate &today, const DayLogClockSets &sets = {});
+    // kLastAgedDay days before `today` but those written within
+    // kRecentRunningMs of `runningMs` by `order` (see above). Each file
+    // removed leaves `order`. Returns the number removed.
+    static int removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs);
     // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system, the oldest by name first, those kept by an older
-    // clock set last; never the days of today, of the newest set and the
-    // newest four named. Returns the number removed.
-    static int keepDayFilesInShare(const QDate &today, const DayLogClockSets &sets = {});
+    // their file system, those written longest ago first (see above): of
+    // those `order` does not know, the days the names keep go only to make
+    // room for files it knows; today's file never goes. Each file removed
+    // leaves `order`, and so does each it lists that is no longer held.
+    // Returns the number removed.
+    static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order);
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
-    // that line is the run's first of a new date, and the check of the day
-    // files' share when one is due.
+    // that line is the run's first of a new date, the check of the day
+    // files' share when one is due, and the save of the record when due.
     void write_loco_data();
     // The value with its two bytes exchanged.
     unsigned short Byte_Swap(unsigned short value);
@@ -117,19 +125,22 @@ private:
     // Appends the line of the present second when the gates let it;
     // OnANewDate when its date is not that of the run's line before it.
     Line writeLine(const QDateTime &now);
-    static QString clockSetsPath();
-    // Reads the record of clock sets once a run, at its first wake-up with
-    // a set clock; a missing or damaged one leaves the run without.
-    void loadClockSets();
-    // Gives the record the line written at `now` and saves the record when
-    // it is due: at the run's first line, at every move of the date and
-    // every kShareCheckLines lines.
-    void takeLineIntoClockSets(const QDateTime &now);
+    static QString writeOrderPath();
+    // Reads the record of the write order once a run, at its first
+    // wake-up, and takes the day files held; a missing or damaged record
+    // leaves the run knowing none of them. The running clock resumes from
+    // the record's.
+    void loadWriteOrder();
+    // Saves the record when it has changed: the first time in a run at
+    // once, then when kSaveIntervalMs of running time have passed since the
+    // last save (`now`: at once).
+    void saveWriteOrder(bool now);
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
-    // write are logged at most once a second.
-    bool appendToDayFile(const QString &path, const QByteArray &bytes);
+    // write are logged at most once a second. `size` gets the file's size
+    // after the write.
+    bool appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size);
     // Whether the day files' share is to be checked after this wake-up: the
     // run's first with a set clock, then every kShareCheckLines lines.
     bool shareCheckDue(const QDateTime &now, Line line);
@@ -139,15 +150,18 @@ private:
     QString currentdate_string;
     // The date of the run's last line written.
     QDate lastLineDate_;
-    // The clock sets recorded, read at the run's first wake-up with a set
-    // clock; saved at the run's first line and then as takeLineIntoClockSets
-    // says.
-    DayLogClockSets clockSets_;
-    bool clockSetsLoaded_ = false;
-    bool clockSetsSaved_ = false;
-    int linesSinceClockSetsSaved_ = 0;
-    qint64 clockSetsFailures_ = 0;
-    platform::RateLimitedCount clockSetsReports_;
+    // The write order of the day files, read at the run's first wake-up,
+    // and the running clock it goes by; whether it changed since its last
+    // save, whether it was saved in this run and the running time of that
+    // save.
+    DayLogWriteOrder order_;
+    RunningClock running_;
+    bool orderLoaded_ = false;
+    bool orderChanged_ = false;
+    bool orderSavedThisRun_ = false;
+    qint64 orderSavedRunningMs_ = 0;
+    qint64 orderFailures_ = 0;
+    platform::RateLimitedCount orderReports_;
     // Field 1 as of the last attempt to write a line: one line per second.
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.

@@ -495,7 +495,9 @@ INTEGER32 siu_openPort()
     // through poll with the reply timeout, so none can hang.
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::perror("open_port: Unable to open port - ");
+        // Through the log, whose bound holds it: the bring-up tries again
+        // every few seconds for as long as the device cannot be opened.
+        qWarning("open_port: Unable to open port %s: %s", path.constData(), std::strerror(errno));
         return -1;
     }
     return fd;

@@ -9,6 +9,8 @@ namespace {
 QMutex clockMutex;
 bool fixed = false;
 QDateTime fixedMoment;
+bool steadyFixed = false;
+qint64 fixedSteady = 0;
 } // namespace
 
 QDateTime now()
@@ -23,6 +25,8 @@ qint64 steadyMs()
 {
     {
         QMutexLocker lock(&clockMutex);
+        if (steadyFixed)
+            return fixedSteady;
         if (fixed)
             return fixedMoment.toMSecsSinceEpoch();
     }
@@ -46,12 +50,22 @@ void advanceFixedNow(qint64 milliseconds)
     QMutexLocker lock(&clockMutex);
     if (fixed)
         fixedMoment = fixedMoment.addMSecs(milliseconds);
+    if (steadyFixed)
+        fixedSteady += milliseconds;
 }
 
 void clearFixedNow()
 {
     QMutexLocker lock(&clockMutex);
     fixed = false;
+    steadyFixed = false;
+}
+
+void setFixedSteadyMs(qint64 milliseconds)
+{
+    QMutexLocker lock(&clockMutex);
+    steadyFixed = true;
+    fixedSteady = milliseconds;
 }
 
 } // namespace platform

@@ -19,6 +19,10 @@ qint64 steadyMs();
 void setFixedNow(const QDateTime &moment);
 void advanceFixedNow(qint64 milliseconds);
 void clearFixedNow();
+// Tests: fix steadyMs() apart from the wall clock, as on a unit whose clock
+// is set by hand or from the bus while its steady clock runs on.
+// advanceFixedNow moves both on; clearFixedNow lets both run again.
+void setFixedSteadyMs(qint64 milliseconds);
 
 // A time at or before 31/12/2017 23:59:59 (Unix 1514764799) means the
 // board's clock has not been set.

@@ -45,39 +45,52 @@ bool fitsTheScreen(QSize size)
     return size.width() <= kShownSize.width() && size.height() <= kShownSize.height();
 }
 
+// What Qt's PNG reader makes of a picture: its header, and whether a
+// transparency reaches the reader (the check's).
+struct PictureKind {
+    PngHeader header;
+    bool transparency = false;
+};
+
 // The bytes a pixel of the whole picture that Qt's PNG reader makes of a
-// picture larger than the screen before it shrinks it: it shrinks the rows
-// of an RGB, grey and alpha or RGBA picture of 8 bits a channel as it reads
-// them (0: nothing made whole), and makes every other one whole first, at
-// 8 bytes a pixel for 16 bits a channel with colour or alpha, 4 else.
-int wholeBytesAPixel(const PngHeader &header)
+// picture larger than the screen before it shrinks it, as measured for
+// every colour type, depth, transparency and interlacing: it shrinks the
+// rows of an RGB, grey and alpha or RGBA picture of 8 bits a channel as it
+// reads them (0: nothing made whole), and makes every other one whole
+// first, as 64-bit RGBA (8 bytes a pixel) at 16 bits with colour, alpha or
+// a transparency (16-bit grey with a transparency too), at 4 bytes else.
+int wholeBytesAPixel(const PictureKind &kind)
 {
+    const PngHeader &header = kind.header;
     const bool grey = header.colourType == 0;
     const bool palette = header.colourType == 3;
     if (header.bitDepth == 8 && !header.interlaced && !grey && !palette)
         return 0;
-    return header.bitDepth == 16 && !grey ? 8 : 4;
+    const bool sixtyFourBits = header.bitDepth == 16 && (!grey || kind.transparency);
+    return sixtyFourBits ? 8 : 4;
 }
 
-QString colourTypeName(int colourType)
+QString colourTypeName(const PictureKind &kind)
 {
-    switch (colourType) {
-    case 0: return QStringLiteral("grey");
-    case 2: return QStringLiteral("RGB");
-    case 3: return QStringLiteral("palette");
+    const QString transparency = kind.transparency ? QStringLiteral(" with a transparency") : QString();
+    switch (kind.header.colourType) {
+    case 0: return QStringLiteral("grey") + transparency;
+    case 2: return QStringLiteral("RGB") + transparency;
+    case 3: return QStringLiteral("palette") + transparency;
     case 4: return QStringLiteral("grey and alpha");
     default: return QStringLiteral("RGB and alpha");
     }
 }
 
-// Why the picture of `header` cannot be read within Qt's allocation limit:
+// Why the picture of `kind` cannot be read within Qt's allocation limit:
 // larger than the screen, made whole before it is shrunk, and that whole
 // picture over the limit (Qt's reader refuses it after the check's
 // inflation and its own); empty when it can. `shortText` gives it in a few
 // words for a result line, the log's text else.
-QString overTheWholeBound(const PngHeader &header, bool shortText = false)
+QString overTheWholeBound(const PictureKind &kind, bool shortText = false)
 {
-    const int bytesAPixel = wholeBytesAPixel(header);
+    const PngHeader &header = kind.header;
+    const int bytesAPixel = wholeBytesAPixel(kind);
     const qint64 wholeBytes = qint64(header.size.width()) * header.size.height() * bytesAPixel;
     if (fitsTheScreen(header.size) || wholeBytes <= kAllocationLimitBytes)
         return {};
@@ -93,7 +106,7 @@ QString overTheWholeBound(const PngHeader &header, bool shortText = false)
                           "shrunk, %7 MiB, over the %8 MiB a picture may take")
         .arg(header.size.width())
         .arg(header.size.height())
-        .arg(colourTypeName(header.colourType))
+        .arg(colourTypeName(kind))
         .arg(header.bitDepth)
         .arg(header.bitDepth == 1 ? QString() : QStringLiteral("s"))
         .arg(interlaced)
@@ -207,7 +220,7 @@ PictureRead decode(const QByteArray &bytes, const QString &path)
 }
 
 // The picture at `path` and the bytes its decoder got (checkPng's, the
-// file's critical chunks and transparency alone); the refusal when there
+// file's checked parts alone); the refusal when there
 // is none. Only a PNG is read, and only by the PNG reader: whatever else
 // stands under a picture's name never reaches a decoder. A read the
 // program's stop comes into ends there, no verdict given and nothing
@@ -240,9 +253,10 @@ PictureRead readCheckedAt(const QString &path)
     case PngCheck::Verdict::Sound:
         break;
     }
-    if (const QString over = overTheWholeBound(check.header); !over.isEmpty()) {
+    const PictureKind kind{check.header, check.transparency};
+    if (const QString over = overTheWholeBound(kind); !over.isEmpty()) {
         qWarning().noquote() << "Picture not shown, too large to shrink:" << path << over;
-        return refused(overTheWholeBound(check.header, true));
+        return refused(overTheWholeBound(kind, true));
     }
     PictureRead read = decode(check.bytes, path);
     if (!read.image.isNull())
@@ -360,17 +374,23 @@ QString pictureNameAt(const QString &path)
 
 QImage readPicture(const QString &fileName) { return readChecked(fileName).image; }
 
-QString pictureRefusal(const QString &path) { return readCheckedAt(path).refusal; }
+PictureVerdict pictureVerdict(const QString &path)
+{
+    const PictureRead read = readCheckedAt(path);
+    return {read.refusal, read.cut};
+}
+
+QString pictureRefusal(const QString &path) { return pictureVerdict(path).refusal; }
 
 bool isReadablePicture(const QString &path) { return pictureRefusal(path).isEmpty(); }
 
 QString widestPictureRefusal()
 {
-    PngHeader widest;
-    widest.size = QSize(kMaxPictureSide, kMaxPictureSide);
-    widest.bitDepth = 16;
-    widest.colourType = 6;
-    widest.interlaced = true;
+    PictureKind widest;
+    widest.header.size = QSize(kMaxPictureSide, kMaxPictureSide);
+    widest.header.bitDepth = 16;
+    widest.header.colourType = 6;
+    widest.header.interlaced = true;
     return overTheWholeBound(widest, true);
 }
 
@@ -398,6 +418,83 @@ QString pictureInMemory(const QString &fileName)
                 qWarning().noquote() << "Picture not kept in memory:" << fileName;
         }
     }
+    return inMemory;
+}
+
+namespace {
+
+// The picture as the style draws it in a box of `box`: a larger one
+// shrunk to fit it, aspect ratio kept, smoothly, from the pixel format a
+// pixmap of it takes (Qt's icon shrinks its pixmap so); one that fits as it
+// is, as the icon draws it. As PNG; empty when it cannot be written.
+QByteArray drawnCopy(const QImage &image, QSize box)
+{
+    QImage drawn = image;
+    if (image.width() > box.width() || image.height() > box.height()) {
+        const QSize size = image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        const QImage::Format pixmapFormat =
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        drawn = image.convertToFormat(pixmapFormat).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !drawn.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+// The copies as drawn, by their path in memory (under memoryLock); each is
+// registered under a root of its own, a folder named by its size. A
+// picture refused is kept as such, without data.
+struct DrawnCopy {
+    QString source; // the file read
+    QString root;
+    std::unique_ptr<QByteArray> data;
+};
+
+std::map<QString, DrawnCopy> drawnCopies;
+
+} // namespace
+
+QString pictureInMemory(const QString &fileName, QSize drawnSize)
+{
+    const QString root = kMemoryRoot + QLatin1Char('/') + QString::number(drawnSize.width()) + QLatin1Char('x')
+                         + QString::number(drawnSize.height());
+    const QString inMemory = QLatin1Char(':') + root + QLatin1Char('/') + (isPlainName(fileName) ? fileName : QString());
+    // A box of no size draws nothing: the path names nothing.
+    if (drawnSize.isEmpty())
+        return inMemory;
+    // Read (or refused) once for the run, as every picture shown is: a page
+    // that sets its sheet again each time it opens reads and decodes
+    // nothing.
+    const QString source = imgDir() + fileName;
+    {
+        const std::lock_guard<std::mutex> held(memoryLock);
+        const auto it = drawnCopies.find(inMemory);
+        if (it != drawnCopies.end() && it->second.source == source)
+            return inMemory;
+    }
+    const PictureRead read = readChecked(fileName);
+    // A read the stop cut short changes nothing of the copy kept.
+    if (read.cut)
+        return inMemory;
+    const QByteArray content = read.image.isNull() ? QByteArray() : drawnCopy(read.image, drawnSize);
+    const std::lock_guard<std::mutex> held(memoryLock);
+    if (const auto it = drawnCopies.find(inMemory); it != drawnCopies.end()) {
+        if (it->second.data)
+            QResource::unregisterResource(reinterpret_cast<const uchar *>(it->second.data->constData()),
+                                          it->second.root);
+        drawnCopies.erase(it);
+    }
+    DrawnCopy copy{source, root, nullptr};
+    if (!content.isEmpty()) {
+        copy.data = std::make_unique<QByteArray>(resourceData(fileName, content));
+        if (!QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), root)) {
+            qWarning().noquote() << "Picture not kept in memory:" << fileName << "at" << drawnSize;
+            copy.data.reset();
+        }
+    }
+    drawnCopies.emplace(inMemory, std::move(copy));
     return inMemory;
 }
 

@@ -9,8 +9,9 @@
 // the GUI thread nor take its memory. A picture is a PNG, read by the PNG
 // reader alone, and checked before it (png_check.h): anything else under a
 // picture's name never reaches a decoder, image data that inflates past
-// its rows is refused, and of the other chunks only those that change the
-// pixels (the critical ones, the transparency) reach the decoder. A picture larger than the screen is
+// its rows is refused, and the decoder gets the checked parts that make
+// the pixels alone (the header, one palette, one transparency in its
+// place, the image data, the end). A picture larger than the screen is
 // decoded shrunk to fit it (kShownSize), its full-size pixels never made:
 // no widget can show more of it, so none is kept larger than the screen.
 //
@@ -50,13 +51,21 @@ constexpr qint64 kMaxDecodedPictureBytes = qint64(kShownSize.width()) * kShownSi
 // own "libpng error: Read Error" for the input refused to it.)
 QImage readPicture(const QString &fileName);
 
-// Why the file at `path` (anywhere: a picture an import brings, say) is
-// no picture readPicture() would show, in a few words for a result line
-// ("not a PNG"; "2048x1024 16-bit > 6 MiB": made whole before it is shrunk,
-// over the memory a picture may take); empty when it is one: the same
-// bounds, the same decoding. A refusal is logged, as the reader logs it.
+// What a check of the file at `path` (anywhere: a picture an import brings,
+// say) found: why it is no picture readPicture() would show, in a few words
+// for a result line ("not a PNG"; "2048x1024 16-bit > 6 MiB": made whole
+// before it is shrunk, over the memory a picture may take), empty when it
+// is one: the same bounds, the same decoding. A refusal is logged, as the
+// reader logs it. A read the program's stop cut short (see readPicture())
+// is `cut`: no verdict on the file, and its refusal only says it was cut.
+struct PictureVerdict {
+    QString refusal;
+    bool cut = false;
+};
+PictureVerdict pictureVerdict(const QString &path);
+// pictureVerdict(path)'s refusal.
 QString pictureRefusal(const QString &path);
-// Whether pictureRefusal(path) is empty.
+// Whether pictureRefusal(path) is empty (a read cut short is not).
 bool isReadablePicture(const QString &path);
 // The widest refusal pictureRefusal() gives (result lines are laid out
 // for it).
@@ -71,9 +80,23 @@ QString widestPictureRefusal();
 // screen is kept as the picture readPicture() gives (shrunk, as PNG), so
 // the style never decodes more than the screen either. One copy a name, at
 // most the bytes the decoder gets (kMaxPictureBytes, its image data in
-// pieces: 5 % more at most); the program names one picture this way
-// (tick.png).
+// pieces: 5 % more at most). A sheet's `image` takes the copy at its drawn
+// size (below); this whole copy is for a picture drawn at its own size.
 QString pictureInMemory(const QString &fileName);
+
+// The picture for a style sheet's `image`, which the style draws shrunk
+// to fit the box of its rule (`drawnSize`, aspect ratio kept, never
+// enlarged): the path of a copy in memory of the picture at the size it is
+// drawn, the same pixels the style made of the whole picture. Qt's style
+// decodes a sheet's picture once for each sheet that names it and keeps it
+// whole, so a screen-size picture named by a score of sheets took 3 MiB a
+// sheet; at its drawn size it takes its shown pixels. Read as
+// readPicture() reads it, one copy a name and size, read (or refused) once
+// for the run, as every picture shown is: a page that sets its sheet each
+// time it opens reads nothing again, and a picture replaced on disk shows
+// from the next start. A refused picture is not there; a read the stop cut
+// short keeps nothing and is read again at the next call.
+QString pictureInMemory(const QString &fileName, QSize drawnSize);
 
 // The name of the picture of the image folder that the absolute `path`
 // names, as the board spells it ("/home/qen/img/tick.png") or inside a

@@ -12,15 +12,37 @@
 //   type, summed over the seven passes of an interlaced picture. Image
 //   data that inflates past them, or whose stream does not end, is
 //   refused: the decoder would inflate it all (seconds of CPU for a few
-//   MiB of deflated zeros), whatever it keeps of it;
+//   MiB of deflated zeros), whatever it keeps of it. So is a stream that
+//   ends before them and a row whose filter byte the format does not have
+//   (the check looks at each row's first byte): the decoder fails on
+//   both, and the PNG library then writes its own line to standard
+//   error, past the log's bound;
 // - the image data comes in deflate blocks, and the inflater builds code
 //   tables for each block before its first byte: a block that gives
 //   nothing costs as much as one that gives its rows. Image data in more
 //   blocks than its rows need (pngMaxDeflateBlocks) is refused: 4 MiB of
 //   empty blocks of 12 bytes took a second of CPU a read, while the rows
 //   a picture needs take their bytes' worth;
-// - of the ancillary chunks only the transparency (tRNS) reaches the
-//   decoder, the one that changes the pixels Qt's reader gives. The others
+// - the decoder gets a picture of checked parts alone: the header, a
+//   palette and a transparency (tRNS) before the image data, each once at
+//   most, the image data's one run, the end (empty); the checksum of each
+//   right. A file the decoder would refuse for a chunk is refused here,
+//   before it runs: a critical chunk whose checksum is wrong, a second
+//   header or palette, a palette of a size the format does not have in a
+//   palette picture or none before its image data, a critical chunk the
+//   format does not have, image data parted by another chunk, no end.
+//   What the decoder warns of and goes on without is left out, the
+//   picture read the same: a transparency out of its place (after the
+//   image data, before the palette), of a size the colour type does not
+//   allow, after the first, or whose checksum is wrong (the file damaged
+//   in a chunk that changes no more than the transparency); a
+//   palette in a grey picture, or one of a wrong size or after the image
+//   data in an RGB one; image data after another chunk once the stream
+//   ended; what the end holds. So the decoder warns of nothing a chunk,
+//   whatever their number (4 MiB of empty transparency chunks were a
+//   warning each, 349,508 lines and a second a read);
+// - of the ancillary chunks only the transparency reaches the decoder,
+//   the one that changes the pixels Qt's reader gives. The others
 //   describe the picture (colour space and ICC profile, texts, physical
 //   size, time, suggested palettes, chunks the format does not know), which
 //   the display does not use, and some cost a decoder far more than their
@@ -58,9 +80,10 @@ struct PngCheck {
         Cut,      // the caller's stop came during the check: no verdict on the file
     };
     Verdict verdict = Verdict::Damaged;
-    QByteArray bytes; // the file with its critical chunks and transparency alone, the image data in pieces
+    QByteArray bytes; // the file's checked parts alone, the image data in pieces
     QSize size;       // from the header (Sound and TooLarge)
     PngHeader header; // Sound and TooLarge
+    bool transparency = false; // a transparency reaches the decoder (Sound)
     QString reason;
 };
 

@@ -43,6 +43,26 @@ Result failed(Outcome outcome, const QString &error)
     return result;
 }
 
+// The end of an import the program's stop cut short before the first
+// rename: `what` says where. No word on the stick's files.
+Result stopped(const QString &what)
+{
+    const QString error = what + QStringLiteral("; the unit keeps its files");
+    qInfo().noquote() << "Import stopped:" << error;
+    Result result;
+    result.outcome = Outcome::Stopped;
+    result.error = error;
+    return result;
+}
+
+// A step that failed with `error`: stopped when the program's stop has
+// been requested (a copy ends at its next chunk then, a walk of the staged
+// tree at its next entry), else `outcome`.
+Result failedOrStopped(Outcome outcome, const QString &error)
+{
+    return stopRequested() ? stopped(error) : failed(outcome, error);
+}
+
 // The bytes `path` will take once copied, and the first file over the
 // limit, if any. A link, a device node or a pipe is not carried. False
 // when a folder cannot be listed whole (`error` says which).
@@ -186,7 +206,7 @@ using EntryMatch = std::function<bool(Kind kind, const QString &staged, const QS
 QString firstInStagedTree(const QString &staged, const QString &target, const EntryMatch &matches, QString *error)
 {
     if (stopRequested()) {
-        *error = QStringLiteral("stopped with the program: ") + staged;
+        *error = QStringLiteral("the check ended at ") + staged;
         return {};
     }
     const Kind kind = treecopy::kindOf(staged);
@@ -368,10 +388,10 @@ QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 }
 
 // The first of the unit's own file names at which the staged tree `staged`
-// (which goes to `target`) holds a regular file that `check` refuses, or an
-// empty text.
-// `refusal` receives the check's words.
-QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, QString *refusal,
+// (which goes to `target`) holds a regular file that `check` refuses, or
+// whose check the program's stop cut short; an empty text when none.
+// `verdict` receives the check's.
+QString refusedAtOwnName(const QString &staged, const QString &target, const FileCheck &check, FileVerdict *verdict,
                          QString *error)
 {
     return firstInStagedTree(
@@ -379,8 +399,8 @@ QString refusedAtOwnName(const QString &staged, const QString &target, const Fil
         [&](Kind kind, const QString &from, const QString &to) {
             if (kind != Kind::RegularFile || !platform::unitfiles::isOwnName(to))
                 return false;
-            *refusal = check(from, to);
-            return !refusal->isEmpty();
+            *verdict = check(from, to);
+            return verdict->cut || !verdict->refusal.isEmpty();
         },
         error);
 }
@@ -422,7 +442,7 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
             result.skipped += copied.skipped;
             result.files += copied.files;
             if (!copied.ok)
-                return failed(Outcome::CopyFailed, copied.error);
+                return failedOrStopped(Outcome::CopyFailed, copied.error);
             const QString leftOut = leftOutAtOwnName(plan, copied);
             if (!leftOut.isEmpty())
                 return notAFile(leftOut);
@@ -431,7 +451,7 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
         } else {
             if (!treecopy::makeFolder(plan.staging, &error)
                 || !treecopy::copyFile(plan.move.from, plan.copy, &error, kFileSizeLimit))
-                return failed(Outcome::CopyFailed, error);
+                return failedOrStopped(Outcome::CopyFailed, error);
             ++result.files;
         }
     }
@@ -441,7 +461,7 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
         QString error;
         const QString taken = folderAtOwnName(plan.copy, plan.move.to, &error);
         if (!error.isEmpty())
-            return failed(Outcome::CopyFailed, error);
+            return failedOrStopped(Outcome::CopyFailed, error);
         if (!taken.isEmpty())
             return notAFile(taken);
     }
@@ -450,12 +470,15 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
         if (!check)
             break;
         QString error;
-        QString refusal;
-        const QString refused = refusedAtOwnName(plan.copy, plan.move.to, check, &refusal, &error);
+        FileVerdict verdict;
+        const QString refused = refusedAtOwnName(plan.copy, plan.move.to, check, &verdict, &error);
         if (!error.isEmpty())
-            return failed(Outcome::CopyFailed, error);
+            return failedOrStopped(Outcome::CopyFailed, error);
+        // A check cut short is no verdict on the file.
+        if (verdict.cut)
+            return stopped(QStringLiteral("the check of the staged copy for ") + refused + QStringLiteral(" cut short"));
         if (!refused.isEmpty())
-            return unreadable(refused, refusal);
+            return unreadable(refused, verdict.refusal);
     }
     // Every rename checked before the first one is made. A stick entry of
     // the staging folder's own name would land on the staging folder.
@@ -514,7 +537,7 @@ Result importAll(const QList<Move> &moves, const FileCheck &check)
     // Nothing starts after the program's stop: the unit keeps its files.
     if (result.ok() && stopRequested()) {
         const Result staged = result;
-        result = failed(Outcome::CopyFailed, QStringLiteral("stopped with the program before the first rename"));
+        result = stopped(QStringLiteral("before the first rename"));
         result.files = staged.files;
         result.skipped = staged.skipped;
     }

@@ -31,7 +31,10 @@
 // own (a picture: within its bytes and sides, decodable) is checked by that
 // rule, through the check the caller gives (importAll's `check`), and one
 // its reader would refuse refuses the import (Outcome::Unreadable): it
-// would be refused at every read. A name the listing cannot read (no UTF-8) is no name of the unit's:
+// would be refused at every read. A check the program's stop cuts short
+// gives no verdict: the import ends as stopped (Outcome::Stopped), as it
+// does when the stop comes while it copies or checks, before the first
+// rename. A name the listing cannot read (no UTF-8) is no name of the unit's:
 // it is left out and counted, never refused. The check looks at what
 // was copied, not at the stick before the copy: a stick that changes while
 // it is read cannot slip a folder past it. Every folder is listed whole
@@ -77,8 +80,11 @@ enum class Outcome {
     NotAFile,   // the staged tree holds no regular file where the unit keeps
                 // one of its own files (platform/unit_files.h): a folder, a
                 // link, a pipe at that name
-    Unreadable  // the staged tree holds a file at one of the unit's own names
+    Unreadable, // the staged tree holds a file at one of the unit's own names
                 // that the unit's reader of it would refuse (the check)
+    Stopped     // the program's stop ended the import before the first
+                // rename (a copy, a check cut short): the unit keeps its
+                // files, and nothing is said of the stick's
 };
 
 struct Result {
@@ -98,10 +104,18 @@ struct Result {
 // a folder, else beside it.
 QString stagingFolderOf(const QString &target);
 
-// Why the unit's reader of the unit file `unitFile` would refuse the staged
-// copy `staged` of a regular file that goes there, in a few words; empty
-// when it would read it (and for a file no reader checks).
-using FileCheck = std::function<QString(const QString &staged, const QString &unitFile)>;
+// What a check found of a staged file: why the unit's reader would refuse
+// it, in a few words (empty: it would read it), or that the program's stop
+// cut the check short (`cut`: no verdict on the file, whatever `refusal`
+// says).
+struct FileVerdict {
+    QString refusal;
+    bool cut = false;
+};
+
+// The check of the staged copy `staged` of a regular file that goes to the
+// unit file `unitFile` (an empty verdict for a file no reader checks).
+using FileCheck = std::function<FileVerdict(const QString &staged, const QString &unitFile)>;
 
 // Imports `moves` (every source must be a folder or a regular file); each
 // staged regular file at one of the unit's own names passes `check` (none:

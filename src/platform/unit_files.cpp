@@ -43,7 +43,7 @@ const QList<OwnName> &ownNames()
         {faultDir, kEnergyCopy},
         {faultDir, kFaultHistory},
         {faultDir, kDayFilePattern},
-        {faultDir, kDayLogClockSets},
+        {faultDir, kDayLogWriteOrder},
         {faultDir, kExportPattern},
         {masterDir, kPortList},
         {masterDir, kVcuCatalogue},
@@ -134,7 +134,8 @@ const QList<OwnName> &neverImported()
     static const QList<OwnName> names{
         {faultDir, kOldAccessCodes},
         {faultDir, kDayFilePattern},
-        {faultDir, kDayLogClockSets},
+        {faultDir, kDayLogWriteOrder},
+        {faultDir, kOldDayLogClockSets},
     };
     return names;
 }

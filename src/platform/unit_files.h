@@ -33,10 +33,10 @@ inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
 // The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt, and any
 // other name of that form: the unit's own log, which no import brings.
 inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
-// The parameter logger's record of the clock sets that keep its recent day
-// files (day_log_clock_sets.h): its own bookkeeping, which no import brings
+// The parameter logger's record of the order in which it wrote its day
+// files (day_log_write_order.h): its own bookkeeping, which no import brings
 // and, outside the "LOCO_" names, the day logs' export does not take.
-inline constexpr char kDayLogClockSets[] = "DayLog_ClockSets";
+inline constexpr char kDayLogWriteOrder[] = "DayLog_WriteOrder";
 // The diagnosis export's local file before it goes to the stick,
 // DIAG_DDU<1|2>_<loco>_<ddMMyyyy>_<HHmmss>.xml: its clean-up at start
 // removes only names of this form, never a maintainer's DIAG_notes.xml.
@@ -66,6 +66,10 @@ inline constexpr char kPicturePattern[] = "*.png";
 // a file of this name: a unit still on the default codes would take a
 // stick's file for its codes at the next start.
 inline constexpr char kOldAccessCodes[] = "access_codes";
+// The record of clock sets an older parameter logger kept beside its day
+// files: nothing reads it now, the logger removes it at its first wake-up
+// and no import brings a file of this name.
+inline constexpr char kOldDayLogClockSets[] = "DayLog_ClockSets";
 
 // Names are matched exactly: the whole name, upper and lower case as they
 // stand.
@@ -88,7 +92,7 @@ struct OwnName {
 };
 
 // Every name and pattern the unit writes or reads as its own file, in one
-// list (kOldAccessCodes is not one of them).
+// list (kOldAccessCodes and kOldDayLogClockSets are not among them).
 const QList<OwnName> &ownNames();
 
 // True when `path` (a full path) is one of the unit's own file names: it
@@ -106,7 +110,8 @@ int removeLeftReplacements();
 
 // The names an import leaves out (and counts): the old access codes, the
 // parameter logger's day files of any date, so every day file on the unit
-// is the unit's own log, and its record of clock sets.
+// is the unit's own log, its record of their write order and the old
+// record of clock sets.
 const QList<OwnName> &neverImported();
 
 // True when `path` (a full path) is a name of neverImported().

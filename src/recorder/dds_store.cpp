@@ -27,7 +27,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace recorderio;
@@ -97,6 +99,20 @@ QString &writeFaultLocked()
     static QString path;
     return path;
 }
+
+// The store's deletions since start (guarded by the store's lock): the
+// numbering starts again after one, so a reference number taken before it
+// says nothing of the records written after it.
+quint64 &deletionsLocked()
+{
+    static quint64 deletions = 0;
+    return deletions;
+}
+
+// Whether reference number `ref` was given after `other`. The numbers go on
+// past the largest int to the smallest; the store holds far fewer records
+// than half of them, so the difference tells across the wrap.
+bool refAfter(int ref, int other) { return qint32(quint32(ref) - quint32(other)) > 0; }
 
 // A record not written: logged as a burst starts and then at most once a
 // second with the count (a folder at the file's name fails every record).
@@ -755,6 +771,7 @@ bool file_thread::DDS_Delete_All()
     bool ok = false;
     guarded("Exception", [&ok] {
         QMutexLocker lock(&storeMutex());
+        ++deletionsLocked();
         for (auto &counter : dds_info)
             counter = 0;
         const bool info = infoWriteLocked();
@@ -808,6 +825,78 @@ bool parseEach(const QByteArray &bytes, const std::function<bool(const DDS_All_V
             return false;
     }
     return true;
+}
+
+// The reference number of the stored record at `record` (its field 20),
+// found by its separators without decoding the record: false when the
+// bytes do not start as a record or the number is none.
+bool storedRefNumber(const char *record, qsizetype size, int *ref)
+{
+    constexpr int kRefNumberField = 20;
+    if (size < 2 || record[0] != '$' || record[1] != '^')
+        return false;
+    qsizetype from = 2; // field 1
+    for (int field = 1; field < kRefNumberField; ++field) {
+        const void *caret = std::memchr(record + from, '^', size_t(size - from));
+        if (!caret)
+            return false;
+        from = static_cast<const char *>(caret) - record + 1;
+    }
+    const void *caret = std::memchr(record + from, '^', size_t(size - from));
+    if (!caret)
+        return false;
+    const qsizetype to = static_cast<const char *>(caret) - record;
+    bool ok = false;
+    *ref = QByteArray::fromRawData(record + from, to - from).toInt(&ok);
+    return ok;
+}
+
+// The whole records the store holds after the newest one numbered `ref` or
+// before it, found from the newest record back: the files only grow at
+// their end and rotate whole, so every record after it in the files' order
+// was written after it. A record whose number cannot be read there counts
+// as after it, and so does every record when none numbered up to `ref` is
+// held (rotated out, or in the part of an oversized file not read): an
+// export never leaves out a record not exported, at worst it repeats one.
+// Reads at most the records the store writes, from the end in pieces of
+// 64 records: usually one piece. None when a file stands at its name but
+// cannot be opened (a link, a pipe, a failing disk): the records it holds
+// are not known, so none of them may be taken for exported.
+std::optional<int> recordsAfterLocked(int ref)
+{
+    constexpr qint64 kPieceRecords = 64;
+    const int current = DDS_File_No.load() == 2 ? 2 : 1;
+    int after = 0;
+    for (const int number : {current, current == 1 ? 2 : 1}) {
+        QFile file;
+        const platform::OpenedFile opened =
+            openDdsFile(file, DDS_File_Path(number), QIODevice::ReadOnly | QIODevice::Unbuffered, false);
+        if (opened == platform::OpenedFile::Missing)
+            continue;
+        if (opened != platform::OpenedFile::Opened)
+            return std::nullopt;
+        const qint64 records = file.size() / Max_DDS_Char;
+        const qint64 first = records - std::min(records, kMaxFileBytes / Max_DDS_Char);
+        for (qint64 end = records; end > first;) {
+            const qint64 begin = std::max(first, end - kPieceRecords);
+            QByteArray piece;
+            if (file.seek(begin * Max_DDS_Char))
+                piece = file.read((end - begin) * Max_DDS_Char);
+            for (qint64 i = end - 1; i >= begin; --i) {
+                const qsizetype at = qsizetype(i - begin) * Max_DDS_Char;
+                int storedRef = 0;
+                // A piece cut short by a read error leaves its records unnumbered.
+                if (at + Max_DDS_Char <= piece.size()
+                    && storedRefNumber(piece.constData() + at, Max_DDS_Char, &storedRef)
+                    && !refAfter(storedRef, ref))
+                    return after;
+                ++after;
+            }
+            end = begin;
+        }
+        after += int(first);
+    }
+    return after;
 }
 
 void parseInto(const QByteArray &bytes, QVector<DDS_All_Variable> &out, int &bad)
@@ -922,6 +1011,7 @@ Snapshot snapshot()
             current = recordsOfLocked(number);
             out.total = dds_info[DdsInfo::TotalDDS].load();
             out.newCount = dds_info[DdsInfo::NewDDS].load();
+            out.upTo.deletions = deletionsLocked();
         }
         out.readFailed = older.failed || current.failed;
         int bad = 0;
@@ -936,6 +1026,8 @@ Snapshot snapshot()
             }, bad, &place);
             fileStart += int(file->records);
         }
+        for (auto it = out.records.crbegin(); it != out.records.crend() && !out.upTo.anyRecord; ++it)
+            out.upTo.refNumber = it->RefNumber.toInt(&out.upTo.anyRecord);
     });
     return out;
 }
@@ -956,13 +1048,30 @@ void resetWriteFault()
     writeFaultLocked().clear();
 }
 
-bool markExported(int snapshotNewCount)
+bool markExported(const ExportedUpTo &upTo)
 {
     bool ok = false;
     guarded("Exception", [&] {
         QMutexLocker lock(&storeMutex());
+        // After a deletion every record held came after the export.
+        if (upTo.deletions != deletionsLocked()) {
+            ok = true;
+            return;
+        }
         const int now = dds_info[DdsInfo::NewDDS].load();
-        dds_info[DdsInfo::NewDDS] = qMax(0, now - qMax(0, snapshotNewCount));
+        const std::optional<int> after = upTo.anyRecord ? recordsAfterLocked(upTo.refNumber) : now;
+        // A file that cannot be read may hold records written since the
+        // read: nothing is marked, the next export offers them again.
+        if (!after)
+            return;
+        // Only down: NewDDS counts every record written since the read
+        // that the store still holds.
+        const int marked = std::clamp(*after, 0, std::max(now, 0));
+        if (marked == now) {
+            ok = true;
+            return;
+        }
+        dds_info[DdsInfo::NewDDS] = marked;
         ok = infoWriteLocked();
     });
     return ok;

@@ -46,6 +46,15 @@ DiagnosisRow rowOf(const DDS_All_Variable &stored);
 void readAllRows(const std::function<bool(const DiagnosisRow &)> &take, int *skipped = nullptr,
                  int *ringHead = nullptr);
 
+// How far an export reaches: the newest record the store held as it was
+// read, by the reference number the recorder gave it. The export takes it
+// whenever it takes a record (both modes take the newest records).
+struct ExportedUpTo {
+    bool anyRecord = false; // the read held a readable record
+    int refNumber = 0;      // its reference number
+    quint64 deletions = 0;  // the store's deletions before the read (numbering starts again)
+};
+
 // Both files in list order with the counters (TotalDDS, NewDDS) taken under
 // the same lock: what an export writes and what it then marks as exported
 // describe the same moment of the store.
@@ -60,6 +69,7 @@ struct Snapshot {
     // A DDS file stands at its name but could not be read (no regular
     // file, a read error): the records miss its part of the store.
     bool readFailed = false;
+    ExportedUpTo upTo;
 };
 Snapshot snapshot();
 
@@ -83,10 +93,14 @@ QString writeFault();
 // state (resetRecorderState).
 void resetWriteFault();
 
-// After an export that reached its target: NewDDS goes down by the new
-// records the snapshot counted (records appended since stay new) and the
-// bookkeeping is written, under the store's lock. False when it was not
-// written.
-bool markExported(int snapshotNewCount);
+// After an export that reached its target: the records new are those the
+// store holds after the newest one the export took, whatever rotated or was
+// written meanwhile; NewDDS only goes down, and the bookkeeping is written
+// when it changed, under the store's lock. After a deletion of the store
+// since the snapshot every record held is new: nothing is marked. A DDS
+// file that stands at its name but cannot be read marks nothing either
+// (its records are not known) and returns false, as does a bookkeeping
+// not written.
+bool markExported(const ExportedUpTo &upTo);
 
 } // namespace ddsstore

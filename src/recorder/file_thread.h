@@ -126,8 +126,9 @@ public:
     // deletion); the file number is not changed.
     static void Delete_DDS_File(int number);
     // The deletion of the whole store as one step under the store's lock:
-    // counters to 0, bookkeeping written, both DDS files emptied. False
-    // when a file could not be written or emptied.
+    // counters to 0, bookkeeping written, both DDS files emptied (an export
+    // whose copy spans it marks nothing). False when a file could not be
+    // written or emptied.
     static bool DDS_Delete_All();
 
     // ---- Power-off stamps and condition files ----

@@ -26,6 +26,7 @@ struct Shown {
     Place place;
     QString text;
     int kind = 0; // the message box's kind (message_kind); 0 elsewhere
+    QString name{}; // the part of `text` its place may shorten (a file's name), or empty
 };
 
 // The widest count a text can carry ("N entries left out").

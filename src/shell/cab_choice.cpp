@@ -297,10 +297,14 @@ void MainWindow::on_Select_Cab_clicked()
             QStringLiteral("font: 20pt DejaVu Serif;color: #7F7F7F; background-color: black; border: 0px;"));
         ui->Reverse_wheel_dia->setText(QStringLiteral("Reverse Wheel Dia"));
         ui->reversewheeldia_cbsave->setGeometry(160, 275, 30, 30);
+        // The tick is drawn in the whole box, from a copy of it at that size.
+        constexpr QSize kTickBox(30, 30);
         ui->reversewheeldia_cbsave->setStyleSheet(
-            QStringLiteral("QCheckBox::indicator {width: 30px; height:30px; border: 0px solid #7F7F7F;}"
-                           "QCheckBox::indicator:checked {image: url(%1);}")
-                .arg(platform::pictureInMemory(QStringLiteral("tick.png"))));
+            QStringLiteral("QCheckBox::indicator {width: %1px; height:%2px; border: 0px solid #7F7F7F;}"
+                           "QCheckBox::indicator:checked {image: url(%3);}")
+                .arg(kTickBox.width())
+                .arg(kTickBox.height())
+                .arg(platform::pictureInMemory(QStringLiteral("tick.png"), kTickBox)));
         ui->reversewheeldia_cbsave->setChecked(reverse_wheel.load() == 1);
         ui->Save->setGeometry(50, 340, 200, 80);
         ui->Close_cabselect->setGeometry(305, 340, 200, 80);

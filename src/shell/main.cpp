@@ -7,6 +7,7 @@
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
 
+#include "platform/bounded_log.h"
 #include "platform/edition.h"
 #include "platform/paths.h"
 #include "platform/software_update.h"
@@ -27,6 +28,9 @@ namespace {
 
 // The recorder may be writing a record when asked to stop.
 constexpr int kRecorderStopMs = 5000;
+
+// How often the counts of messages the log's bound held back are looked at.
+constexpr int kLogCountsMs = 1000;
 
 // Qt's pixmap cache keeps the faces the style draws for buttons under keys
 // that name the button's palette, and a button whose colours follow the bus
@@ -62,6 +66,10 @@ void fixLargeBlockThreshold()
 
 int main(int argc, char *argv[])
 {
+    // First, so that no line of the program, of Qt or of a library under it
+    // goes past the log's bound; the counts held back at the end are
+    // written as the process exits.
+    platform::installBoundedLog();
     fixLargeBlockThreshold();
     // Every path the program compares is absolute from here on.
     platform::makeRootAbsolute();
@@ -69,6 +77,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
     useFormFonts();
+    // A flood's count goes out within a second or so of its end, not only
+    // with the next message.
+    QTimer logCounts;
+    QObject::connect(&logCounts, &QTimer::timeout, &platform::reportDueLogCounts);
+    logCounts.start(kLogCountsMs);
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
     // Before anything else touches the program's folder: the remains of an
     // update cut short, and which program file is the one running.

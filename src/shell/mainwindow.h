@@ -137,6 +137,9 @@ public slots:
     // (message_kind in shell/screen_ids.h): error, information, YES/NO
     // question, restart notice, event-record deletion notice.
     void error_show(const QString &msg1, int msg_id);
+    // The same, `name` (the part of `msg1` that names a file) shortened in
+    // its middle where the whole text needs more lines than the box has.
+    void error_show(const QString &msg1, int msg_id, const QString &name);
 
 public:
     // Asks the YES/NO question `text` (ShellServices::ask): YES runs

@@ -40,7 +40,9 @@ const QRect kTextAboveLowOk(90, 48, 385, 112);
 
 } // namespace
 
-void MainWindow::error_show(const QString &msg1, int msg_id)
+void MainWindow::error_show(const QString &msg1, int msg_id) { error_show(msg1, msg_id, QString()); }
+
+void MainWindow::error_show(const QString &msg1, int msg_id, const QString &name)
 {
     platform::guarded([&] {
         addMessageBoxKeys();
@@ -112,8 +114,9 @@ void MainWindow::error_show(const QString &msg1, int msg_id)
         }
         // A long text (a failed import names its step and a file) wraps
         // onto the lines between the title and the buttons, at the width
-        // its kind gives it, a long file name included.
-        wrappedtext::setText(*ui->err_txt, msg1);
+        // its kind gives it, a long file name included; a name too long for
+        // them is shortened in its middle, what failed and why kept whole.
+        wrappedtext::setTextShortening(*ui->err_txt, msg1, name);
 
         navigation_.drop(KeypadKey::Enter);
         navigation_.key_press_count = 1;

@@ -24,6 +24,10 @@ public:
     virtual void grpbox_setvisible() = 0;
     // The message box with `text`; `kind` is a message_kind (shell/screen_ids.h).
     virtual void error_show(const QString &text, int kind) = 0;
+    // The same, `name` (a part of `text` that names a file) shortened in its
+    // middle where the whole text needs more lines than the box has; the
+    // rest of the text stands whole.
+    virtual void error_show(const QString &text, int kind, const QString &name) = 0;
     // The YES/NO question `text`; YES runs `onYes`, which shows what follows
     // in the box's place (its result, or the pad above the question); NO, or
     // a box that replaces the question, drops it. `question` (a

@@ -5,6 +5,10 @@
 
 void WindowServices::grpbox_setvisible() { window_.grpbox_setvisible(); }
 void WindowServices::error_show(const QString &text, int kind) { window_.error_show(text, kind); }
+void WindowServices::error_show(const QString &text, int kind, const QString &name)
+{
+    window_.error_show(text, kind, name);
+}
 void WindowServices::ask(int question, const QString &text, std::function<void()> onYes)
 {
     window_.ask(question, text, std::move(onYes));

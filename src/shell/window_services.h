@@ -11,6 +11,7 @@ public:
 
     void grpbox_setvisible() override;
     void error_show(const QString &text, int kind) override;
+    void error_show(const QString &text, int kind, const QString &name) override;
     void ask(int question, const QString &text, std::function<void()> onYes) override;
     void Key_Pressed_Function() override;
     void startKeys() override;

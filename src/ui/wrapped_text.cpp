@@ -59,7 +59,40 @@ int wrapWidth(const QLabel &label)
     return label.contentsRect().width() - 2 * label.margin() - qMax(0, label.indent());
 }
 
+// Where each whole character of `text` starts, and its end.
+QList<qsizetype> characterBounds(const QString &text)
+{
+    QList<qsizetype> bounds{0};
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary())
+        bounds << next;
+    return bounds;
+}
+
+// Whether `text`, with its break opportunities, stands on the lines the
+// wrapping label has room for, as the label lays it out.
+bool fitsTheLabel(const QLabel &label, const QString &text)
+{
+    const int width = wrapWidth(label);
+    const int height = label.contentsRect().height() - 2 * label.margin();
+    const QFontMetrics metrics = label.fontMetrics();
+    const QString broken = breakable(text, metrics, width);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, broken);
+    return needed.width() <= width && needed.height() <= height;
+}
+
 } // namespace
+
+QString shortenedInTheMiddle(const QString &name, int keep)
+{
+    const QList<qsizetype> bounds = characterBounds(name);
+    const int characters = int(bounds.size()) - 1;
+    if (keep >= characters)
+        return name;
+    const int first = (qMax(0, keep) + 1) / 2;
+    const int last = qMax(0, keep) - first;
+    return name.left(bounds[first]) + kEllipsis + name.mid(bounds[characters - last]);
+}
 
 QString breakable(const QString &text, const QFontMetrics &metrics, int room)
 {
@@ -80,6 +113,37 @@ void setText(QLabel &label, const QString &text)
     // The label's font as its style sheet sets it.
     label.ensurePolished();
     label.setText(breakable(text, label.fontMetrics(), wrapWidth(label)));
+}
+
+void setTextShortening(QLabel &label, const QString &text, const QString &name)
+{
+    const qsizetype at = name.isEmpty() ? -1 : text.indexOf(name);
+    if (!label.wordWrap() || at < 0) {
+        setText(label, text);
+        return;
+    }
+    label.ensurePolished();
+    const auto withName = [&](int keep) {
+        return text.left(at) + shortenedInTheMiddle(name, keep) + text.mid(at + name.size());
+    };
+    const int characters = int(characterBounds(name).size()) - 1;
+    if (fitsTheLabel(label, text)) {
+        setText(label, text);
+        return;
+    }
+    // The most characters of the name that leave the text fitting, found in
+    // halves: a shorter name takes no more lines. With none of it left, the
+    // rest of the text is the least the box can show.
+    int fitting = 0;
+    int tooMany = characters;
+    while (tooMany - fitting > 1) {
+        const int keep = (fitting + tooMany) / 2;
+        if (fitsTheLabel(label, withName(keep)))
+            fitting = keep;
+        else
+            tooMany = keep;
+    }
+    setText(label, withName(fitting));
 }
 
 QString plain(const QString &shown)

@@ -26,6 +26,22 @@ QString breakable(const QString &text, const QFontMetrics &metrics, int room);
 // at when it wraps, as it stands otherwise.
 void setText(QLabel &label, const QString &text);
 
+// Sets `text` as setText() does; where the wrapped text would need more
+// lines than the label has room for, `name` (the part of `text` that names
+// a file: a failed import's) is shortened in its middle, kEllipsis standing
+// for the characters left out, as few as make the text fit. The rest of the
+// text (what failed, and why) always stands whole. A name not in the text,
+// or a label that does not wrap, is set as setText() sets it.
+void setTextShortening(QLabel &label, const QString &text, const QString &name);
+
+// What stands for the characters a shortened name leaves out.
+inline constexpr QChar kEllipsis{0x2026};
+
+// `name` with `keep` of its characters (whole ones: a character of two
+// UTF-16 units or with its marks stays whole), the first half and the last,
+// kEllipsis between them; unchanged when it has no more than `keep`.
+QString shortenedInTheMiddle(const QString &name, int keep);
+
 // The text as it was given, without the break opportunities.
 QString plain(const QString &shown);
 

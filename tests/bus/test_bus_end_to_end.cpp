@@ -3,10 +3,12 @@
 // vehicle: the image fills with the scenario's values within a few cycles,
 // what the display sends reaches the vehicle, and a unit that stops sending
 // turns its texts to "????" once 10 s of emulated time have passed, not
-// before; the vehicle's diagnostic events reach the event ring, one message
-// a device and step, each once.
+// before; the parameter log writes the vehicle's values, its ICP node
+// number among them; the vehicle's diagnostic events reach the event ring,
+// one message a device and step, each once.
 
 #include "bus/bus_cycle_steps.h"
+#include "bus/locodata_update_thread.h"
 #include "bus/mvb_thread.h"
 #include "bus/shared_tables.h"
 #include "bus/shared_state.h"
@@ -19,6 +21,8 @@
 #include "support/scripted_vehicle.h"
 #include "support/state_resets.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +33,27 @@ const QString kStale = QStringLiteral("????");
 
 using busthreadwaits::run;
 using busthreadwaits::settle;
+
+// The last line of the newest parameter-log day file; empty when none.
+QByteArray lastParameterLogLine()
+{
+    const QDir folder(Loco_Details_Dir());
+    const QStringList days = folder.entryList({QStringLiteral("LOCO_DETAILS_*.txt")}, QDir::Files, QDir::Time);
+    if (days.isEmpty())
+        return {};
+    QFile day(folder.filePath(days.first()));
+    if (!day.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = day.readAll().split('\n');
+    return lines.size() >= 2 ? lines[lines.size() - 2] : QByteArray();
+}
+
+// Field `f` (0 to 18) of a parameter-log line: "$", four hexadecimal
+// digits a field, "#".
+quint16 parameterLogField(const QByteArray &line, int f)
+{
+    return quint16(line.mid(1 + 4 * f, 4).toUShort(nullptr, 16));
+}
 
 } // namespace
 
@@ -163,8 +188,18 @@ void TestBusEndToEnd::ddu1FollowsTheScenario()
     QCOMPARE(img.MVB_SET_SCREEN, 1);
     QCOMPARE(img.MVB_FAULT_SCREEN, 8);
     QCOMPARE(img.MVB_Soft_Ver_ICP1_String, QStringLiteral("160.05"));
-    QCOMPARE(img.MVB_ICP1_Node_String, QStringLiteral("1"));
-    QCOMPARE(img.MVB_ICP2_Node_String, QStringLiteral("2"));
+    const quint16 icp1Node = vehicle.portWords(1020)[0];
+    QCOMPARE(img.MVB_ICP1_Node_String, QString::number(icp1Node));
+    QCOMPARE(img.MVB_ICP2_Node_String, QString::number(vehicle.portWords(1520)[0]));
+
+    // The parameter log takes the vehicle's values: its line carries ICP1's
+    // node number, one a running vehicle sends (the log writes none while
+    // the number is that of no ICP).
+    locodata_update_thread parameterLog;
+    parameterLog.write_loco_data();
+    const QByteArray line = lastParameterLogLine();
+    QVERIFY2(line.startsWith('$') && line.endsWith('#'), line.constData());
+    QCOMPARE(parameterLogField(line, 12), icp1Node);
 
     // The speed follows the ramp; the VCU life signs count.
     QVERIFY(run(vehicle, 10000));
@@ -207,7 +242,7 @@ void TestBusEndToEnd::unitsStoppingTurnTheirTextsStale()
     // 10 s after the stop the ports are still fresh.
     QVERIFY(run(vehicle, 10000, 1000));
     ProcessImage img = snapshotImage();
-    QCOMPARE(img.MVB_ICP1_Node_String, QStringLiteral("1"));
+    QCOMPARE(img.MVB_ICP1_Node_String, QString::number(vehicle.portWords(1020)[0]));
     QCOMPARE(img.MVB_Speed_String, QStringLiteral("50"));
 
     // Past 10 s: ICP1's texts are stale, the speed comes from ICP2, and the
@@ -215,7 +250,7 @@ void TestBusEndToEnd::unitsStoppingTurnTheirTextsStale()
     QVERIFY(run(vehicle, 1000, 1000));
     img = snapshotImage();
     QCOMPARE(img.MVB_ICP1_Node_String, kStale);
-    QCOMPARE(img.MVB_ICP2_Node_String, QStringLiteral("2"));
+    QCOMPARE(img.MVB_ICP2_Node_String, QString::number(vehicle.portWords(1520)[0]));
     QCOMPARE(img.MVB_Speed_String, QStringLiteral("50"));
     QCOMPARE(img.MVB_FAULT_SCREEN, 8);
     QCOMPARE(img.MVB_Loco1_NO_String, QStringLiteral("30001"));

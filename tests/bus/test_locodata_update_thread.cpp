@@ -2,7 +2,7 @@
 // files and their clean-up, and a bounded stop. The clock is fixed and each
 // wake-up is driven directly with write_loco_data().
 #include "bus/locodata_update_thread.h"
-#include "bus/day_log_clock_sets.h"
+#include "bus/day_log_write_order.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
@@ -162,12 +162,13 @@ QString datesText(const QList<QDate> &dates)
     return days.join(", ");
 }
 
+// How the unit came to a wake-up of a clocks table: running on, or powered
+// up again (a new logger over the same folder) after a power cut (no stop:
+// the record as last saved) or a stop, or with its record cut to half its
+// length or gone.
+enum class PowerUp { None, Cut, Stopped, RecordCut, RecordLost };
 // One wake-up of a clocks table: the real moment, and what the unit's clock
 // says then.
-// How the unit came to the wake-up: running on, or powered up again (a new
-// logger over the same folder), its record of clock sets as it was, cut to
-// half its length, or gone.
-enum class PowerUp { None, RecordKept, RecordCut, RecordLost };
 struct ClockedWake {
     QDateTime real;
     QDateTime clock;
@@ -186,10 +187,29 @@ struct Schedule {
         next = PowerUp::None;
         return *this;
     }
-    // The unit is switched off after the last wake-up and on before the next.
-    Schedule &powerCycle(PowerUp record = PowerUp::RecordKept)
+    // `count` wake-ups `stepSecs` apart from `real`, the clock `offsetSecs`
+    // off.
+    Schedule &run(const QDateTime &real, int count, int stepSecs = 1, qint64 offsetSecs = 0)
     {
-        next = record;
+        for (int i = 0; i < count; ++i)
+            wrong(real.addSecs(qint64(i) * stepSecs), real.addSecs(qint64(i) * stepSecs + offsetSecs));
+        return *this;
+    }
+    // Days logged with the clock right, `count` lines from `start` each day,
+    // the unit switched off after them (or running on through the night).
+    Schedule &days(const QDate &first, const QDate &last, const QTime &start, int count,
+                   PowerUp night = PowerUp::Cut)
+    {
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            run(QDateTime(day, start), count);
+            powerCycle(night);
+        }
+        return *this;
+    }
+    // The unit is switched off after the last wake-up and on before the next.
+    Schedule &powerCycle(PowerUp how = PowerUp::Cut)
+    {
+        next = how;
         return *this;
     }
 };
@@ -579,10 +599,11 @@ private slots:
     // after each step. Whatever the clock did, a date change removes only
     // the logs of the fourth to the tenth day back by the clock's date:
     // today's and the three days' before it stay whatever else stands beside
-    // them, and so do those of the newest four dates named (the unit's newest
-    // logs after its clock was set back, or the files of a clock once ahead)
-    // and, after the clock was set, the date logged before and the three
-    // days before it.
+    // them; the files the run wrote to stay (a second of running a step:
+    // all within its last 72 hours); of the files from before the run, which
+    // the record does not know, those of the newest four dates named stay
+    // (the unit's newest logs after its clock was set back, or the files of
+    // a clock once ahead).
     void recentDayLogsSurviveEveryClock_data()
     {
         QTest::addColumn<QString>("before");    // day files before the run
@@ -608,7 +629,7 @@ private slots:
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
                            "2024-03-05 12:00:00 | 2024-03-02..2024-03-10",
                            "2024-03-06 08:00:00 | 2024-03-03..2024-03-10",
-                           "2024-03-11 12:00:00 | 2024-03-03..2024-03-11"};
+                           "2024-03-11 12:00:00 | 2024-03-05..2024-03-06, 2024-03-08..2024-03-11"};
         QTest::newRow("set back a year")
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
@@ -629,11 +650,11 @@ private slots:
                            "2025-12-11 07:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-11",
                            "2025-12-12 06:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-12",
                            "2025-12-13 05:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-13",
-                           "2024-12-13 20:00:00 | 2024-12-06..2024-12-09, 2024-12-13, 2025-12-10..2025-12-13",
-                           "2024-12-14 08:00:00 | 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
-                           "2024-12-15 07:00:00 | 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
-                           "2024-12-16 06:00:00 | 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
-                           "2024-12-17 05:00:00 | 2024-12-14..2024-12-17, 2025-12-10..2025-12-13"};
+                           "2024-12-13 20:00:00 | 2024-12-09, 2024-12-13, 2025-12-10..2025-12-13",
+                           "2024-12-14 08:00:00 | 2024-12-09, 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
+                           "2024-12-15 07:00:00 | 2024-12-09, 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
+                           "2024-12-16 06:00:00 | 2024-12-09, 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
+                           "2024-12-17 05:00:00 | 2024-12-09, 2024-12-13..2024-12-17, 2025-12-10..2025-12-13"};
         QTest::newRow("files of four days a year ahead")
             << "2024-12-01..2024-12-13, 2025-12-10..2025-12-13"
             << QStringList{"2024-12-13 23:59:59 | 2024-12-01..2024-12-13, 2025-12-10..2025-12-13",
@@ -647,8 +668,8 @@ private slots:
             << QStringList{"2024-12-13 12:00:00 | 2024-12-01..2024-12-13",
                            "2025-12-13 12:00:01 | 2024-12-01..2024-12-13, 2025-12-13",
                            "2024-12-13 12:00:02 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-13, 2025-12-13",
-                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-14, 2025-12-13",
-                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-15, 2025-12-13"};
+                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-11..2024-12-14, 2025-12-13",
+                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-12..2024-12-15, 2025-12-13"};
         QTest::newRow("no clock set")
             << "2017-12-01, 2024-03-01..2024-03-10"
             << QStringList{"unset | 2017-12-01, 2024-03-01..2024-03-10",
@@ -663,7 +684,10 @@ private slots:
         for (const QDate &day : datesOf(before))
             QVERIFY(touch(dayFile(day)));
         locodata_update_thread logger;
+        qint64 steady = 0;
         for (const QString &step : steps) {
+            // One wake-up after the other: a second of running a step.
+            platform::setFixedSteadyMs(steady += 1000);
             const QStringList parts = step.split('|');
             QCOMPARE(parts.size(), 2);
             const QDateTime clock = clockOf(parts[0].trimmed());
@@ -677,267 +701,123 @@ private slots:
         }
     }
 
-    // Clocks as a unit meets them drive one run of the logger over real day
-    // files of 100 lines each; every line carries the real day it was
-    // written on, whatever day file the clock sends it to. After each
-    // wake-up the lines of the real day and of the three days before it are
-    // all there and the day files stay within their share; at the end, the
-    // real days whose lines all stay.
-    // A date change removes the files of the fourth to the tenth day before
-    // the new date; when the clock did not come past midnight (it was set,
-    // or a vehicle clock is wrong), the date logged before the move and the
-    // three days before that stay too, until four midnights have passed. A
-    // clock that flips at every line never comes past midnight: its sets
-    // age out only by the bound of sixteen. Older files stay until the
-    // space bound needs their room.
-    void realDaysLogsStayWhateverTheClock_data()
-    {
-        QTest::addColumn<QString>("before");           // real day files before the run
-        QTest::addColumn<qint64>("fileSystem");        // bytes; the share is 5 %
-        QTest::addColumn<QList<ClockedWake>>("wakes"); // one line each
-        QTest::addColumn<QString>("whole");            // real days whose lines all stay at the end
-        QTest::addColumn<QString>("partly");           // real days some of whose lines stay
-
-        // A share of 200,000 bytes: every row's files fit.
-        const qint64 roomy = 4000000;
-        QTest::newRow("10 to 11 March 2024")
-            << "2024-03-01..2024-03-10" << roomy
-            << Schedule().right(moment("2024-03-10 23:59:59")).right(moment("2024-03-11 00:00:01")).wakes
-            << "2024-03-08..2024-03-11" << "";
-
-        // A cab 2 display sets its clock from the vehicle's time: a vehicle
-        // clock a year ahead on every other line, morning and evening.
-        Schedule cab2;
-        for (QDate day(2024, 12, 11); day <= QDate(2024, 12, 17); day = day.addDays(1))
-            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(8, 0, 2), QTime(8, 0, 3),
-                                      QTime(20, 0, 0), QTime(20, 0, 1)}) {
-                const QDateTime real(day, time);
-                if (time.second() % 2 == 0)
-                    cab2.right(real);
-                else
-                    cab2.wrong(real, real.addYears(1));
-            }
-        QTest::newRow("a vehicle clock a year ahead on every other line for a week")
-            << "2024-12-01..2024-12-10" << roomy << cab2.wakes << "2024-12-08..2024-12-17" << "";
-
-        Schedule behind;
-        for (QDate day(2025, 12, 10); day <= QDate(2025, 12, 16); day = day.addDays(1))
-            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(20, 0, 0)})
-                behind.wrong(QDateTime(day, time), QDateTime(day, time).addYears(-1));
-        behind.right(moment("2025-12-17 08:00:00")).right(moment("2025-12-17 08:00:01"));
-        behind.right(moment("2025-12-18 08:00:00"));
-        QTest::newRow("a year behind for a week, then put right")
-            << "2025-12-01..2025-12-09" << roomy << behind.wakes << "2025-12-01..2025-12-09, 2025-12-13..2025-12-18"
-            << "";
-
-        // A year mistyped on the date page and put right a second later, on
-        // four days running.
-        Schedule slips;
-        for (QDate day(2024, 12, 10); day <= QDate(2024, 12, 13); day = day.addDays(1)) {
-            slips.right(QDateTime(day, QTime(8, 0))).right(QDateTime(day, QTime(12, 0, 0)));
-            slips.wrong(QDateTime(day, QTime(12, 0, 1)), QDateTime(day, QTime(12, 0, 1)).addYears(1));
-            slips.right(QDateTime(day, QTime(12, 0, 2))).right(QDateTime(day, QTime(20, 0)));
-        }
-        QTest::newRow("a one-second slip a year ahead, four times")
-            << "2024-12-01..2024-12-09" << roomy << slips.wakes << "2024-12-07..2024-12-13" << "";
-
-        QTest::newRow("set five days ahead, then put right")
-            << "2024-03-01..2024-03-09" << roomy
-            << Schedule()
-                   .right(moment("2024-03-10 08:00:00"))
-                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-15 10:00:00"))
-                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-15 10:00:01"))
-                   .right(moment("2024-03-10 10:05:00"))
-                   .right(moment("2024-03-10 20:00:00"))
-                   .right(moment("2024-03-11 08:00:00"))
-                   .wakes
-            << "2024-03-07..2024-03-11" << "";
-        QTest::newRow("set five days ahead over midnight, then put right")
-            << "2024-03-01..2024-03-09" << roomy
-            << Schedule()
-                   .right(moment("2024-03-10 08:00:00"))
-                   .wrong(moment("2024-03-10 20:00:00"), moment("2024-03-15 20:00:00"))
-                   .wrong(moment("2024-03-11 00:00:01"), moment("2024-03-16 00:00:01"))
-                   .right(moment("2024-03-11 08:00:00"))
-                   .right(moment("2024-03-12 08:00:00"))
-                   .wakes
-            << "2024-03-07..2024-03-12" << "";
-        QTest::newRow("set a week back, then put right")
-            << "2024-03-01..2024-03-09" << roomy
-            << Schedule()
-                   .right(moment("2024-03-10 08:00:00"))
-                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-03 10:00:00"))
-                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-03 10:00:01"))
-                   .right(moment("2024-03-10 10:05:00"))
-                   .right(moment("2024-03-10 20:00:00"))
-                   .right(moment("2024-03-11 08:00:00"))
-                   .right(moment("2024-03-12 08:00:00"))
-                   .wakes
-            << "2024-03-01..2024-03-03, 2024-03-07..2024-03-12" << "";
-
-        // Fourteen days logged, then the unit off for 20 days. The share
-        // (85,000 bytes) holds ten of the old files: at the start the four
-        // oldest go; the date changes remove none of the rest.
-        QTest::newRow("a unit off for 20 days")
-            << "2024-02-01..2024-02-14" << qint64(1700000)
-            << Schedule()
-                   .right(moment("2024-03-06 08:00:00"))
-                   .right(moment("2024-03-06 20:00:00"))
-                   .right(moment("2024-03-07 08:00:00"))
-                   .right(moment("2024-03-08 08:00:00"))
-                   .wakes
-            << "2024-02-05..2024-02-14, 2024-03-06..2024-03-08" << "";
-    }
-    void realDaysLogsStayWhateverTheClock()
-    {
-        QFETCH(QString, before);
-        QFETCH(qint64, fileSystem);
-        QFETCH(QList<ClockedWake>, wakes);
-        QFETCH(QString, whole);
-        QFETCH(QString, partly);
-        constexpr int kLinesADay = 100;
-        QMap<QDate, int> written;
-        for (const QDate &day : datesOf(before)) {
-            QVERIFY(writeMarkedDayFile(day, kLinesADay));
-            written[day] = kLinesADay;
-        }
-        const FileSystemOfBytes size(fileSystem);
-        const qint64 share = fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
-        locodata_update_thread logger;
-        for (const ClockedWake &wake : wakes) {
-            const QString step = wake.real.toString(Qt::ISODate) + " clock " + wake.clock.toString(Qt::ISODate);
-            busImage().Loco_parameter.word[0] = realDayMark(wake.real.date());
-            publishImage();
-            platform::setFixedNow(wake.clock);
-            const qsizetype linesBefore = lines(dayFile(wake.clock.date())).size();
-            logger.write_loco_data();
-            QVERIFY2(lines(dayFile(wake.clock.date())).size() == linesBefore + 1, qPrintable(step));
-            ++written[wake.real.date()];
-
-            const QMap<QDate, int> left = linesByRealDay();
-            for (QDate day = wake.real.date().addDays(1 - locodata_update_thread::kKeptDays);
-                 day <= wake.real.date(); day = day.addDays(1))
-                QVERIFY2(left.value(day) == written.value(day),
-                         qPrintable(step + ": lines of " + day.toString(Qt::ISODate)
-                                    + " lost; day files left: " + datesText(dayFileDates())));
-            QVERIFY2(dayFilesBytes() <= share, qPrintable(step + QString(": %1 bytes").arg(dayFilesBytes())));
-        }
-        const QMap<QDate, int> left = linesByRealDay();
-        QList<QDate> wholeDays;
-        QList<QDate> partDays;
-        for (auto day = written.cbegin(); day != written.cend(); ++day) {
-            if (left.value(day.key()) == day.value())
-                wholeDays << day.key();
-            else if (left.value(day.key()) > 0)
-                partDays << day.key();
-        }
-        const QString got = "whole: " + datesText(wholeDays) + "; partly: " + datesText(partDays)
-            + "; day files: " + datesText(dayFileDates());
-        QVERIFY2(wholeDays == datesOf(whole), qPrintable(got));
-        QVERIFY2(partDays == datesOf(partly), qPrintable(got));
-    }
-
-    // A move of the date is a day passing only when the clock came past
-    // midnight: one day forward to an earlier time of day than the line
-    // before. Any other move is a clock set.
-    void aDayPassesOnlyPastMidnight_data()
-    {
-        QTest::addColumn<QDateTime>("last");
-        QTest::addColumn<QDateTime>("next");
-        QTest::addColumn<int>("move");
-        const int none = int(DayLogClockSets::Move::None);
-        const int midnight = int(DayLogClockSets::Move::Midnight);
-        const int set = int(DayLogClockSets::Move::Set);
-        QTest::newRow("the next second") << moment("2026-12-14 10:00:00") << moment("2026-12-14 10:00:01") << none;
-        QTest::newRow("back within the day") << moment("2026-12-14 10:00:00") << moment("2026-12-14 08:00:00")
-                                             << none;
-        QTest::newRow("past midnight") << moment("2026-12-14 23:59:59") << moment("2026-12-15 00:00:01")
-                                       << midnight;
-        QTest::newRow("over a night off") << moment("2026-12-14 20:00:00") << moment("2026-12-15 08:00:00")
-                                          << midnight;
-        QTest::newRow("past the year's end") << moment("2026-12-31 23:59:59") << moment("2027-01-01 00:00:01")
-                                             << midnight;
-        QTest::newRow("one day forward, later in the day")
-            << moment("2026-12-14 10:00:00") << moment("2026-12-15 10:05:00") << set;
-        QTest::newRow("one day forward, the same time of day")
-            << moment("2026-12-14 10:00:00") << moment("2026-12-15 10:00:00") << set;
-        QTest::newRow("two days forward") << moment("2026-12-14 20:00:00") << moment("2026-12-16 08:00:00") << set;
-        QTest::newRow("a day back") << moment("2026-12-14 00:00:01") << moment("2026-12-13 23:59:59") << set;
-        QTest::newRow("a year ahead") << moment("2026-12-14 10:00:00") << moment("2027-12-14 09:00:00") << set;
-    }
-    void aDayPassesOnlyPastMidnight()
-    {
-        QFETCH(QDateTime, last);
-        QFETCH(QDateTime, next);
-        QFETCH(int, move);
-        QCOMPARE(int(DayLogClockSets::moveBetween(last.date(), last.time(), next.date(), next.time())), move);
-    }
-
-    // The record of clock sets is read whole or not at all: anything but
-    // exactly its form is no record, and what is read is written back the
-    // same.
-    void aClockSetRecordIsReadWholeOrNotAtAll_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("read");
-        const QByteArray header = "day-log clock sets 1\n";
-        const QByteArray last = "last 2026-12-14 20:00:00\n";
-        QByteArray sixteen;
-        for (int day = 1; day <= 16; ++day)
-            sixteen += "set 2026-11-" + QByteArray::number(day).rightJustified(2, '0') + " 3\n";
-        QTest::newRow("sets") << header + last + "set 2026-12-14 0\nset 2025-12-20 3\n" << true;
-        QTest::newRow("no set") << header + last << true;
-        QTest::newRow("nothing yet") << header << true;
-        QTest::newRow("sixteen sets") << header + last + sixteen << true;
-        QTest::newRow("seventeen sets") << header + last + sixteen + "set 2026-12-01 0\n" << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("another form") << "day-log clock sets 2\n" + last << false;
-        QTest::newRow("cut in a line") << header + last + "set 2026-12-1" << false;
-        QTest::newRow("no last line feed") << header + last + "set 2026-12-14 0" << false;
-        QTest::newRow("a date that is none") << header + last + "set 2026-02-30 0\n" << false;
-        QTest::newRow("a date spelled otherwise") << header + last + "set 2026-2-3 0\n" << false;
-        QTest::newRow("a time that is none") << header + "last 2026-12-14 24:00:00\n" << false;
-        QTest::newRow("four midnights passed") << header + last + "set 2026-12-14 4\n" << false;
-        QTest::newRow("a count of two digits") << header + last + "set 2026-12-14 00\n" << false;
-        QTest::newRow("a carriage return") << header + last + "set 2026-12-14 0\r\n" << false;
-        QTest::newRow("an empty line") << header + last + "\nset 2026-12-14 0\n" << false;
-        QTest::newRow("the last line after a set") << header + "set 2026-12-14 0\n" + last << false;
-        QTest::newRow("over 1 KiB") << header + last + QByteArray(1024, ' ') + "\n" << false;
-    }
-    void aClockSetRecordIsReadWholeOrNotAtAll()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, read);
-        const std::optional<DayLogClockSets> record = DayLogClockSets::fromBytes(bytes);
-        QCOMPARE(record.has_value(), read);
-        if (record)
-            QCOMPARE(record->toBytes(), bytes);
-    }
-
     // Clocks as a unit meets them drive the logger over real day files,
     // through power cycles (a new logger over the same folder), one line a
-    // wake-up; every line carries the real day it was written on, whatever
+    // wake-up; the steady clock runs with the real time while the unit is
+    // on, and every line carries the real day it was written on, whatever
     // day file the clock sends it to. After every wake-up no line of the
-    // last four days the unit really ran is gone: a move of the date that is
-    // not the clock coming past midnight is a clock set, and the days logged
-    // before it stay until four midnights have passed after it, through
-    // further sets and across power cycles. At the end, the day files left.
-    void daysTheUnitRanStayThroughClockSetsAndPowerCycles_data()
+    // last four days the unit really ran is gone: the clean-ups go by the
+    // order in which the unit wrote its files, which no clock moves. At the
+    // end, the day files left.
+    void daysTheUnitRanStayWhateverTheClock_data()
     {
-        QTest::addColumn<QString>("before");           // real day files before the first wake-up
+        QTest::addColumn<QString>("before");           // day files before the first wake-up, unknown to the record
         QTest::addColumn<int>("linesADay");            // lines in each of them
         QTest::addColumn<qint64>("fileSystem");        // bytes; the share is 5 %
         QTest::addColumn<QList<ClockedWake>>("wakes"); // one line each
         QTest::addColumn<QString>("left");             // the day files at the end
         const qint64 roomy = 4000000;
+        const qint64 hour = 3600;
+        const qint64 day = 24 * hour;
 
+        // A clock set one day ahead to an hour earlier, for ten minutes, in
+        // a run through four midnights: no midnight, whatever the two
+        // readings look like.
+        Schedule dayAhead;
+        for (QDate d(2026, 12, 10); d <= QDate(2026, 12, 13); d = d.addDays(1))
+            dayAhead.run(QDateTime(d, QTime(8, 0)), 10).run(QDateTime(d, QTime(23, 59, 50)), 10);
+        dayAhead.run(moment("2026-12-14 08:00:00"), 10)
+            .run(moment("2026-12-14 09:59:50"), 10)
+            .run(moment("2026-12-14 10:00:00"), 20, 30, day - hour)
+            .run(moment("2026-12-14 10:10:00"), 10)
+            .powerCycle()
+            .days({2026, 12, 15}, {2026, 12, 16}, QTime(8, 0), 10);
+        QTest::newRow("a day ahead to an earlier hour for ten minutes")
+            << "2026-12-01..2026-12-09" << 20 << roomy << dayAhead.wakes << "2026-12-11..2026-12-16";
+
+        // Five days ahead, then four sets a minute apart, each a day ahead
+        // to an hour earlier; put right.
+        Schedule fiveSets;
+        fiveSets.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20).run(moment("2026-12-14 08:00:00"), 20);
+        for (int set = 0; set < 5; ++set)
+            fiveSets.run(moment("2026-12-14 10:00:00").addSecs(set * 60), 20, 3, (5 + set) * day - set * hour);
+        fiveSets.run(moment("2026-12-14 10:06:00"), 20).powerCycle().days({2026, 12, 15}, {2026, 12, 16}, QTime(8, 0), 10);
+        QTest::newRow("five days ahead, then four sets a day ahead a minute apart")
+            << "" << 0 << roomy << fiveSets.wakes << "2026-12-10..2026-12-16, 2026-12-19..2026-12-23";
+
+        // The clock set to just before midnight and past it, five times in
+        // two minutes, then put right.
+        Schedule hops;
+        hops.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20);
+        for (int hop = 0; hop < 5; ++hop) {
+            const QDateTime real = moment("2026-12-14 10:00:00").addSecs(hop * 24);
+            const QDateTime clock = moment("2026-12-14 23:59:50").addDays(hop);
+            for (int second = 0; second < 20; second += 2)
+                hops.wrong(real.addSecs(second), clock.addSecs(second));
+        }
+        hops.run(moment("2026-12-14 10:02:00"), 10).powerCycle().days({2026, 12, 15}, {2026, 12, 16}, QTime(8, 0), 10);
+        QTest::newRow("five hops across midnight within two minutes")
+            << "" << 0 << roomy << hops.wakes << "2026-12-10..2026-12-19";
+
+        // A vehicle clock a year behind, the unit switched off every night
+        // and switched on an hour later each day than the day before; put
+        // right. The share holds four of its days and a little more.
+        Schedule behindLater;
+        for (int d = 0; d < 7; ++d) {
+            const QDateTime real = QDateTime(QDate(2026, 12, 10).addDays(d), QTime(8 + d, 0));
+            behindLater.run(real, 50, 1, real.secsTo(real.addYears(-1))).powerCycle();
+        }
+        behindLater.run(moment("2026-12-17 16:00:00"), 50).powerCycle().run(moment("2026-12-18 17:00:00"), 50);
+        QTest::newRow("a restart later each day, after days logged a year behind")
+            << "2025-11-20..2025-11-29" << 50 << qint64(360000) << behindLater.wakes
+            << "2025-12-14..2025-12-16, 2026-12-17..2026-12-18";
+
+        // The clock set to another date every five minutes for eight hours,
+        // a line or two each time; put right. The share holds four days.
+        Schedule everyFive;
+        everyFive.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 40, PowerUp::Cut);
+        for (int set = 0; set < 96; ++set) {
+            const QDateTime real = moment("2026-12-14 08:00:00").addSecs(set * 300);
+            everyFive.run(real, 2, 1, (set % 2 ? 1 : -1) * (set + 1) * day);
+        }
+        everyFive.run(moment("2026-12-14 16:00:00"), 10).powerCycle().days({2026, 12, 15}, {2026, 12, 15}, QTime(8, 0), 40);
+        // Left: the files of the sets and of the days logged; of the older
+        // files the record does not know, those no set wrote to went first.
+        QList<QDate> everyFiveLeft = datesOf("2026-12-10..2026-12-16");
+        for (int set = 0; set < 96; ++set)
+            everyFiveLeft << QDate(2026, 12, 14).addDays((set % 2 ? 1 : -1) * (set + 1));
+        std::sort(everyFiveLeft.begin(), everyFiveLeft.end());
+        everyFiveLeft.erase(std::unique(everyFiveLeft.begin(), everyFiveLeft.end()), everyFiveLeft.end());
+        QTest::newRow("a set every five minutes for eight hours")
+            << "2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes << datesText(everyFiveLeft);
+
+        // Set a week back for twenty seconds, then a power cut: the record
+        // as last saved does not hold those lines; the next run finds them
+        // by the file's size.
+        Schedule cutAfterASet;
+        cutAfterASet.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20)
+            .run(moment("2026-12-14 19:58:00"), 100)
+            .run(moment("2026-12-14 19:59:40"), 20, 1, -7 * day)
+            .powerCycle()
+            .run(moment("2026-12-15 23:59:59"), 1)
+            .run(moment("2026-12-16 00:00:01"), 1);
+        QTest::newRow("a week back for twenty seconds before a power cut")
+            << "2026-12-01..2026-12-09" << 20 << roomy << cutAfterASet.wakes
+            << "2026-12-04..2026-12-05, 2026-12-07, 2026-12-10..2026-12-16";
+
+        // Ordinary days, the unit stopped every night.
+        QTest::newRow("ordinary days, stopped every night")
+            << "2026-12-01..2026-12-09" << 20 << roomy
+            << Schedule().days({2026, 12, 10}, {2026, 12, 16}, QTime(8, 0), 20, PowerUp::Stopped).wakes << "2026-12-01..2026-12-16";
+
+        // Clocks of the rules before the record.
         // Ordinary days from a first start (no record): running through
         // three nights, then switched off every night.
         Schedule ordinary;
-        for (QDate day(2026, 12, 11); day <= QDate(2026, 12, 17); day = day.addDays(1)) {
-            ordinary.right(QDateTime(day, QTime(8, 0, 0))).right(QDateTime(day, QTime(8, 0, 1)));
-            ordinary.right(QDateTime(day, QTime(20, 0, 0)));
-            if (day >= QDate(2026, 12, 14))
+        for (QDate d(2026, 12, 11); d <= QDate(2026, 12, 17); d = d.addDays(1)) {
+            ordinary.right(QDateTime(d, QTime(8, 0, 0))).right(QDateTime(d, QTime(8, 0, 1)));
+            ordinary.right(QDateTime(d, QTime(20, 0, 0)));
+            if (d >= QDate(2026, 12, 14))
                 ordinary.powerCycle();
         }
         QTest::newRow("a first start, then ordinary days") << "2026-12-01..2026-12-10" << 100 << roomy
@@ -946,27 +826,28 @@ private slots:
         // The clock set one day forward at 10:00 and again every five
         // minutes, ten times, then put right; the days that follow.
         Schedule forward;
-        forward.right(moment("2026-12-14 08:00:00")).right(moment("2026-12-14 09:59:59"));
+        forward.days({2026, 12, 4}, {2026, 12, 13}, QTime(8, 0), 100).right(moment("2026-12-14 08:00:00")).right(moment("2026-12-14 09:59:59"));
         for (int set = 0; set < 10; ++set) {
             const QDateTime real = moment("2026-12-14 10:00:00").addSecs(set * 300);
             forward.wrong(real, real.addDays(set + 1)).wrong(real.addSecs(1), real.addDays(set + 1).addSecs(1));
         }
         forward.right(moment("2026-12-14 11:00:00")).right(moment("2026-12-14 20:00:00"));
-        for (QDate day(2026, 12, 15); day <= QDate(2026, 12, 19); day = day.addDays(1))
-            forward.right(QDateTime(day, QTime(8, 0))).right(QDateTime(day, QTime(20, 0)));
+        for (QDate d(2026, 12, 15); d <= QDate(2026, 12, 19); d = d.addDays(1))
+            forward.right(QDateTime(d, QTime(8, 0))).right(QDateTime(d, QTime(20, 0)));
         QTest::newRow("one day forward every five minutes, ten times")
-            << "2026-12-04..2026-12-13" << 100 << roomy << forward.wakes << "2026-12-16..2026-12-24";
+            << "" << 0 << roomy << forward.wakes << "2026-12-04..2026-12-06, 2026-12-16..2026-12-24";
 
         // A clock that moves between three dates at every wake-up: the real
         // one, a week back and three days ahead, for four days.
         Schedule three;
+        three.days({2026, 12, 7}, {2026, 12, 13}, QTime(8, 0), 100);
         int turn = 0;
-        for (QDate day(2026, 12, 14); day <= QDate(2026, 12, 17); day = day.addDays(1))
-            for (int hour = 8; hour <= 20; ++hour, ++turn) {
-                const QDateTime real(day, QTime(hour, 0));
-                three.wrong(real, real.addDays(QList<int>{0, -7, 3}[turn % 3]));
+        for (QDate d(2026, 12, 14); d <= QDate(2026, 12, 17); d = d.addDays(1))
+            for (int h = 8; h <= 20; ++h, ++turn) {
+                const QDateTime real(d, QTime(h, 0));
+                three.wrong(real, real.addDays(QList<int>{0, -7, 3}[turn % 3])).powerCycle(h == 20 ? PowerUp::Cut : PowerUp::None);
             }
-        QTest::newRow("a clock between three dates") << "2026-12-07..2026-12-13" << 100 << roomy << three.wakes << "2026-12-07..2026-12-20";
+        QTest::newRow("a clock between three dates") << "" << 0 << roomy << three.wakes << "2026-12-07..2026-12-20";
 
         // Set a week back and put right, then switched off; the next morning
         // it runs on past midnight.
@@ -984,45 +865,49 @@ private slots:
             .right(moment("2026-12-14 08:00:00"))
             .right(moment("2026-12-15 08:00:00"));
         QTest::newRow("a week back, put right, a power cycle")
-            << "2026-12-01..2026-12-09" << 100 << roomy << weekBack.wakes
-            << "2026-12-01..2026-12-03, 2026-12-07..2026-12-15";
+            << "2026-12-01..2026-12-09" << 100 << roomy << weekBack.wakes << "2026-12-03, 2026-12-12..2026-12-15";
 
         // Two clock sets in one run: five days ahead, running on for two
         // days, then set to the 21st; put right two days later.
         Schedule twoSets;
-        twoSets.right(moment("2026-12-11 08:00:00"))
+        twoSets.days({2026, 12, 4}, {2026, 12, 10}, QTime(8, 0), 100).right(moment("2026-12-11 08:00:00"))
             .wrong(moment("2026-12-11 10:00:00"), moment("2026-12-16 10:00:00"))
             .wrong(moment("2026-12-11 20:00:00"), moment("2026-12-16 20:00:00"))
+            .powerCycle()
             .wrong(moment("2026-12-12 08:00:00"), moment("2026-12-17 08:00:00"))
+            .powerCycle()
             .wrong(moment("2026-12-13 08:00:00"), moment("2026-12-18 08:00:00"))
             .wrong(moment("2026-12-13 10:00:00"), moment("2026-12-21 10:00:00"))
             .wrong(moment("2026-12-13 20:00:00"), moment("2026-12-21 20:00:00"))
+            .powerCycle()
             .wrong(moment("2026-12-14 08:00:00"), moment("2026-12-22 08:00:00"))
+            .powerCycle()
             .wrong(moment("2026-12-15 08:00:00"), moment("2026-12-23 08:00:00"))
             .right(moment("2026-12-15 10:00:00"))
+            .powerCycle()
             .right(moment("2026-12-16 08:00:00"))
+            .powerCycle()
             .right(moment("2026-12-17 08:00:00"));
-        QTest::newRow("two clock sets in one run") << "2026-12-04..2026-12-10" << 100 << roomy << twoSets.wakes
-            << "2026-12-04, 2026-12-08..2026-12-11, 2026-12-15..2026-12-18, 2026-12-21..2026-12-23";
+        QTest::newRow("two clock sets in one run") << "" << 0 << roomy << twoSets.wakes << "2026-12-04..2026-12-11, 2026-12-15..2026-12-18, 2026-12-21..2026-12-23";
 
         // A vehicle clock a year behind for a week, the unit switched off
-        // every night, put right across a power cycle; the day files take
-        // about three and a half days' share.
+        // every night, put right across a power cycle; the share holds four
+        // of its days beside the three files named newest, which the record
+        // does not know.
         Schedule behind;
-        for (QDate day(2026, 12, 14); day <= QDate(2026, 12, 21); day = day.addDays(1)) {
+        for (QDate d(2026, 12, 14); d <= QDate(2026, 12, 21); d = d.addDays(1)) {
             for (int second = 0; second < 50; ++second) {
-                const QDateTime real(day, QTime(8, 0, second));
-                behind.wrong(real, day.day() < 21 ? real.addYears(-1) : real);
+                const QDateTime real(d, QTime(8, 0, second));
+                behind.wrong(real, d.day() < 21 ? real.addYears(-1) : real);
             }
             behind.powerCycle();
         }
         QTest::newRow("a year behind for a week, switched off every night")
-            << "2026-12-10..2026-12-13" << 50 << qint64(276500) << behind.wakes
-            << "2025-12-17..2025-12-20, 2026-12-11..2026-12-13, 2026-12-21";
+            << "2026-12-10..2026-12-13" << 50 << qint64(340000) << behind.wakes << "2025-12-17..2025-12-20, 2026-12-21";
 
         // The record damaged or lost over a power cycle: the run starts as
-        // at a first start, and a clock set after it (a week back) is
-        // recorded afresh and kept across the next power cycle.
+        // at a first start, and a clock set after it (a week back) is kept
+        // across the next power cycle.
         for (const PowerUp damage : {PowerUp::RecordCut, PowerUp::RecordLost}) {
             Schedule damaged;
             damaged.right(moment("2026-12-10 08:00:00"))
@@ -1038,11 +923,103 @@ private slots:
                 .right(moment("2026-12-13 08:00:00"))
                 .right(moment("2026-12-14 08:00:00"));
             QTest::newRow(damage == PowerUp::RecordCut ? "the record cut in half" : "the record lost")
-                << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes
-                << "2026-12-01..2026-12-04, 2026-12-08..2026-12-14";
+                << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes << "2026-12-04, 2026-12-11..2026-12-14";
         }
+
+        QTest::newRow("10 to 11 March 2024")
+            << "2024-03-01..2024-03-10" << 100 << roomy
+            << Schedule().right(moment("2024-03-10 23:59:59")).right(moment("2024-03-11 00:00:01")).wakes
+            << "2024-03-08..2024-03-11";
+
+        // A cab 2 display sets its clock from the vehicle's time: a vehicle
+        // clock a year ahead on every other line, morning and evening.
+        Schedule cab2;
+        cab2.days({2024, 12, 1}, {2024, 12, 10}, QTime(8, 0), 100);
+        for (QDate d(2024, 12, 11); d <= QDate(2024, 12, 17); d = d.addDays(1))
+            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(8, 0, 2), QTime(8, 0, 3),
+                                      QTime(20, 0, 0), QTime(20, 0, 1)}) {
+                const QDateTime real(d, time);
+                if (time.second() % 2 == 0)
+                    cab2.right(real);
+                else
+                    cab2.wrong(real, real.addYears(1));
+            }
+        QTest::newRow("a vehicle clock a year ahead on every other line for a week")
+            << "" << 0 << roomy << cab2.wakes << "2024-12-01..2024-12-03, 2024-12-14..2024-12-17, 2025-12-14..2025-12-17";
+
+        Schedule yearBehind;
+        yearBehind.days({2025, 12, 1}, {2025, 12, 9}, QTime(8, 0), 100);
+        for (QDate d(2025, 12, 10); d <= QDate(2025, 12, 16); d = d.addDays(1))
+            for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 1), QTime(20, 0, 0)})
+                yearBehind.wrong(QDateTime(d, time), QDateTime(d, time).addYears(-1));
+        yearBehind.right(moment("2025-12-17 08:00:00")).right(moment("2025-12-17 08:00:01"));
+        yearBehind.right(moment("2025-12-18 08:00:00"));
+        QTest::newRow("a year behind for a week, then put right")
+            << "" << 0 << roomy << yearBehind.wakes << "2024-12-13..2024-12-16, 2025-12-01..2025-12-06, 2025-12-17..2025-12-18";
+
+        // A year mistyped on the date page and put right a second later, on
+        // four days running.
+        Schedule slips;
+        slips.days({2024, 12, 1}, {2024, 12, 9}, QTime(8, 0), 100);
+        for (QDate d(2024, 12, 10); d <= QDate(2024, 12, 13); d = d.addDays(1)) {
+            slips.right(QDateTime(d, QTime(8, 0))).right(QDateTime(d, QTime(12, 0, 0)));
+            slips.wrong(QDateTime(d, QTime(12, 0, 1)), QDateTime(d, QTime(12, 0, 1)).addYears(1));
+            slips.right(QDateTime(d, QTime(12, 0, 2))).right(QDateTime(d, QTime(20, 0)));
+        }
+        QTest::newRow("a one-second slip a year ahead, four times")
+            << "" << 0 << roomy << slips.wakes << "2024-12-01..2024-12-02, 2024-12-10..2024-12-13, 2025-12-10..2025-12-13";
+
+        QTest::newRow("set five days ahead, then put right")
+            << "" << 0 << roomy
+            << Schedule()
+                   .days({2024, 3, 1}, {2024, 3, 9}, QTime(8, 0), 100)
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-15 10:00:00"))
+                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-15 10:00:01"))
+                   .right(moment("2024-03-10 10:05:00"))
+                   .right(moment("2024-03-10 20:00:00"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .wakes
+            << "2024-03-01..2024-03-11, 2024-03-15";
+        QTest::newRow("set five days ahead over midnight, then put right")
+            << "" << 0 << roomy
+            << Schedule()
+                   .days({2024, 3, 1}, {2024, 3, 9}, QTime(8, 0), 100)
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 20:00:00"), moment("2024-03-15 20:00:00"))
+                   .wrong(moment("2024-03-11 00:00:01"), moment("2024-03-16 00:00:01"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .right(moment("2024-03-12 08:00:00"))
+                   .wakes
+            << "2024-03-01..2024-03-12, 2024-03-15..2024-03-16";
+        QTest::newRow("set a week back, then put right")
+            << "" << 0 << roomy
+            << Schedule()
+                   .days({2024, 3, 1}, {2024, 3, 9}, QTime(8, 0), 100)
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-03 10:00:00"))
+                   .wrong(moment("2024-03-10 10:00:01"), moment("2024-03-03 10:00:01"))
+                   .right(moment("2024-03-10 10:05:00"))
+                   .right(moment("2024-03-10 20:00:00"))
+                   .right(moment("2024-03-11 08:00:00"))
+                   .right(moment("2024-03-12 08:00:00"))
+                   .wakes
+            << "2024-03-01..2024-03-12";
+
+        // Fourteen days logged, then the unit off for 20 days. The share
+        // (85,000 bytes) holds ten of the old files: at the start the four
+        // oldest go; the date changes remove none of the rest.
+        QTest::newRow("a unit off for 20 days")
+            << "2024-02-01..2024-02-14" << 100 << qint64(1700000)
+            << Schedule()
+                   .right(moment("2024-03-06 08:00:00"))
+                   .right(moment("2024-03-06 20:00:00"))
+                   .right(moment("2024-03-07 08:00:00"))
+                   .right(moment("2024-03-08 08:00:00"))
+                   .wakes
+            << "2024-02-05..2024-02-14, 2024-03-06..2024-03-08";
     }
-    void daysTheUnitRanStayThroughClockSetsAndPowerCycles()
+    void daysTheUnitRanStayWhateverTheClock()
     {
         QFETCH(QString, before);
         QFETCH(int, linesADay);
@@ -1055,11 +1032,18 @@ private slots:
             written[day] = linesADay;
         }
         const FileSystemOfBytes size(fileSystem);
-        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
         auto logger = std::make_unique<locodata_update_thread>();
         for (const ClockedWake &wake : wakes) {
             const QString step = wake.real.toString(Qt::ISODate) + " clock " + wake.clock.toString(Qt::ISODate);
+            // The steady clock runs with the real time.
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
             if (wake.powerUp != PowerUp::None) {
+                if (wake.powerUp == PowerUp::Stopped) {
+                    logger->start();
+                    logger->stop();
+                    QVERIFY(logger->wait(testsupport::scaledMs(5000)));
+                }
                 logger.reset();
                 if (wake.powerUp == PowerUp::RecordCut) {
                     const QByteArray bytes = testsupport::RelocatedTree::read(record);
@@ -1089,34 +1073,260 @@ private slots:
         QVERIFY2(dayFileDates() == datesOf(left), qPrintable("day files left: " + datesText(dayFileDates())));
     }
 
-    // When the day files pass their share, those no clock set keeps go
-    // first, the oldest by name first; then those an older set keeps (here
-    // of a vehicle clock a year behind, oldest by name of all), oldest
-    // first; never today's, the newest set's nor the newest four named.
-    void spaceBoundRemovesTheDaysOfOlderClockSetsLast_data()
+    // Through the midnights of one run the date change removes what the
+    // window names: at the first line of 11 March the file last written on
+    // 7 March goes (72 hours of running and more ago), that of 8 March
+    // stays. A unit switched off every night but the last has run less
+    // since 7 March: that file stays too. Files the record does not know go
+    // by their names.
+    void theDateChangeSparesWhatTheUnitWroteInItsLast72Hours_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<QString>("left");
+        Schedule through;
+        for (QDate d(2024, 3, 7); d <= QDate(2024, 3, 10); d = d.addDays(1))
+            through.right(QDateTime(d, QTime(8, 0))).right(QDateTime(d, QTime(23, 59, 59)));
+        through.right(moment("2024-03-11 00:00:01"));
+        QTest::newRow("running through every midnight") << through.wakes << "2024-03-08..2024-03-11";
+        Schedule nights;
+        for (QDate d(2024, 3, 7); d <= QDate(2024, 3, 9); d = d.addDays(1))
+            nights.right(QDateTime(d, QTime(8, 0))).right(QDateTime(d, QTime(20, 0))).powerCycle();
+        nights.right(moment("2024-03-10 08:00:00")).right(moment("2024-03-10 23:59:59"));
+        nights.right(moment("2024-03-11 00:00:01"));
+        QTest::newRow("switched off every night but the last") << nights.wakes << "2024-03-07..2024-03-11";
+    }
+    void theDateChangeSparesWhatTheUnitWroteInItsLast72Hours()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(QString, left);
+        for (const QDate &day : datesOf("2024-03-01..2024-03-06"))
+            QVERIFY(touch(dayFile(day)));
+        auto logger = std::make_unique<locodata_update_thread>();
+        for (const ClockedWake &wake : wakes) {
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+            if (wake.powerUp != PowerUp::None)
+                logger = std::make_unique<locodata_update_thread>();
+            platform::setFixedNow(wake.clock);
+            logger->write_loco_data();
+        }
+        QVERIFY2(dayFileDates() == datesOf(left), qPrintable("left: " + datesText(dayFileDates())));
+    }
+
+    // A clock that flips between two dates at every line costs no save of
+    // the record a line: it is saved at most once a minute of steady time,
+    // and once more at the stop, and then knows both files. The older
+    // program's record of clock sets goes at the first wake-up.
+    void theRecordIsSavedAtAPaceWhileTheClockFlips()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QString oldRecord = platform::unitfiles::faultFile(platform::unitfiles::kOldDayLogClockSets);
+        QVERIFY(testsupport::RelocatedTree::write(oldRecord, "day-log clock sets 1\n"));
+        const QDateTime start = moment("2026-12-14 10:00:00");
+        const QDate other(2025, 3, 1);
+        platform::setFixedSteadyMs(0);
+        locodata_update_thread logger;
+        int saves = 0;
+        QByteArray saved;
+        const int wakes = 700; // over ten minutes
+        for (int wake = 0; wake < wakes; ++wake) {
+            const QDateTime real = start.addMSecs(qint64(wake) * locodata_update_thread::kWakeMs);
+            platform::setFixedSteadyMs(qint64(wake) * locodata_update_thread::kWakeMs);
+            platform::setFixedNow(wake % 2 ? QDateTime(other, real.time()) : real);
+            logger.write_loco_data();
+            const QByteArray now = testsupport::RelocatedTree::read(record);
+            if (now != saved)
+                ++saves;
+            saved = now;
+        }
+        QVERIFY(!QFile::exists(oldRecord));
+        const qint64 minutes = qint64(wakes) * locodata_update_thread::kWakeMs / locodata_update_thread::kSaveIntervalMs;
+        QVERIFY2(saves >= 1 && saves <= minutes + 1, qPrintable(QString("%1 saves in %2 lines").arg(saves).arg(wakes)));
+
+        logger.start();
+        logger.stop();
+        QVERIFY(logger.wait(testsupport::scaledMs(5000)));
+        const QByteArray atStop = testsupport::RelocatedTree::read(record);
+        QVERIFY(atStop != saved);
+        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(atStop);
+        QVERIFY(order.has_value());
+        QVERIFY(order->knows(start.date()) && order->knows(other));
+        QCOMPARE(order->size(), 2);
+    }
+
+    // The record is read whole or not at all: anything but exactly its form
+    // is no record, and what is read is written back the same.
+    void aWriteOrderRecordIsReadWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        const QByteArray header = "day-log write order 1\n";
+        const QByteArray running = "running 90000\n";
+        QByteArray most;
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
+            most += QDate(2026, 12, 14).addDays(-n).toString(Qt::ISODate).toLatin1() + " 90000 999999999999999\n";
+        QTest::newRow("files") << header + running + "2026-12-14 89000 4000\n2026-12-01 - 79\n" << true;
+        QTest::newRow("no file") << header + running << true;
+        QTest::newRow("a first save") << header + "running 0\n2026-12-14 0 79\n" << true;
+        QTest::newRow("as many files as it holds, at their longest") << header + "running 999999999999999\n" + most
+                                                                      << true;
+        QTest::newRow("one file more") << header + running + most + "2020-01-01 1 1\n" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("another form") << "day-log write order 2\n" + running << false;
+        QTest::newRow("the old record of clock sets") << QByteArray("day-log clock sets 1\n") << false;
+        QTest::newRow("no running time") << header << false;
+        QTest::newRow("cut in a line") << header + running + "2026-12-14 890" << false;
+        QTest::newRow("no last line feed") << header + running + "2026-12-14 89000 4000" << false;
+        QTest::newRow("a date that is none") << header + running + "2026-02-30 89000 4000\n" << false;
+        QTest::newRow("a date spelled otherwise") << header + running + "2026-2-3 89000 4000\n" << false;
+        QTest::newRow("a file twice") << header + running + "2026-12-14 89000 4000\n2026-12-14 - 4000\n" << false;
+        QTest::newRow("written after the save") << header + running + "2026-12-14 90001 4000\n" << false;
+        QTest::newRow("a leading zero") << header + running + "2026-12-14 089000 4000\n" << false;
+        QTest::newRow("a sign") << header + running + "2026-12-14 89000 -4000\n" << false;
+        QTest::newRow("sixteen digits") << header + "running 1000000000000000\n" << false;
+        QTest::newRow("a missing size") << header + running + "2026-12-14 89000\n" << false;
+        QTest::newRow("a carriage return") << header + running + "2026-12-14 89000 4000\r\n" << false;
+        QTest::newRow("an empty line") << header + running + "\n2026-12-14 89000 4000\n" << false;
+        QTest::newRow("two spaces") << header + running + "2026-12-14  89000 4000\n" << false;
+        QTest::newRow("over its bound") << header + running + QByteArray(DayLogWriteOrder::kMaxBytes, ' ') + "\n"
+                                        << false;
+    }
+    void aWriteOrderRecordIsReadWholeOrNotAtAll()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(bytes);
+        QCOMPARE(record.has_value(), read);
+        if (record)
+            QCOMPARE(record->toBytes(record->savedRunningMs()), bytes);
+    }
+
+    // A run cut short leaves the writes since the record's last save out of
+    // it; the next run finds them by the day files' sizes and counts them
+    // as written at the running time saved. Any other file the record does
+    // not list is of unknown time: written before all it knows.
+    void theNextRunFindsTheWritesSinceTheLastSave_data()
+    {
+        QTest::addColumn<QByteArray>("record"); // "" no record
+        QTest::addColumn<int>("heldBytes");     // the size of the file of 14 December now
+        QTest::addColumn<QString>("writtenAt"); // its running time then: a number or "unknown"
+        const QByteArray header = "day-log write order 1\nrunning 90000\n2026-12-13 50000 79\n";
+        QTest::newRow("as saved") << header + "2026-12-14 80000 158\n" << 158 << "80000";
+        QTest::newRow("grown since the save") << header + "2026-12-14 80000 158\n" << 237 << "90000";
+        QTest::newRow("shorter: lost in a power cut") << header + "2026-12-14 80000 158\n" << 79 << "90000";
+        QTest::newRow("unknown then, grown since") << header + "2026-12-14 - 158\n" << 237 << "90000";
+        QTest::newRow("unknown then and since") << header + "2026-12-14 - 158\n" << 158 << "unknown";
+        QTest::newRow("made after the save") << header << 79 << "90000";
+        QTest::newRow("no record") << QByteArray() << 79 << "unknown";
+        QByteArray full = "day-log write order 1\nrunning 90000\n";
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
+            full += QDate(2020, 1, 1).addDays(n).toString(Qt::ISODate).toLatin1() + " 1000 79\n";
+        QTest::newRow("not listed by a record at its cap") << full << 79 << "unknown";
+    }
+    void theNextRunFindsTheWritesSinceTheLastSave()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(int, heldBytes);
+        QFETCH(QString, writtenAt);
+        DayLogWriteOrder order;
+        if (!record.isEmpty()) {
+            const std::optional<DayLogWriteOrder> read = DayLogWriteOrder::fromBytes(record);
+            QVERIFY(read.has_value());
+            order = *read;
+        }
+        const QDate today(2026, 12, 14);
+        order.takeHeldFiles({{today, heldBytes}, {QDate(2026, 12, 12), 79}});
+        const std::optional<qint64> at = order.lastWrittenMs(today);
+        QCOMPARE(at ? QString::number(*at) : QString("unknown"), writtenAt);
+        QVERIFY(!order.knows(QDate(2026, 12, 13))); // no longer held
+    }
+
+    // The record holds at most one entry a day file and at most kMaxFiles:
+    // a new file past them pushes out the one written longest ago, one of
+    // unknown time first.
+    void theRecordStaysWithinItsBound()
+    {
+        DayLogWriteOrder order;
+        order.takeHeldFiles({{QDate(2019, 1, 1), 79}});
+        const QDate first(2020, 1, 1);
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
+            order.wrote(first.addDays(n), 79, 1000 + n);
+        QCOMPARE(order.size(), DayLogWriteOrder::kMaxFiles);
+        QVERIFY(!order.knows(QDate(2019, 1, 1)));
+        QVERIFY(order.knows(first));
+        order.wrote(first.addDays(5), 158, 5000); // written again: no new entry
+        order.wrote(first.addDays(-1), 79, 6000);
+        QCOMPARE(order.size(), DayLogWriteOrder::kMaxFiles);
+        QVERIFY(!order.knows(first));
+        QVERIFY(order.knows(first.addDays(-1)) && order.knows(first.addDays(5)));
+        const QByteArray bytes = order.toBytes(7000);
+        QVERIFY(bytes.size() <= DayLogWriteOrder::kMaxBytes);
+        QVERIFY(DayLogWriteOrder::fromBytes(bytes).has_value());
+
+        // A run that finds more files held than the record lists keeps the
+        // most recently written: those of unknown time go first (here the
+        // record is at its cap, so the files it does not list are of
+        // unknown time), the oldest named first.
+        DayLogWriteOrder read = *DayLogWriteOrder::fromBytes(bytes);
+        std::vector<DayLogWriteOrder::HeldFile> held;
+        for (int n = -1; n < DayLogWriteOrder::kMaxFiles; ++n)
+            held.push_back({first.addDays(n), n == 5 ? 158 : 79});
+        held.push_back({QDate(2018, 1, 1), 79});
+        held.push_back({QDate(2030, 1, 1), 79});
+        read.takeHeldFiles(held);
+        QCOMPARE(read.size(), DayLogWriteOrder::kMaxFiles);
+        QVERIFY(!read.knows(first) && !read.knows(QDate(2018, 1, 1)) && !read.knows(QDate(2030, 1, 1)));
+        QVERIFY(read.knows(first.addDays(-1)) && read.knows(first.addDays(5)) && read.knows(first.addDays(999)));
+        QCOMPARE(read.lastWrittenMs(first.addDays(1)), std::optional<qint64>(1001));
+        QCOMPARE(read.writtenBefore(first.addDays(1), first.addDays(2)), true);
+
+        DayLogWriteOrder none;
+        held.clear();
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles + 2; ++n)
+            held.push_back({first.addDays(n), 79});
+        none.takeHeldFiles(held);
+        QCOMPARE(none.size(), DayLogWriteOrder::kMaxFiles);
+        // Of unknown time all: the two oldest named went.
+        QVERIFY(none.toBytes(0).contains("\n2020-01-03 - 79\n"));
+        QVERIFY(!none.toBytes(0).contains("\n2020-01-02 "));
+        QVERIFY(!none.toBytes(0).contains("\n2020-01-01 "));
+    }
+
+    // When the day files pass their share, those written longest ago go
+    // first, whatever their names: first those the record does not know,
+    // the oldest named first (those of the newest four named and today's
+    // four days last, and only to make room for files the record knows),
+    // then those it knows by when the unit last wrote to them. Today's file
+    // never goes, even when written longest ago of all (the clock has just
+    // been set to its date).
+    void spaceBoundRemovesTheFilesWrittenLongestAgoFirst_data()
     {
         QTest::addColumn<qint64>("fileSystem"); // the share is 5 %; day files of 1,000 bytes
         QTest::addColumn<QString>("left");
-        const QString core = "2026-12-11..2026-12-14";
-        QTest::newRow("within the share") << qint64(400000) << "2025-12-17..2025-12-20, 2026-11-01..2026-11-05, " + core;
-        QTest::newRow("files no set keeps go first")
-            << qint64(220000) << "2025-12-17..2025-12-20, 2026-11-03..2026-11-05, " + core;
-        QTest::newRow("all of them") << qint64(160000) << "2025-12-17..2025-12-20, " + core;
-        QTest::newRow("then those of the older set, oldest first")
-            << qint64(140000) << "2025-12-18..2025-12-20, " + core;
-        QTest::newRow("never the newest set's nor today's") << qint64(20000) << core;
+        QTest::newRow("within the share") << qint64(180000)
+                                          << "2025-06-01, 2026-11-01..2026-11-03, 2026-12-10..2026-12-11, 2026-12-14, "
+                                             "2026-12-19..2026-12-20";
+        QTest::newRow("those it does not know go first, the oldest named first")
+            << qint64(140000) << "2025-06-01, 2026-11-03, 2026-12-10..2026-12-11, 2026-12-14, 2026-12-19..2026-12-20";
+        QTest::newRow("then those the names keep, to make room for those it knows")
+            << qint64(100000) << "2025-06-01, 2026-12-10, 2026-12-14, 2026-12-19..2026-12-20";
+        QTest::newRow("then those written longest ago, whatever their names")
+            << qint64(60000) << "2025-06-01, 2026-12-14, 2026-12-20";
+        QTest::newRow("never today's, even written longest ago") << qint64(20000) << "2026-12-14";
     }
-    void spaceBoundRemovesTheDaysOfOlderClockSetsLast()
+    void spaceBoundRemovesTheFilesWrittenLongestAgoFirst()
     {
         QFETCH(qint64, fileSystem);
         QFETCH(QString, left);
-        for (const QDate &day : datesOf("2025-12-17..2025-12-20, 2026-11-01..2026-11-05, 2026-12-11..2026-12-14"))
+        for (const QDate &day : datesOf("2025-06-01, 2026-11-01..2026-11-03, 2026-12-10..2026-12-11, 2026-12-14, "
+                                        "2026-12-19..2026-12-20"))
             QVERIFY(writeDayFile(day, 1000));
-        // Two sets recorded: the newest keeps 11 to 14 December; an older
-        // one, a midnight ago, those a vehicle clock a year behind logged.
-        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogClockSets);
-        QVERIFY(testsupport::RelocatedTree::write(record, "day-log clock sets 1\nlast 2026-12-14 07:59:00\n"
-                                                          "set 2026-12-14 0\nset 2025-12-20 1\n"));
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 1\nrunning 6000\n"
+                                                          "2026-12-20 5000 1000\n2025-06-01 4000 1000\n"
+                                                          "2026-12-10 3000 1000\n2026-12-19 1000 1000\n"
+                                                          "2026-12-14 500 1000\n2026-11-01 - 1000\n"
+                                                          "2026-11-02 - 1000\n2026-11-03 - 1000\n"
+                                                          "2026-12-11 - 1000\n"));
         const FileSystemOfBytes size(fileSystem);
         DDU_Select = 0; // powered up, no line: only the share is checked
         platform::setFixedNow(moment("2026-12-14 08:00:00"));
@@ -1274,44 +1484,6 @@ private slots:
         for (const QDate &day : left)
             total += QFileInfo(dayFile(day)).size();
         QCOMPARE(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent, fits);
-    }
-
-    // The space bound keeps, beside today's days and the newest four by
-    // name, the days the run logged before a clock set (here a vehicle
-    // clock a year ahead): the date of the last line before it and the three
-    // days before that stay, even when the kept set alone passes the share.
-    // The set is recorded: the next run, at its start, keeps them too.
-    void spaceBoundKeepsTheDaysLoggedBeforeAClockSet()
-    {
-        for (int day = 5; day <= 14; ++day)
-            QVERIFY(writeDayFile(QDate(2024, 12, day), 300 * 1024));
-        qint64 fileSystem = qint64(1) << 40; // room for all at the start
-        platform::setFileSystemBytesSource([&fileSystem](const QString &) { return fileSystem; });
-        const auto restore = qScopeGuard([] { platform::setFileSystemBytesSource({}); });
-        const auto datesFrom = [](const QDate &first, const QDate &last) {
-            QList<QDate> days;
-            for (QDate day = first; day <= last; day = day.addDays(1))
-                days << day;
-            return days;
-        };
-
-        platform::setFixedNow(QDateTime(QDate(2024, 12, 14), QTime(20, 0)));
-        locodata_update_thread logger;
-        logger.write_loco_data();
-        platform::setFixedNow(QDateTime(QDate(2025, 12, 14), QTime(20, 0, 1)));
-        fileSystem = 20 * 1024 * 1024; // a share of 1 MiB: less than the kept set
-        for (int line = 0; line < locodata_update_thread::kShareCheckLines; ++line) {
-            logger.write_loco_data();
-            platform::advanceFixedNow(1000);
-        }
-        const QDate ahead(2025, 12, 14);
-        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 11}, {2024, 12, 14}) + QList<QDate>{ahead},
-                 qPrintable("left: " + datesText(dayFileDates())));
-
-        locodata_update_thread nextRun;
-        nextRun.write_loco_data();
-        QVERIFY2(dayFileDates() == datesFrom({2024, 12, 11}, {2024, 12, 14}) + QList<QDate>{ahead},
-                 qPrintable("left: " + datesText(dayFileDates())));
     }
 
     // The share is taken of the real file system's size when no test figure

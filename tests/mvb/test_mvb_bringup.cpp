@@ -1,6 +1,7 @@
 // Controller bring-up and register operations against the emulator.
 
 #include "mvb_fixture.h"
+#include "support/stderr_capture.h"
 
 #include <QTemporaryDir>
 
@@ -221,9 +222,17 @@ void TestMvbBringUp::bringUpWithoutDeviceFails()
     qputenv("DDU_MVB_TTY", (dir.path() + "/ttyO3").toLocal8Bit());
     siu_setReplyTimeout(kTimeoutMs);
     LogCapture log;
+    StderrCapture direct;
+    QVERIFY(direct.capturing());
 
     QCOMPARE(bringUp(), -1);
+    // Retried every few seconds for as long as the device is missing: its
+    // line goes through the log (and its bound), none past it.
+    const QByteArray written = direct.written();
+    QVERIFY2(written.isEmpty(), written.constData());
     const QStringList lines = log.lines();
+    QVERIFY2(lines.contains("open_port: Unable to open port " + dir.path() + "/ttyO3: No such file or directory"),
+             qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("SIU:Open Port failed!"));
     QVERIFY(lines.contains("MVB: Set MVB to reset mode failed!!"));
     QVERIFY(!lines.contains("MVB: OK!!"));

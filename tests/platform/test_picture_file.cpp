@@ -12,11 +12,13 @@
 #include "support/log_capture.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
+#include "support/stderr_capture.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -183,6 +185,68 @@ constexpr ColourAndDepth kEveryColourAndDepth[] = {
     {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16},
 };
 
+// The chunk types of `png` in their order, the end's marked "IEND+" when
+// it holds data; a type is "bad" when its checksum is wrong or the chunk
+// runs past the file's end.
+QStringList chunkTypes(const QByteArray &png)
+{
+    QStringList types;
+    for (qsizetype at = 8; png.size() - at >= 12;) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (qint64(length) + 12 > png.size() - at)
+            return types << QStringLiteral("bad");
+        const QByteArray typeAndData = png.mid(at + 4, 4 + length);
+        const bool holds = crc32(typeAndData) == qFromBigEndian<quint32>(png.constData() + at + 8 + length);
+        const QString type = QString::fromLatin1(typeAndData.left(4));
+        types << (!holds ? QStringLiteral("bad") : type == QLatin1String("IEND") && length > 0 ? type + '+' : type);
+        at += 12 + length;
+    }
+    return types;
+}
+
+// Whether what the decoder gets is a picture of checked parts alone: the
+// header, at most one palette and one transparency, the image data in
+// one run, the end with nothing in it; every checksum right.
+bool isOfCheckedPartsAlone(const QByteArray &decoded)
+{
+    static const QRegularExpression grammar(QStringLiteral("^IHDR (PLTE )?(tRNS )?(IDAT )+IEND$"));
+    return grammar.match(chunkTypes(decoded).join(' ')).hasMatch();
+}
+
+// The log of a read in a failure's message: its count and first lines.
+QString logOf(const QStringList &lines)
+{
+    return QStringLiteral("%1 lines:\n%2").arg(lines.size()).arg(lines.mid(0, 5).join('\n'));
+}
+
+// A decoder's warnings for one read, whatever the file holds: the reader's
+// own line and a few of the decoder's, never one a chunk.
+constexpr int kMostLinesARead = 3;
+
+// A 4 x 3 picture of `colourType` at `bitDepth` of varied pixels (a
+// palette's four entries in turn): the chunks `before` its image data,
+// those `after` it, the end.
+QByteArray pictureOf(int colourType, int bitDepth, const QByteArray &before, const QByteArray &after = {},
+                     const QByteArray &end = chunk("IEND", {}))
+{
+    using namespace testsupport::hostile;
+    const int rowBytes = (4 * bitDepth * channelsOf(colourType) + 7) / 8;
+    QByteArray rows;
+    for (int y = 0; y < 3; ++y) {
+        rows += '\0';
+        for (int x = 0; x < rowBytes; ++x)
+            rows += colourType == 3 ? char(bitDepth == 8 ? x % 4 : 0x1b) : char(40 * x + 70 * y + 10);
+    }
+    return signature() + header(4, 3, bitDepth, colourType) + before + chunk("IDAT", zlibStream(rows)) + after
+           + end;
+}
+
+QByteArray withWrongChecksum(QByteArray chunk)
+{
+    chunk[chunk.size() - 1] = char(chunk.back() ^ 0x5a);
+    return chunk;
+}
+
 } // namespace
 
 class PictureFileTest : public QObject {
@@ -291,7 +355,10 @@ private slots:
     // any decoder runs, image data past its rows is refused, and one whose
     // ICC profile is its only excess is shown without it. What reaches
     // the decoder (the copy in memory holds it) has no ancillary chunk but
-    // the transparency: no compressed one, no table to parse.
+    // the transparency: no compressed one, no table to parse; its
+    // transparency once at most, so the decoder logs a few lines a read
+    // at most, not one a chunk (4 MiB of transparency chunks logged
+    // 349,508 lines and took a second a read).
     void hostilePicturesAreRefusedOrReadWithoutExcess_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -317,7 +384,11 @@ private slots:
 
         LogCapture log;
         const QImage image = readPicture(QStringLiteral("tick.png"));
-        QVERIFY2(image.isNull() != shown, qPrintable(log.lines().join('\n')));
+        QVERIFY2(image.isNull() != shown, qPrintable(logOf(log.lines())));
+        QVERIFY2(log.lines().size() <= kMostLinesARead, qPrintable(logOf(log.lines())));
+        if (shown)
+            QVERIFY2(isOfCheckedPartsAlone(checkPng(bytes, kMaxPictureSide).bytes),
+                     qPrintable(chunkTypes(checkPng(bytes, kMaxPictureSide).bytes).mid(0, 20).join(' ')));
         if (!shown) {
             const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown"));
             QVERIFY2(lines.size() == 1 && lines.first().contains(path), qPrintable(log.lines().join('\n')));
@@ -329,7 +400,11 @@ private slots:
             const QByteArray decoded = inMemory.readAll();
             for (const char *type : {"iCCP", "zTXt", "iTXt", "tEXt", "sPLT", "gAMA", "eXIf"})
                 QVERIFY2(!decoded.contains(type), type);
+            QVERIFY(decoded.count("tRNS") <= 1);
+            // The style decodes the copy each time it draws: nothing to warn of.
+            log.clear();
             QCOMPARE(QImage::fromData(decoded, "png").size(), image.size());
+            QVERIFY2(log.lines().isEmpty(), qPrintable(logOf(log.lines())));
         }
     }
 
@@ -347,6 +422,139 @@ private slots:
         const QImage image = readPicture(QStringLiteral("clear.png"));
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(image.pixelColor(1, 0), QColor(Qt::red));
+    }
+
+    // The decoder gets a picture of checked parts alone: the header, at
+    // most one palette and one transparency where the format puts them,
+    // with the sizes it allows, the image data in one run, the end; every
+    // checksum right. A file Qt's reader refuses for a part is refused by
+    // the check, before the decoder runs (a second palette, a critical
+    // chunk with a wrong checksum, one the format does not have, no end);
+    // a part Qt's reader warns of and goes on without (a transparency
+    // out of place, of the wrong size, a second one, one with a wrong
+    // checksum; a palette a grey picture may not have) is left out, the
+    // picture read as Qt reads it, without the warning.
+    void onlyCheckedPartsReachTheDecoder_data()
+    {
+        using namespace testsupport::hostile;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("sameAs"); // the picture Qt reads as the one shown; null: refused
+        QTest::addColumn<QString>("reason");    // in the refusal's log line
+        const QByteArray palette = chunk("PLTE", QByteArray("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12));
+        const QByteArray clear = chunk("tRNS", QByteArray("\0\x80", 2));
+        const QByteArray otherClear = chunk("tRNS", QByteArray("\x80\0", 2));
+        const QByteArray rgbClear = chunk("tRNS", bigEndian16(10) + bigEndian16(50) + bigEndian16(90));
+        const QByteArray greyClear = chunk("tRNS", bigEndian16(10));
+        const auto shown = [](const char *name, const QByteArray &bytes, const QByteArray &sameAs) {
+            QTest::newRow(name) << bytes << sameAs << QString();
+        };
+        const auto refused = [](const char *name, const QByteArray &bytes, const char *reason) {
+            QTest::newRow(name) << bytes << QByteArray() << QString::fromLatin1(reason);
+        };
+
+        // Palette pictures.
+        const QByteArray withPalette = pictureOf(3, 8, palette);
+        const QByteArray withClear = pictureOf(3, 8, palette + clear);
+        shown("a palette and its transparency", withClear, withClear);
+        shown("a second transparency", pictureOf(3, 8, palette + clear + otherClear), withClear);
+        shown("the transparency before the palette", pictureOf(3, 8, clear + palette), withPalette);
+        shown("the transparency after the image data", pictureOf(3, 8, palette, clear), withPalette);
+        shown("a transparency longer than the palette", pictureOf(3, 8, palette + chunk("tRNS", QByteArray(5, '\0'))),
+              withPalette);
+        const QByteArray eightEntries = chunk("PLTE", QByteArray(24, '\x40'));
+        shown("a transparency longer than the depth's entries (2 bits, a palette of 8)",
+              pictureOf(3, 2, eightEntries + chunk("tRNS", QByteArray(6, '\0'))), pictureOf(3, 2, eightEntries));
+        shown("an empty transparency", pictureOf(3, 8, palette + chunk("tRNS", {})), withPalette);
+        shown("a transparency whose checksum is wrong", pictureOf(3, 8, palette + withWrongChecksum(clear)),
+              withPalette);
+        shown("a transparency whose checksum is wrong, then a sound one",
+              pictureOf(3, 8, palette + withWrongChecksum(otherClear) + clear), withClear);
+        refused("a second palette", pictureOf(3, 8, palette + palette), "a second palette");
+        refused("no palette", pictureOf(3, 8, {}), "no palette before the image data");
+        refused("the palette after the image data", pictureOf(3, 8, {}, palette), "no palette before the image data");
+        refused("a palette whose checksum is wrong", pictureOf(3, 8, withWrongChecksum(palette)),
+                "a critical chunk (PLTE) whose checksum is wrong");
+        refused("a palette of 11 bytes", pictureOf(3, 8, chunk("PLTE", QByteArray(11, '\x40'))),
+                "a palette the format does not have");
+        refused("a palette of 257 entries", pictureOf(3, 8, chunk("PLTE", QByteArray(3 * 257, '\x40'))),
+                "a palette the format does not have");
+
+        // RGB: a suggested palette may come, the transparency after it.
+        const QByteArray rgb = pictureOf(2, 8, {});
+        shown("RGB and its transparency", pictureOf(2, 8, rgbClear), pictureOf(2, 8, rgbClear));
+        shown("RGB and a transparency of 2 bytes", pictureOf(2, 8, greyClear), rgb);
+        shown("RGB, a suggested palette and the transparency", pictureOf(2, 8, palette + rgbClear),
+              pictureOf(2, 8, palette + rgbClear));
+        // Qt's reader drops the transparency's count here but not its
+        // colour, and gives pixels of neither picture.
+        shown("RGB, the transparency before a suggested palette", pictureOf(2, 8, rgbClear + palette),
+              pictureOf(2, 8, palette));
+        shown("RGB and a palette of 11 bytes", pictureOf(2, 8, chunk("PLTE", QByteArray(11, '\x40'))), rgb);
+        shown("RGB and a suggested palette after the image data", pictureOf(2, 8, {}, palette), rgb);
+        refused("RGB and two palettes", pictureOf(2, 8, palette + palette), "a second palette");
+        refused("RGB and a palette whose checksum is wrong", pictureOf(2, 8, withWrongChecksum(palette)),
+                "a critical chunk (PLTE) whose checksum is wrong");
+
+        // Grey: no palette; RGBA: no transparency.
+        shown("grey and a palette", pictureOf(0, 8, palette), pictureOf(0, 8, {}));
+        shown("grey and its transparency", pictureOf(0, 8, greyClear), pictureOf(0, 8, greyClear));
+        shown("grey of 16 bits and its transparency", pictureOf(0, 16, greyClear), pictureOf(0, 16, greyClear));
+        refused("grey and two palettes", pictureOf(0, 8, palette + palette), "a second palette");
+        shown("RGBA and a transparency", pictureOf(6, 8, rgbClear), pictureOf(6, 8, {}));
+        shown("grey and alpha and a transparency", pictureOf(4, 8, greyClear), pictureOf(4, 8, {}));
+
+        // The header, the image data, the end, the chunks no decoder knows.
+        refused("a critical chunk the format does not have", pictureOf(2, 8, chunk("CRIT", "abc")),
+                "a critical chunk the format does not have (CRIT)");
+        refused("a critical chunk the format does not have, after the image data",
+                pictureOf(2, 8, {}, chunk("CRIT", "abc")), "a critical chunk the format does not have (CRIT)");
+        refused("a second header", pictureOf(2, 8, header(4, 3, 8, 2)), "a second header");
+        QByteArray wrongHeader = rgb;
+        wrongHeader[8 + 25 - 1] = char(wrongHeader[8 + 25 - 1] ^ 0x5a);
+        refused("a header whose checksum is wrong", wrongHeader, "a critical chunk (IHDR) whose checksum is wrong");
+        const QByteArray rows = (QByteArray(1, '\0') + QByteArray(12, '\x33')).repeated(3);
+        const QByteArray stream = zlibStream(rows);
+        const QByteArray text = chunk("tEXt", QByteArray("a\0b", 3));
+        const QByteArray head = signature() + header(4, 3, 8, 2);
+        const QByteArray end = chunk("IEND", {});
+        refused("image data parted by another chunk",
+                head + chunk("IDAT", stream.left(5)) + text + chunk("IDAT", stream.mid(5)) + end,
+                "image data that does not end");
+        shown("image data after another chunk, the stream ended before",
+              head + chunk("IDAT", stream) + text + chunk("IDAT", "xx") + end, head + chunk("IDAT", stream) + end);
+        refused("an end whose checksum is wrong", pictureOf(2, 8, {}, {}, withWrongChecksum(end)),
+                "a critical chunk (IEND) whose checksum is wrong");
+        shown("an end holding data", pictureOf(2, 8, {}, {}, chunk("IEND", "abc")), rgb);
+        refused("no end", pictureOf(2, 8, {}, {}, {}), "no end after the image data");
+        refused("an end cut short", pictureOf(2, 8, {}, {}, end.left(6)), "no end after the image data");
+        shown("a text whose checksum is wrong", pictureOf(2, 8, withWrongChecksum(text)), rgb);
+    }
+    void onlyCheckedPartsReachTheDecoder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, sameAs);
+        QFETCH(QString, reason);
+        const QString path = imgDir() + QStringLiteral("parts.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        const QImage image = readPicture(QStringLiteral("parts.png"));
+        if (sameAs.isNull()) {
+            QVERIFY(image.isNull());
+            const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown, damaged"));
+            QVERIFY2(lines.size() == 1 && lines.first().contains(reason), qPrintable(logOf(log.lines())));
+            // Qt's reader alone refuses it too: the check refuses no more.
+            QVERIFY(QImage::fromData(bytes, "png").isNull());
+            QCOMPARE(isReadablePicture(path), false);
+            return;
+        }
+        QVERIFY2(!image.isNull(), qPrintable(logOf(log.lines())));
+        QVERIFY2(log.lines().isEmpty(), qPrintable(logOf(log.lines())));
+        const QImage byQt = QImage::fromData(sameAs, "png");
+        QVERIFY(!byQt.isNull());
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), byQt.convertToFormat(QImage::Format_ARGB32));
+        const PngCheck check = checkPng(bytes, kMaxPictureSide);
+        QVERIFY2(isOfCheckedPartsAlone(check.bytes), qPrintable(chunkTypes(check.bytes).join(' ')));
+        QCOMPARE(check.transparency, chunkTypes(check.bytes).contains(QStringLiteral("tRNS")));
     }
 
     // The image data inflates to the rows the header gives, no further: at
@@ -404,6 +612,80 @@ private slots:
         if (!read.isValid())
             QVERIFY2(log.lines().filter(QStringLiteral("Picture not shown, damaged")).size() == 1,
                      qPrintable(log.lines().join('\n')));
+    }
+
+    // Rows the decoder would fail on are refused by the check, before it:
+    // a stream that ends before its rows, a row whose filter byte the
+    // format does not have. The PNG library writes its own line to standard
+    // error for each (past the log's bound), so none may reach it; Qt's
+    // reader alone refuses each of them too. The five filters are read.
+    void rowsTheDecoderWouldFailOnAreRefusedBeforeIt_data()
+    {
+        using namespace testsupport::hostile;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // empty: read
+        const int rowBytes = 1 + 4 * 3;      // 4 RGB pixels and the filter byte
+        QByteArray rows;
+        for (int y = 0; y < 3; ++y)
+            rows += char(y % 5) + QByteArray(rowBytes - 1, char(0x31 * (y + 1)));
+        const QByteArray head = header(4, 3, 8, 2);
+        const QString shortRows = QStringLiteral("image data ending before its rows");
+        const QString badFilter = QStringLiteral("a row whose filter the format does not have");
+        QTest::newRow("its rows") << assemble(head, {}, zlibStream(rows)) << QString();
+        QByteArray everyFilter;
+        for (int filter = 0; filter <= 4; ++filter)
+            everyFilter += char(filter) + QByteArray(rowBytes - 1, char(0x17 * (filter + 1)));
+        QTest::newRow("every filter") << assemble(header(4, 5, 8, 2), {}, zlibStream(everyFilter)) << QString();
+        const QByteArray emptyStream("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+        QTest::newRow("no rows") << assemble(head, {}, emptyStream) << shortRows;
+        QTest::newRow("two rows of three") << assemble(head, {}, zlibStream(rows.left(2 * rowBytes))) << shortRows;
+        QTest::newRow("a row cut short") << assemble(head, {}, zlibStream(rows.left(3 * rowBytes - 1))) << shortRows;
+        for (int row : {0, 2}) {
+            for (int filter : {5, 255}) {
+                QByteArray wrong = rows;
+                wrong[row * rowBytes] = char(filter);
+                QTest::addRow("row %d's filter %d", row, filter) << assemble(head, {}, zlibStream(wrong)) << badFilter;
+            }
+        }
+        // 8 x 8 grey, interlaced: the last pass's last row (8 pixels).
+        const qint64 passes = pngRows(QSize(8, 8), 8, 0, true).bytes;
+        QByteArray interlaced(passes, '\0');
+        QTest::newRow("interlaced, its passes") << assemble(header(8, 8, 8, 0, true), {}, zlibStream(interlaced))
+                                                << QString();
+        interlaced[passes - 9] = char(6);
+        QTest::newRow("interlaced, the last pass's last row's filter 6")
+            << assemble(header(8, 8, 8, 0, true), {}, zlibStream(interlaced)) << badFilter;
+        QTest::newRow("interlaced, a pass short")
+            << assemble(header(8, 8, 8, 0, true), {}, zlibStream(QByteArray(passes - 4 * 9, '\0'))) << shortRows;
+    }
+    void rowsTheDecoderWouldFailOnAreRefusedBeforeIt()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const PngCheck check = checkPng(bytes, kMaxPictureSide);
+        const QString path = imgDir() + QStringLiteral("filters.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, bytes));
+        LogCapture log;
+        StderrCapture direct;
+        QVERIFY(direct.capturing());
+        const QImage image = readPicture(QStringLiteral("filters.png"));
+        const QString refusal = pictureRefusal(path);
+        const QByteArray written = direct.written();
+        QVERIFY2(written.isEmpty(), written.constData());
+        if (reason.isEmpty()) {
+            QCOMPARE(check.verdict, PngCheck::Verdict::Sound);
+            QVERIFY2(!image.isNull() && refusal.isEmpty(), qPrintable(log.lines().join('\n')));
+            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                     QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32));
+            return;
+        }
+        QCOMPARE(check.verdict, PngCheck::Verdict::Damaged);
+        QVERIFY2(check.reason.startsWith(reason), qPrintable(check.reason));
+        QVERIFY(image.isNull());
+        QCOMPARE(refusal, QStringLiteral("damaged"));
+        // Qt's reader alone refuses it too: the check refuses no more.
+        StderrCapture byQtAlone;
+        QVERIFY(QImage::fromData(bytes, "png").isNull());
     }
 
     // What writers make passes the check and reads as Qt alone reads it:
@@ -483,66 +765,108 @@ private slots:
 
     // A picture larger than the screen is read shrunk; Qt's reader shrinks
     // the rows of an RGB, grey and alpha or RGBA picture of 8 bits as it
-    // reads them, and makes every other one whole first (8 bytes a pixel
-    // at 16 bits with colour or alpha, 4 else), within its allocation
-    // limit of 6 MiB. Up to the limit it is read; over it, it is refused
-    // before any decoding, the log naming its depth and size, and Qt's
-    // reader alone would have refused it too.
+    // reads them, and makes every other one whole first, within its
+    // allocation limit of 6 MiB: as 64-bit RGBA (8 bytes a pixel) at 16
+    // bits with colour, alpha or a transparency, at 4 bytes else. Every
+    // colour type, depth, transparency and interlacing: at the most rows
+    // made whole within the limit it is read, and Qt's reader alone reads
+    // it; a row more, it is refused before any decoding, the log naming
+    // its depth and size, and Qt's reader alone refuses it too.
     void picturesMadeWholeAreReadWithinTheLimit_data()
     {
         using namespace testsupport::hostile;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("read");
         QTest::addColumn<QString>("named"); // in the refusal's log line
-        const auto made = [](QSize size, int bitDepth, int colourType, bool interlaced) {
+        QTest::addColumn<QString>("refusal"); // the import's
+        const auto made = [](QSize size, int bitDepth, int colourType, bool transparency, bool interlaced) {
             qint64 rowBytes = pngRows(size, bitDepth, colourType, interlaced).bytes;
             QByteArray before;
             if (colourType == 3)
                 before = chunk("PLTE", QByteArray(3 << bitDepth, '\x40'));
+            if (transparency)
+                before += chunk("tRNS", QByteArray(colourType == 0 ? 2 : colourType == 2 ? 6 : 1, '\0'));
             return assemble(header(size.width(), size.height(), bitDepth, colourType, interlaced), before,
                             zlibStream(QByteArray(rowBytes, '\0')));
         };
-        constexpr qint64 kLimit = 6 * 1024 * 1024;
-        const struct {
-            const char *name;
-            int colourType, bitDepth;
-            bool interlaced;
-            int bytesAPixel;
-        } kinds[] = {
-            {"RGBA, 16 bits", 6, 16, false, 8},   {"RGB, 16 bits", 2, 16, false, 8},
-            {"grey and alpha, 16 bits", 4, 16, false, 8}, {"grey, 16 bits", 0, 16, false, 4},
-            {"grey, 8 bits", 0, 8, false, 4},     {"palette, 8 bits", 3, 8, false, 4},
-            {"palette, 1 bit", 3, 1, false, 4},   {"RGBA, 8 bits, interlaced", 6, 8, true, 4},
+        // What Qt's reader makes of each, a picture wider than the screen.
+        const auto bytesAPixelMadeWhole = [](int colourType, int bitDepth, bool transparency, bool interlaced) {
+            if (bitDepth == 8 && !interlaced && (colourType == 2 || colourType == 4 || colourType == 6))
+                return 0; // shrunk as read
+            return bitDepth == 16 && (colourType != 0 || transparency) ? 8 : 4;
         };
-        for (const auto &kind : kinds) {
-            const int side = int(std::sqrt(double(kLimit / kind.bytesAPixel)));
-            QTest::newRow(QByteArray(kind.name) + ", the largest square made whole within the limit")
-                << made(QSize(side, side), kind.bitDepth, kind.colourType, kind.interlaced) << true << QString();
-            QTest::newRow(QByteArray(kind.name) + ", a pixel more a side")
-                << made(QSize(side + 1, side + 1), kind.bitDepth, kind.colourType, kind.interlaced) << false
-                << QStringLiteral("%1 x %1 pixels").arg(side + 1);
-        }
+        constexpr qint64 kLimit = 6 * 1024 * 1024;
+        constexpr int kWidth = kMaxPictureSide;
+        for (const ColourAndDepth &kind : kEveryColourAndDepth)
+            for (const bool transparency : {false, true})
+                for (const bool interlaced : {false, true}) {
+                    if (transparency && (kind.colourType == 4 || kind.colourType == 6))
+                        continue;
+                    const QByteArray name = QStringLiteral("colour type %1, %2 bits%3%4")
+                                                .arg(kind.colourType)
+                                                .arg(kind.bitDepth)
+                                                .arg(transparency ? ", a transparency" : "")
+                                                .arg(interlaced ? ", interlaced" : "")
+                                                .toLatin1();
+                    const int bytes = bytesAPixelMadeWhole(kind.colourType, kind.bitDepth, transparency, interlaced);
+                    if (bytes == 0) {
+                        QTest::newRow(name + ", the largest, shrunk as read")
+                            << made(QSize(kWidth, kMaxPictureSide), kind.bitDepth, kind.colourType, transparency,
+                                    interlaced)
+                            << true << QString() << QString();
+                        continue;
+                    }
+                    const int height = int(kLimit / (qint64(kWidth) * bytes));
+                    QTest::newRow(name + ", the most rows made whole within the limit")
+                        << made(QSize(kWidth, height), kind.bitDepth, kind.colourType, transparency, interlaced)
+                        << true << QString() << QString();
+                    QTest::newRow(name + ", a row more")
+                        << made(QSize(kWidth, height + 1), kind.bitDepth, kind.colourType, transparency, interlaced)
+                        << false << QStringLiteral("%1 x %2 pixels").arg(kWidth).arg(height + 1)
+                        << QStringLiteral("%1x%2 %3-bit%4 > 6 MiB")
+                               .arg(kWidth)
+                               .arg(height + 1)
+                               .arg(kind.bitDepth)
+                               .arg(interlaced ? " interlaced" : "");
+                }
         QTest::newRow("RGBA, 16 bits, a pixel wider than the screen")
-            << made(QSize(1025, 768), 16, 6, false) << false << QStringLiteral("1025 x 768 pixels, RGB and alpha at 16 bits");
+            << made(QSize(1025, 768), 16, 6, false, false) << false
+            << QStringLiteral("1025 x 768 pixels, RGB and alpha at 16 bits") << QStringLiteral("1025x768 16-bit > 6 MiB");
         QTest::newRow("RGB, 16 bits, 1,920 x 1,080")
-            << made(QSize(1920, 1080), 16, 2, false) << false << QStringLiteral("1920 x 1080 pixels, RGB at 16 bits");
-        QTest::newRow("RGBA, 8 bits, interlaced, the largest")
-            << made(QSize(kMaxPictureSide, kMaxPictureSide), 8, 6, true) << false
-            << QStringLiteral("2048 x 2048 pixels, RGB and alpha at 8 bits, interlaced");
-        QTest::newRow("RGBA, 8 bits, the largest, shrunk as read")
-            << made(QSize(kMaxPictureSide, kMaxPictureSide), 8, 6, false) << true << QString();
+            << made(QSize(1920, 1080), 16, 2, false, false) << false
+            << QStringLiteral("1920 x 1080 pixels, RGB at 16 bits") << QStringLiteral("1920x1080 16-bit > 6 MiB");
+        // Counted at 4 bytes a pixel, it passed to Qt's reader, which
+        // refused it over its limit: "damaged".
+        QTest::newRow("grey, 16 bits, a transparency, 1,100 x 900")
+            << made(QSize(1100, 900), 16, 0, true, false) << false
+            << QStringLiteral("1100 x 900 pixels, grey with a transparency at 16 bits, larger than the screen: made "
+                              "whole before it is shrunk, 7.6 MiB")
+            << QStringLiteral("1100x900 16-bit > 6 MiB");
+        QTest::newRow("grey and alpha, 16 bits, 1,100 x 900")
+            << made(QSize(1100, 900), 16, 4, false, false) << false
+            << QStringLiteral("1100 x 900 pixels, grey and alpha at 16 bits") << QStringLiteral("1100x900 16-bit > 6 MiB");
+        QTest::newRow("grey, 16 bits, 1,100 x 900") << made(QSize(1100, 900), 16, 0, false, false) << true << QString()
+                                                   << QString();
     }
     void picturesMadeWholeAreReadWithinTheLimit()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, read);
         QFETCH(QString, named);
+        QFETCH(QString, refusal);
         const QString path = imgDir() + QStringLiteral("whole.png");
         QVERIFY(testsupport::RelocatedTree::write(path, bytes));
         LogCapture log;
         const QImage image = readPicture(QStringLiteral("whole.png"));
-        QCOMPARE(!image.isNull(), read);
-        QCOMPARE(isReadablePicture(path), read);
+        QVERIFY2(!image.isNull() == read, qPrintable(logOf(log.lines())));
+        QCOMPARE(pictureRefusal(path), refusal);
+        // Qt's reader alone, under the same limit (set by the first read),
+        // reads it or refuses it as the reader does.
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader qtAlone(&buffer, "png");
+        qtAlone.setScaledSize(qtAlone.size().scaled(kShownSize, Qt::KeepAspectRatio));
+        QCOMPARE(!qtAlone.read().isNull(), read);
         if (read) {
             QVERIFY(image.width() <= kShownSize.width() && image.height() <= kShownSize.height());
             return;
@@ -550,14 +874,7 @@ private slots:
         const QStringList lines = log.lines().filter(QStringLiteral("Picture not shown, too large to shrink"));
         QVERIFY2(lines.size() == 2 && lines.first().contains(path) && lines.first().contains(named)
                      && lines.first().contains(QStringLiteral("over the 6 MiB")),
-                 qPrintable(log.lines().join('\n')));
-        // Qt's reader alone, under the same limit (set by the first read),
-        // refuses it too: the check refuses no picture Qt would read.
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QImageReader qtAlone(&buffer, "png");
-        qtAlone.setScaledSize(qtAlone.size().scaled(kShownSize, Qt::KeepAspectRatio));
-        QVERIFY(qtAlone.read().isNull());
+                 qPrintable(logOf(log.lines())));
     }
 
     void whatIsNoRegularFileGivesNoPicture_data() { testsupport::planted::addKindRows(); }
@@ -628,6 +945,32 @@ private slots:
         QVERIFY(QImage(inMemory).isNull());
     }
 
+    // The copy at a drawn size is read (or refused) once for the run, as
+    // every picture shown: the MVB lists set their sheet each time they
+    // open, and each time a screen-size tick was read, checked and decoded
+    // again on the GUI thread, and a refused one logged again. A picture
+    // replaced on disk shows from the next start.
+    void theCopyAtItsDrawnSizeIsReadOnceForTheRun()
+    {
+        constexpr QSize kBox(27, 27);
+        const QString damaged = imgDir() + QStringLiteral("damaged-tick.png");
+        QVERIFY(testsupport::RelocatedTree::write(damaged, QByteArray("not a picture")));
+        LogCapture log;
+        QString refused;
+        for (int opened = 0; opened < 3; ++opened)
+            refused = pictureInMemory(QStringLiteral("damaged-tick.png"), kBox);
+        QCOMPARE(log.lines().filter(QStringLiteral("Picture not shown")).size(), 1);
+        QVERIFY(QImage(refused).isNull());
+
+        const QString path = imgDir() + QStringLiteral("drawn-tick.png");
+        QVERIFY(testsupport::RelocatedTree::write(path, png(8, 8, Qt::green)));
+        const QString kept = pictureInMemory(QStringLiteral("drawn-tick.png"), kBox);
+        QCOMPARE(QImage(kept).pixelColor(0, 0), QColor(Qt::green));
+        QVERIFY(testsupport::RelocatedTree::write(path, png(8, 8, Qt::red)));
+        QCOMPARE(pictureInMemory(QStringLiteral("drawn-tick.png"), kBox), kept);
+        QCOMPARE(QImage(kept).pixelColor(0, 0), QColor(Qt::green));
+    }
+
     // Once the program's stop signal has come, a read gives no picture and
     // no verdict on the file: nothing is logged as refused, the import's
     // check names the stop, and the copy in memory stays what it was. The
@@ -653,6 +996,7 @@ private slots:
         QVERIFY(readPicture(QStringLiteral("kept.png")).isNull());
         QVERIFY(readPicture(QStringLiteral("damaged.png")).isNull());
         QCOMPARE(pictureRefusal(damaged), QStringLiteral("read cut short by the stop"));
+        QVERIFY(pictureVerdict(damaged).cut);
         QCOMPARE(pictureInMemory(QStringLiteral("kept.png")), inMemory);
         QCOMPARE(QImage(inMemory).pixelColor(0, 0), QColor(Qt::green));
         QVERIFY2(log.lines().filter(QStringLiteral("Picture not shown")).isEmpty(), qPrintable(log.lines().join('\n')));

@@ -2,10 +2,11 @@
 // with the signal coming at many moments of the read (the check, the
 // decoding). Each read runs in a child process of this program (a stop
 // signal, once come, stays come in a process): the child takes the stop
-// signals as the display does, reads the picture on its main thread, and a
-// second thread raises SIGTERM at the moment asked; the child reports the
-// reading thread's CPU time after the signal and for the whole read (CPU
-// time, so a loaded machine's waits count for nothing).
+// signals as the display does, reads the picture whole and then again on
+// its main thread while a second thread raises SIGTERM at the moment asked;
+// the child reports the reading thread's CPU time for the whole read and
+// from the moment the stop's handler set the stop flag to the cut read's
+// end (CPU time, so a loaded machine's waits count for nothing).
 //
 // The pictures are ones whose image data is a few KiB but whose rows are
 // the most the reader decodes (zero rows, the Paeth filter on each): were
@@ -14,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
+#include "platform/png_check.h"
 #include "platform/stop_signals.h"
 #include "support/hostile_pictures.h"
 #include "support/picture_bytes.h"
@@ -48,8 +50,36 @@ qint64 cpuNs(clockid_t clock)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The child: reads img/p.png of the root once, SIGTERM raised `offsetMs`
-// after the read began (a negative offset: no signal, the whole read).
+// The stop is timed from the program's own handler: SIGTERM goes first to
+// the program's handler, which sets the stop flag, then the reading
+// thread's CPU clock is read. (Read before kill() on the signalling thread,
+// a preemption between the two counted against the reader; here one
+// between the flag and the clock can only leave some of its work out.)
+clockid_t readerClock{};
+struct sigaction programHandler {};
+std::atomic<qint64> stopSetAtNs{0};
+static_assert(std::atomic<qint64>::is_always_lock_free, "written by a signal handler");
+
+void timeTheStop(int signo)
+{
+    programHandler.sa_handler(signo);
+    stopSetAtNs.store(cpuNs(readerClock));
+}
+
+// Puts timeTheStop() in front of the program's handler of SIGTERM.
+bool timeStopsFromTheHandler()
+{
+    struct sigaction timing {};
+    timing.sa_handler = timeTheStop;
+    sigemptyset(&timing.sa_mask);
+    timing.sa_flags = SA_RESTART;
+    return ::pthread_getcpuclockid(::pthread_self(), &readerClock) == 0
+        && ::sigaction(SIGTERM, &timing, &programHandler) == 0 && programHandler.sa_handler != SIG_DFL
+        && programHandler.sa_handler != SIG_IGN && !(programHandler.sa_flags & SA_SIGINFO);
+}
+
+// The child: reads img/p.png of the root whole, then (an offset from 0 on)
+// again with SIGTERM raised `offsetMs` after that read began.
 int runChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -57,39 +87,44 @@ int runChild(int argc, char **argv)
     platform::setRootOverride(qEnvironmentVariable(kChildRoot));
     const platform::StopSignals stopSignals([](int) {});
     platform::StopSignals::orderlyFromNow();
+    if (!timeStopsFromTheHandler())
+        return 1;
     // A first read sets up what every read after it shares (the decoder's
     // set-up, the allocation limit), as the display's first picture does
-    // at its start: the read measured is one of the pictures after it.
+    // at its start: the reads measured are pictures after it.
     const QImage first = platform::readPicture(QStringLiteral("small.png"));
     if (first.isNull())
         return 1;
-    clockid_t readerClock{};
-    if (::pthread_getcpuclockid(::pthread_self(), &readerClock) != 0)
-        return 1;
-    std::atomic<qint64> signalledNs{0};
-    const qint64 startNs = cpuNs(readerClock);
-    std::thread raiser;
-    if (offsetMs >= 0)
-        raiser = std::thread([&] {
+    // The picture read whole, then (offset given) read again with the stop
+    // coming into it: the whole read's CPU time, taken a moment before on
+    // the same loaded machine, is what the cut read is weighed against.
+    qint64 startNs = cpuNs(readerClock);
+    const QImage whole = platform::readPicture(QStringLiteral("p.png"));
+    const qint64 wholeUs = (cpuNs(readerClock) - startNs) / 1000;
+    qint64 afterStopUs = -1;
+    if (offsetMs >= 0) {
+        startNs = cpuNs(readerClock);
+        std::thread raiser([&] {
             // A wait for the moment, not for a state: the signal is to come
             // at any moment of the read, each run at another.
             std::this_thread::sleep_for(std::chrono::milliseconds(offsetMs));
-            signalledNs = cpuNs(readerClock);
             ::kill(::getpid(), SIGTERM);
         });
-    const QImage image = platform::readPicture(QStringLiteral("p.png"));
-    const qint64 endNs = cpuNs(readerClock);
-    if (raiser.joinable())
+        platform::readPicture(QStringLiteral("p.png"));
+        const qint64 endNs = cpuNs(readerClock);
         raiser.join();
-    const qint64 afterSignalMs = signalledNs > 0 ? std::max<qint64>(0, (endNs - signalledNs) / 1000000) : -1;
-    printf("RESULT %lld %lld %d\n", static_cast<long long>(afterSignalMs),
-           static_cast<long long>((endNs - startNs) / 1000000), image.isNull() ? 0 : 1);
+        // A stop that came after the read had ended left nothing to cut.
+        const qint64 stopNs = stopSetAtNs.load();
+        afterStopUs = stopNs > 0 ? std::max<qint64>(0, (endNs - stopNs) / 1000) : -1;
+    }
+    printf("RESULT %lld %lld %d\n", static_cast<long long>(afterStopUs), static_cast<long long>(wholeUs),
+           whole.isNull() ? 0 : 1);
     return 0;
 }
 
 struct ChildResult {
-    qint64 afterSignalMs = -1;
-    qint64 wholeMs = -1;
+    qint64 afterStopUs = -1; // the reading thread's CPU time from the stop's handler on
+    qint64 wholeUs = -1;     // its CPU time for the whole read
     bool shown = false;
     QByteArray log; // what the child wrote besides its result
 };
@@ -110,11 +145,26 @@ ChildResult readInChild(const QString &root, int offsetMs)
         if (!line.startsWith("RESULT "))
             continue;
         const QList<QByteArray> f = line.split(' ');
-        result.afterSignalMs = f.value(1).toLongLong();
-        result.wholeMs = f.value(2).toLongLong();
+        result.afterStopUs = f.value(1).toLongLong();
+        result.wholeUs = f.value(2).toLongLong();
         result.shown = f.value(3) == "1";
     }
     return result;
+}
+
+// The rows 256 bytes of the decoder's input give at most (deflate gives
+// 1,032 bytes for one): a step of the decoding, where the stop cuts it.
+constexpr qint64 kDecoderStepRowBytes = 256 * 1032;
+
+// The bytes of the rows of `png` once inflated; 0 for a picture the check
+// does not pass.
+qint64 rowsOf(const QByteArray &png)
+{
+    const platform::PngCheck check = platform::checkPng(png, platform::kMaxPictureSide);
+    if (check.verdict != platform::PngCheck::Verdict::Sound)
+        return 0;
+    const platform::PngHeader &h = check.header;
+    return std::max<qint64>(0, platform::pngRows(h.size, h.bitDepth, h.colourType, h.interlaced).bytes);
 }
 
 // The child's image folder under `root`: `picture` as p.png, the one
@@ -162,32 +212,41 @@ private slots:
         QTemporaryDir root;
         QVERIFY(plant(root.path(), picture));
 
+        const qint64 rows = rowsOf(picture);
+        QVERIFY(rows > 0);
         const ChildResult whole = readInChild(root.path(), -1);
-        QVERIFY2(whole.wholeMs >= 0, "the child gave no result");
-        qInfo("%d bytes; the whole read, no stop: %lld ms, shown %d", int(picture.size()),
-              static_cast<long long>(whole.wholeMs), int(whole.shown));
-        qint64 worstAfterMs = 0;
-        int worstOffset = 0;
+        QVERIFY2(whole.wholeUs > 0, "the child gave no result");
+        QStringList afterEach;
         const int steps = 12;
         for (int i = 0; i < steps; ++i) {
-            const int offsetMs = int(whole.wholeMs * i / steps);
+            const int offsetMs = int(whole.wholeUs / 1000 * i / steps);
             const ChildResult cut = readInChild(root.path(), offsetMs);
-            QVERIFY2(cut.afterSignalMs >= 0, "the child gave no result");
-            if (cut.afterSignalMs > worstAfterMs) {
-                worstAfterMs = cut.afterSignalMs;
-                worstOffset = offsetMs;
-            }
+            QVERIFY2(cut.afterStopUs >= 0 && cut.wholeUs > 0, "the child gave no result");
+            afterEach << QStringLiteral("%1 of %2").arg(cut.afterStopUs).arg(cut.wholeUs);
+            // A read the stop comes into ends within a step: 256 bytes of
+            // the decoder's input, a quarter MiB of rows at most (the
+            // check's steps, a deflate block or 64 KiB of rows inflated,
+            // are far smaller). A step's CPU time is taken as the whole
+            // read's share of it, as if the whole read were the decoder's
+            // (the check's inflation is cheaper: a step costs less). The
+            // bound allows kRoomInSteps of them: the step the stop came
+            // into, the cut's own end (the decoder unwound, its rows
+            // freed) and the swings in the CPU time of the same work on a
+            // loaded machine (shared caches, a busy sibling core). A read
+            // the stop did not cut goes on for the rest of the read.
+            constexpr qint64 kRoomInSteps = 8;
+            const qint64 stepUs = cut.wholeUs * kDecoderStepRowBytes / rows;
+            QVERIFY2(cut.afterStopUs <= kRoomInSteps * stepUs,
+                     qPrintable(QStringLiteral("the read went on %1 us of CPU time after the stop's handler ran "
+                                               "(signal %2 ms into the read; the whole read took %3 us, a step "
+                                               "%4 us)")
+                                    .arg(cut.afterStopUs)
+                                    .arg(offsetMs)
+                                    .arg(cut.wholeUs)
+                                    .arg(stepUs)));
         }
-        qInfo("the read went on at most %lld ms after the stop signal (signal %d ms into the read)",
-              static_cast<long long>(worstAfterMs), worstOffset);
-        // A read the stop comes into ends within a step's work: 256 bytes of
-        // the decoder's input (a quarter MiB of rows at most), a deflate
-        // block or 64 KiB of the check's rows; a tenth of the whole read is
-        // already many such steps.
-        QVERIFY2(worstAfterMs <= std::max<qint64>(whole.wholeMs / 10, 2),
-                 qPrintable(QStringLiteral("the read went on %1 ms after the stop signal; the whole read takes %2 ms")
-                                .arg(worstAfterMs)
-                                .arg(whole.wholeMs)));
+        qInfo("%d bytes; the reading thread's CPU time after the stop, of the whole read's (us): %s",
+              int(picture.size()), qPrintable(afterEach.join(QStringLiteral(", "))));
     }
 
     // The program logs nothing of a read the stop cuts at the decoder's
@@ -202,18 +261,18 @@ private slots:
         QVERIFY(plant(root.path(), picture));
 
         const ChildResult whole = readInChild(root.path(), -1);
-        QVERIFY2(whole.wholeMs >= 0 && whole.shown, "the child read no picture");
+        QVERIFY2(whole.wholeUs >= 0 && whole.shown, "the child read no picture");
         QVERIFY2(whole.log.isEmpty(), whole.log.constData());
         const int steps = 12;
         for (int i = 1; i < steps; ++i) {
-            const int offsetMs = int(whole.wholeMs * i / steps);
+            const int offsetMs = int(whole.wholeUs / 1000 * i / steps);
             const ChildResult cut = readInChild(root.path(), offsetMs);
-            QVERIFY2(cut.afterSignalMs >= 0, "the child gave no result");
+            QVERIFY2(cut.afterStopUs >= 0, "the child gave no result");
             QByteArray log = cut.log;
             log.replace("libpng error: Read Error\n", "");
             QVERIFY2(log.isEmpty(), qPrintable(QStringLiteral("the stop %1 ms into a %2 ms read: %3")
                                                        .arg(offsetMs)
-                                                       .arg(whole.wholeMs)
+                                                       .arg(whole.wholeUs / 1000)
                                                        .arg(QString::fromLocal8Bit(cut.log.trimmed()))));
         }
     }

@@ -155,13 +155,13 @@ void TestTreeCopy::stopDuringTheChecksEndsTheImportUnmade()
         stagedimport::importAll({{dir.filePath("stick/img"), unitImg}}, [&](const QString &, const QString &) {
             ++checked;
             platform::requestStop(1000); // the stop comes while the first picture is checked
-            return QString();
+            return stagedimport::FileVerdict{};
         });
     platform::withdrawStop();
     platform::setRootOverride(QString());
 
     QCOMPARE(checked, 1);
-    QVERIFY(!result.ok());
+    QCOMPARE(result.outcome, stagedimport::Outcome::Stopped);
     QVERIFY(!result.partly);
     QCOMPARE(filetree::snapshot(unitImg), unitBefore);
     QVERIFY(!QFileInfo::exists(unitImg + "/.img.importing"));

@@ -3,7 +3,9 @@
 //    and the duplicate stamp) against a fault catalogue of 2000 entries, the
 //    first pass after start (the catalogue is parsed) and a later one (the
 //    kept catalogue is used);
-//  - reading both DDS files at 2000 records each, as the diagnosis list does.
+//  - reading both DDS files at 2000 records each, as the diagnosis list does;
+//  - an export's mark when none of the records it took is held any more:
+//    every record of both files read under the store's lock.
 // Target: each below 150 ms.
 //
 //   bench_recorder [repetitions]      (default 5; the median is reported)
@@ -73,7 +75,7 @@ int main(int argc, char **argv)
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     qputenv("QT_LOGGING_RULES", "*.debug=false");
 
-    QVector<double> firstPass, laterPass, reads;
+    QVector<double> firstPass, laterPass, reads, marks;
     for (int r = 0; r < repetitions; ++r) {
         QTemporaryDir tmp;
         if (!tmp.isValid())
@@ -127,6 +129,19 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "read %d records, expected %d\n", int(all.size()), 2 * Max_DDS_NO);
             return 1;
         }
+
+        // An export whose newest record is older than every record held.
+        ddsstore::ExportedUpTo upTo = ddsstore::snapshot().upTo;
+        upTo.refNumber = 1;
+        dds_info[DdsInfo::NewDDS] = 2 * Max_DDS_NO;
+        timer.start();
+        const bool marked = ddsstore::markExported(upTo);
+        marks.append(timer.nsecsElapsed() / 1e6);
+        if (!marked || dds_info[DdsInfo::NewDDS].load() != 2 * Max_DDS_NO) {
+            std::fprintf(stderr, "the mark left NewDDS %d, expected %d\n", dds_info[DdsInfo::NewDDS].load(),
+                         2 * Max_DDS_NO);
+            return 1;
+        }
         platform::setRootOverride(QString());
     }
 
@@ -134,5 +149,6 @@ int main(int argc, char **argv)
     report("recorder pass, 59 events, catalogue of 2000 (first pass)", median(firstPass));
     report("recorder pass, 59 events, catalogue of 2000 (later pass)", median(laterPass));
     report("read both DDS files, 2 x 2000 records", median(reads));
+    report("export's mark, none of its records held (2 x 2000)", median(marks));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -595,6 +596,77 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "File Not Found");
         QFile::remove(file1());
         QCOMPARE(ddsstore::readRecords(1).size(), 0);
+    }
+
+    // An export's mark counts the records held after the newest one it took,
+    // by the records' own numbers: across the numbers' wrap past the largest
+    // int, and with a record among them whose number cannot be read (still
+    // new: the next Save New selects by place, so it must not cost a
+    // readable one its place).
+    void markCountsTheRecordsAfterTheNewestExported_data()
+    {
+        QTest::addColumn<int>("firstRef");  // of the records the export took
+        QTest::addColumn<int>("afterRef");  // of the records written after
+        QTest::addColumn<int>("after");     // records written after
+        QTest::addColumn<int>("damagedAt"); // the one of them damaged, or -1
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        QTest::newRow("none written") << 1 << 11 << 0 << -1;
+        QTest::newRow("three written") << 1 << 11 << 3 << -1;
+        QTest::newRow("across the wrap") << max - 9 << min << 4 << -1;
+        QTest::newRow("one of them damaged") << 1 << 11 << 4 << 1;
+    }
+    void markCountsTheRecordsAfterTheNewestExported()
+    {
+        QFETCH(int, firstRef);
+        QFETCH(int, afterRef);
+        QFETCH(int, after);
+        QFETCH(int, damagedAt);
+        constexpr int kTaken = 10;
+        DDS_File_No = 1;
+        fx.write(file1(), records(kTaken, firstRef));
+        dds_info[DdsInfo::NewDDS] = kTaken;
+        const ddsstore::Snapshot exported = ddsstore::snapshot();
+        QVERIFY(exported.upTo.anyRecord);
+        QCOMPARE(exported.upTo.refNumber, firstRef + kTaken - 1);
+
+        QByteArray written = records(after, afterRef);
+        if (damagedAt >= 0)
+            written[damagedAt * Max_DDS_Char] = '#';
+        fx.write(file1(), records(kTaken, firstRef) + written);
+        dds_info[DdsInfo::NewDDS] = kTaken + after;
+        QVERIFY(ddsstore::markExported(exported.upTo));
+        QCOMPARE(info(DdsInfo::NewDDS), after);
+        QVERIFY(fx.read(DDS_Reference_Dir()).contains(QByteArray("<NewDDS>") + QByteArray::number(after) + "</NewDDS>"));
+    }
+
+    // A DDS file that stands at its name but cannot be read when the mark
+    // comes (here a link to the file moved aside: the records are still
+    // there, out of the store's reach) is no empty file: the records
+    // written into it since the snapshot never reached the stick, so the
+    // mark marks nothing, as the snapshot refuses to export such a store.
+    void markMarksNothingWhileADdsFileCannotBeRead()
+    {
+        DDS_File_No = 1;
+        fx.write(file2(), records(10, 1));
+        fx.write(file1(), records(5, 11));
+        dds_info[DdsInfo::NewDDS] = 5;
+        const ddsstore::Snapshot exported = ddsstore::snapshot();
+        QCOMPARE(exported.upTo.refNumber, 15);
+
+        fx.write(file1(), records(8, 11)); // 16 to 18 written during the copy
+        dds_info[DdsInfo::NewDDS] = 8;
+        const QString aside = file1() + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(file1(), aside));
+        QVERIFY(QFile::link(aside, file1()));
+        ddsstore::markExported(exported.upTo);
+        QCOMPARE(info(DdsInfo::NewDDS), 8);
+
+        // Readable again, the mark counts what came after the export.
+        QVERIFY(QFile::remove(file1()));
+        QVERIFY(QFile::rename(aside, file1()));
+        QVERIFY(ddsstore::markExported(exported.upTo));
+        QCOMPARE(info(DdsInfo::NewDDS), 3);
     }
 
     // A DDS file larger than the store ever writes (an imported one) is

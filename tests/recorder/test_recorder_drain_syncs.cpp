@@ -320,7 +320,7 @@ private slots:
                 case Meanwhile::ExportMarked: {
                     const ddsstore::Snapshot exported = ddsstore::snapshot();
                     newFromDisturbance = disturbance;
-                    QVERIFY(onAnotherThread([&] { QVERIFY(ddsstore::markExported(exported.newCount)); }));
+                    QVERIFY(onAnotherThread([&] { QVERIFY(ddsstore::markExported(exported.upTo)); }));
                     break;
                 }
                 case Meanwhile::AllDeleted:

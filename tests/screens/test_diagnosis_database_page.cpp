@@ -29,6 +29,23 @@
 #include <numeric>
 #include <thread>
 
+namespace {
+
+// Runs `atMount` when the export mounts the stick: the step between the
+// snapshot of the records and the copy.
+class RunnerWithMountStep : public platform::RecordingRunner {
+public:
+    std::function<void()> atMount;
+    platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
+    {
+        if (program == QLatin1String("mount") && atMount)
+            atMount();
+        return RecordingRunner::run(program, args, timeoutMs);
+    }
+};
+
+} // namespace
+
 class TestDiagnosisDatabasePage : public QObject {
     Q_OBJECT
 
@@ -53,6 +70,8 @@ private slots:
     void exportCopiesOnlyTheFileItWrote();
     void saveNewWhileTheRecorderWrites();
     void saveNewAfterARotationHoldsEveryRecordNeverExported();
+    void exportMarksOnlyWhatItTook_data();
+    void exportMarksOnlyWhatItTook();
     void answeredBoxLeavesTheCursorInTheRing_data();
     void answeredBoxLeavesTheCursorInTheRing();
 
@@ -417,16 +436,7 @@ void TestDiagnosisDatabasePage::exportCopiesOnlyTheFileItWrote()
     const QString outside = f.dir.filePath("update_key.pub");
 
     // The mount is the step between the write and the copy.
-    class PlantingRunner : public platform::RecordingRunner {
-    public:
-        std::function<void()> atMount;
-        platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
-        {
-            if (program == QLatin1String("mount") && atMount)
-                atMount();
-            return RecordingRunner::run(program, args, timeoutMs);
-        }
-    } runner;
+    RunnerWithMountStep runner;
     runner.atMount = [&] { QVERIFY(testsupport::planted::plant(testsupport::planted::Kind(kind), local, outside)); };
     platform::setRunner(&runner);
     const auto restore = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
@@ -571,6 +581,116 @@ void TestDiagnosisDatabasePage::saveNewAfterARotationHoldsEveryRecordNeverExport
     QVERIFY2(held.first() > kExported, "the store still holds an exported record");
     QCOMPARE(dds_info[DdsInfo::NewDDS].load(), held.size());
     QCOMPARE(saveNew(QStringLiteral("second.xml")), held);
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
+}
+
+// What happens to the store while an export copies (here while the stick
+// is mounted, between the export's read of the store and its marking).
+enum class DuringCopy { Records, DeletionThenRecords, RecordsThenCopyFails };
+Q_DECLARE_METATYPE(DuringCopy)
+Q_DECLARE_METATYPE(ddsexport::Mode)
+
+void TestDiagnosisDatabasePage::exportMarksOnlyWhatItTook_data()
+{
+    QTest::addColumn<ddsexport::Mode>("mode");
+    QTest::addColumn<int>("older");   // records in the older file (2)
+    QTest::addColumn<int>("current"); // records in the current file (1)
+    QTest::addColumn<int>("newCount");
+    QTest::addColumn<DuringCopy>("during");
+    QTest::addColumn<int>("written"); // records the recorder writes during the copy
+    const auto New = ddsexport::Mode::New;
+    const auto All = ddsexport::Mode::All;
+    const auto records = DuringCopy::Records;
+    QTest::newRow("no rotation, none written") << New << 0 << 1000 << 400 << records << 0;
+    QTest::newRow("no rotation, 5 written") << New << 0 << 1000 << 400 << records << 5;
+    QTest::newRow("rotation: 3935 none exported, 80 written") << New << 2000 << 1935 << 3935 << records << 80;
+    QTest::newRow("rotation: 1999 + 2000, 2500 new, 1 written") << New << 2000 << 1999 << 2500 << records << 1;
+    QTest::newRow("Save All, rotation, 20 written") << All << 2000 << 1990 << 3990 << records << 20;
+    QTest::newRow("two rotations: the newest record taken is gone")
+        << New << 2000 << 1990 << 50 << records << 2020;
+    QTest::newRow("store deleted, then 3 written") << New << 0 << 1000 << 400 << DuringCopy::DeletionThenRecords << 3;
+    QTest::newRow("copy fails across a rotation")
+        << New << 2000 << 1999 << 2500 << DuringCopy::RecordsThenCopyFails << 1;
+}
+
+// An export whose copy spans a rotation of the store, beside ones whose
+// copy does not: after it, the records new are exactly those written after
+// the newest record it took that the store still holds, whatever the
+// rotation did to NewDDS meanwhile; the next Save New offers each of them
+// once. A failed copy marks nothing.
+void TestDiagnosisDatabasePage::exportMarksOnlyWhatItTook()
+{
+    QFETCH(ddsexport::Mode, mode);
+    QFETCH(int, older);
+    QFETCH(int, current);
+    QFETCH(int, newCount);
+    QFETCH(DuringCopy, during);
+    QFETCH(int, written);
+    ShellFixture f(1);
+    DDS_File_No = 1;
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(2), testsupport::ddsRecords(0, older)));
+    QVERIFY(testsupport::RelocatedTree::write(DDS_File_Path(1), testsupport::ddsRecords(older, current)));
+    dds_info[DdsInfo::RefNumber] = older + current;
+    dds_info[DdsInfo::TotalDDS] = older + current;
+    dds_info[DdsInfo::NewDDS] = newCount;
+    plugStick(true);
+    const QString name = QStringLiteral("DIAG_DDU1_12345_05032024_130405.xml");
+
+    QList<int> writtenRefs; // the records written during the copy, by reference number
+    int leftByRecorder = -1; // NewDDS as the recorder left it as the copy went on
+    RunnerWithMountStep runner;
+    runner.atMount = [&] {
+        if (during == DuringCopy::DeletionThenRecords)
+            QVERIFY(file_thread::DDS_Delete_All());
+        // As the recorder's drain writes them.
+        file_thread::WriteGroup drain;
+        for (int i = 0; i < written; ++i) {
+            file_thread::DDS_Record_Write(testsupport::ddsRecord(50000 + i), written - 1 - i);
+            writtenRefs << dds_info[DdsInfo::RefNumber].load();
+        }
+        leftByRecorder = dds_info[DdsInfo::NewDDS].load();
+        if (during == DuringCopy::RecordsThenCopyFails)
+            QVERIFY(QDir().mkpath(platform::pendriveDir() + name)); // no file can stand there
+    };
+    platform::setRunner(&runner);
+    const auto restore = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
+
+    ddsexport::Header header;
+    header.locoNumber = QStringLiteral("12345");
+    header.dduSelect = 1;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const ddsexport::Outcome outcome = ddsexport::run(header, mode, name, {}, {});
+    platform::setRunner(f.runner.get());
+
+    // Every record written during the copy that the store still holds.
+    QList<int> held;
+    for (const DDS_All_Variable &v : ddsstore::readAll())
+        held << v.RefNumber.toInt();
+    QCOMPARE(held.size(), dds_info[DdsInfo::TotalDDS].load());
+    QList<int> heldOfCopy;
+    for (int ref : std::as_const(held))
+        if (writtenRefs.contains(ref))
+            heldOfCopy << ref;
+    const auto onDisk = [] {
+        return testsupport::RelocatedTree::read(DDS_Reference_Dir())
+            .contains(QByteArray("<NewDDS>") + QByteArray::number(dds_info[DdsInfo::NewDDS].load()) + "</NewDDS>");
+    };
+
+    if (during == DuringCopy::RecordsThenCopyFails) {
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.failedStep, ddsexport::failedStepText(ddsexport::Step::Copy));
+        QCOMPARE(dds_info[DdsInfo::NewDDS].load(), leftByRecorder);
+        return;
+    }
+    QVERIFY2(outcome.ok, qPrintable(outcome.failedStep));
+    QCOMPARE(dds_info[DdsInfo::NewDDS].load(), int(heldOfCopy.size()));
+    QVERIFY2(onDisk(), "the bookkeeping does not hold NewDDS as it stands");
+    if (heldOfCopy.isEmpty())
+        return;
+    const QString next = QStringLiteral("next.xml");
+    const ddsexport::Outcome again = ddsexport::run(header, ddsexport::Mode::New, next, {}, {});
+    QVERIFY2(again.ok, qPrintable(again.failedStep));
+    QCOMPARE(exportedRefNumbers(testsupport::RelocatedTree::read(platform::pendriveDir() + next)), heldOfCopy);
     QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 0);
 }
 

@@ -57,7 +57,7 @@ void writeLogs()
                            {"LOCO_DETAILS_04_03_2024.txt=day 4", "LOCO_DETAILS_05_03_2024.txt=day 5",
                             "LOCO_imported=other", "LOCO_link->/etc/passwd", "LOCO_pipe|", "loco_lower=x",
                             // The logger's own bookkeeping beside its logs.
-                            QString(platform::unitfiles::kDayLogClockSets) + "=day-log clock sets 1\n"}));
+                            QString(platform::unitfiles::kDayLogWriteOrder) + "=day-log write order 1\nrunning 0\n"}));
 }
 
 // Opens the page as the maintainer does: the maintenance area (after its

@@ -22,6 +22,7 @@
 #include "platform/picture_file.h"
 #include "platform/png_check.h"
 #include "platform/staged_import.h"
+#include "platform/stop_signals.h"
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
 #include "screens/diagnosis/diagnosis_database_page.h"
@@ -31,6 +32,7 @@
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
 #include "support/hostile_pictures.h"
+#include "support/log_capture.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
 #include "support/state_resets.h"
@@ -39,6 +41,7 @@
 #include <QDirIterator>
 #include <QLabel>
 
+#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -261,6 +264,9 @@ private slots:
     void backupsSayWhatTheyLeftOut();
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
+    // Last: a stop signal, once come, stays come for the process.
+    void aStopDuringThePictureCheckSaysTheImportStopped_data();
+    void aStopDuringThePictureCheckSaysTheImportStopped();
 };
 
 void TestPendriveTransfers::transfers_data()
@@ -742,8 +748,9 @@ void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
 // The parameter logger's day files are the unit's own log: no import
 // brings one, of any date (today's would replace the day's real lines, a
 // later one would stand among the unit's newest), nor anything else at such
-// a name, nor its record of clock sets (a stick's would decide which of the
-// unit's day files stay); each is left out and counted, the rest lands, and
+// a name, nor its record of their write order (a stick's would decide which
+// of the unit's day files stay), nor the old record of clock sets; each is
+// left out and counted, the rest lands, and
 // the logger goes on appending to its own file. "{today}", "{later}" and
 // "{record}" stand for the names of today's day file, one three days ahead
 // and the record.
@@ -773,11 +780,12 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
         << QStringList{"zelk_new/fault/{today}/x=x", "zelk_new/fault/{today}/loop->/etc/passwd",
                        "zelk_new/img/b.png=@png"}
         << QStringList{"img/b.png=@png"} << "File Trasnfered to DDU, 1 entry left out";
-    QTest::newRow("settings import: the record of clock sets")
+    QTest::newRow("settings import: the record of the write order and the old one of clock sets")
         << int(Transfer::SettingsImport) << false
-        << QStringList{"qen_new/zelk_new/fault/{record}=day-log clock sets 1\nset 2099-12-31 0\n",
+        << QStringList{"qen_new/zelk_new/fault/{record}=day-log write order 1\nrunning 9\n2099-12-31 9 79\n",
+                       "qen_new/zelk_new/fault/DayLog_ClockSets=day-log clock sets 1\nset 2099-12-31 0\n",
                        "qen_new/zelk_new/fault/Wheel_Dia=7"}
-        << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 1 ENTRY LEFT OUT!";
+        << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 2 ENTRIES LEFT OUT!";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -797,7 +805,7 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick()
     for (QString &entry : onStick) {
         entry.replace("{today}", locodata_update_thread::dayFileName(today));
         entry.replace("{later}", locodata_update_thread::dayFileName(today.addDays(3)));
-        entry.replace("{record}", platform::unitfiles::kDayLogClockSets);
+        entry.replace("{record}", platform::unitfiles::kDayLogWriteOrder);
     }
     QStringList unit = kUnit;
     if (unitLacksFault)
@@ -969,6 +977,14 @@ void TestPendriveTransfers::importChecksAPictureAsTheReaderDoes_data()
                testsupport::hostile::header(1280, 720, 16, 2), {},
                testsupport::hostile::zlibStream(QByteArray(platform::pngRows(QSize(1280, 720), 16, 2, false).bytes, '\0')))
         << "Transfer Failed: img/err.png not readable: 1280x720 16-bit > 6 MiB" << false;
+    // 16-bit grey with a transparency: Qt makes it as 64-bit RGBA, over its
+    // limit at 1100 x 900 (once named "damaged").
+    QTest::newRow("pop-up import: 16-bit grey with a transparency, 1100 x 900")
+        << int(Transfer::PopupImport) << popup
+        << testsupport::hostile::assemble(
+               testsupport::hostile::header(1100, 900, 16, 0), testsupport::hostile::chunk("tRNS", QByteArray(2, '\0')),
+               testsupport::hostile::zlibStream(QByteArray(platform::pngRows(QSize(1100, 900), 16, 0, false).bytes, '\0')))
+        << "Transfer Failed: img/err.png not readable: 1100x900 16-bit > 6 MiB" << false;
     QTest::newRow("settings import: the worst PNG at every bound")
         << int(Transfer::SettingsImport) << settings
         << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes)
@@ -1165,6 +1181,72 @@ void TestPendriveTransfers::leftoversOfCutTransfersGoAtStart()
     for (const char *folder : {"file/.micview.importing/", "file/master/.master.importing/",
                                "file/fault/.Wheel_Dia.importing/", "img/.img.importing/"})
         QVERIFY2(!unit.contains(QLatin1String(folder)), folder);
+}
+
+// The program's stop signal coming while an import reads the stick cuts
+// the check of the pictures it brings short: no verdict on the file. The
+// import ends unmade, and its log line and its text say it was stopped,
+// never that the stick holds a file the unit cannot read, nor that it
+// worked; a sound picture and a damaged one alike. The signal comes as the
+// import begins to copy (the copy itself ends only at the stop's request,
+// which the window makes later), so the check is the first read to see it.
+// The last case here: a stop signal, once come, stays come.
+void TestPendriveTransfers::aStopDuringThePictureCheckSaysTheImportStopped_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("stickFolder");
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QString>("text");
+    const QByteArray sound = testsupport::png(16, 16);
+    const QByteArray damaged("\x89PNG\r\n\x1a\nnot a picture");
+    QTest::newRow("pop-up import, a sound picture") << int(Transfer::PopupImport) << "zelk_new" << sound
+                                                    << "Transfer Failed: import stopped";
+    QTest::newRow("pop-up import, a damaged picture") << int(Transfer::PopupImport) << "zelk_new" << damaged
+                                                      << "Transfer Failed: import stopped";
+    QTest::newRow("settings import, a sound picture") << int(Transfer::SettingsImport) << "qen_new/zelk_new" << sound
+                                                      << "TRANSFER FAILED: IMPORT STOPPED!";
+    QTest::newRow("settings import, a damaged picture")
+        << int(Transfer::SettingsImport) << "qen_new/zelk_new" << damaged << "TRANSFER FAILED: IMPORT STOPPED!";
+}
+
+void TestPendriveTransfers::aStopDuringThePictureCheckSaysTheImportStopped()
+{
+    QFETCH(int, transfer);
+    QFETCH(QString, stickFolder);
+    QFETCH(QByteArray, picture);
+    QFETCH(QString, text);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {stickFolder + "/master/port.xml=new ports", stickFolder + "/img/"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + stickFolder + "/img/err.png", picture));
+    const QStringList unitBefore = unitTree();
+
+    int served = 0;
+    const platform::StopSignals stopSignals([&](int) { ++served; });
+    QVERIFY(stopSignals.isInstalled());
+    platform::StopSignals::orderlyFromNow();
+    platform::stagedimport::setStagingHook([](const QString &) {
+        if (!platform::StopSignals::arrived())
+            ::raise(SIGTERM);
+    });
+    const auto noHook = qScopeGuard([] { platform::stagedimport::setStagingHook({}); });
+
+    LogCapture log;
+    const Report report = run(Transfer(transfer));
+    const QStringList lines = log.lines();
+
+    QVERIFY(platform::StopSignals::arrived());
+    QCOMPARE(report.text, text);
+    QVERIFY(!report.ok);
+    QCOMPARE(unitTree(), unitBefore);
+    const QStringList stopped = lines.filter(QRegularExpression(
+        "^Import stopped: the check of the staged copy for .*/qen/img/err\\.png cut short; the unit keeps its files$"));
+    QVERIFY2(stopped.size() == 1, qPrintable(lines.join('\n')));
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains("cannot read") && !line.contains("not readable") && !line.contains("damaged")
+                     && !line.contains("Picture not shown"),
+                 qPrintable(line));
 }
 
 QTEST_MAIN(TestPendriveTransfers)

@@ -135,11 +135,10 @@ using testsupport::statusKb;
 
 // What all pictures may take together beyond what the sample pictures
 // take, with every picture at its bound: the cache's budget, a picture
-// being decoded (Qt's allocation limit, 6 MiB), the style sheets' picture
-// in memory and as Qt's style decodes it (at most 4 + 3 MiB), and what the
-// widgets keep, no more than their boxes (well under 2 MiB: the form's
-// picture labels and icons are small).
-constexpr long kPicturesBoundKb = kPictureCacheBytes / 1024 + (6 + 4 + 3 + 2) * 1024;
+// being decoded (Qt's allocation limit, 6 MiB), and what the widgets keep,
+// no more than their boxes (well under 2 MiB: the form's picture labels
+// and icons are small, the style sheets' ticks kept at their drawn size).
+constexpr long kPicturesBoundKb = kPictureCacheBytes / 1024 + (6 + 2) * 1024;
 
 // The resident memory's growth (kB) while a window starts and opens every
 // page that shows pictures, each painted and the tick run, with every

@@ -30,6 +30,9 @@ private slots:
 
 namespace {
 
+// Module 2A's own telegram, whose life sign the I/O page's own pair shows.
+constexpr quint16 kRiom2aOwnPort = 1160;
+
 struct Live {
     ShellFixture f{1};
     MvbEmulator emulator;
@@ -44,6 +47,14 @@ struct Live {
             return false;
         qputenv("DDU_MVB_TTY", emulator.devicePath().toLocal8Bit());
         qputenv("DDU_KEYPAD_TTY", keypad.devicePath().toLocal8Bit());
+        // A page blinks a life sign only while consecutive refreshes each
+        // find it changed by a new bus pass, so module 2A counts its own at
+        // every read, as a module that sends faster than the display reads
+        // it. The vehicle's steps, two passes apart at least, leave a pass
+        // between them that finds it unchanged; with the passes slower than
+        // the tick (a loaded machine) every refresh saw such a pass, and the
+        // blink never moved.
+        emulator.countLifeSignAtEveryRead(kRiom2aOwnPort);
         vehicle = std::make_unique<ScriptedVehicle>(emulator);
         if (!vehicle->load(QStringLiteral("0 cab 1\n0 panto up\n")))
             return false;

@@ -5,7 +5,8 @@
 // choose (a progressive JPEG of many scans, an icon holding a PNG with
 // compressed texts, a GIF, a bitmap, a PNG whose image data goes on past
 // its rows or comes after megabytes of empty deflate blocks, one with a
-// large ICC profile). The program keeps its promises: "Display up" on
+// large ICC profile, one with megabytes of transparency chunks its decoder
+// would warn of one by one). The program keeps its promises: "Display up" on
 // time, every picture of the start read once the GUI thread is idle, its
 // peak resident memory under 80 MB and SIGTERM served within 2 s, also
 // while the GUI thread still reads the pictures of the start.

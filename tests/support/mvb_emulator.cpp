@@ -115,14 +115,45 @@ void MvbEmulator::run()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::lock_guard<std::mutex> lock(mutex_);
+        freshenLineWhenHostGone();
         sendDueOutputs();
     }
+}
+
+// Options::freshLineForEachHost. A program that closes the terminal and
+// opens it again at once (a reopen after a failed bring-up) is seen holding
+// it at the next look, so its line stays as it set it.
+void MvbEmulator::freshenLineWhenHostGone()
+{
+    if (!options_.freshLineForEachHost)
+        return;
+    const auto now = Clock::now();
+    if (now - hostLookedAt_ < std::chrono::milliseconds(kHostLookMs))
+        return;
+    hostLookedAt_ = now;
+    if (pty_.holders() != PseudoTerminal::Holders::NoneButThisDouble) {
+        hostGoneSince_.reset();
+        return;
+    }
+    if (!hostGoneSince_)
+        hostGoneSince_ = now;
+    if (now - *hostGoneSince_ < std::chrono::milliseconds(kHostGoneMs) || pty_.hasFirstSettings())
+        return;
+    // Bytes of the last program's frames and replies still due to it go
+    // with it: the next one starts on a quiet line.
+    if (!pty_.restoreFirstSettings())
+        return; // tried again at the next look
+    input_.clear();
+    outputs_.clear();
+    withNextReply_.clear();
+    readerChecksParity_ = readerIgnoresErrors_ = marking_ = false;
+    ++counters_.freshLines;
 }
 
 // In microseconds: until the next reply is due, or a regular wake-up.
 int MvbEmulator::usUntilNextOutput() const
 {
-    constexpr int kIdleUs = 100000;
+    constexpr int kIdleUs = kHostLookMs * 1000;
     if (outputs_.empty())
         return kIdleUs;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -254,7 +285,7 @@ void MvbEmulator::answerFrame(char kind, quint16 address, quint16 value, int fra
                 anyPending_ = anyPending_ || entry.second.pending;
             }
         }
-        value = readMemory(address);
+        value = withCountedLifeSign(address, readMemory(address));
         reply.append(char(value & 0xFF)).append(char(value >> 8));
     } else {
         if (kind == 'W') {
@@ -437,6 +468,19 @@ quint16 MvbEmulator::readMemory(quint16 address) const
     return cell(address);
 }
 
+quint16 MvbEmulator::withCountedLifeSign(quint16 address, quint16 value)
+{
+    for (auto &[logAddr, reads] : countedLifeSigns_) {
+        const Port port = portOf(logAddr);
+        if (!port.valid || (address != pageAddress(port.index, 0) && address != pageAddress(port.index, 1)))
+            continue;
+        ++reads;
+        // The high byte alone moves, wrapping as a life sign does.
+        return quint16(value + (reads << 8));
+    }
+    return value;
+}
+
 void MvbEmulator::writeMemory(quint16 address, quint16 value)
 {
     cell(address) = value;
@@ -588,6 +632,12 @@ void MvbEmulator::clearForcedReads()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     forced_.clear();
+}
+
+void MvbEmulator::countLifeSignAtEveryRead(quint16 logAddr)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    countedLifeSigns_.emplace(logAddr, quint8(0));
 }
 
 quint16 MvbEmulator::portIndex(quint16 logAddr) const

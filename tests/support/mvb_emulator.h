@@ -28,6 +28,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -79,7 +80,20 @@ public:
         // command comes after the reader set it, and doubles each 0xFF it
         // sends itself. Costs a look at the settings every command.
         bool lineErrors = false;
+        // Serves one program after another, as a controller serves its host
+        // again after the host restarts: once no program has held the
+        // terminal for kHostGoneMs, the line gets back the settings it had
+        // at first, with nothing waiting on it (the controller keeps its
+        // memory, as a real one does until the host brings it up again).
+        // The terminal keeps what the last program set but the parity bit,
+        // which a pseudo-terminal cannot hold, and the C library reports a
+        // request that changes nothing else as invalid: without this the
+        // next program's line configuration fails. Looks every
+        // kHostLookMs, letting go of the emulator's own end for a moment.
+        bool freshLineForEachHost = false;
     };
+    static constexpr int kHostGoneMs = 200;
+    static constexpr int kHostLookMs = 100;
     static constexpr int kBytewiseGapUs = 2000;
 
     enum class Fault {
@@ -129,6 +143,7 @@ public:
         quint64 bytesOut = 0;
         quint64 strayBytes = 0; // bytes that began no frame
         quint64 faults = 0;
+        quint64 freshLines = 0; // Options::freshLineForEachHost: lines handed back as at first
     };
 
     struct TracedCommand {
@@ -169,6 +184,12 @@ public:
     // Reads of `address` answer `value` instead of the memory.
     void forceRead(quint16 address, quint16 value);
     void clearForcedReads();
+    // Reads of the first word of sink port `logAddr` (either page) answer
+    // its life sign, the high byte, one further at every read: a unit that
+    // counts faster than the display reads it, so each read finds the life
+    // sign changed however the display's passes and the vehicle's steps
+    // fall.
+    void countLifeSignAtEveryRead(quint16 logAddr);
     quint16 portIndex(quint16 logAddr) const;
     // The logical addresses the display has configured as sinks, in order.
     std::vector<quint16> sinkPorts() const;
@@ -236,11 +257,13 @@ private:
     QByteArray asReceived(const Output &out) const;
     void sendDueOutputs();
     int usUntilNextOutput() const;
+    void freshenLineWhenHostGone();
 
     static quint16 aliasOf(quint16 address);
     quint16 &cell(quint16 address) { return memory_[aliasOf(address) >> 1]; }
     quint16 cell(quint16 address) const { return memory_[aliasOf(address) >> 1]; }
     quint16 readMemory(quint16 address) const;
+    quint16 withCountedLifeSign(quint16 address, quint16 value);
     void writeMemory(quint16 address, quint16 value);
     Port portOf(quint16 logAddr) const;
     bool active() const;
@@ -259,6 +282,7 @@ private:
     mutable std::mutex mutex_;
     std::array<quint16, 32768> memory_{};
     std::map<quint16, quint16> forced_;
+    std::map<quint16, quint8> countedLifeSigns_; // logical address: reads so far
     std::set<quint16> pitUsed_; // logical addresses with a PIT entry
     std::map<quint16, VehiclePort> vehicle_;
     std::vector<FaultRule> faults_;
@@ -275,6 +299,10 @@ private:
     Counters counters_;
     bool tracing_ = false;
     std::vector<TracedCommand> trace_;
+    // Options::freshLineForEachHost: the last look, and since when no
+    // program has held the terminal (unset while one does).
+    Clock::time_point hostLookedAt_{};
+    std::optional<Clock::time_point> hostGoneSince_;
     quint64 nowMs_ = 0;
     quint64 supervisionRemainder_ = 0;
     Clock::time_point lastSync_{};

@@ -41,8 +41,9 @@ bool PseudoTerminal::open(QString *error)
     if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0)
         return fail("open pseudo-terminal");
     ::cfmakeraw(&tio);
-    if (::tcsetattr(slave_, TCSANOW, &tio) != 0)
+    if (::tcsetattr(slave_, TCSANOW, &tio) != 0 || ::tcgetattr(slave_, &firstSettings_) != 0)
         return fail("tcsetattr");
+    devicePath_ = QByteArray(name);
     const int flags = ::fcntl(master_, F_GETFL);
     if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail("fcntl");
@@ -72,6 +73,48 @@ void PseudoTerminal::close()
         *fd = -1;
     }
     slavePath_.clear();
+    devicePath_.clear();
+}
+
+PseudoTerminal::Holders PseudoTerminal::holders()
+{
+    if (slave_ < 0)
+        return Holders::Unknown;
+    // Its own end goes (the number now names /dev/null), so the master
+    // end's hang-up tells whether any other is open; then it comes back.
+    const int placeholder = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (placeholder < 0)
+        return Holders::Unknown;
+    const bool let = ::dup2(placeholder, slave_) == slave_;
+    ::close(placeholder);
+    if (!let)
+        return Holders::Unknown;
+    pollfd master{master_, POLLIN, 0};
+    const int seen = ::poll(&master, 1, 0);
+    const int own = ::open(devicePath_.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool back = own >= 0 && ::dup2(own, slave_) == slave_;
+    if (own >= 0)
+        ::close(own);
+    if (seen < 0 || !back)
+        return Holders::Unknown;
+    return (master.revents & POLLHUP) ? Holders::NoneButThisDouble : Holders::Others;
+}
+
+bool PseudoTerminal::hasFirstSettings() const
+{
+    termios now{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &now) != 0)
+        return false;
+    return now.c_iflag == firstSettings_.c_iflag && now.c_oflag == firstSettings_.c_oflag
+        && now.c_cflag == firstSettings_.c_cflag && now.c_lflag == firstSettings_.c_lflag
+        && ::cfgetispeed(&now) == ::cfgetispeed(&firstSettings_)
+        && ::cfgetospeed(&now) == ::cfgetospeed(&firstSettings_)
+        && std::memcmp(now.c_cc, firstSettings_.c_cc, sizeof now.c_cc) == 0;
+}
+
+bool PseudoTerminal::restoreFirstSettings()
+{
+    return slave_ >= 0 && ::tcsetattr(slave_, TCSANOW, &firstSettings_) == 0 && ::tcflush(slave_, TCIOFLUSH) == 0;
 }
 
 int PseudoTerminal::unreadBytes() const

@@ -10,12 +10,18 @@
 // process that asks, so a program still retrying the old name would open
 // another test's terminal and read its bytes. The link's name dangles
 // instead.
+//
+// The terminal outlives the program and keeps the settings the program left
+// on it; a double that serves one program after another hands it back as
+// it was at first once no program holds it (holders, restoreFirstSettings).
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <termios.h>
 
 class PseudoTerminal {
 public:
@@ -35,6 +41,21 @@ public:
     int slave() const { return slave_; }
     QString slavePath() const { return slavePath_; }
 
+    // Who holds the slave end open beside this double.
+    enum class Holders { Others, NoneButThisDouble, Unknown };
+    // This double lets go of its own slave end for a moment (its
+    // descriptor's number stays taken) and looks whether the master end
+    // sees the hang-up that comes when no slave end is open. Unknown when
+    // the system refused a step; the double may then have lost its end.
+    Holders holders();
+    // Whether the terminal has the settings it had when this double opened
+    // it.
+    bool hasFirstSettings() const;
+    // Gives the terminal back those settings, with nothing waiting in either
+    // direction, as a serial line is when its host starts. False when the
+    // system refuses.
+    bool restoreFirstSettings();
+
     // Writes all of `bytes` to the master end, waiting at most `timeoutMs`
     // for room. False with `error` set when not everything could be written.
     bool writeAll(const QByteArray &bytes, int timeoutMs, QString *error);
@@ -46,6 +67,8 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    QByteArray devicePath_;
+    termios firstSettings_{};
     std::unique_ptr<QTemporaryDir> linkDir_;
     QString slavePath_;
 };

@@ -10,6 +10,9 @@ namespace {
 constexpr int kWords = 16;
 constexpr quint16 kIcpVersion = 0x0A05;     // "160.05"
 constexpr quint16 kGatewayVersion = 0x0310; // "3.16"
+// The node numbers the two ICP nodes of a running vehicle report; the
+// display's parameter log writes nothing while the number is 2 or less.
+constexpr quint16 kIcpNodes[2] = {550, 504};
 
 quint16 counts(double value, double fullScale)
 {
@@ -515,7 +518,7 @@ QVector<quint16> ScriptedVehicle::portWords(quint16 port) const
         break;
     case 1020:
     case 1520:
-        w[0] = port == 1020 ? 1 : 2;
+        w[0] = kIcpNodes[port == 1020 ? 0 : 1];
         w[9] = signedCounts(s.effortKn, 100);
         w[11] = signedCounts(s.effortKn, 100);
         w[10] = counts(s.batteryV, 100);

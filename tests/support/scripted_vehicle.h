@@ -8,8 +8,8 @@
 //           1310, 1311, 1312 (subsystem words), 3511-3518 (diagnostic stream)
 //   vcu2    1500 (life sign, master request), 3601, 1510, 1540, 1535,
 //           1810, 1811, 1812, 3611-3618
-//   icp1    1020 (speed, efforts, voltages), 1070 (version)
-//   icp2    1520, 1570
+//   icp1    1020 (node number 550, speed, efforts, voltages), 1070 (version)
+//   icp2    1520 (node number 504), 1570
 //   riom1a  1080 (breaker)      riom1b  1090 (breaker)
 //   riom2a  1160 (pantograph 1) riom2b  1170 (pantograph 2, main reservoir)
 //           and of each module: its inputs, outputs, card states and analog

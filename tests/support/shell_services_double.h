@@ -23,6 +23,7 @@ public:
         calls << QStringLiteral("error_show");
         messages << text;
     }
+    void error_show(const QString &text, int kind, const QString &) override { error_show(text, kind); }
     void ask(int, const QString &text, std::function<void()> yes) override
     {
         calls << QStringLiteral("ask");

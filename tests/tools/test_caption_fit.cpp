@@ -22,11 +22,14 @@
 #include "screens/result_texts.h"
 #include "screens/screen_list.h"
 #include "platform/paths.h"
+#include "platform/png_check.h"
+#include "platform/picture_file.h"
 #include "shell/maintenance_commands.h"
 #include "shell/screen_ids.h"
 #include "recorder/recorder_state.h"
 #include "support/dds_record_maker.h"
 #include "support/file_tree.h"
+#include "support/hostile_pictures.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 #include "ui/wrapped_text.h"
@@ -35,6 +38,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBoundaryFinder>
 
 #include <functional>
 
@@ -57,9 +61,26 @@ private slots:
     void diagnosisListLongerThanItsView();
     void longResultTextShownWholeWhereItsTransferShowsIt_data();
     void longResultTextShownWholeWhereItsTransferShowsIt();
+    void pictureRefusalShowsItsReasonWholeForAnyName_data();
+    void pictureRefusalShowsItsReasonWholeForAnyName();
     void everyResultTextFits();
     void everyWheelRefusalFits();
 };
+
+namespace {
+
+// The file transfer pop-up, opened with its access code as a maintainer
+// opens it.
+bool openTransferPopUp(MainWindow &w, ShellFixture &f, DduServicePages &pages)
+{
+    pages.askFileTransfer();
+    for (const char digit : {'7', '3', '8', '5'})
+        clickNamed(w, QByteArray("b_key").append(digit).constData());
+    clickNamed(w, "b_keyOK");
+    return f.ui().Gfile_transfer->isVisible();
+}
+
+} // namespace
 
 void TestCaptionFit::reportCountsIndentAndLines_data()
 {
@@ -467,11 +488,7 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
                                                      "zelk_new/" + folder, "zelk_new/fault/x=1"}));
     DduServicePages &pages = w.screens().maintenance().dduServices();
     if (label.isEmpty()) {
-        pages.askFileTransfer();
-        for (const char digit : {'7', '3', '8', '5'})
-            clickNamed(w, QByteArray("b_key").append(digit).constData());
-        clickNamed(w, "b_keyOK");
-        QVERIFY(f.ui().Gfile_transfer->isVisible());
+        QVERIFY(openTransferPopUp(w, f, pages));
     } else {
         // The page over the logging page, as the right code opens it.
         w.navigation().we_are_in_home = 0;
@@ -493,10 +510,158 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     QVERIFY(maintenance_commands::waitUntilIdle(10000));
 }
 
+namespace {
+
+// A picture name of at most `bytes` bytes in UTF-8 (".png" included): `words`
+// repeated, whole characters only.
+QString pictureName(const QString &words, int bytes)
+{
+    const QString end = QStringLiteral(".png");
+    QString name;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, words);
+    for (qsizetype from = 0;;) {
+        qsizetype to = characters.toNextBoundary();
+        if (to < 0) {
+            characters.toStart();
+            from = 0;
+            continue;
+        }
+        const QString next = words.mid(from, to - from);
+        if ((name + next + end).toUtf8().size() > bytes)
+            break;
+        name += next;
+        from = to;
+    }
+    return name + end;
+}
+
+// A PNG over the memory a picture may take: a zero picture of `size` at 16
+// bits a channel, made whole before it is shrunk.
+QByteArray sixteenBitPicture(QSize size, int colourType, bool interlaced)
+{
+    namespace hostile = testsupport::hostile;
+    const platform::PngRows rows = platform::pngRows(size, 16, colourType, interlaced);
+    return hostile::assemble(hostile::header(size.width(), size.height(), 16, colourType, interlaced), {},
+                             hostile::zlibStream(QByteArray(rows.bytes, '\0')));
+}
+
+} // namespace
+
+// A picture the unit would refuse, under a name of any length a stick can
+// bring (up to the 255 bytes a file system takes for a name), fails the
+// import of both pages that offer one; the text stands whole in the message
+// box and in the settings page's status label, in the edition's font: the
+// reason always whole, the name shortened in its middle ("…") only when the
+// text would need more lines than the box has.
+void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label"); // empty: the message box over the pop-up
+    QTest::addColumn<QString>("name");  // the picture's name on the stick, in img/
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QString>("reason");
+    const QString sentence = QStringLiteral("traction converter overview of the second bogie ");
+    const struct {
+        const char *what;
+        QString name;
+    } names[] = {
+        {"a short name", QStringLiteral("err.png")},
+        {"74 characters", pictureName(sentence, 74)},
+        {"185 characters", pictureName(sentence, 185)},
+        {"255 bytes", pictureName(sentence, 255)},
+        {"255 bytes, no space", pictureName(QStringLiteral("converter_overview-"), 255)},
+        {"255 bytes, two-byte characters", pictureName(QStringLiteral("Übersicht größer "), 255)},
+        {"255 bytes, three and four bytes a character, no space",
+         pictureName(QStringLiteral("机车显示画面\U0001F686"), 255)},
+    };
+    const struct {
+        QByteArray bytes;
+        QString reason;
+    } pictures[] = {
+        {QByteArray("\x89PNG\r\n\x1a\nnot a picture"), QStringLiteral("damaged")},
+        {sixteenBitPicture(QSize(1920, 1080), 2, false), QStringLiteral("1920x1080 16-bit > 6 MiB")},
+        // The widest reason.
+        {sixteenBitPicture(QSize(platform::kMaxPictureSide, platform::kMaxPictureSide), 6, true),
+         QStringLiteral("2048x2048 16-bit interlaced > 6 MiB")},
+    };
+    const struct {
+        const char *what;
+        const char *button;
+        const char *label;
+    } places[] = {
+        {"pop-up import", "frompendrive", ""},
+        {"settings import", "filetransfer_frompendrive_button", "pendrivestatus_label"},
+    };
+    for (const auto &place : places)
+        for (const auto &name : names)
+            for (const auto &picture : pictures) {
+                QVERIFY(name.name.toUtf8().size() <= 255);
+                QTest::addRow("%s, %s, %s", place.what, name.what, qPrintable(picture.reason))
+                    << place.button << place.label << name.name << picture.bytes << picture.reason;
+            }
+}
+
+void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName()
+{
+    namespace filetree = testsupport::filetree;
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, picture);
+    QFETCH(QString, reason);
+    ShellFixture f(1);
+    MainWindow &w = f.open();
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    const QString folder = label.isEmpty() ? QStringLiteral("zelk_new/") : QStringLiteral("qen_new/zelk_new/");
+    QVERIFY(filetree::make(platform::pendriveDir(), {folder + "master/port.xml=new ports", folder + "img/"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + folder + "img/" + name, picture));
+    DduServicePages &pages = w.screens().maintenance().dduServices();
+    if (label.isEmpty()) {
+        QVERIFY(openTransferPopUp(w, f, pages));
+    } else {
+        w.navigation().we_are_in_home = 0;
+        w.maintenance();
+        clickNamed(w, "ddulogging");
+        pages.openSettings();
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape(reason) + "$"));
+    clickNamed(w, button.toLatin1().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
+    QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
+    QVERIFY(shown->isVisible());
+
+    // The text as composed, the name in it whole or shortened in its middle.
+    const bool upper = !label.isEmpty();
+    const QString head = upper ? QStringLiteral("TRANSFER FAILED: IMG/") : QStringLiteral("Transfer Failed: img/");
+    const QString tail = upper ? (QStringLiteral(" not readable: ") + reason).toUpper() + QLatin1Char('!')
+                               : QStringLiteral(" not readable: ") + reason;
+    const QString composedName = upper ? name.toUpper() : name;
+    const QString text = wrappedtext::plain(shown->text());
+    qInfo().noquote() << "shown:" << text;
+    QVERIFY2(text.startsWith(head) && text.endsWith(tail), qPrintable(text));
+    const QString shownName = text.mid(head.size(), text.size() - head.size() - tail.size());
+    if (shownName != composedName) {
+        const QString ellipsis(QChar(0x2026));
+        QCOMPARE(shownName.count(ellipsis), 1);
+        // Whole characters only: no half of a character of two UTF-16 units.
+        QVERIFY(QStringView(shownName).isValidUtf16());
+        const QString first = shownName.section(ellipsis, 0, 0);
+        const QString last = shownName.section(ellipsis, 1);
+        QVERIFY2(composedName.startsWith(first) && composedName.endsWith(last) && !first.isEmpty()
+                     && !last.isEmpty() && first.size() + last.size() < composedName.size(),
+                 qPrintable(shownName));
+    }
+    // All of it within the box or the label: no line below its bottom.
+    const QStringList clipped = clippedCaption(*shown);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+}
+
 // Every text the transfers, the exports and the software update can leave
 // in a message box or a status label, the widest values in their variable
-// parts, fits where it is shown; the list holds the longest failure of an
-// import, composed as the import composes it.
+// parts, fits where it is shown, shown as composed but for a file's name
+// shortened in its middle; the list holds the longest failure of an import,
+// composed as the import composes it.
 void TestCaptionFit::everyResultTextFits()
 {
     ShellFixture f(1);
@@ -507,6 +672,13 @@ void TestCaptionFit::everyResultTextFits()
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DateTimeOff_Duplicate not a file")));
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: fault/DIAG_DDU1_-2147483648_00000000_000000.xml not a file")));
     QVERIFY(texts.contains(QStringLiteral("Transfer Failed: img/Img_Inv_redcircle6.png not a file")));
+    // A picture's name as long as a file system takes, with the widest
+    // reason: the report shows it as the program does, its name shortened.
+    const QString longest = QStringLiteral("img/") + QString(251, QLatin1Char('W')) + QStringLiteral(".png");
+    QVERIFY(texts.contains(QStringLiteral("Transfer Failed: ") + longest
+                           + QStringLiteral(" not readable: 2048x2048 16-bit interlaced > 6 MiB")));
+    QVERIFY(texts.contains(QStringLiteral("TRANSFER FAILED: ") + longest.toUpper()
+                           + QStringLiteral(" NOT READABLE: 2048X2048 16-BIT INTERLACED > 6 MIB!")));
     // Every pattern of the unit's names filled in with a name of its own,
     // each named as it stands in the stick's folder.
     for (const QString &text : texts)

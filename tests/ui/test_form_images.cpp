@@ -4,23 +4,55 @@
 // tree; other absolute paths follow a relocated tree; the form itself
 // names no picture by a path.
 #include "platform/paths.h"
+#include "platform/picture_file.h"
 #include "support/log_capture.h"
 #include "ui/form.h"
 #include "ui/formimages.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QMainWindow>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-bool writePng(const QString &path)
+bool writePng(const QString &path, QSize size = QSize(8, 8))
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::green);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    // A tick: a thick green line down and up again.
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::green, size.height() / 8.0 + 1));
+    painter.drawPolyline(QPolygonF({QPointF(size.width() * 0.15, size.height() * 0.5),
+                                    QPointF(size.width() * 0.4, size.height() * 0.8),
+                                    QPointF(size.width() * 0.85, size.height() * 0.15)}));
+    painter.end();
     return QDir().mkpath(QFileInfo(path).absolutePath()) && image.save(path, "PNG");
+}
+
+// The pictures of the `image` properties of `sheet`, by their url().
+QStringList imageUrls(const QString &sheet)
+{
+    static const QRegularExpression image(QStringLiteral("(?<![-\\w])image\\s*:\\s*url\\(\\s*([^)\\s]+)\\s*\\)"));
+    QStringList urls;
+    for (auto it = image.globalMatch(sheet); it.hasNext();)
+        urls << it.next().captured(1);
+    return urls;
+}
+
+// The check boxes a sheet set on `widget` styles: the widget and those in it.
+QList<QCheckBox *> boxesStyledBy(QWidget *widget)
+{
+    QList<QCheckBox *> boxes = widget->findChildren<QCheckBox *>();
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        boxes << box;
+    return boxes;
 }
 
 } // namespace
@@ -100,6 +132,83 @@ private slots:
         LogCapture log;
         applyFormImages(ui);
         QCOMPARE(log.lines().filter(QStringLiteral("Picture not shown")).size(), 1);
+    }
+
+    // The tick the form's check boxes draw shrunk to fit their indicator is
+    // kept at that size: Qt's style decodes a sheet's picture whole, once
+    // for each sheet, so a screen-size tick took 3 MiB a box.
+    void theFormsTicksAreKeptAtTheirDrawnSize()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        platform::setRootOverride(root.path());
+        QVERIFY(writePng(platform::imgDir() + QStringLiteral("tick.png"), platform::kShownSize));
+
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        applyFormImages(ui);
+        int ticksChecked = 0;
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            for (const QString &url : imageUrls(w->styleSheet())) {
+                const QImage kept(url);
+                QVERIFY2(!kept.isNull(), qPrintable(url));
+                const QList<QCheckBox *> boxes = boxesStyledBy(w);
+                QVERIFY2(!boxes.isEmpty(), qPrintable(w->objectName()));
+                for (QCheckBox *box : boxes) {
+                    // The indicator's whole box, its frame included, as the
+                    // sheet gives it once applied.
+                    box->ensurePolished();
+                    const QSize indicator(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box),
+                                          box->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box));
+                    QVERIFY2(kept.width() <= indicator.width() && kept.height() <= indicator.height(),
+                             qPrintable(QStringLiteral("%1: %2 x %3 kept for an indicator of %4 x %5")
+                                            .arg(box->objectName())
+                                            .arg(kept.width())
+                                            .arg(kept.height())
+                                            .arg(indicator.width())
+                                            .arg(indicator.height())));
+                    ++ticksChecked;
+                }
+            }
+        }
+        QVERIFY(ticksChecked > 1);
+    }
+
+    // A tick kept at its drawn size shows as the whole picture did: the
+    // sample tree's tick (32 x 32, shrunk in a 25 px box) in a ticked
+    // processor box, the same pixels.
+    void theTickShowsAsTheWholePictureDid()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        platform::setRootOverride(root.path());
+        QVERIFY(writePng(platform::imgDir() + QStringLiteral("tick.png"), QSize(32, 32)));
+
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        applyFormImages(ui);
+        QWidget *const group = ui.Gmvbvar_checkbox;
+        const QStringList urls = imageUrls(group->styleSheet());
+        QCOMPARE(urls.size(), 1);
+        // The same box beside it, its group's sheet naming the whole picture.
+        auto *twinGroup = new QGroupBox(group->parentWidget());
+        twinGroup->setGeometry(group->geometry());
+        twinGroup->setStyleSheet(
+            QString(group->styleSheet()).replace(urls.first(), platform::pictureInMemory(QStringLiteral("tick.png"))));
+        auto *twin = new QCheckBox(ui.fcheck2->text(), twinGroup);
+        twin->setGeometry(ui.fcheck2->geometry());
+        twin->setChecked(true);
+        ui.fcheck2->setChecked(true);
+        const QImage drawn = ui.fcheck2->grab().toImage();
+        QCOMPARE(drawn, twin->grab().toImage());
+        // And a tick is drawn at all: green in the box.
+        bool green = false;
+        for (int y = 0; y < drawn.height() && !green; ++y)
+            for (int x = 0; x < drawn.width() && !green; ++x)
+                green = qGreen(drawn.pixel(x, y)) > 2 * qRed(drawn.pixel(x, y)) + 40;
+        QVERIFY(green);
     }
 
     // The form names no picture by path: the driver advice page's arrow,

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 class TestWrappedText : public QObject {
@@ -16,6 +17,8 @@ class TestWrappedText : public QObject {
 private slots:
     void longWordsBreakShortTextsStand_data();
     void longWordsBreakShortTextsStand();
+    void aNameTooLongIsShortenedInItsMiddle_data();
+    void aNameTooLongIsShortenedInItsMiddle();
 };
 
 void TestWrappedText::longWordsBreakShortTextsStand_data()
@@ -63,6 +66,75 @@ void TestWrappedText::longWordsBreakShortTextsStand()
     const int room = label.contentsRect().width();
     const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, shown);
     QVERIFY2(needed.width() <= room, qPrintable(QStringLiteral("%1 > %2").arg(needed.width()).arg(room)));
+}
+
+// A text that names a file, in a label three lines high: where the whole
+// text needs more lines, the name alone is shortened in its middle, whole
+// characters kept (a letter with its accent, a character of two UTF-16
+// units), as few left out as make it fit; the rest stands whole. A text
+// that fits, or whose name is not in it, is set as setText() sets it.
+void TestWrappedText::aNameTooLongIsShortenedInItsMiddle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("named"); // the name the text is told of
+    QTest::addColumn<bool>("shortened");
+    const QString accented = QString(60, QLatin1Char('e')).replace(QStringLiteral("e"), QStringLiteral("e\u0301"));
+    QString pairs;
+    for (int i = 0; i < 60; ++i)
+        pairs += QStringLiteral("\U0001F686");
+    const QString words = QStringLiteral("the converter overview of the second bogie at night ").repeated(4);
+    QTest::newRow("a name that fits") << "img/err.png" << "img/err.png" << false;
+    QTest::newRow("words") << "img/" + words + ".png" << "img/" + words + ".png" << true;
+    QTest::newRow("no space") << "img/" + QString(200, QLatin1Char('W')) + ".png"
+                              << "img/" + QString(200, QLatin1Char('W')) + ".png" << true;
+    QTest::newRow("accented letters") << "img/" + accented + ".png" << "img/" + accented + ".png" << true;
+    QTest::newRow("two units a character") << "img/" + pairs + ".png" << "img/" + pairs + ".png" << true;
+    QTest::newRow("a name not in the text") << "img/" + words + ".png" << "img/other.png" << false;
+}
+
+void TestWrappedText::aNameTooLongIsShortenedInItsMiddle()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, named);
+    QFETCH(bool, shortened);
+    const QString before = QStringLiteral("Transfer Failed: ");
+    const QString after = QStringLiteral(" not readable: 2048x2048 16-bit interlaced > 6 MiB");
+    const QString text = before + name + after;
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font: 17pt \"Ubuntu\";"));
+    label.setWordWrap(true);
+    label.ensurePolished();
+    label.setGeometry(0, 0, 385, 3 * label.fontMetrics().lineSpacing() + 2);
+
+    wrappedtext::setTextShortening(label, text, named);
+
+    const QString shown = wrappedtext::plain(label.text());
+    if (!shortened) {
+        QString whole = label.text();
+        wrappedtext::setText(label, text);
+        QCOMPARE(whole, label.text());
+        return;
+    }
+    QVERIFY2(shown.startsWith(before) && shown.endsWith(after), qPrintable(shown));
+    const QString shownName = shown.mid(before.size(), shown.size() - before.size() - after.size());
+    QCOMPARE(shownName.count(wrappedtext::kEllipsis), 1);
+    const QString first = shownName.section(wrappedtext::kEllipsis, 0, 0);
+    const QString last = shownName.section(wrappedtext::kEllipsis, 1);
+    QVERIFY(name.startsWith(first) && name.endsWith(last));
+    QVERIFY(QStringView(shownName).isValidUtf16());
+    QVERIFY2(!last.isEmpty() && last[0].category() != QChar::Mark_NonSpacing, "an accent without its letter");
+    // Within the label's lines, and one character more would not be.
+    const auto needs = [&](const QString &laidOut) {
+        const int room = label.contentsRect().width();
+        return label.fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, laidOut).height();
+    };
+    QVERIFY(needs(label.text()) <= label.contentsRect().height());
+    int kept = 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, first + last);
+    while (characters.toNextBoundary() > 0)
+        ++kept;
+    wrappedtext::setText(label, before + wrappedtext::shortenedInTheMiddle(name, kept + 1) + after);
+    QVERIFY(needs(label.text()) > label.contentsRect().height());
 }
 
 int main(int argc, char **argv)

@@ -12,7 +12,9 @@
 // parity error on the line every MS milliseconds (at least 100), landing
 // wherever the line is (ahead of a reply, or on the quiet line), handed over
 // as the display's line settings ask (marked, when it checks parity). The
-// freshness counters run in real time.
+// freshness counters run in real time. It serves one display after another:
+// once a display has closed the terminal, the next finds the line as at
+// first (the controller's memory as the last one left it).
 // --vehicle plays the locomotive's units with the scripted vehicle, from the
 // scenario file SCENARIO or, without one, from the built-in scenario;
 // --print-steps prints "step <ms>" on standard output once the display has
@@ -131,6 +133,8 @@ int main(int argc, char **argv)
     QString scenarioPath;
     MvbEmulator::Options options;
     options.realTime = true;
+    // One display after another, each on the line as its start finds it.
+    options.freshLineForEachHost = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--print-path") == 0)
             printPath = true;
@@ -237,6 +241,7 @@ int main(int argc, char **argv)
     const timespec stepTime{0, kStepMs * 1000 * 1000};
     QRandomGenerator noise(seed);
     long sinceNoiseMs = 0;
+    quint64 freshLines = 0;
     for (;;) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &stepTime);
         if (signal > 0)
@@ -255,6 +260,11 @@ int main(int argc, char **argv)
         }
         if (random)
             publishRandomWords(emulator, randomWords);
+        if (const quint64 fresh = emulator.counters().freshLines; fresh != freshLines) {
+            freshLines = fresh;
+            std::fprintf(stderr, "ddu_mvb_emulator: the display has let go of the terminal; the line is "
+                                 "as at first for the next one\n");
+        }
         sinceNoiseMs += kStepMs;
         if (noiseMs > 0 && sinceNoiseMs >= noiseMs) {
             sinceNoiseMs = 0;

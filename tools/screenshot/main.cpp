@@ -58,6 +58,7 @@
 
 #include "ordered_actions.h"
 
+#include "platform/bounded_log.h"
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
 #include "bus/riom_decoding.h"
@@ -248,6 +249,8 @@ bool act(MainWindow &window, const QString &action)
 
 int main(int argc, char **argv)
 {
+    // The display's code logs as in the program: within the same bound.
+    platform::installBoundedLog();
     useFormTextResolution();
     QApplication app(argc, argv);
     useFormFonts();

@@ -240,7 +240,9 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
     QFile::remove(local);
     if (!copied)
         return failed(Step::Copy);
-    if (!ddsstore::markExported(store.newCount))
+    // What the copy took, by its newest record: a count taken before the
+    // copy says nothing of what rotated or came meanwhile.
+    if (!ddsstore::markExported(store.upTo))
         return failed(Step::Mark);
     outcome.ok = true;
     return outcome;

@@ -3,7 +3,6 @@
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
 #include "platform/guarded.h"
-#include "platform/picture_file.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "screens/maintenance/mvb_variable_browser.h"
 #include "shell/globals.h"
@@ -43,14 +42,10 @@ const char kNoProcessorText[] = "Select ALL/atleast one processor";
 const char kInvalidSearchText[] = "Invalid Text";
 
 const QString kTelegramTableStyle = QStringLiteral(
-    "QAbstractItemView::indicator {width: 27px;height:27px;margin-left:7px;border: 2px solid #666666;border-bottom: "
-    "2px solid #666666;}QAbstractItemView::indicator:checked {image: url(%1);}QTableWidget {border: 2px solid "
-    "rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: rgb(75, 75, 75);}QHeaderView::section {height: "
-    "47px;width:670px;background-color:#1d414a;text-align: center;font-family: Tahoma;font-size:23px;border-style: "
-    "none;border-bottom: 2px solid #4b4b4b;border-right: 2px solid #4b4b4b;border-top: 1px solid #4b4b4b;}");
-
-// The tick as the table's style reads it: from memory, never from a file.
-QString tickImage() { return platform::pictureInMemory(QStringLiteral("tick.png")); }
+    "QTableWidget {border: 2px solid rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: rgb(75, 75, "
+    "75);}QHeaderView::section {height: 47px;width:670px;background-color:#1d414a;text-align: center;font-family: "
+    "Tahoma;font-size:23px;border-style: none;border-bottom: 2px solid #4b4b4b;border-right: 2px solid "
+    "#4b4b4b;border-top: 1px solid #4b4b4b;}");
 
 bool shownNow(const QWidget *w) { return w && w->isVisible(); }
 
@@ -348,7 +343,7 @@ void MvbFilterPage::buildTelegramTable()
     t->setColumnWidth(kPortColumn, 195);
     t->setHorizontalHeaderItem(kTickColumn, new QTableWidgetItem(QStringLiteral("Selection")));
     t->setHorizontalHeaderItem(kPortColumn, new QTableWidgetItem(QStringLiteral("Telegram")));
-    show::style(t, kTelegramTableStyle.arg(tickImage()));
+    show::style(t, mvbtable::tickBoxStyle() + kTelegramTableStyle);
     show::style(t->verticalScrollBar(), mvbtable::scrollBarStyle(85, 105, 105));
 
     telegramCursor_ = 0;

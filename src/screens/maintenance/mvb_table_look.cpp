@@ -1,5 +1,6 @@
 #include "screens/maintenance/mvb_table_look.h"
 
+#include "platform/picture_file.h"
 #include "shell/pictures.h"
 
 #include "ui/form.h"
@@ -15,6 +16,17 @@ const QString kListStyle = QStringLiteral(
     "75);}QHeaderView::section {height: 52px;width:670px;background-color:#1d414a;text-align: "
     "center;font-family: Tahoma;font-size:20px;border-style: none;border-bottom: 1px solid #4b4b4b;border-right: "
     "2px solid #4b4b4b;border-top: 1px solid #4b4b4b;}");
+
+QString tickBoxStyle()
+{
+    // The box's contents, where the style draws the tick.
+    constexpr QSize kTickBox(27, 27);
+    return QStringLiteral("QAbstractItemView::indicator {width: %1px;height:%2px;margin-left:7px;border: 2px solid "
+                          "#666666;}QAbstractItemView::indicator:checked {image: url(%3);}")
+        .arg(kTickBox.width())
+        .arg(kTickBox.height())
+        .arg(platform::pictureInMemory(QStringLiteral("tick.png"), kTickBox));
+}
 
 QString scrollBarStyle(int width, int marginTop, int marginBottom)
 {

@@ -16,6 +16,9 @@ class QWidget;
 namespace mvbtable {
 
 extern const QString kListStyle;
+// The look of a list's tick boxes: a grey frame, and the tick (tick.png)
+// drawn in it at the box's size, from a copy of it at that size.
+QString tickBoxStyle();
 QString scrollBarStyle(int width, int marginTop, int marginBottom);
 
 const QColor &cursorColour(); // rgba(29, 65, 74, 135)

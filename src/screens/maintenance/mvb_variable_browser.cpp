@@ -10,7 +10,6 @@
 #include "shell/thread_objects.h"
 
 #include "platform/guarded.h"
-#include "platform/picture_file.h"
 #include "recorder/load_thread.h"
 #include "ui/form.h"
 
@@ -35,13 +34,12 @@ const QString kNotReadStyle = QStringLiteral("font: 30pt Ubuntu;color: rgb(166, 
 
 QString tableStyle()
 {
-    return QStringLiteral("QAbstractItemView::indicator {width: 27px;height:27px;margin-left:7px;border: 2px solid "
-                          "#666666;}QAbstractItemView::indicator:checked {image: url(%1);}QTableView "
-                          "{border: 2px solid rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: rgb(75, 75, "
-                          "75);}QHeaderView::section {height: 47px;width:670px;background-color:#1d414a;text-align: "
-                          "center;font-family: Tahoma;font-size:23px;border-style: none;border-bottom: 1px solid "
-                          "#4b4b4b;border-right: 2px solid #4b4b4b;border-top: 1px solid #4b4b4b;}")
-        .arg(platform::pictureInMemory(QStringLiteral("tick.png")));
+    return mvbtable::tickBoxStyle()
+           + QStringLiteral("QTableView {border: 2px solid rgb(50,50,50);border-right: rgba(0,0,0,0);gridline-color: "
+                            "rgb(75, 75, 75);}QHeaderView::section {height: "
+                            "47px;width:670px;background-color:#1d414a;text-align: center;font-family: "
+                            "Tahoma;font-size:23px;border-style: none;border-bottom: 1px solid #4b4b4b;border-right: "
+                            "2px solid #4b4b4b;border-top: 1px solid #4b4b4b;}");
 }
 
 // Puts a view of `model` in the place of the form's item table `form`:

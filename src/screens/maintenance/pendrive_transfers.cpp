@@ -51,12 +51,17 @@ struct Texts {
     // The end of a transfer that worked but left `count` entries out (links,
     // pipes, names that cannot be read): never shown as plain success.
     QString (*leftOut)(const QString &done, int count);
+    // A part of a failed step (a file's name) as `failed` writes it.
+    QString (*written)(const QString &part);
 };
+
+QString asItStands(const QString &part) { return part; }
+QString inCapitals(const QString &part) { return part.toUpper(); }
 
 QString failedMixed(const QString &step) { return QStringLiteral("Transfer Failed: ") + step; }
 QString failedUpper(const QString &step)
 {
-    return QStringLiteral("TRANSFER FAILED: ") + step.toUpper() + QLatin1Char('!');
+    return QStringLiteral("TRANSFER FAILED: ") + inCapitals(step) + QLatin1Char('!');
 }
 
 using resulttexts::entriesLeftOut;
@@ -70,31 +75,32 @@ const QString kBusyUpper = QStringLiteral("PENDRIVE BUSY!");
 
 const Texts kDdsTexts{QStringLiteral("Pendrive not Detected"), QString(),
                       QStringLiteral("File Transferred to Pendrive"), failedMixed, QStringLiteral("Pendrive Busy"),
-                      leftOutMixed};
+                      leftOutMixed, asItStands};
 const Texts kWheelTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                         QStringLiteral("WHEEL DIA FILE NOT PRESENT IN THE PENDRIVE!"),
-                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper, leftOutUpper};
+                        QStringLiteral("TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper, leftOutUpper,
+                        inCapitals};
 const Texts kSettingsImportTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("UPDATES FILE NOT PRESENT IN THE PENDRIVE!"),
                                  QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper,
-                                 leftOutUpper};
+                                 leftOutUpper, inCapitals};
 const Texts kSettingsBackupTexts{QStringLiteral("PENDRIVE NOT DETECTED!"),
                                  QStringLiteral("FILE NOT PRESENT IN THE PENDRIVE!"),
                                  QStringLiteral("FILE TRANSFER COMPLETED SUCCESSFULLY!"), failedUpper, kBusyUpper,
-                                 leftOutUpper};
+                                 leftOutUpper, inCapitals};
 const Texts kPopupBackupTexts{QStringLiteral("Pendrive Not Fund!!!"), QString(),
                               QStringLiteral("File Trasnfered to Pendrive"), failedMixed,
-                              QStringLiteral("Pendrive Busy!!!"), leftOutMixed};
+                              QStringLiteral("Pendrive Busy!!!"), leftOutMixed, asItStands};
 const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLiteral("Update File Not Found!!!"),
                               QStringLiteral("File Trasnfered to DDU"), failedMixed, QStringLiteral("Pendrive Busy!!!"),
-                              leftOutMixed};
+                              leftOutMixed, asItStands};
 
 // The steps a failed transfer names. Every failure text is composed from
 // one of these (or from a unit file, stepNotAFile), so resultTexts() lists
 // them all.
-enum class Step { Mount, Unmount, Copy, Folder, Read, NoDds, TooLarge, NoSpace };
-constexpr Step kSteps[] = {Step::Mount, Step::Unmount, Step::Copy,     Step::Folder,
-                           Step::Read,  Step::NoDds,   Step::TooLarge, Step::NoSpace};
+enum class Step { Mount, Unmount, Copy, Folder, Read, NoDds, TooLarge, NoSpace, Stopped };
+constexpr Step kSteps[] = {Step::Mount, Step::Unmount, Step::Copy,     Step::Folder, Step::Read,
+                           Step::NoDds, Step::TooLarge, Step::NoSpace, Step::Stopped};
 
 QString stepText(Step step)
 {
@@ -107,6 +113,9 @@ QString stepText(Step step)
     case Step::NoDds: return QStringLiteral("no DDS file");
     case Step::TooLarge: return QStringLiteral("file too large");
     case Step::NoSpace: return QStringLiteral("no space on the DDU");
+    // The program's stop ended an import before the unit's files changed:
+    // no word on what the stick holds.
+    case Step::Stopped: return QStringLiteral("import stopped");
     }
     return QStringLiteral("copy not complete");
 }
@@ -152,21 +161,35 @@ QString stickName(const QString &unitFile)
 }
 
 // A stick entry that is no regular file at a name the unit keeps as a file.
-QString stepNotAFile(const QString &unitFile) { return stickName(unitFile) + QStringLiteral(" not a file"); }
+QString stepNotAFile(const QString &stickEntry) { return stickEntry + QStringLiteral(" not a file"); }
 
 // A file at a name of the unit's that its reader would refuse, and why: a
 // picture over its bounds or damaged.
-QString stepUnreadable(const QString &unitFile, const QString &refusal)
+QString stepUnreadable(const QString &stickEntry, const QString &refusal)
 {
-    return stickName(unitFile) + QStringLiteral(" not readable: ") + refusal;
+    return stickEntry + QStringLiteral(" not readable: ") + refusal;
+}
+
+// A failed step that names the stick entry `stickEntry`: the part of the
+// text a box too small for it shortens (in its middle), so what failed and
+// why always stand whole.
+Report failedNaming(const Texts &texts, const QString &step, const QString &stickEntry)
+{
+    Report report = reported(texts.failed(step), false);
+    report.name = texts.written(stickEntry);
+    return report;
 }
 
 // The imports' check of what they bring: a picture of the image folder is
 // read as the picture reader reads it, so one it would refuse never comes
-// in; no other unit file has a reader's rule to check here.
-QString refusedByTheUnit(const QString &staged, const QString &unitFile)
+// in; no other unit file has a reader's rule to check here. A read the
+// program's stop cut short is no verdict on the file.
+stagedimport::FileVerdict refusedByTheUnit(const QString &staged, const QString &unitFile)
 {
-    return platform::pictureNameAt(unitFile).isEmpty() ? QString() : platform::pictureRefusal(staged);
+    if (platform::pictureNameAt(unitFile).isEmpty())
+        return {};
+    const platform::PictureVerdict picture = platform::pictureVerdict(staged);
+    return {picture.refusal, picture.cut};
 }
 
 // The unit's configuration folders and their place in the backup folder.
@@ -251,10 +274,16 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
     switch (result.outcome) {
     case stagedimport::Outcome::Imported:
         return done(texts, int(result.skipped.size()));
-    case stagedimport::Outcome::NotAFile:
-        return reported(texts.failed(stepNotAFile(result.unitFile)), false);
-    case stagedimport::Outcome::Unreadable:
-        return reported(texts.failed(stepUnreadable(result.unitFile, result.refusal)), false);
+    case stagedimport::Outcome::NotAFile: {
+        const QString entry = stickName(result.unitFile);
+        return failedNaming(texts, stepNotAFile(entry), entry);
+    }
+    case stagedimport::Outcome::Unreadable: {
+        const QString entry = stickName(result.unitFile);
+        return failedNaming(texts, stepUnreadable(entry, result.refusal), entry);
+    }
+    case stagedimport::Outcome::Stopped:
+        return reported(failed(texts, Step::Stopped), false);
     case stagedimport::Outcome::TooLarge:
         return reported(failed(texts, Step::TooLarge), false);
     case stagedimport::Outcome::NoSpace:
@@ -372,8 +401,8 @@ Report popupImport() { return importInstallation(kPopupImportTexts, QStringLiter
 
 // A full path for each of the unit's own names, patterns filled in with the
 // widest name the unit itself writes or reads there (a stick may bring any
-// name that matches; the result text then wraps inside it): the files a
-// "not a file" text can name.
+// name that matches; the result text then wraps inside it), and the longest
+// picture name: the files a "not a file" text can name.
 QStringList ownNameExamples()
 {
     namespace unitfiles = platform::unitfiles;
@@ -399,6 +428,10 @@ QStringList ownNameExamples()
         // A choice of one character ([1-6]): the last of the set.
         name.replace(choice, QStringLiteral("6"));
         files << own.folder() + name;
+        // A picture a stick brings may have any name a file system takes:
+        // 255 bytes of the widest letter.
+        if (qstrcmp(own.pattern, unitfiles::kPicturePattern) == 0)
+            files << own.folder() + QString(251, QLatin1Char('W')) + QStringLiteral(".png");
     }
     return files;
 }
@@ -414,31 +447,36 @@ QList<resulttexts::Shown> resultTexts()
         {kSettingsImportTexts, Place::SettingsStatus}, {kSettingsBackupTexts, Place::SettingsStatus},
         {kPopupBackupTexts, Place::MessageBox},        {kPopupImportTexts, Place::MessageBox},
     };
-    QStringList steps;
+    struct FailedStep {
+        QString step;
+        QString stickEntry; // the name in it a box shortens, if any
+    };
+    QList<FailedStep> steps;
     for (const Step step : kSteps)
-        steps << stepText(step);
+        steps.append({stepText(step), QString()});
     for (const QString &file : ownNameExamples()) {
-        steps << stepNotAFile(file);
+        const QString entry = stickName(file);
+        steps.append({stepNotAFile(entry), entry});
         if (!platform::pictureNameAt(file).isEmpty())
-            steps << stepUnreadable(file, platform::widestPictureRefusal());
+            steps.append({stepUnreadable(entry, platform::widestPictureRefusal()), entry});
     }
     QList<resulttexts::Shown> shown;
     for (const auto &transfer : transfers) {
         const Texts &texts = transfer.texts;
-        const auto add = [&](const QString &text, bool ok) {
+        const auto add = [&](const QString &text, bool ok, const QString &name = QString()) {
             if (text.isEmpty())
                 return;
             const bool box = transfer.place == Place::MessageBox;
-            shown.append({transfer.place, text,
-                          box ? (ok ? message_kind::Information : message_kind::Error) : 0});
+            shown.append({transfer.place, text, box ? (ok ? message_kind::Information : message_kind::Error) : 0,
+                          name});
         };
         add(texts.noStick, false);
         add(texts.notOnStick, false);
         add(texts.done, true);
         add(texts.busy, false);
         add(texts.leftOut(texts.done, resulttexts::kWidestCount), true);
-        for (const QString &step : steps)
-            add(texts.failed(step), false);
+        for (const FailedStep &step : std::as_const(steps))
+            add(texts.failed(step.step), false, step.stickEntry.isEmpty() ? QString() : texts.written(step.stickEntry));
         if (transfer.place != Place::MessageBox)
             add(kCopying, true);
     }
@@ -504,9 +542,10 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
                 platform::guarded([&] {
                     qDebug().noquote() << name << (report->ok ? "done:" : "not done:") << report->text;
                     if (status)
-                        wrappedtext::setText(*status, report->text);
+                        wrappedtext::setTextShortening(*status, report->text, report->name);
                     else
-                        shell.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error);
+                        shell.error_show(report->text, report->ok ? message_kind::Information : message_kind::Error,
+                                         report->name);
                 });
             });
     });

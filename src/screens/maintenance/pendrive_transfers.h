@@ -17,7 +17,10 @@
 // leaves the unit as it was, and what a power cut during them leaves is
 // removed at the next start. A stick entry that is no regular file at a
 // name the unit keeps as a file (platform/unit_files.h) refuses the import,
-// and the text names the file. Entries left out (links, pipes, devices,
+// and the text names the file (shortened in its middle where the label or
+// the box is too small for the whole text, never what failed or why). The
+// program's stop ending an import is said as such ("import stopped"), never
+// as a fault of the stick's files. Entries left out (links, pipes, devices,
 // names that cannot be read) are counted, logged and shown ("..., N
 // entries left out"). The work runs
 // on a worker thread, so the display keeps running while a slow stick is
@@ -41,6 +44,11 @@ namespace pendrivetransfer {
 struct Report {
     QString text;
     bool ok = false;
+    // The part of `text` that names a stick entry (a failed import's file),
+    // as the text writes it: where the text needs more lines than its label
+    // or box has, this is shortened in its middle and the rest stands
+    // whole. Empty when the text names none.
+    QString name{};
 };
 
 // The transfers' work, without the GUI; each asks Check_pendrive() first.

@@ -1,0 +1,120 @@
+#pragma once
+// The order in which the parameter logger wrote its day files, kept across
+// power cycles: the clean-ups go by it, not by the dates in the names.
+//
+// A day file is named by the clock's date, and the clock follows the
+// vehicle's (a DDU2 takes its time from the other cab): a clock set by hand
+// or from the bus can name a file of today's lines any date, and nothing in
+// the clock tells a day passing from a set across a power cycle. Recency is
+// therefore taken from the unit's own running clock (RunningClock): steady
+// time, which only moves forward, counted over the runs. For each day file
+// it holds the running time at which the unit last wrote to it and the
+// file's size then.
+//
+// The record is saved at a pace, not at every line, so a run cut short (a
+// power cut) leaves the writes since the last save out of it. A day file
+// only ever grows by the logger's appends (no import brings one), so the
+// next run finds each of those writes by the file's size: a held file whose
+// size is not the one recorded, or that a record listing every held file
+// does not list, was written after the save and counts as written at the
+// running time saved, as recently as anything the record knows. The running
+// clock resumes from that time too, so the time between the last save and
+// the cut is not counted: files only look written more recently than they
+// were, the side on which nothing is removed too early.
+//
+// A file the record does not know otherwise (a first start, a lost or
+// damaged record, a record at its cap) counts as written before every file
+// it knows.
+//
+// One small text file beside the day logs, the unit's own: no import brings
+// it and the export of the day logs ("LOCO_" names) does not take it. At
+// most kMaxFiles entries, one for each day file held, the most recently
+// written first, those of unknown time last:
+//   day-log write order 1
+//   running 5400000
+//   2026-12-14 5399100 284400
+//   2026-12-01 - 4000
+// "running" is the running time in milliseconds at the save; each entry is
+// a day file's date, the running time of its last line ("-": not known) and
+// its size in bytes then. A file that is missing, larger than kMaxBytes or
+// not exactly of this form is no record: the run starts without one.
+
+#include <QByteArray>
+#include <QDate>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// The unit's running time: steady milliseconds counted from where the last
+// run's record left off. It never moves back.
+class RunningClock {
+public:
+    // Counts on from `savedMs`, the running time of the record read (0 at a
+    // first start), from this moment of the steady clock.
+    void resumeFrom(qint64 savedMs);
+    qint64 nowMs();
+
+private:
+    qint64 runningMs_ = 0;
+    qint64 lastSteadyMs_ = 0;
+};
+
+class DayLogWriteOrder {
+public:
+    // Day files a record lists at most: more than a year of days, each
+    // entry under 44 bytes.
+    static constexpr int kMaxFiles = 1000;
+    static constexpr int kMaxBytes = 48 * 1024;
+
+    // A day file as the folder holds it.
+    struct HeldFile {
+        QDate day;
+        qint64 bytes = 0;
+    };
+
+    // The running time of the last save (of the record read, until saved).
+    qint64 savedRunningMs() const { return savedRunningMs_; }
+
+    // Takes the day files held at a run's start (see above): entries of
+    // files no longer held go; a file written after the record's save
+    // counts as written at its running time; any other file not listed is
+    // of unknown time.
+    void takeHeldFiles(const std::vector<HeldFile> &held);
+    // The unit has written to the day file of `day`, now `bytes` long, at
+    // running time `runningMs`. A new entry past kMaxFiles pushes out the
+    // least recently written (one of unknown time first).
+    void wrote(const QDate &day, qint64 bytes, qint64 runningMs);
+    // The day file of `day` is gone.
+    void forget(const QDate &day);
+    // Only the day files `held` are left: entries of any other go.
+    void keepOnly(const std::vector<HeldFile> &held);
+
+    bool knows(const QDate &day) const;
+    // The running time of the last line in the day file of `day`; none when
+    // not known.
+    std::optional<qint64> lastWrittenMs(const QDate &day) const;
+    // Whether the day file of `a` was last written before that of `b`: one
+    // of unknown time before every known one, the older name first among
+    // those and on a tie.
+    bool writtenBefore(const QDate &a, const QDate &b) const;
+    int size() const { return int(files_.size()); }
+
+    // The record to save, with `runningMs` as its running time.
+    QByteArray toBytes(qint64 runningMs) const;
+    // The record `bytes` hold; none when they are not exactly of its form.
+    static std::optional<DayLogWriteOrder> fromBytes(const QByteArray &bytes);
+
+private:
+    struct Entry {
+        std::optional<qint64> writtenMs;
+        qint64 bytes = 0;
+    };
+    void pushOutLeastRecent();
+
+    qint64 savedRunningMs_ = 0;
+    // Whether every day file held at the save is listed: not for a record
+    // at its cap, nor without a record.
+    bool listsEveryHeldFile_ = false;
+    std::map<QDate, Entry> files_;
+};

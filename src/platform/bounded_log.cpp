@@ -1,0 +1,283 @@
+#include "platform/bounded_log.h"
+
+#include "platform/clock.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr qint64 kSecondMs = 1000;
+constexpr qint64 kLineMillis = 1000;
+
+// The message as it is kept and written: cut at the bound (never inside a
+// character's surrogate pair), with the cut and the length said.
+QString boundedText(const QString &message, int maxChars)
+{
+    if (message.size() <= maxChars)
+        return message;
+    qsizetype keep = maxChars;
+    if (keep > 0 && message.at(keep - 1).isHighSurrogate())
+        --keep;
+    return message.left(keep) + QStringLiteral(" [cut: %1 characters in all]").arg(message.size());
+}
+
+const char *categoryOrDefault(const char *category) { return category ? category : "default"; }
+
+// The program's own messages come in the default category, the libraries'
+// mostly in categories of their own: each side has its lines, so a
+// library's flood never holds back the program's lines.
+int bucketOf(const char *category) { return std::strcmp(category, "default") == 0 ? 0 : 1; }
+
+} // namespace
+
+LogLimiter::LogLimiter(Sink sink, LogBounds bounds)
+    : sink_(std::move(sink)), bounds_(bounds)
+{
+    lineMillis_.fill(qint64(bounds.burstLines) * kLineMillis);
+}
+
+QString LogLimiter::othersLine(qint64 count)
+{
+    return QStringLiteral("Log: %1 more messages not shown (over the log's bound)").arg(count);
+}
+
+void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QString text = boundedText(message, bounds_.maxMessageChars);
+    const char *category = categoryOrDefault(context.category);
+    QMutexLocker lock(&mutex_);
+    const qint64 nowMs = steadyMs();
+    refillLines(nowMs);
+    startSecondIfDue(nowMs);
+    if (type == QtFatalMsg) {
+        // The program ends after this line: it and every count go out.
+        reportHeldBack(false);
+        write(type, context, text);
+        return;
+    }
+    // Looked up without a copy: a message held back costs this look-up
+    // and a count.
+    const Key probe{int(type), QByteArray::fromRawData(category, qsizetype(std::strlen(category))), text};
+    const auto found = index_.constFind(probe);
+    const int bucket = bucketOf(category);
+    if (found == index_.cend()) {
+        if (!takeLine(bucket)) {
+            ++othersHeldBack_;
+            return;
+        }
+        // A copy of its own, no larger than its text.
+        const Entries::iterator entry =
+            remember(Key{int(type), QByteArray(category), QString(text.constData(), text.size())});
+        entry->linesThisSecond = 1;
+        write(type, context, text);
+        return;
+    }
+    const Entries::iterator entry = found.value();
+    entries_.splice(entries_.begin(), entries_, entry);
+    if (entry->linesThisSecond < bounds_.linesPerMessage && takeLine(bucket)) {
+        ++entry->linesThisSecond;
+        write(type, context, text);
+    } else {
+        ++entry->heldBack;
+    }
+}
+
+void LogLimiter::reportDue()
+{
+    QMutexLocker lock(&mutex_);
+    const qint64 nowMs = steadyMs();
+    refillLines(nowMs);
+    startSecondIfDue(nowMs);
+}
+
+void LogLimiter::reportAll()
+{
+    QMutexLocker lock(&mutex_);
+    reportHeldBack(false);
+}
+
+void LogLimiter::refillLines(qint64 nowMs)
+{
+    // A test clock set back refills nothing.
+    if (nowMs > refilledAtMs_) {
+        const qint64 most = qint64(bounds_.burstLines) * kLineMillis;
+        for (qint64 &lines : lineMillis_)
+            lines = qMin(most, lines + (nowMs - refilledAtMs_) * bounds_.linesPerSecond);
+    }
+    refilledAtMs_ = nowMs;
+}
+
+bool LogLimiter::takeLine(int bucket)
+{
+    qint64 &lines = lineMillis_[size_t(bucket)];
+    if (lines < kLineMillis)
+        return false;
+    lines -= kLineMillis;
+    return true;
+}
+
+void LogLimiter::startSecondIfDue(qint64 nowMs)
+{
+    // A test clock set back starts a second as well.
+    if (secondStarted_ && nowMs >= secondStartMs_ && nowMs - secondStartMs_ < kSecondMs)
+        return;
+    const bool secondEnded = secondStarted_;
+    secondStarted_ = true;
+    secondStartMs_ = nowMs;
+    for (Entry &entry : entries_)
+        entry.linesThisSecond = 0;
+    if (secondEnded)
+        reportHeldBack(true);
+}
+
+void LogLimiter::reportHeldBack(bool withinBound)
+{
+    for (Entry &entry : entries_) {
+        if (entry.heldBack == 0)
+            continue;
+        // Within the bound a count takes a line like a message; one that
+        // finds none joins the counted messages' line.
+        if (withinBound && !takeLine(bucketOf(entry.key.category.constData()))) {
+            othersHeldBack_ += entry.heldBack;
+        } else {
+            const QMessageLogContext context(nullptr, 0, nullptr, entry.key.category.constData());
+            write(QtMsgType(entry.key.type), context,
+                  entry.key.text + QStringLiteral(" (%1 more times)").arg(entry.heldBack));
+        }
+        entry.heldBack = 0;
+    }
+    // One line a second beyond the bound, so this count always goes out.
+    if (othersHeldBack_ > 0) {
+        write(QtWarningMsg, QMessageLogContext(nullptr, 0, nullptr, "default"), othersLine(othersHeldBack_));
+        othersHeldBack_ = 0;
+    }
+}
+
+void LogLimiter::write(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+    line.append('\n');
+    sink_(line);
+}
+
+LogLimiter::Entries::iterator LogLimiter::remember(Key key)
+{
+    if (index_.size() >= qsizetype(bounds_.maxMessages) && !entries_.empty()) {
+        // The least recently seen goes; what it held back is still counted.
+        Entry &oldest = entries_.back();
+        othersHeldBack_ += oldest.heldBack;
+        index_.remove(oldest.key);
+        entries_.pop_back();
+    }
+    entries_.push_front(Entry{std::move(key), 0, 0});
+    index_.insert(entries_.front().key, entries_.begin());
+    return entries_.begin();
+}
+
+DescriptorLineWriter::DescriptorLineWriter(int fd, int waitMs) : fd_(fd), waitMs_(waitMs)
+{
+    second_.start();
+}
+
+void DescriptorLineWriter::write(const QByteArray &line)
+{
+    if (linesLost_ > 0) {
+        const QByteArray lost =
+            "Log: " + QByteArray::number(linesLost_) + " lines not written (the log's output took none)\n";
+        if (!writeWhole(lost)) {
+            ++linesLost_;
+            return;
+        }
+        linesLost_ = 0;
+    }
+    if (!writeWhole(line))
+        ++linesLost_;
+}
+
+int DescriptorLineWriter::waitLeftMs()
+{
+    if (second_.hasExpired(1000)) {
+        second_.restart();
+        waitedMs_ = 0;
+    }
+    return blocked_ ? 0 : int(qMax<qint64>(0, waitMs_ - waitedMs_));
+}
+
+bool DescriptorLineWriter::writeWhole(const QByteArray &bytes)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const QDeadlineTimer deadline(waitLeftMs());
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        pollfd output{fd_, POLLOUT, 0};
+        const int ready = ::poll(&output, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        // A reader gone (POLLERR) is never written to: no SIGPIPE.
+        if (ready <= 0 || (output.revents & POLLOUT) == 0 || (output.revents & (POLLERR | POLLNVAL)) != 0)
+            break;
+        const ssize_t n = ::write(fd_, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR || (errno == EAGAIN && !deadline.hasExpired()))
+                continue;
+            break;
+        }
+        written += n;
+    }
+    waitedMs_ += waited.elapsed();
+    blocked_ = written < bytes.size();
+    return !blocked_;
+}
+
+namespace {
+
+// Made once and never destroyed: a thread may still log while the process
+// ends.
+std::atomic<LogLimiter *> installedLimiter{nullptr};
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    installedLimiter.load()->offer(type, context, message);
+}
+
+} // namespace
+
+void installBoundedLog()
+{
+    if (installedLimiter.load())
+        return;
+    auto *writer = new DescriptorLineWriter(STDERR_FILENO);
+    installedLimiter = new LogLimiter([writer](const QByteArray &line) { writer->write(line); });
+    qInstallMessageHandler(handleMessage);
+    // At a normal end (main returns, exit()) no count stays unwritten. Qt
+    // makes its message pattern at its first use and the exit destroys it
+    // before what was registered earlier runs: made first, it is still
+    // there for the last counts' lines (their category and format).
+    (void)qFormatLogMessage(QtInfoMsg, QMessageLogContext(), QString());
+    std::atexit(reportAllLogCounts);
+}
+
+void reportDueLogCounts()
+{
+    if (LogLimiter *limiter = installedLimiter.load())
+        limiter->reportDue();
+}
+
+void reportAllLogCounts()
+{
+    if (LogLimiter *limiter = installedLimiter.load())
+        limiter->reportAll();
+}
+
+} // namespace platform

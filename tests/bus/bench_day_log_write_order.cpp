@@ -1,0 +1,68 @@
+// What the parameter logger's first wake-up costs in taking the day files
+// held into the record of their write order, when more are held than the
+// record lists (kMaxFiles): a clock set to a new date every second names a
+// new day file every second, and nothing but the share in bytes bounds
+// their count (one line each, a few dozen bytes). Measured for a day of such
+// files (86,400), without a record (every file of unknown time) and with a
+// record at its cap.
+// Target: below 150 ms each, a small part of the first wake-up's 900 ms.
+//
+//   bench_day_log_write_order [files]      (default 86400)
+
+#include "bus/day_log_write_order.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kTargetMs = 150.0;
+
+std::vector<DayLogWriteOrder::HeldFile> heldFiles(int count)
+{
+    std::vector<DayLogWriteOrder::HeldFile> held;
+    held.reserve(size_t(count));
+    const QDate first(2019, 1, 1);
+    for (int i = 0; i < count; ++i)
+        held.push_back({first.addDays(i), 81});
+    return held;
+}
+
+double takeMs(DayLogWriteOrder order, const std::vector<DayLogWriteOrder::HeldFile> &held)
+{
+    QElapsedTimer timer;
+    timer.start();
+    order.takeHeldFiles(held);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (order.size() != DayLogWriteOrder::kMaxFiles)
+        std::printf("unexpected: %d entries kept\n", order.size());
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(DayLogWriteOrder::kMaxFiles + 1, atoi(argv[1])) : 86400;
+    const std::vector<DayLogWriteOrder::HeldFile> held = heldFiles(files);
+
+    // A record at its cap: the first kMaxFiles files known, written one a
+    // second.
+    DayLogWriteOrder atCap;
+    for (int i = 0; i < DayLogWriteOrder::kMaxFiles; ++i)
+        atCap.wrote(held[size_t(i)].day, held[size_t(i)].bytes, qint64(i) * 1000);
+
+    bool ok = true;
+    for (const auto &[name, order] : {std::pair<const char *, DayLogWriteOrder>{"no record", DayLogWriteOrder()},
+                                      {"a record at its cap", atCap}}) {
+        const double ms = takeMs(order, held);
+        const bool within = ms < kTargetMs;
+        ok = ok && within;
+        std::printf("%-22s %6d day files held: %9.1f ms  %s\n", name, files, ms, within ? "ok" : "OVER TARGET");
+    }
+    return ok ? 0 : 1;
+}

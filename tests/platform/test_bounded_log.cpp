@@ -1,0 +1,335 @@
+// The log's bound: messages sent through Qt's message output to the
+// handler's limiter, with a sink that keeps the lines and the fixed clock.
+// However many messages come, from however many threads, the lines stay
+// within the bound, and every message is either written or counted in a
+// later line.
+#include "platform/bounded_log.h"
+#include "platform/clock.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// The limiter the test's message handler hands every message to.
+std::atomic<LogLimiter *> limiterUnderTest{nullptr};
+
+void toLimiterUnderTest(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    limiterUnderTest.load()->offer(type, context, message);
+}
+
+// What a limiter wrote: its lines, and the messages they account for (a
+// line stands for itself, a count line for its count).
+struct Written {
+    QList<QByteArray> lines;
+    qint64 accountedFor = 0;
+    int countLines = 0;
+    int linesWith(const QByteArray &text) const
+    {
+        int n = 0;
+        for (const QByteArray &line : lines)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+};
+
+Written readWritten(const QByteArray &output)
+{
+    static const QRegularExpression repeats(QStringLiteral(" \\((\\d+) more times\\)$"));
+    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages not shown"));
+    Written written;
+    written.lines = output.split('\n');
+    // The output ends with a whole line.
+    if (!written.lines.isEmpty() && written.lines.last().isEmpty())
+        written.lines.removeLast();
+    for (const QByteArray &line : written.lines) {
+        const QString text = QString::fromLocal8Bit(line);
+        QRegularExpressionMatch count = repeats.match(text);
+        if (!count.hasMatch())
+            count = others.match(text);
+        if (count.hasMatch()) {
+            written.accountedFor += count.captured(1).toLongLong();
+            ++written.countLines;
+        } else {
+            ++written.accountedFor;
+        }
+    }
+    return written;
+}
+
+// A limiter fed by qWarning and friends while it lives, on the fixed clock.
+class LimitedLog {
+public:
+    explicit LimitedLog(LogBounds bounds = {})
+        : bounds(bounds), limiter([this](const QByteArray &line) { output += line; }, bounds)
+    {
+        setFixedNow(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC));
+        limiterUnderTest = &limiter;
+        previous = qInstallMessageHandler(toLimiterUnderTest);
+    }
+    ~LimitedLog()
+    {
+        qInstallMessageHandler(previous);
+        limiterUnderTest = nullptr;
+        clearFixedNow();
+    }
+    LimitedLog(const LimitedLog &) = delete;
+    LimitedLog &operator=(const LimitedLog &) = delete;
+
+    // Every count written, then what was written.
+    Written finish()
+    {
+        limiter.reportAll();
+        return readWritten(output);
+    }
+    // The most lines the bound lets through in `seconds` of messages: the
+    // burst, the pace, and a line of counts without text each second
+    // started and at the end.
+    qint64 mostLines(qint64 seconds) const
+    {
+        return bounds.burstLines + bounds.linesPerSecond * seconds + (seconds + 1) + 1;
+    }
+
+    const LogBounds bounds;
+    QByteArray output;
+    LogLimiter limiter;
+
+private:
+    QtMessageHandler previous = nullptr;
+};
+
+constexpr int kMillion = 1000000;
+
+} // namespace
+
+class BoundedLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One message a million times, all at once or over seconds: a few
+    // lines of it a second, and a count of the rest.
+    void oneMessageAMillionTimes_data()
+    {
+        QTest::addColumn<int>("messagesAMillisecond");
+        QTest::newRow("all in one moment") << 0;
+        QTest::newRow("over 10 s") << 100;
+        QTest::newRow("over 1,000 s") << 1;
+    }
+    void oneMessageAMillionTimes()
+    {
+        QFETCH(int, messagesAMillisecond);
+        LimitedLog log;
+        for (int i = 1; i <= kMillion; ++i) {
+            qWarning("libpng warning: tRNS: invalid");
+            if (messagesAMillisecond > 0 && i % messagesAMillisecond == 0)
+                advanceFixedNow(1);
+        }
+        const qint64 seconds = messagesAMillisecond > 0 ? kMillion / messagesAMillisecond / 1000 : 0;
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, qint64(kMillion));
+        // A second holds a few lines of it, and one count of the rest.
+        const qint64 secondsStarted = seconds + 1;
+        QVERIFY2(written.lines.size() <= secondsStarted * (log.bounds.linesPerMessage + 1),
+                 qPrintable(QString::number(written.lines.size())));
+        QVERIFY(written.lines.size() <= log.mostLines(seconds));
+        QCOMPARE(written.linesWith("libpng warning: tRNS: invalid"), written.lines.size());
+        QVERIFY(written.lines.last().endsWith(" more times)"));
+    }
+
+    // A million different messages (a counter in each): the lines of all
+    // together stay within the bound, and every message is counted.
+    void aMillionDistinctMessages_data()
+    {
+        QTest::addColumn<int>("messagesAMillisecond");
+        QTest::newRow("all in one moment") << 0;
+        QTest::newRow("over 10 s") << 100;
+    }
+    void aMillionDistinctMessages()
+    {
+        QFETCH(int, messagesAMillisecond);
+        LimitedLog log;
+        for (int i = 1; i <= kMillion; ++i) {
+            qWarning("byte %d out of place", i);
+            // A message that keeps coming among them is counted too.
+            if (i % 1000 == 0)
+                qInfo("link lost");
+            if (messagesAMillisecond > 0 && i % messagesAMillisecond == 0)
+                advanceFixedNow(1);
+        }
+        const qint64 seconds = messagesAMillisecond > 0 ? kMillion / messagesAMillisecond / 1000 : 0;
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, qint64(kMillion + kMillion / 1000));
+        QVERIFY2(written.lines.size() <= log.mostLines(seconds), qPrintable(QString::number(written.lines.size())));
+    }
+
+    // A library's flood in its own category (a million distinct messages
+    // over 10 s) holds back none of the program's own lines, a few a
+    // second, each different; both sides stay within their bound.
+    void libraryFloodLeavesTheProgramsLines()
+    {
+        LimitedLog log;
+        const QLoggingCategory library("qt.gui.imageio");
+        constexpr int kProgramEvery = 20000; // five of its lines a second
+        int programLines = 0;
+        for (int i = 1; i <= kMillion; ++i) {
+            qCWarning(library, "chunk %d invalid", i);
+            if (i % kProgramEvery == 0)
+                qInfo("step %d of the program", ++programLines);
+            if (i % 100 == 0)
+                advanceFixedNow(1);
+        }
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, qint64(kMillion + programLines));
+        QCOMPARE(written.linesWith(" of the program"), programLines);
+        QVERIFY2(written.lines.size() <= 2 * log.mostLines(10), qPrintable(QString::number(written.lines.size())));
+    }
+
+    // Eight threads at once, each a message of its own, one shared by all
+    // and messages all different: lines stay whole, within the bound, and
+    // every message is counted once.
+    void manyThreadsAtOnce()
+    {
+        LimitedLog log;
+        constexpr int kThreads = 8;
+        constexpr int kEach = 125000;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < kEach; ++i) {
+                    switch (i % 3) {
+                    case 0: qWarning("thread %d: ring full", t); break;
+                    case 1: qWarning("shared warning"); break;
+                    default: qWarning("thread %d: value %d", t, i); break;
+                    }
+                    // The clock moves a second in all while they write.
+                    if (t == 0 && i % (kEach / 1000) == 0)
+                        advanceFixedNow(1);
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, qint64(kThreads) * kEach);
+        QVERIFY2(written.lines.size() <= log.mostLines(2), qPrintable(QString::number(written.lines.size())));
+        static const QRegularExpression wholeLine(QStringLiteral(
+            "^(thread \\d: ring full|shared warning|thread \\d: value \\d+)( \\(\\d+ more times\\))?$|^Log: \\d+ more messages not shown"));
+        for (const QByteArray &line : written.lines)
+            QVERIFY2(wholeLine.match(QString::fromLocal8Bit(line)).hasMatch(), line.constData());
+    }
+
+    // A flood's count goes out once a second is over, without another
+    // message; within the second, a message held back waits for it.
+    void floodCountAfterItsSecond()
+    {
+        LimitedLog log;
+        for (int i = 0; i < 50; ++i)
+            qWarning("ring full");
+        log.limiter.reportDue();
+        QCOMPARE(readWritten(log.output).lines.size(), log.bounds.linesPerMessage);
+        advanceFixedNow(999);
+        log.limiter.reportDue();
+        QCOMPARE(readWritten(log.output).lines.size(), log.bounds.linesPerMessage);
+        advanceFixedNow(1);
+        log.limiter.reportDue();
+        const Written written = readWritten(log.output);
+        QCOMPARE(written.lines.last(), QByteArray("ring full (47 more times)"));
+        QCOMPARE(written.accountedFor, 50);
+        // A new second lets the message through again.
+        qWarning("ring full");
+        QCOMPARE(readWritten(log.output).lines.last(), QByteArray("ring full"));
+    }
+
+    // A message of a megabyte is cut, saying so; the line stays short.
+    void longMessageIsCut()
+    {
+        LimitedLog log;
+        const QString huge(1 << 20, QLatin1Char('x'));
+        for (int i = 0; i < 10; ++i)
+            qWarning("%s", qPrintable(huge));
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, 10);
+        for (const QByteArray &line : written.lines) {
+            QVERIFY(line.size() < 2 * log.bounds.maxMessageChars);
+            QVERIFY(line.contains("[cut: 1048576 characters in all]"));
+        }
+        // A character of two halves is never cut in the middle.
+        const QString pairs = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(log.bounds.maxMessageChars);
+        qWarning("a%s", qPrintable(pairs));
+        const QString last = QString::fromLocal8Bit(log.finish().lines.last());
+        QVERIFY(last.contains(QLatin1String("[cut: 1025 characters in all]")));
+        QVERIFY(!last.contains(QChar::ReplacementCharacter));
+    }
+
+    // Distinct messages beyond the table's room push the oldest out; what
+    // one had held back is still counted.
+    void forgottenMessageKeepsItsCount()
+    {
+        LogBounds bounds;
+        bounds.maxMessages = 4;
+        LimitedLog log(bounds);
+        for (int i = 0; i < 10; ++i)
+            qWarning("first");
+        for (int i = 0; i < 2 * bounds.maxMessages; ++i)
+            qWarning("other %d", i);
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, 10 + 2 * bounds.maxMessages);
+        QCOMPARE(written.lines.last(), QByteArray("Log: 7 more messages not shown (over the log's bound)"));
+    }
+
+    // A reader that takes nothing (a full pipe) holds a line for a moment
+    // at most and the next ones not at all; once it reads again, the count
+    // of the lines not written comes first.
+    void fullPipeDoesNotHoldTheWriter()
+    {
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        });
+        const int pipeBytes = ::fcntl(ends[1], F_GETPIPE_SZ);
+        QVERIFY(pipeBytes > 0);
+        const QByteArray line(99, 'a');
+        DescriptorLineWriter writer(ends[1]);
+        // Written as long as the pipe takes them, then lost.
+        const QByteArray whole = line + '\n';
+        const int fit = pipeBytes / whole.size();
+        for (int i = 0; i < fit + 20; ++i)
+            writer.write(whole);
+        QVERIFY(writer.linesLost() >= 20);
+        const qint64 lost = writer.linesLost();
+        // The reader takes everything.
+        QByteArray read;
+        char buffer[4096];
+        QVERIFY(::fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0);
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            read.append(buffer, n);
+        writer.write("after\n");
+        QCOMPARE(writer.linesLost(), 0);
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            read.append(buffer, n);
+        QVERIFY(read.endsWith("Log: " + QByteArray::number(lost) + " lines not written (the log's output took none)\nafter\n"));
+        // Every line in it whole.
+        QCOMPARE(read.count(whole), qsizetype(fit + 20 - lost));
+        // A reader gone: nothing written, no signal.
+        ::close(ends[0]);
+        ends[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        writer.write(whole);
+        QCOMPARE(writer.linesLost(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(BoundedLogTest)
+#include "test_bounded_log.moc"
