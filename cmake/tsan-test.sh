@@ -50,9 +50,10 @@
 # - or one of its accesses Qt made alone on the main thread after main()
 #   returned (Qt frames right over the C library's start: the destructors
 #   of Qt's own globals, run at exit), and every other access was made
-#   inside Qt or lost its stack: Qt freeing its own state (its thread
-#   pool's) that only Qt reached; a destructor of ours at exit leaves a
-#   frame and keeps the report;
+#   inside Qt, or lost its stack on a thread of Qt's pool: Qt freeing its
+#   own state (its thread pool's) that only Qt reached; a destructor of
+#   ours at exit leaves a frame and keeps the report, and so does a lost
+#   stack on any other thread (one of ours may have read a global of Qt);
 # - or it has two accesses: an atomic decrement of the reference count of
 #   Qt's implicitly shared data (a QString of a bus image, released on the
 #   bus thread) and the free of that data made inside Qt (the copy the GUI
@@ -70,6 +71,13 @@
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
 #
+# A thread of Qt's pool is known by the name Qt gives it, "Thread (pooled)",
+# as the report shows it or, where the report left the name of an ended
+# thread out, as the program wrote it down when the thread named itself
+# (cmake/tsan_process_start.cpp writes "<pid> <tid> <name>" lines to the
+# file DDU_TSAN_THREAD_NAMES names). A thread id that ever carried another
+# name in that process (ids are reused) is not taken for the pool's.
+#
 # Reports go to files (log_path), which also collects those of child
 # programs the test starts; the test's own exit status is kept, except that
 # a program the sanitizer ended itself (its "Dying" and failed checks, which
@@ -82,6 +90,7 @@ program="$1"
 logdir=$(mktemp -d "${TMPDIR:-/tmp}/tsan-test.XXXXXX") || exit 1
 trap 'rm -rf "$logdir"' EXIT
 export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0:suppress_equal_addresses=0"
+export DDU_TSAN_THREAD_NAMES="$logdir/thread-names"
 
 "$@"
 status=$?
@@ -99,7 +108,17 @@ for log in "$logdir"/report.*; do
     died=$((died + 1))
   fi
   # Prints each kept report whole, then a last line "<kept> <qt_only>".
-  result=$(awk '
+  result=$(awk -v names="$DDU_TSAN_THREAD_NAMES" '
+    BEGIN {
+      # "<pid> <tid> <name>" lines: the threads of the pool of Qt, by process and id.
+      while ((getline line < names) > 0) {
+        key = line; sub(/^[0-9]+ [0-9]+ /, "", key)
+        name = key; key = substr(line, 1, length(line) - length(name) - 1)
+        if (name == "Thread (pooled)") { if (!(key in other_named)) pool_ids[key] = 1 }
+        else { other_named[key] = 1; delete pool_ids[key] }
+      }
+      close(names)
+    }
     function module(line,   m) {
       if (!match(line, /\([^()]*\+0x[0-9a-f]+\)$/)) return ""
       m = substr(line, RSTART + 1, RLENGTH - 2)
@@ -135,6 +154,7 @@ for log in "$logdir"/report.*; do
           }
         } else if (!seen_first && lost) {
           lost_sections++
+          lost_threads[lost_sections] = section_thread
         }
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
@@ -162,6 +182,9 @@ for log in "$logdir"/report.*; do
       # internal work of Qt.
       pool_side = 0
       for (t in pooled) if (index(qt_threads, " " t " ")) pool_side = 1
+      # Lost stacks on threads of the pool, which only Qt reaches.
+      pool_lost = 0
+      for (i = 1; i <= lost_sections; i++) if (lost_threads[i] in pooled) pool_lost++
       # An access that Qt made alone on a thread other than the main one
       # (which always runs our main()) is Qt touching its own state while
       # none of our code runs there: the end of a thread waking those that
@@ -181,14 +204,16 @@ for log in "$logdir"/report.*; do
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
           || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
           || (sync_block && qt_first_sections + lost_sections == sections) \
-          || (exit_side && qt_first_sections + lost_sections == sections) \
+          || (exit_side && qt_first_sections + pool_lost == sections) \
           || (sections == 2 && free_sections == 1 && release_sections == 1))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""
     }
     /^WARNING: ThreadSanitizer:/ {
       if (in_report) finish()
-      in_report = 1; text = $0 "\n"; sections = 0; qt_sections = 0; qt_first_sections = 0; lost_sections = 0
+      in_report = 1; text = $0 "\n"; sections = 0
+      report_pid = ""; if (match($0, /\(pid=[0-9]+\)/)) report_pid = substr($0, RSTART + 5, RLENGTH - 6)
+      split("", lost_threads); qt_sections = 0; qt_first_sections = 0; lost_sections = 0
       frameless_sections = 0; tz_side = 0; free_sections = 0; release_sections = 0
       section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
@@ -213,6 +238,10 @@ for log in "$logdir"/report.*; do
         in_location = ($0 ~ /^  Location is heap block/); location_seen = 0
         if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
           t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
+        } else if (match($0, /^  Thread T[0-9]+ .*\(tid=[0-9]+[,)]/)) {
+          t = substr($0, 10); sub(/ .*/, "", t)
+          id = $0; sub(/.*\(tid=/, "", id); sub(/[^0-9].*/, "", id)
+          if ((report_pid " " id) in pool_ids) pooled[t] = 1
         }
         # "Thread T<n> ... created by ... at:": the stack that started it.
         creation_thread = ""

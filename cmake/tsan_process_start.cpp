@@ -12,13 +12,26 @@
 // instead (own copy of the memory, the parent going on at once), the child
 // behaves the same for Qt: it reports a failed start through a pipe and
 // takes the process id from the kernel, not from shared memory.
+//
+// It also writes down the name each thread gives itself (prctl
+// PR_SET_NAME, as Qt names every thread it starts) with its process and
+// thread id, one line "<pid> <tid> <name>", to the file that
+// DDU_TSAN_THREAD_NAMES names when set. The sanitizer's report does not
+// always keep the name of a thread that has ended; cmake/tsan-test.sh reads
+// the file to tell the threads of Qt's pool from ours all the same.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,7 +52,60 @@ CloneFunction nextClone()
     return next;
 }
 
+using PrctlFunction = int (*)(int, unsigned long, unsigned long, unsigned long, unsigned long);
+
+PrctlFunction nextPrctl()
+{
+    static const PrctlFunction next = [] {
+        auto found = reinterpret_cast<PrctlFunction>(dlsym(RTLD_NEXT, "prctl"));
+        if (!found) {
+            std::fprintf(stderr, "tsan_process_start: no prctl after this program's\n");
+            std::abort();
+        }
+        return found;
+    }();
+    return next;
+}
+
+// One line per name given, written whole in one append so that threads and
+// processes writing at once do not mix their lines. A failure to write
+// loses only the line: the wrapper then takes the thread for ours.
+void noteThreadName(const char *name)
+{
+    const char *path = std::getenv("DDU_TSAN_THREAD_NAMES");
+    if (!path || !*path || !name)
+        return;
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%ld %ld %.16s\n", static_cast<long>(getpid()),
+                                     static_cast<long>(syscall(SYS_gettid)), name);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof line)
+        return;
+    const int saved = errno;
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        if (write(fd, line, static_cast<size_t>(length)) != length)
+            std::fprintf(stderr, "tsan_process_start: a thread name was not written down\n");
+        close(fd);
+    }
+    errno = saved;
+}
+
 } // namespace
+
+extern "C" int prctl(int option, ...)
+{
+    va_list rest;
+    va_start(rest, option);
+    const unsigned long arg2 = va_arg(rest, unsigned long);
+    const unsigned long arg3 = va_arg(rest, unsigned long);
+    const unsigned long arg4 = va_arg(rest, unsigned long);
+    const unsigned long arg5 = va_arg(rest, unsigned long);
+    va_end(rest);
+    const int result = nextPrctl()(option, arg2, arg3, arg4, arg5);
+    if (option == PR_SET_NAME && result == 0)
+        noteThreadName(reinterpret_cast<const char *>(arg2));
+    return result;
+}
 
 extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
 {
