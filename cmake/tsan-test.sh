@@ -72,11 +72,12 @@
 # restore against any other thread, fails the test.
 #
 # A thread of Qt's pool is known by the name Qt gives it, "Thread (pooled)",
-# as the report shows it or, where the report left the name of an ended
-# thread out, as the program wrote it down when the thread named itself
-# (cmake/tsan_process_start.cpp writes "<pid> <tid> <name>" lines to the
-# file DDU_TSAN_THREAD_NAMES names). A thread id that ever carried another
-# name in that process (ids are reused) is not taken for the pool's.
+# as the report shows it. Where the report left the name of an ended thread
+# out, a thread that Qt's QThread::start started (every such thread names
+# itself) is the pool's when the program wrote down that name for it and no
+# other: cmake/tsan_process_start.cpp writes "<pid> <tid> <name>" lines to
+# the file DDU_TSAN_THREAD_NAMES names, and ids are reused. A process that
+# could not write down every name ("<pid> 0 -lost-") tells nothing that way.
 #
 # Reports go to files (log_path), which also collects those of child
 # programs the test starts; the test's own exit status is kept, except that
@@ -91,6 +92,7 @@ logdir=$(mktemp -d "${TMPDIR:-/tmp}/tsan-test.XXXXXX") || exit 1
 trap 'rm -rf "$logdir"' EXIT
 export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$logdir/report:exitcode=0:suppress_equal_addresses=0"
 export DDU_TSAN_THREAD_NAMES="$logdir/thread-names"
+names_file=""
 
 "$@"
 status=$?
@@ -100,6 +102,10 @@ qt_only=0
 died=0
 for log in "$logdir"/report.*; do
   [ -e "$log" ] || continue
+  # Read only as a regular file of its own (the program made it).
+  if [ -f "$DDU_TSAN_THREAD_NAMES" ] && [ ! -L "$DDU_TSAN_THREAD_NAMES" ]; then
+    names_file=$DDU_TSAN_THREAD_NAMES
+  fi
   # The sanitizer ends a program it cannot follow any more (a thread started
   # after it took the program for a forked child, a failed check of its own)
   # with the exit status set above, 0: such an end fails the test.
@@ -108,16 +114,20 @@ for log in "$logdir"/report.*; do
     died=$((died + 1))
   fi
   # Prints each kept report whole, then a last line "<kept> <qt_only>".
-  result=$(awk -v names="$DDU_TSAN_THREAD_NAMES" '
+  result=$(awk -v names="$names_file" '
     BEGIN {
-      # "<pid> <tid> <name>" lines: the threads of the pool of Qt, by process and id.
-      while ((getline line < names) > 0) {
+      # "<pid> <tid> <name>" lines: the threads of the pool of Qt, by process
+      # and id; an id named otherwise once, or a process that lost a line,
+      # tells nothing.
+      while (names != "" && (getline line < names) > 0) {
+        if (line !~ /^[0-9]+ [0-9]+ /) continue
         key = line; sub(/^[0-9]+ [0-9]+ /, "", key)
         name = key; key = substr(line, 1, length(line) - length(name) - 1)
+        if (name == "-lost-") { lost_pid[substr(key, 1, index(key, " ") - 1)] = 1; continue }
         if (name == "Thread (pooled)") { if (!(key in other_named)) pool_ids[key] = 1 }
         else { other_named[key] = 1; delete pool_ids[key] }
       }
-      close(names)
+      if (names != "") close(names)
     }
     function module(line,   m) {
       if (!match(line, /\([^()]*\+0x[0-9a-f]+\)$/)) return ""
@@ -219,6 +229,7 @@ for log in "$logdir"/report.*; do
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; qt_threads = ""; alone_side = 0
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
+      named_pool = ""; creation_first_seen = 0
       in_location = 0; location_seen = 0; sync_block = 0; exit_side = 0; section_at_exit = 0
       next
     }
@@ -236,15 +247,18 @@ for log in "$logdir"/report.*; do
         if (match($0, / by thread T[0-9]+/)) section_thread = substr($0, RSTART + 11, RLENGTH - 11)
         else if ($0 ~ / by main thread/) section_thread = "main"
         in_location = ($0 ~ /^  Location is heap block/); location_seen = 0
+        named_pool = ""
         if (match($0, /^  Thread T[0-9]+ .Thread \(pooled\)./)) {
           t = substr($0, 10); sub(/ .*/, "", t); pooled[t] = 1
-        } else if (match($0, /^  Thread T[0-9]+ .*\(tid=[0-9]+[,)]/)) {
+        } else if (match($0, /^  Thread T[0-9]+ \(tid=[0-9]+[,)]/)) {
+          # No name in the report: the names written down tell, for a
+          # thread that QThread::start started (its first frame below).
           t = substr($0, 10); sub(/ .*/, "", t)
           id = $0; sub(/.*\(tid=/, "", id); sub(/[^0-9].*/, "", id)
-          if ((report_pid " " id) in pool_ids) pooled[t] = 1
+          if ((report_pid " " id) in pool_ids && !(report_pid in lost_pid)) named_pool = t
         }
         # "Thread T<n> ... created by ... at:": the stack that started it.
-        creation_thread = ""
+        creation_thread = ""; creation_first_seen = 0
         if ($0 ~ /^  Thread T[0-9]+ .* created by /) {
           creation_thread = substr($0, 10); sub(/ .*/, "", creation_thread)
         }
@@ -262,6 +276,11 @@ for log in "$logdir"/report.*; do
       if (creation_thread != "" && $0 ~ /^    #[0-9]+ /) {
         # A frame of one of our programs among those that started the thread.
         m = module($0)
+        if (!creation_first_seen && m !~ /^libtsan/) {
+          creation_first_seen = 1
+          if (named_pool == creation_thread && m ~ /^libQt6Core/ && $0 ~ /^    #[0-9]+ QThread::start\(/) pooled[creation_thread] = 1
+          named_pool = ""
+        }
         if (m != "" && m !~ /^(lib|ld-linux)/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) started_by_us[creation_thread] = 1
       }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
@@ -295,7 +314,13 @@ for log in "$logdir"/report.*; do
     }
     END { if (in_report) finish(); print kept + 0, qt_only + 0 }
   ' "$log")
+  awk_status=$?
   counts=$(tail -n 1 <<<"$result")
+  if [ "$awk_status" -ne 0 ] || ! [[ "$counts" =~ ^[0-9]+\ [0-9]+$ ]]; then
+    # A log this script could not read is not a clean run.
+    echo "ThreadSanitizer: $log could not be read (awk status $awk_status)" >&2
+    result="1 0"; counts="1 0"
+  fi
   body=$(sed '$d' <<<"$result")
   kept=$((kept + ${counts% *}))
   qt_only=$((qt_only + ${counts#* }))

@@ -16,7 +16,8 @@
 // It also writes down the name each thread gives itself (prctl
 // PR_SET_NAME, as Qt names every thread it starts) with its process and
 // thread id, one line "<pid> <tid> <name>", to the file that
-// DDU_TSAN_THREAD_NAMES names when set. The sanitizer's report does not
+// DDU_TSAN_THREAD_NAMES names when set (a regular file, never followed
+// through a link). The sanitizer's report does not
 // always keep the name of a thread that has ended; cmake/tsan-test.sh reads
 // the file to tell the threads of Qt's pool from ours all the same.
 
@@ -24,14 +25,15 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -67,27 +69,57 @@ PrctlFunction nextPrctl()
     return next;
 }
 
-// One line per name given, written whole in one append so that threads and
-// processes writing at once do not mix their lines. A failure to write
-// loses only the line: the wrapper then takes the thread for ours.
-void noteThreadName(const char *name)
+// The file is opened once, before main(), so that a thread starting later
+// needs no descriptor of its own (a test may lower the limit on open files)
+// and reads no environment another thread may be changing. A forked child
+// writes to it under its own process id.
+int namesFile = -1;
+std::atomic<int> linesLost{0};
+
+__attribute__((constructor)) void openNamesFile()
 {
     const char *path = std::getenv("DDU_TSAN_THREAD_NAMES");
-    if (!path || !*path || !name)
+    if (!path || !*path)
+        return;
+    const int saved = errno;
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat status {};
+    if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        namesFile = fd;
+    else if (fd >= 0)
+        close(fd);
+    errno = saved;
+}
+
+// One line per name given, written whole in one append so that threads and
+// processes writing at once do not mix their lines. The kernel keeps 15
+// characters of a name, as the sanitizer does.
+void noteThreadName(const char *name)
+{
+    if (namesFile < 0 || !name)
         return;
     char line[96];
-    const int length = std::snprintf(line, sizeof line, "%ld %ld %.16s\n", static_cast<long>(getpid()),
+    const int length = std::snprintf(line, sizeof line, "%ld %ld %.15s\n", static_cast<long>(getpid()),
                                      static_cast<long>(syscall(SYS_gettid)), name);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof line)
         return;
     const int saved = errno;
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        if (write(fd, line, static_cast<size_t>(length)) != length)
-            std::fprintf(stderr, "tsan_process_start: a thread name was not written down\n");
-        close(fd);
-    }
+    if (write(namesFile, line, static_cast<size_t>(length)) != length)
+        ++linesLost;
     errno = saved;
+}
+
+// A process that could not write down every name says so at its end, and
+// the wrapper then learns nothing from its names (a thread of ours might
+// have taken over the id of one of Qt's pool unnoticed).
+__attribute__((destructor)) void noteLostNames()
+{
+    if (namesFile < 0 || linesLost.load() == 0)
+        return;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%ld 0 -lost-\n", static_cast<long>(getpid()));
+    if (length <= 0 || write(namesFile, line, static_cast<size_t>(length)) != length)
+        std::fprintf(stderr, "tsan_process_start: %d thread names were not written down\n", linesLost.load());
 }
 
 } // namespace

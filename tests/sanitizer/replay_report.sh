@@ -9,5 +9,5 @@ log_path=${TSAN_OPTIONS#*log_path=}
 log_path=${log_path%%:*}
 cp "$1" "$log_path.1"
 if [ $# -ge 2 ]; then
-  cp "$2" "$DDU_TSAN_THREAD_NAMES"
+  cp -R "$2" "$DDU_TSAN_THREAD_NAMES"
 fi
