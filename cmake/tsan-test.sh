@@ -76,8 +76,9 @@
 # out, a thread that Qt's QThread::start started (every such thread names
 # itself) is the pool's when the program wrote down that name for it and no
 # other: cmake/tsan_process_start.cpp writes "<pid> <tid> <name>" lines to
-# the file DDU_TSAN_THREAD_NAMES names, and ids are reused. A process that
-# could not write down every name ("<pid> 0 -lost-") tells nothing that way.
+# the file DDU_TSAN_THREAD_NAMES names, and ids are reused. Only a process
+# that opened its account ("<pid> 0 -open-") and closed it at its end, having
+# written down every name ("<pid> 0 -closed-"), tells anything that way.
 #
 # Reports go to files (log_path), which also collects those of child
 # programs the test starts; the test's own exit status is kept, except that
@@ -117,13 +118,15 @@ for log in "$logdir"/report.*; do
   result=$(awk -v names="$names_file" '
     BEGIN {
       # "<pid> <tid> <name>" lines: the threads of the pool of Qt, by process
-      # and id; an id named otherwise once, or a process that lost a line,
-      # tells nothing.
+      # and id; an id named otherwise once tells nothing, nor does a process
+      # whose every account was not closed.
       while (names != "" && (getline line < names) > 0) {
         if (line !~ /^[0-9]+ [0-9]+ /) continue
         key = line; sub(/^[0-9]+ [0-9]+ /, "", key)
         name = key; key = substr(line, 1, length(line) - length(name) - 1)
-        if (name == "-lost-") { lost_pid[substr(key, 1, index(key, " ") - 1)] = 1; continue }
+        pid = substr(key, 1, index(key, " ") - 1)
+        if (key == pid " 0" && name == "-open-") { opened[pid]++; continue }
+        if (key == pid " 0" && name == "-closed-") { closed[pid]++; continue }
         if (name == "Thread (pooled)") { if (!(key in other_named)) pool_ids[key] = 1 }
         else { other_named[key] = 1; delete pool_ids[key] }
       }
@@ -210,14 +213,16 @@ for log in "$logdir"/report.*; do
       # hold a lock of the C library around it) is reached only through the
       # C library: against its time-zone code, an access with no frame at
       # all or a lost stack was made there too.
-      if (sections > 0 && (qt_sections == sections \
+      # A report cut short (the program was killed as it wrote it) may have
+      # lost the access of ours: it is kept.
+      if (summary_seen && sections > 0 && (qt_sections == sections \
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
           || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
           || (sync_block && qt_first_sections + lost_sections == sections) \
           || (exit_side && qt_first_sections + pool_lost == sections) \
           || (sections == 2 && free_sections == 1 && release_sections == 1))) qt_only++
       else { kept++; printf "%s", text }
-      in_report = 0; text = ""
+      in_report = 0; text = ""; summary_seen = 0
     }
     /^WARNING: ThreadSanitizer:/ {
       if (in_report) finish()
@@ -255,7 +260,7 @@ for log in "$logdir"/report.*; do
           # thread that QThread::start started (its first frame below).
           t = substr($0, 10); sub(/ .*/, "", t)
           id = $0; sub(/.*\(tid=/, "", id); sub(/[^0-9].*/, "", id)
-          if ((report_pid " " id) in pool_ids && !(report_pid in lost_pid)) named_pool = t
+          if ((report_pid " " id) in pool_ids && opened[report_pid] > 0 && opened[report_pid] == closed[report_pid]) named_pool = t
         }
         # "Thread T<n> ... created by ... at:": the stack that started it.
         creation_thread = ""; creation_first_seen = 0
@@ -310,7 +315,7 @@ for log in "$logdir"/report.*; do
           }
         }
       }
-      if ($0 ~ /^SUMMARY: ThreadSanitizer:/) finish()
+      if ($0 ~ /^SUMMARY: ThreadSanitizer:/) { summary_seen = 1; finish() }
     }
     END { if (in_report) finish(); print kept + 0, qt_only + 0 }
   ' "$log")

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,10 +72,38 @@ PrctlFunction nextPrctl()
 
 // The file is opened once, before main(), so that a thread starting later
 // needs no descriptor of its own (a test may lower the limit on open files)
-// and reads no environment another thread may be changing. A forked child
-// writes to it under its own process id.
+// and reads no environment another thread may be changing. The process
+// opens its account with "<pid> 0 -open-" and closes it at its end with
+// "<pid> 0 -closed-" only when it wrote down every name: the names of a
+// process that lost one, or that did not end through exit() (killed, or a
+// forked child that ended with _exit or ran a command), count for nothing.
 int namesFile = -1;
 std::atomic<int> linesLost{0};
+// Taken with relaxed order, so that the lock orders nothing the sanitizer
+// would otherwise see as a race between the threads that named themselves.
+std::atomic_flag writing = ATOMIC_FLAG_INIT;
+
+// Appends one line whole (threads and processes writing at once do not mix
+// their lines), never past the limit on file size a test may set, which
+// would end the program.
+bool appendLine(const char *line, int length)
+{
+    if (namesFile < 0 || length <= 0)
+        return false;
+    while (writing.test_and_set(std::memory_order_relaxed))
+        sched_yield();
+    const int saved = errno;
+    struct rlimit limit {};
+    struct stat status {};
+    bool written = getrlimit(RLIMIT_FSIZE, &limit) == 0 && fstat(namesFile, &status) == 0;
+    if (written && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(status.st_size) + static_cast<rlim_t>(length) > limit.rlim_cur)
+        written = false;
+    written = written && write(namesFile, line, static_cast<size_t>(length)) == length;
+    writing.clear(std::memory_order_relaxed);
+    errno = saved;
+    return written;
+}
 
 __attribute__((constructor)) void openNamesFile()
 {
@@ -89,11 +118,12 @@ __attribute__((constructor)) void openNamesFile()
     else if (fd >= 0)
         close(fd);
     errno = saved;
+    char line[64];
+    if (!appendLine(line, std::snprintf(line, sizeof line, "%ld 0 -open-\n", static_cast<long>(getpid()))))
+        ++linesLost;
 }
 
-// One line per name given, written whole in one append so that threads and
-// processes writing at once do not mix their lines. The kernel keeps 15
-// characters of a name, as the sanitizer does.
+// The kernel keeps 15 characters of a name, as the sanitizer does.
 void noteThreadName(const char *name)
 {
     if (namesFile < 0 || !name)
@@ -101,25 +131,18 @@ void noteThreadName(const char *name)
     char line[96];
     const int length = std::snprintf(line, sizeof line, "%ld %ld %.15s\n", static_cast<long>(getpid()),
                                      static_cast<long>(syscall(SYS_gettid)), name);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof line)
-        return;
-    const int saved = errno;
-    if (write(namesFile, line, static_cast<size_t>(length)) != length)
+    if (length >= static_cast<int>(sizeof line) || !appendLine(line, length))
         ++linesLost;
-    errno = saved;
 }
 
-// A process that could not write down every name says so at its end, and
-// the wrapper then learns nothing from its names (a thread of ours might
-// have taken over the id of one of Qt's pool unnoticed).
-__attribute__((destructor)) void noteLostNames()
+__attribute__((destructor)) void closeNamesAccount()
 {
-    if (namesFile < 0 || linesLost.load() == 0)
+    if (namesFile < 0)
         return;
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "%ld 0 -lost-\n", static_cast<long>(getpid()));
-    if (length <= 0 || write(namesFile, line, static_cast<size_t>(length)) != length)
-        std::fprintf(stderr, "tsan_process_start: %d thread names were not written down\n", linesLost.load());
+    if (linesLost.load() > 0 ||
+        !appendLine(line, std::snprintf(line, sizeof line, "%ld 0 -closed-\n", static_cast<long>(getpid()))))
+        std::fprintf(stderr, "tsan_process_start: the names of this process's threads are not all written down\n");
 }
 
 } // namespace

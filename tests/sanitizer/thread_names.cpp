@@ -58,6 +58,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DDU_TSAN_THREAD_NAMES"), "run through cmake/tsan-test.sh");
+        // The process opened its account of names before main().
+        QCOMPARE(namesWrittenFor(0), QStringList{QStringLiteral("-open-")});
     }
 
     void eachKindOfThreadIsWrittenDownAsItNamedItself()
