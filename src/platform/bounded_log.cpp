@@ -1,11 +1,13 @@
 #include "platform/bounded_log.h"
 
 #include "platform/clock.h"
+#include "platform/steering_characters.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -19,16 +21,37 @@ namespace {
 constexpr qint64 kSecondMs = 1000;
 constexpr qint64 kLineMillis = 1000;
 
-// The message as it is kept and written: cut at the bound (never inside a
-// character's surrogate pair), with the cut and the length said.
+bool needsEscape(QChar c) { return breaksLine(c) || steersDirection(c); }
+
+// The message as it is kept and written: one line whatever it holds (a
+// character that would end the line or turn the text after it, as a name
+// from a stick may hold, written as an escape), cut at the bound (never
+// inside a character's surrogate pair), with the cut and the length said.
+// Only the characters up to the bound are looked at.
 QString boundedText(const QString &message, int maxChars)
 {
-    if (message.size() <= maxChars)
+    if (message.size() <= maxChars && std::none_of(message.cbegin(), message.cend(), needsEscape))
         return message;
-    qsizetype keep = maxChars;
-    if (keep > 0 && message.at(keep - 1).isHighSurrogate())
-        --keep;
-    return message.left(keep) + QStringLiteral(" [cut: %1 characters in all]").arg(message.size());
+    QString text;
+    text.reserve(maxChars + 8);
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const QChar c = message.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < message.size() && message.at(i + 1).isLowSurrogate();
+        const qsizetype width = needsEscape(c) ? (c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 2 : 6) : pair ? 2 : 1;
+        if (text.size() + width > maxChars)
+            return text + QStringLiteral(" [cut: %1 characters in all]").arg(message.size());
+        if (c == QLatin1Char('\n'))
+            text += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            text += QLatin1String("\\r");
+        else if (needsEscape(c))
+            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else if (pair)
+            text.append(message.constData() + i++, 2);
+        else
+            text += c;
+    }
+    return text;
 }
 
 const char *categoryOrDefault(const char *category) { return category ? category : "default"; }

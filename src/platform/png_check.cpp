@@ -149,22 +149,44 @@ bool checksumHolds(const char *chunk, quint32 length)
     return checksumOf(chunk + 4, 4 + length) == qFromBigEndian<quint32>(chunk + 8 + length);
 }
 
-// Appends the image data chunk at `chunk` (its checksum right, `length`
-// bytes of data) in chunks of kDecoderChunkBytes at most, each with its
-// checksum.
-void appendImageDataInPieces(QByteArray &out, const char *chunk, quint32 length)
-{
-    const char *typeAndData = chunk + 4;
-    QByteArray piece("IDAT");
-    for (quint32 at = 0; at < length; at += kDecoderChunkBytes) {
-        const quint32 size = qMin(kDecoderChunkBytes, length - at);
-        piece.resize(4);
-        piece.append(typeAndData + 4 + at, size);
-        appendBigEndian32(out, size);
-        out.append(piece);
-        appendBigEndian32(out, checksumOf(piece.constData(), 4 + size));
+// Hands the image data run on in chunks of kDecoderChunkBytes, each with
+// its checksum, whatever the file's own parting: the decoder reads a
+// chunk's frame and checksum and calls the inflater for every chunk it
+// gets, so a file of one-byte chunks (313,000 in 4 MiB) cost that for every
+// byte. Only the last piece of the run is shorter.
+class ImageDataPieces {
+public:
+    explicit ImageDataPieces(QByteArray &out) : out_(out) { piece_.reserve(4 + kDecoderChunkBytes); }
+
+    void add(const char *data, quint32 length)
+    {
+        while (length > 0) {
+            const quint32 room = kDecoderChunkBytes - quint32(piece_.size() - 4);
+            const quint32 take = qMin(room, length);
+            piece_.append(data, take);
+            data += take;
+            length -= take;
+            if (take == room)
+                flush();
+        }
     }
-}
+
+    // The run's last piece.
+    void flush()
+    {
+        const quint32 size = quint32(piece_.size() - 4);
+        if (size == 0)
+            return;
+        appendBigEndian32(out_, size);
+        out_.append(piece_);
+        appendBigEndian32(out_, checksumOf(piece_.constData(), 4 + size));
+        piece_.resize(4);
+    }
+
+private:
+    QByteArray &out_;
+    QByteArray piece_{"IDAT"};
+};
 
 // A chunk's type is four ASCII letters; bit 5 of the first one (lower case)
 // marks an ancillary chunk, one a decoder may skip. The decoder refuses a
@@ -457,6 +479,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
     LeadingParts leading(header, bytes + at);
     BoundedInflate imageData(header, stopAsked);
     QByteArray kept;
+    ImageDataPieces pieces(kept);
     bool imageDataBegun = false;
     bool imageDataOver = false; // another chunk came after it
     bool sawEnd = false;
@@ -505,7 +528,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
                     check.verdict = PngCheck::Verdict::Cut;
                 return check;
             }
-            appendImageDataInPieces(kept, chunk, length);
+            pieces.add(type + 4, length);
         }
         // Image data after another chunk came after the image data: past
         // the picture's stream (left out), or the stream parted (refused
@@ -520,6 +543,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
     // The decoder refuses a file without its end (it reads on for it).
     if (!sawEnd)
         return damaged(QStringLiteral("no end after the image data"));
+    pieces.flush();
     kept += kEnd;
     PngCheck check;
     check.verdict = PngCheck::Verdict::Sound;

@@ -2,14 +2,32 @@
 
 #include "ui/wrapped_text.h"
 
+#include "platform/steering_characters.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace wrappedtext {
 
 namespace {
+
+// A character that turns the text after it (a direction override in a
+// name from a stick) is shown as the replacement character: the reason
+// after the name reads as composed.
+QString withVisibleSteering(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), platform::steersDirection))
+        return text;
+    QString shown = text;
+    for (QChar &c : shown)
+        if (platform::steersDirection(c))
+            c = QChar::ReplacementCharacter;
+    return shown;
+}
 
 bool breaksAfter(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('_') || c == QLatin1Char('.'); }
 
@@ -104,8 +122,13 @@ QString breakable(const QString &text, const QFontMetrics &metrics, int room)
     return words.join(QLatin1Char(' '));
 }
 
-void setText(QLabel &label, const QString &text)
+void setText(QLabel &label, const QString &input)
 {
+    // Shown as the characters given: a name from a stick that reads as
+    // markup would otherwise become rich text, its entities line breaks and
+    // its tags hiding what failed and why.
+    label.setTextFormat(Qt::PlainText);
+    const QString text = withVisibleSteering(input);
     if (!label.wordWrap()) {
         label.setText(text);
         return;
@@ -115,8 +138,10 @@ void setText(QLabel &label, const QString &text)
     label.setText(breakable(text, label.fontMetrics(), wrapWidth(label)));
 }
 
-void setTextShortening(QLabel &label, const QString &text, const QString &name)
+void setTextShortening(QLabel &label, const QString &input, const QString &inputName)
 {
+    const QString text = withVisibleSteering(input);
+    const QString name = withVisibleSteering(inputName);
     const qsizetype at = name.isEmpty() ? -1 : text.indexOf(name);
     if (!label.wordWrap() || at < 0) {
         setText(label, text);

@@ -22,7 +22,9 @@ inline constexpr QChar kBreak{0x200B};
 // `metrics`; unchanged when every word fits.
 QString breakable(const QString &text, const QFontMetrics &metrics, int room);
 
-// Sets `text` on `label`: through breakable() at the width the label wraps
+// Sets `text` on `label` as plain text (never read as markup), a character
+// that would turn the direction of the text after it shown as the
+// replacement character: through breakable() at the width the label wraps
 // at when it wraps, as it stands otherwise.
 void setText(QLabel &label, const QString &text);
 

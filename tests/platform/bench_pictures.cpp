@@ -52,6 +52,8 @@ std::vector<Case> cases()
         {"worst PNG, padded with sPLT", [=] { return worstPng(side, bytes); }},
         {"worst PNG, the most empty blocks of every code",
          [] { return worstPngOfMostBlocks(); }},
+        {"the rows' data in chunks of one byte, 2,048 x 2,048, 4 MiB",
+         [] { return partedPng(platform::kMaxPictureSide, platform::kMaxPictureSide, 6, 36, 1, 0); }},
         {"16 bits, 1,280 x 1,280, refused before decoding", [=] { return worstPng(1280, bytes, 16); }},
         {"worst PNG, padded with unknown chunks", [=] { return worstPng(side, bytes, 8, false, "ruSt"); }},
         {"worst PNG, padded with eXIf", [=] { return worstPng(side, bytes, 8, false, "eXIf"); }},

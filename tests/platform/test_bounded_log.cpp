@@ -173,6 +173,36 @@ private slots:
         QVERIFY2(written.lines.size() <= log.mostLines(seconds), qPrintable(QString::number(written.lines.size())));
     }
 
+    // A message holds line breaks where outside input goes into it whole
+    // (a stick entry's name: a file system that allows '\n' in names, a
+    // peer's text): each message is one line of the log, whatever it
+    // holds, so the bound in lines holds and no message writes a line
+    // that reads as another one's.
+    void aMessageIsOneLineWhateverItHolds_data()
+    {
+        QTest::addColumn<QString>("breaks");
+        QTest::newRow("line feeds") << QStringLiteral("\n");
+        QTest::newRow("carriage returns and line feeds") << QStringLiteral("\r\n");
+    }
+    void aMessageIsOneLineWhateverItHolds()
+    {
+        QFETCH(QString, breaks);
+        LimitedLog log;
+        constexpr int kSeconds = 10;
+        const QString forged = QStringLiteral("Display up: forged").append(breaks);
+        for (int i = 1; i <= 1000; ++i) {
+            // Each different, as names are, and cut at the bound's length.
+            qWarning().noquote() << QStringLiteral("Import: left out %1 names:").arg(i) << breaks + forged.repeated(40);
+            if (i % 100 == 0)
+                advanceFixedNow(1000);
+        }
+        const Written written = log.finish();
+        QVERIFY2(written.lines.size() <= log.mostLines(kSeconds),
+                 qPrintable(QStringLiteral("%1 lines, the bound %2").arg(written.lines.size()).arg(log.mostLines(kSeconds))));
+        for (const QByteArray &line : written.lines)
+            QVERIFY2(!line.startsWith("Display up"), line.constData());
+    }
+
     // A library's flood in its own category (a million distinct messages
     // over 10 s) holds back none of the program's own lines, a few a
     // second, each different; both sides stay within their bound.

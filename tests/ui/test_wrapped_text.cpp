@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 class TestWrappedText : public QObject {
@@ -19,6 +21,10 @@ private slots:
     void longWordsBreakShortTextsStand();
     void aNameTooLongIsShortenedInItsMiddle_data();
     void aNameTooLongIsShortenedInItsMiddle();
+    void aNameIsShownAsWrittenNeverAsMarkup_data();
+    void aNameIsShownAsWrittenNeverAsMarkup();
+    void theReasonReadsAsWrittenWhateverTheNameHolds_data();
+    void theReasonReadsAsWrittenWhateverTheNameHolds();
 };
 
 void TestWrappedText::longWordsBreakShortTextsStand_data()
@@ -135,6 +141,95 @@ void TestWrappedText::aNameTooLongIsShortenedInItsMiddle()
         ++kept;
     wrappedtext::setText(label, before + wrappedtext::shortenedInTheMiddle(name, kept + 1) + after);
     QVERIFY(needs(label.text()) > label.contentsRect().height());
+}
+
+// A stick entry's name is the stick's: a name that reads as markup (an
+// entity first; a FAT stick's names hold '&', '#' and ';') must not turn
+// the text into rich text, where the entities it spells become line breaks
+// that push what failed and why out of the box, or markup that hides them.
+// The label lays the text out as the characters given, and the reason
+// stands on the label's lines.
+void TestWrappedText::aNameIsShownAsWrittenNeverAsMarkup_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an entity first (a FAT stick's name), shown as another name")
+        << QStringLiteral("img/&lt;&#8233;&#8233;&#8233;.png");
+    QTest::newRow("a tag, then a comment that never ends (a stick whose file system allows '<')")
+        << QStringLiteral("img/<b>x<!--.png");
+    QTest::newRow("line breaks as tags") << "img/<br>" + QStringLiteral("<br>").repeated(20) + "x.png";
+}
+
+void TestWrappedText::aNameIsShownAsWrittenNeverAsMarkup()
+{
+    QFETCH(QString, name);
+    const QString reason = QStringLiteral(" not readable: not a PNG");
+    const QString text = QStringLiteral("Transfer Failed: ") + name + reason;
+    // As the message box's text: a label of the form's (its format left
+    // to Qt), 22 points, word wrap, beside the picture.
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
+    label.setWordWrap(true);
+    label.setGeometry(0, 0, 385, 124);
+    wrappedtext::setTextShortening(label, text, name);
+
+    const bool rich = label.textFormat() == Qt::RichText
+                      || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    // What the label shows, as it lays the text out.
+    QTextDocument laidOut;
+    laidOut.setDefaultFont(label.font());
+    laidOut.setDocumentMargin(0);
+    if (rich)
+        laidOut.setHtml(label.text());
+    else
+        laidOut.setPlainText(label.text());
+    laidOut.setTextWidth(label.contentsRect().width());
+    const QString shown = wrappedtext::plain(laidOut.toPlainText());
+    QVERIFY2(!rich, qPrintable(QStringLiteral("laid out as markup: shown \"%1\" in %2 px of the label's %3")
+                                   .arg(shown.left(120))
+                                   .arg(laidOut.size().height())
+                                   .arg(label.contentsRect().height())));
+    QVERIFY2(shown.endsWith(reason), qPrintable(shown));
+    QVERIFY(laidOut.size().height() <= label.contentsRect().height());
+}
+
+// A name that holds a direction override (a FAT stick's names hold any
+// character but a few ASCII ones) must not turn the reason after it: the
+// reason reads left to right, as composed.
+void TestWrappedText::theReasonReadsAsWrittenWhateverTheNameHolds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a right-to-left override") << QStringLiteral("img/\u202Ex.png");
+    QTest::newRow("a right-to-left override, shortened")
+        << "img/\u202E" + QStringLiteral("converter overview ").repeated(12) + ".png";
+}
+
+void TestWrappedText::theReasonReadsAsWrittenWhateverTheNameHolds()
+{
+    QFETCH(QString, name);
+    const QString reason = QStringLiteral(" not readable: not a PNG");
+    const QString text = QStringLiteral("Transfer Failed: ") + name + reason;
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
+    label.setWordWrap(true);
+    label.setGeometry(0, 0, 385, 124);
+    wrappedtext::setTextShortening(label, text, name);
+    // Laid out as the label lays out plain text: each character of the
+    // reason right of the one before it on its line.
+    const QString shown = label.text();
+    QTextLayout layout(shown, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(label.contentsRect().width());
+    layout.endLayout();
+    const qsizetype reasonAt = shown.lastIndexOf(QStringLiteral("not a PNG"));
+    QVERIFY(reasonAt > 0);
+    const QTextLine line = layout.lineForTextPosition(int(reasonAt));
+    const qreal first = line.cursorToX(int(reasonAt));
+    const qreal last = line.cursorToX(int(reasonAt + 8));
+    QVERIFY2(first < last, qPrintable(QStringLiteral("\"not a PNG\" runs from x %1 to x %2").arg(first).arg(last)));
 }
 
 int main(int argc, char **argv)
