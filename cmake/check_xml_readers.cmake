@@ -13,28 +13,7 @@ set(DDU_XML_DIRECT_READ "\\.readNext\\(|readNextStartElement\\(|readElementText\
 include("${CMAKE_CURRENT_LIST_DIR}/source_check.cmake")
 ddu_source_folders(check_xml_readers folders)
 
-set(violations "")
-set(checked 0)
-foreach(SOURCE_DIR IN LISTS folders)
-  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
-  foreach(file IN LISTS files)
-    if(file STREQUAL DDU_XML_HELPER)
-      continue()
-    endif()
-    math(EXPR checked "${checked} + 1")
-    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${DDU_XML_DIRECT_READ}")
-    foreach(line IN LISTS lines)
-      # A comment may name the calls.
-      if(line MATCHES "^[ \t]*//")
-        continue()
-      endif()
-      # One list element a violation: a ";" of the line is put aside.
-      string(STRIP "${line}" line)
-      string(REPLACE ";" "<semicolon>" line "${line}")
-      list(APPEND violations "${file}: ${line}")
-    endforeach()
-  endforeach()
-endforeach()
+ddu_source_lines_matching("${folders}" "${DDU_XML_DIRECT_READ}" "${DDU_XML_HELPER}" violations checked)
 
 ddu_source_check_report(check_xml_readers "${checked}" "${violations}"
   "XML read past platform/xml_reading.h" "Every XML token is read through the helper")

@@ -31,3 +31,33 @@ function(ddu_source_check_report check checked violations heading passed)
   endif()
   message(STATUS "${passed} (${checked} files checked)")
 endfunction()
+
+# Every line of the .h and .cpp files under `folders` that matches `regex`
+# (a comment line may name what it matches and is left out), each as
+# "<file>: <line>" into `out_violations`, and the count of files read into
+# `out_checked`; the file `skip` (relative to its folder) is not read.
+function(ddu_source_lines_matching folders regex skip out_violations out_checked)
+  set(violations "")
+  set(checked 0)
+  foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE files RELATIVE "${folder}" "${folder}/*.h" "${folder}/*.cpp")
+    foreach(file IN LISTS files)
+      if(file STREQUAL skip)
+        continue()
+      endif()
+      math(EXPR checked "${checked} + 1")
+      file(STRINGS "${folder}/${file}" lines REGEX "${regex}")
+      foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*//")
+          continue()
+        endif()
+        # One list element a violation: a ";" of the line is put aside.
+        string(STRIP "${line}" line)
+        string(REPLACE ";" "<semicolon>" line "${line}")
+        list(APPEND violations "${file}: ${line}")
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${out_violations} "${violations}" PARENT_SCOPE)
+  set(${out_checked} "${checked}" PARENT_SCOPE)
+endfunction()

@@ -143,6 +143,19 @@ void TestWrappedText::aNameTooLongIsShortenedInItsMiddle()
     QVERIFY(needs(label.text()) > label.contentsRect().height());
 }
 
+// A failed import as the message box shows it: a label of the form's (its
+// format left to Qt), 22 points, word wrap, beside the picture, the name
+// `name` refused for kRefusal.
+constexpr char kRefusal[] = " not readable: not a PNG";
+
+void showFailedImport(QLabel &label, const QString &name)
+{
+    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
+    label.setWordWrap(true);
+    label.setGeometry(0, 0, 385, 124);
+    wrappedtext::setTextShortening(label, QStringLiteral("Transfer Failed: ") + name + QString::fromLatin1(kRefusal), name);
+}
+
 // A stick entry's name is the stick's: a name that reads as markup (an
 // entity first; a FAT stick's names hold '&', '#' and ';') must not turn
 // the text into rich text, where the entities it spells become line breaks
@@ -162,15 +175,9 @@ void TestWrappedText::aNameIsShownAsWrittenNeverAsMarkup_data()
 void TestWrappedText::aNameIsShownAsWrittenNeverAsMarkup()
 {
     QFETCH(QString, name);
-    const QString reason = QStringLiteral(" not readable: not a PNG");
-    const QString text = QStringLiteral("Transfer Failed: ") + name + reason;
-    // As the message box's text: a label of the form's (its format left
-    // to Qt), 22 points, word wrap, beside the picture.
+    const QString reason = QString::fromLatin1(kRefusal);
     QLabel label;
-    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
-    label.setWordWrap(true);
-    label.setGeometry(0, 0, 385, 124);
-    wrappedtext::setTextShortening(label, text, name);
+    showFailedImport(label, name);
 
     const bool rich = label.textFormat() == Qt::RichText
                       || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
@@ -206,13 +213,9 @@ void TestWrappedText::theReasonReadsAsWrittenWhateverTheNameHolds_data()
 void TestWrappedText::theReasonReadsAsWrittenWhateverTheNameHolds()
 {
     QFETCH(QString, name);
-    const QString reason = QStringLiteral(" not readable: not a PNG");
-    const QString text = QStringLiteral("Transfer Failed: ") + name + reason;
+    const QString reason = QString::fromLatin1(kRefusal);
     QLabel label;
-    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
-    label.setWordWrap(true);
-    label.setGeometry(0, 0, 385, 124);
-    wrappedtext::setTextShortening(label, text, name);
+    showFailedImport(label, name);
     // Laid out as the label lays out plain text: each character of the
     // reason right of the one before it on its line.
     const QString shown = label.text();
