@@ -810,6 +810,24 @@ private slots:
             << "2026-12-01..2026-12-09" << 20 << roomy
             << Schedule().days({2026, 12, 10}, {2026, 12, 16}, QTime(8, 0), 20, PowerUp::Stopped).wakes << "2026-12-01..2026-12-16";
 
+        // Days the record does not know (a first start, or the record lost
+        // over a power cycle) are the unit's last days all the same: a
+        // clock then set a day ahead to an hour earlier takes none of them.
+        Schedule firstStartDayAhead;
+        firstStartDayAhead.run(moment("2026-12-14 08:00:00"), 10)
+            .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
+            .run(moment("2026-12-14 10:10:00"), 10);
+        QTest::newRow("a first start, then a day ahead to an earlier hour")
+            << "2026-12-05..2026-12-13" << 20 << roomy << firstStartDayAhead.wakes << "2026-12-11..2026-12-15";
+        Schedule lostDayAhead;
+        lostDayAhead.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20)
+            .powerCycle(PowerUp::RecordLost)
+            .run(moment("2026-12-14 08:00:00"), 10)
+            .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
+            .run(moment("2026-12-14 10:10:00"), 10);
+        QTest::newRow("the record lost, then a day ahead to an earlier hour")
+            << "" << 0 << roomy << lostDayAhead.wakes << "2026-12-11..2026-12-15";
+
         // Clocks of the rules before the record.
         // Ordinary days from a first start (no record): running through
         // three nights, then switched off every night.
@@ -1333,6 +1351,131 @@ private slots:
         locodata_update_thread logger;
         logger.write_loco_data();
         QVERIFY2(dayFileDates() == datesOf(left), qPrintable("left: " + datesText(dayFileDates())));
+    }
+
+    // The file the logger appends to today never goes for space, also when
+    // the record does not know it: here the clock, a day behind at power-up
+    // (no cab chosen yet, so no line), names a day file the record lists of
+    // unknown time, beside one it knows.
+    void todaysFileNeverGoesThoughTheRecordDoesNotKnowIt()
+    {
+        QVERIFY(writeDayFile(QDate(2026, 12, 13), 1000));
+        QVERIFY(writeDayFile(QDate(2026, 12, 14), 1000));
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 1\nrunning 6000\n"
+                                                          "2026-12-14 5000 1000\n2026-12-13 - 1000\n"));
+        const FileSystemOfBytes size(20000); // a share of 1,000 bytes
+        DDU_Select = 0;
+        platform::setFixedNow(moment("2026-12-13 08:00:00"));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY2(QFile::exists(dayFile(QDate(2026, 12, 13))), qPrintable("left: " + datesText(dayFileDates())));
+    }
+
+    // A replacement of the record cut short (a power cut or a kill between
+    // its temporary file and the rename) leaves the temporary beside it;
+    // the next run removes it, so what the record costs stays bounded.
+    void aSaveOfTheRecordCutShortLeavesNothingBehind()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QString left = record + QStringLiteral(".0123abcd.tmp");
+        QVERIFY(testsupport::RelocatedTree::write(left, "day-log write order 1\nrunning 6000\n2026-12"));
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY(QFile::exists(record));
+        QVERIFY(!QFile::exists(left));
+    }
+
+    // A clock that names a new date at every line makes the record reach
+    // its cap. What it then pushes out, or leaves out at the next start,
+    // keeps its true place: written before what the record still lists,
+    // and, for the date change, written when it was. After every row the
+    // lines of the last four days the unit really ran are all there.
+    //  - In one run: the days before such a clock are pushed out, and a
+    //    clock then set a day ahead to an hour earlier must not take the
+    //    oldest of them, written 58 hours of running before.
+    //  - Across a power cut: files pushed out while the record was at its
+    //    cap, once the date change has taken a file from it (so it lists
+    //    fewer than its cap), must not be taken at the next start for
+    //    files written after the last save, the most recent of all.
+    void theRecordAtItsCapKeepsEveryFileInItsPlace_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<QString>("pushedOut"); // files pushed out, never after a real day in the record
+        const qint64 hour = 3600;
+        const qint64 day = 24 * hour;
+        // Distinct dates 11 days apart, each a set clock: no date change's
+        // window holds another.
+        const auto burst = [](Schedule &s, const QDateTime &real, const QDate &first, int count) {
+            for (int i = 0; i < count; ++i)
+                s.wrong(real.addSecs(i), QDateTime(first.addDays(qint64(i) * 11), real.addSecs(i).time()));
+        };
+
+        Schedule inARun;
+        for (QDate d(2026, 12, 10); d <= QDate(2026, 12, 13); d = d.addDays(1))
+            inARun.run(QDateTime(d, QTime(8, 0)), 5).run(QDateTime(d, QTime(23, 59, 55)), 5);
+        inARun.run(moment("2026-12-14 08:00:00"), 5);
+        burst(inARun, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
+        inARun.run(moment("2026-12-14 10:20:00"), 5)
+            .run(moment("2026-12-14 10:30:00"), 5, 1, day - hour)
+            .run(moment("2026-12-14 10:40:00"), 5);
+        QTest::newRow("a thousand dates, then a day ahead to an earlier hour") << inARun.wakes << "";
+
+        Schedule acrossACut;
+        acrossACut.run(moment("2026-12-10 08:00:00"), 1);
+        burst(acrossACut, moment("2026-12-10 08:01:00"), QDate(2030, 1, 1), 5);
+        acrossACut.run(moment("2026-12-10 08:05:00"), 1);
+        burst(acrossACut, moment("2026-12-10 09:00:00"), QDate(2031, 1, 1), DayLogWriteOrder::kMaxFiles - 7);
+        acrossACut.run(moment("2026-12-10 23:59:59"), 1);
+        for (QDate d(2026, 12, 11); d <= QDate(2026, 12, 13); d = d.addDays(1))
+            acrossACut.run(QDateTime(d, QTime(8, 0)), 2).run(QDateTime(d, QTime(23, 59, 59)), 1);
+        acrossACut.run(moment("2026-12-14 00:00:01"), 1)
+            .run(moment("2026-12-14 00:01:30"), 1)
+            .run(moment("2026-12-14 00:03:00"), 1)
+            .powerCycle(PowerUp::Cut)
+            .run(moment("2026-12-14 08:00:00"), 2);
+        QStringList pushed;
+        for (int i = 0; i < 3; ++i)
+            pushed << QDate(2030, 1, 1).addDays(qint64(i) * 11).toString(Qt::ISODate);
+        QTest::newRow("pushed out, then a file taken by the date change, then a power cut")
+            << acrossACut.wakes << pushed.join(", ");
+    }
+    void theRecordAtItsCapKeepsEveryFileInItsPlace()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(QString, pushedOut);
+        const FileSystemOfBytes size(4000000000LL);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QMap<QDate, int> written; // lines by real day
+        auto logger = std::make_unique<locodata_update_thread>();
+        for (const ClockedWake &wake : wakes) {
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+            if (wake.powerUp != PowerUp::None)
+                logger = std::make_unique<locodata_update_thread>();
+            busImage().Loco_parameter.word[0] = realDayMark(wake.real.date());
+            publishImage();
+            platform::setFixedNow(wake.clock);
+            logger->write_loco_data();
+            ++written[wake.real.date()];
+        }
+        const QMap<QDate, int> leftLines = linesByRealDay();
+        const QList<QDate> ran = written.keys();
+        for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
+            QVERIFY2(leftLines.value(day) == written.value(day),
+                     qPrintable(QString("%1 of %2 lines of ").arg(leftLines.value(day)).arg(written.value(day))
+                                + day.toString(Qt::ISODate) + " left"));
+        if (pushedOut.isEmpty())
+            return;
+        // The record as the run's first line saved it.
+        const std::optional<DayLogWriteOrder> order =
+            DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        for (const QDate &file : datesOf(pushedOut))
+            for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
+                QVERIFY2(!order->knows(file) || order->writtenBefore(file, day),
+                         qPrintable(file.toString(Qt::ISODate) + ", pushed out, taken for written after "
+                                    + day.toString(Qt::ISODate)));
     }
 
     void noCleanUpWhileTheClockIsNotSet()

@@ -640,6 +640,38 @@ private slots:
         QVERIFY(fx.read(DDS_Reference_Dir()).contains(QByteArray("<NewDDS>") + QByteArray::number(after) + "</NewDDS>"));
     }
 
+    // A start after the numbers passed the largest int (the older file ends
+    // at it, the current one goes on past it): the unit numbers on from the
+    // newest record it holds, so the records written during the copy of the
+    // first export after the start are after the newest it took, and stay
+    // new.
+    void theNumberingGoesOnPastTheWrapAcrossAStart()
+    {
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        fx.write(file2(), records(10, max - 9));
+        fx.write(file1(), records(5, min));
+        fx.write(DDS_FileNo_DIR(), "1\n");
+        fx.write(DDS_Reference_Dir(), infoDoc(min + 4, 15, 5));
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+
+        const ddsstore::Snapshot exported = ddsstore::snapshot();
+        QCOMPARE(exported.upTo.refNumber, min + 4);
+        for (int i = 0; i < 3; ++i)
+            file_thread::DDS_Record_Write(recordOf(0));
+        QVERIFY(ddsstore::markExported(exported.upTo));
+        QCOMPARE(info(DdsInfo::NewDDS), 3);
+        // No number given twice.
+        QStringList refs;
+        for (const DDS_All_Variable &v : ddsstore::readRecords(1))
+            refs << v.RefNumber;
+        QCOMPARE(refs.last(), QString::number(min + 7));
+        QCOMPARE(refs.removeDuplicates(), qsizetype(0));
+    }
+
     // A DDS file that stands at its name but cannot be read when the mark
     // comes (here a link to the file moved aside: the records are still
     // there, out of the store's reach) is no empty file: the records
