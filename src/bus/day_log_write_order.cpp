@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kHeader[] = "day-log write order 1";
 constexpr char kRunningTag[] = "running ";
+constexpr char kCompleteTag[] = "complete ";
 constexpr char kUnknown[] = "-";
 constexpr char kDateFormat[] = "yyyy-MM-dd";
 // Enough for any running time or size the unit meets (over 30,000 years of
@@ -80,8 +81,12 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
             return std::tie(b.second.writtenMs, b.first) < std::tie(a.second.writtenMs, a.first);
         };
         std::nth_element(kept.begin(), kept.begin() + kMaxFiles, kept.end(), mostRecentFirst);
+        for (auto left = kept.begin() + kMaxFiles; left != kept.end(); ++left)
+            notePushedOut(left->second);
         kept.resize(size_t(kMaxFiles));
     }
+    // Every held file has its entry unless some were left out at the cap.
+    listsEveryHeldFile_ = kept.size() == held.size();
     files_ = std::map<QDate, Entry>(kept.begin(), kept.end());
 }
 
@@ -89,8 +94,10 @@ void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs)
 {
     const bool added = files_.find(day) == files_.end();
     files_[day] = Entry{runningMs, bytes};
-    if (added && files_.size() > size_t(kMaxFiles))
+    if (added && files_.size() > size_t(kMaxFiles)) {
         pushOutLeastRecent();
+        listsEveryHeldFile_ = false; // the file pushed out is still held
+    }
 }
 
 void DayLogWriteOrder::forget(const QDate &day) { files_.erase(day); }
@@ -101,7 +108,17 @@ void DayLogWriteOrder::keepOnly(const std::vector<HeldFile> &held)
     for (const HeldFile &file : held)
         if (const auto listed = files_.find(file.day); listed != files_.end())
             kept.insert(*listed);
+    listsEveryHeldFile_ = kept.size() == held.size();
     files_ = std::move(kept);
+}
+
+std::vector<QDate> DayLogWriteOrder::days() const
+{
+    std::vector<QDate> listed;
+    listed.reserve(files_.size());
+    for (const auto &file : files_)
+        listed.push_back(file.first);
+    return listed;
 }
 
 void DayLogWriteOrder::pushOutLeastRecent()
@@ -109,8 +126,16 @@ void DayLogWriteOrder::pushOutLeastRecent()
     const auto least = std::min_element(files_.begin(), files_.end(), [this](const auto &a, const auto &b) {
         return writtenBefore(a.first, b.first);
     });
-    if (least != files_.end())
+    if (least != files_.end()) {
+        notePushedOut(least->second);
         files_.erase(least);
+    }
+}
+
+void DayLogWriteOrder::notePushedOut(const Entry &entry)
+{
+    if (entry.writtenMs && (!pushedOutMs_ || *entry.writtenMs > *pushedOutMs_))
+        pushedOutMs_ = entry.writtenMs;
 }
 
 bool DayLogWriteOrder::knows(const QDate &day) const { return lastWrittenMs(day).has_value(); }
@@ -138,6 +163,10 @@ QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
         days.push_back(file.first);
     std::sort(days.begin(), days.end(), [this](const QDate &a, const QDate &b) { return writtenBefore(b, a); });
     QByteArray bytes = QByteArray(kHeader) + '\n' + kRunningTag + QByteArray::number(runningMs) + '\n';
+    // Only where the count does not tell it, so a record of the form before
+    // the line is written back as it was read.
+    if (listsEveryHeldFile_ != (files_.size() < size_t(kMaxFiles)))
+        bytes += QByteArray(kCompleteTag) + (listsEveryHeldFile_ ? '1' : '0') + '\n';
     for (const QDate &day : days) {
         const Entry &entry = files_.at(day);
         bytes += day.toString(QLatin1String(kDateFormat)).toLatin1() + ' '
@@ -158,11 +187,23 @@ std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &by
     if (!running.startsWith(kRunningTag))
         return std::nullopt;
     const std::optional<qint64> runningMs = countOf(running.mid(int(sizeof kRunningTag) - 1));
-    if (!runningMs || lines.size() > kMaxFiles)
+    if (!runningMs)
         return std::nullopt;
     DayLogWriteOrder record;
     record.savedRunningMs_ = *runningMs;
-    record.listsEveryHeldFile_ = lines.size() < kMaxFiles;
+    std::optional<bool> complete;
+    if (!lines.isEmpty() && lines.first().startsWith(kCompleteTag)) {
+        const QByteArray flag = lines.takeFirst().mid(int(sizeof kCompleteTag) - 1);
+        if (flag != "0" && flag != "1")
+            return std::nullopt;
+        complete = flag == "1";
+    }
+    // Without the line (as saved before it) complete when under its cap; a
+    // line that only says what the count tells is no form the record writes.
+    const bool underCap = lines.size() < kMaxFiles;
+    if (lines.size() > kMaxFiles || (complete && *complete == underCap))
+        return std::nullopt;
+    record.listsEveryHeldFile_ = complete ? *complete : underCap;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() != 3)

@@ -26,18 +26,30 @@
 // damaged record, a record at its cap) counts as written before every file
 // it knows.
 //
+// Whether the record lists every held file is a line of its own, not
+// inferred from the count of entries: a record that pushed entries out at
+// its cap and then lost one (a file removed) holds fewer than its cap yet
+// misses files, which must not then count as written after the save. It is
+// cleared by any entry pushed out or left out at the cap, and set again
+// only when a listing of the folder finds every held file listed.
+//
 // One small text file beside the day logs, the unit's own: no import brings
 // it and the export of the day logs ("LOCO_" names) does not take it. At
 // most kMaxFiles entries, one for each day file held, the most recently
 // written first, those of unknown time last:
 //   day-log write order 1
 //   running 5400000
+//   complete 1
 //   2026-12-14 5399100 284400
 //   2026-12-01 - 4000
-// "running" is the running time in milliseconds at the save; each entry is
-// a day file's date, the running time of its last line ("-": not known) and
-// its size in bytes then. A file that is missing, larger than kMaxBytes or
-// not exactly of this form is no record: the run starts without one.
+// "running" is the running time in milliseconds at the save; "complete" is
+// 1 when the record lists every day file held at the save, else 0, written
+// only where the count does not tell it (without the line a record is
+// complete when under its cap, as records were before the line);
+// each entry is a day file's date, the running time of its last line ("-":
+// not known) and its size in bytes then. A file that is missing, larger
+// than kMaxBytes or not exactly of this form is no record: the run starts
+// without one.
 
 #include <QByteArray>
 #include <QDate>
@@ -87,10 +99,24 @@ public:
     void wrote(const QDate &day, qint64 bytes, qint64 runningMs);
     // The day file of `day` is gone.
     void forget(const QDate &day);
-    // Only the day files `held` are left: entries of any other go.
+    // A listing of the folder found only the day files `held`: entries of
+    // any other go, and the record lists every held file again when each
+    // of them is listed.
     void keepOnly(const std::vector<HeldFile> &held);
+    // The dates the record lists, of known time or not.
+    std::vector<QDate> days() const;
+    // Whether every day file held is listed, as far as the record knows.
+    bool listsEveryHeldFile() const { return listsEveryHeldFile_; }
 
     bool knows(const QDate &day) const;
+    // Whether the record has an entry for the day file of `day`, of known
+    // time or not.
+    bool lists(const QDate &day) const { return files_.count(day) != 0; }
+    // The running time of the newest entry of known time pushed out (or
+    // left out at the cap) since this record was read: a held file the
+    // record does not list was written then at the latest. None when no
+    // such entry went.
+    std::optional<qint64> pushedOutMs() const { return pushedOutMs_; }
     // The running time of the last line in the day file of `day`; none when
     // not known.
     std::optional<qint64> lastWrittenMs(const QDate &day) const;
@@ -111,10 +137,12 @@ private:
         qint64 bytes = 0;
     };
     void pushOutLeastRecent();
+    void notePushedOut(const Entry &entry);
 
     qint64 savedRunningMs_ = 0;
     // Whether every day file held at the save is listed: not for a record
     // at its cap, nor without a record.
     bool listsEveryHeldFile_ = false;
+    std::optional<qint64> pushedOutMs_;
     std::map<QDate, Entry> files_;
 };

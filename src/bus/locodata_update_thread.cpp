@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,9 +59,20 @@ struct DayFile {
     qint64 bytes = 0;
 };
 
+// The day file of `day` in `folder`, when one stands there: a folder at
+// its name is left alone.
+std::optional<DayFile> dayFileOf(const QString &folder, const QDate &day)
+{
+    const QString name = locodata_update_thread::dayFileName(day);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    // A link takes no room of its own: removing it frees nothing.
+    return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+}
+
 // The day files of a folder, newest first by the dates in their names.
-// Only names that are exactly a date's day-file name count; a folder at
-// such a name is left alone.
+// Only names that are exactly a date's day-file name count.
 std::vector<DayFile> dayFilesIn(const QString &folder)
 {
     std::vector<DayFile> files;
@@ -67,11 +80,8 @@ std::vector<DayFile> dayFilesIn(const QString &folder)
         const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFileDateFormat));
         if (!day.isValid() || locodata_update_thread::dayFileName(day) != name)
             continue;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-            continue;
-        // A link takes no room of its own: removing it frees nothing.
-        files.push_back({day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0});
+        if (std::optional<DayFile> file = dayFileOf(folder, day))
+            files.push_back(*file);
     }
     std::sort(files.begin(), files.end(), [](const DayFile &a, const DayFile &b) { return a.date > b.date; });
     return files;
@@ -165,16 +175,50 @@ QString locodata_update_thread::dayFileName(const QDate &date)
     return date.toString(QString::fromLatin1(kDayFileDateFormat));
 }
 
-int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs)
+int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
+                                              const QDate &steadyToday)
 {
     if (!today.isValid())
         return 0;
     const QString folder = Loco_Details_Dir();
-    const std::vector<DayFile> files = heldDayFiles(folder, order);
+    // No listing of the folder (a clock naming a new date every line would
+    // list it every line): the window's names and those the record lists
+    // are looked up one by one. A file of neither is outside the window and
+    // unknown to the record: left out of the newest named, it only makes
+    // them keep more. The record's entries of files gone leave it.
+    std::vector<DayFile> files;
+    std::set<QDate> lookedUp;
+    const auto lookUp = [&](const QDate &day) {
+        if (!lookedUp.insert(day).second)
+            return;
+        if (std::optional<DayFile> file = dayFileOf(folder, day))
+            files.push_back(*file);
+        else
+            order.forget(day);
+    };
+    for (int back = kKeptDays; back <= kLastAgedDay; ++back)
+        lookUp(today.addDays(-back));
+    for (const QDate &day : order.days())
+        lookUp(day);
+    std::sort(files.begin(), files.end(), [](const DayFile &a, const DayFile &b) { return a.date > b.date; });
     const KeptByName byName(today, files);
+    // A file the record does not know goes only when it is in the window
+    // by the date the steady clock gives as well: a clock set ahead takes
+    // none of them, a real midnight does.
+    const QDate steady = steadyToday.isValid() ? steadyToday : today;
+    const auto inSteadyWindow = [&](const QDate &day) {
+        return day <= steady.addDays(-kKeptDays) && day >= steady.addDays(-kLastAgedDay);
+    };
+    const auto recent = [&](qint64 writtenMs) { return runningMs - writtenMs < kRecentRunningMs; };
     const auto stays = [&](const QDate &day) {
-        const std::optional<qint64> written = order.lastWrittenMs(day);
-        return written ? runningMs - *written < kRecentRunningMs : byName.keeps(day);
+        if (const std::optional<qint64> written = order.lastWrittenMs(day))
+            return recent(*written);
+        // A file pushed out of the record at its cap was written no later
+        // than the newest entry pushed out.
+        const std::optional<qint64> pushedOut = order.pushedOutMs();
+        if (!order.lists(day) && pushedOut && recent(*pushedOut))
+            return true;
+        return byName.keeps(day) || !inSteadyWindow(day);
     };
     int removed = 0;
     // Only the logs of the fourth to the tenth day back: older ones (of a
@@ -227,9 +271,10 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     std::vector<DayFile> keptByName;
     std::vector<DayFile> known;
     for (const DayFile &file : files) {
+        if (file.date == today)
+            continue; // the file the logger appends to
         if (order.knows(file.date)) {
-            if (file.date != today)
-                known.push_back(file);
+            known.push_back(file);
         } else {
             (byName.keeps(file.date) ? keptByName : unknown).push_back(file);
         }
@@ -276,7 +321,9 @@ void locodata_update_thread::write_loco_data()
         // Never at the start: a maintainer may power the unit up to export
         // them.
         if (line == Line::OnANewDate) {
-            removeOldDayFiles(now.date(), order_, running_.nowMs());
+            const qint64 running = running_.nowMs();
+            const QDate steadyToday = firstLineClock_.addMSecs(running - firstLineRunningMs_).date();
+            removeOldDayFiles(now.date(), order_, running, steadyToday);
             orderChanged_ = true;
         }
         if (shareCheckDue(now, line)) {
@@ -302,6 +349,8 @@ void locodata_update_thread::loadWriteOrder()
     if (::unlink(QFile::encodeName(oldRecord).constData()) != 0 && errno != ENOENT)
         qDebug().noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
 
+    // A save cut short left its temporary beside the record.
+    platform::removeLeftTemporaries(writeOrderPath());
     QByteArray bytes;
     // Missing: a first start; unreadable or too large: logged by the read.
     // Either way the run starts knowing none of the day files.
@@ -389,8 +438,13 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1(),
                          &size))
         return Line::None;
-    order_.wrote(currentdate, size, running_.nowMs());
+    const qint64 running = running_.nowMs();
+    order_.wrote(currentdate, size, running);
     orderChanged_ = true;
+    if (!firstLineClock_.isValid()) {
+        firstLineClock_ = now;
+        firstLineRunningMs_ = running;
+    }
     const bool newDate = lastLineDate_.isValid() && currentdate != lastLineDate_;
     lastLineDate_ = currentdate;
     return newDate ? Line::OnANewDate : Line::Written;

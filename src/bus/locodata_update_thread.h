@@ -25,13 +25,19 @@
 // - When the date changes during a run (a line on another date than the
 //   run's line before it), the files of the fourth to the tenth day before
 //   the new date go, but those the unit wrote to in the last
-//   kRecentRunningHours hours of its running (of a file it does not know:
-//   those of the newest kKeptDays dates named). Through midnights in one
-//   run this is the window itself: at the first line of 11 March the file
-//   last written on 7 March goes, that of 8 March stays. Older files and
-//   those dated after today are not touched, and nothing is removed for
-//   age at the start, so the records of any age a unit holds when it is
-//   powered up can still be exported.
+//   kRecentRunningHours hours of its running. Of a file the record does
+//   not know, those of the newest kKeptDays dates named stay, and those
+//   outside the same window before the date the steady clock gives (the
+//   clock's date at the run's first line, the running time since added),
+//   so a clock set ahead takes none of them; of a file it does not list,
+//   every one stays while an entry it pushed out at its cap in this run
+//   was written in those hours. Through midnights in one run this is the
+//   window itself: at the first line of 11 March the file last written on
+//   7 March goes, that of 8 March stays. The date change looks up only the
+//   window's names and those the record lists, never lists the folder.
+//   Older files and those dated after today are not touched, and nothing
+//   is removed for age at the start, so the records of any age a unit
+//   holds when it is powered up can still be exported.
 // - Space: a unit that never runs past midnight would keep every day
 //   (about 4.5 MB a 16-hour day), and files older than the window stay.
 //   Once a run (at its first wake-up with a set clock) and every
@@ -96,9 +102,13 @@ public:
     static QString dayFileName(const QDate &date);
     // Removes the day files in the fault folder dated kKeptDays to
     // kLastAgedDay days before `today` but those written within
-    // kRecentRunningMs of `runningMs` by `order` (see above). Each file
-    // removed leaves `order`. Returns the number removed.
-    static int removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs);
+    // kRecentRunningMs of `runningMs` by `order` (see above); a file
+    // `order` does not know goes only when it is in that window before
+    // `steadyToday` too (the date the steady clock gives; null: `today`).
+    // Each file removed leaves `order`, and so does each it lists that is
+    // no longer held. Returns the number removed.
+    static int removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
+                                 const QDate &steadyToday = QDate());
     // Removes day files while they take more than kDayFilesSharePercent of
     // their file system, those written longest ago first (see above): of
     // those `order` does not know, the days the names keep go only to make
@@ -150,6 +160,10 @@ private:
     QString currentdate_string;
     // The date of the run's last line written.
     QDate lastLineDate_;
+    // The clock at the run's first line and the running time then: with
+    // the running time since, the date the steady clock gives.
+    QDateTime firstLineClock_;
+    qint64 firstLineRunningMs_ = 0;
     // The write order of the day files, read at the run's first wake-up,
     // and the running clock it goes by; whether it changed since its last
     // save, whether it was saved in this run and the running time of that

@@ -236,22 +236,35 @@ void switchLocked()
     dds_info[DdsInfo::NewDDS] = std::min(dds_info[DdsInfo::NewDDS].load(), dds_info[DdsInfo::TotalDDS].load());
 }
 
-// The reference number of the last whole record of a DDS file; -1 when the
-// file holds none or its last record is damaged.
-qint64 lastRefNumberLocked(int number)
+// The reference number of the last whole record of a DDS file; none when
+// the file holds none or its last record is damaged (every int is a number
+// the recorder may have given, the negative ones past the wrap too).
+std::optional<int> lastRefNumberLocked(int number)
 {
     QFile file;
     if (!openedDdsFile(file, DDS_File_Path(number), QIODevice::ReadOnly, false))
-        return -1;
+        return std::nullopt;
     const qint64 n = file.size() / Max_DDS_Char;
     if (n == 0 || !file.seek((n - 1) * Max_DDS_Char))
-        return -1;
+        return std::nullopt;
     DDS_All_Variable v;
     if (!ddsrecord::parse(file.read(Max_DDS_Char), &v))
-        return -1;
+        return std::nullopt;
     bool ok = false;
-    const qint64 ref = v.RefNumber.toLongLong(&ok);
-    return ok ? ref : -1;
+    const int ref = v.RefNumber.toInt(&ok);
+    return ok ? std::optional<int>(ref) : std::nullopt;
+}
+
+// Whether the newest record of file `a` was numbered after that of file
+// `b`, across the wrap; a file without a readable newest record is never
+// the newer one.
+bool newestAfterLocked(int a, int b)
+{
+    const std::optional<int> refA = lastRefNumberLocked(a);
+    if (!refA)
+        return false;
+    const std::optional<int> refB = lastRefNumberLocked(b);
+    return !refB || refAfter(*refA, *refB);
 }
 
 // True when file `other` holds records and its newest is newer than the
@@ -261,7 +274,7 @@ bool holdsNewerRecordsLocked(int other, int named)
 {
     if (recordsIn(DDS_File_Path(named)) < Max_DDS_NO || recordsIn(DDS_File_Path(other)) == 0)
         return false;
-    return lastRefNumberLocked(other) > lastRefNumberLocked(named);
+    return newestAfterLocked(other, named);
 }
 
 // The file being filled, judged from the two files: the one that is not
@@ -277,7 +290,7 @@ int currentFromFilesLocked()
         return full1 ? 2 : 1;
     if (n1 == 0 || n2 == 0)
         return n1 == 0 && n2 > 0 ? 2 : 1;
-    return lastRefNumberLocked(2) > lastRefNumberLocked(1) ? 2 : 1;
+    return newestAfterLocked(2, 1) ? 2 : 1;
 }
 
 void checkFileDirLocked(qint64 size)
@@ -528,9 +541,10 @@ void file_thread::DDS_INFO_Check()
         // Numbering never goes back below the older file's newest record
         // (the bookkeeping lost just after a rotation): start-up tells the
         // newer of two full files by their last numbers.
-        const qint64 olderNewest = lastRefNumberLocked(DDS_File_No.load() == 2 ? 1 : 2);
-        if (olderNewest > dds_info[DdsInfo::RefNumber].load() && olderNewest <= std::numeric_limits<int>::max())
-            dds_info[DdsInfo::RefNumber] = int(olderNewest);
+        // The numbers go on past the largest int: compared across the wrap.
+        const std::optional<int> olderNewest = lastRefNumberLocked(DDS_File_No.load() == 2 ? 1 : 2);
+        if (olderNewest && refAfter(*olderNewest, dds_info[DdsInfo::RefNumber].load()))
+            dds_info[DdsInfo::RefNumber] = *olderNewest;
     });
 }
 

@@ -7,12 +7,22 @@
 // record at its cap.
 // Target: below 150 ms each, a small part of the first wake-up's 900 ms.
 //
+// The same clock makes every line the first of a new date, so the date
+// change's clean-up follows every line: measured too, over real one-line
+// day files in a folder of their own, with the same target (a line is
+// due every 900 ms, and the stop waits for the clean-up in progress).
+//
 //   bench_day_log_write_order [files]      (default 86400)
 
 #include "bus/day_log_write_order.h"
+#include "bus/locodata_update_thread.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
@@ -64,5 +74,27 @@ int main(int argc, char **argv)
         ok = ok && within;
         std::printf("%-22s %6d day files held: %9.1f ms  %s\n", name, files, ms, within ? "ok" : "OVER TARGET");
     }
+    // A line on a new date with these files held as real files.
+    QTemporaryDir root;
+    platform::setRootOverride(root.path());
+    QDir().mkpath(platform::faultDir());
+    for (const auto &file : held) {
+        QFile f(platform::faultDir() + locodata_update_thread::dayFileName(file.day));
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(80, '0') + '\n') != 81) {
+            std::printf("cannot write the day files\n");
+            return 1;
+        }
+    }
+    DayLogWriteOrder order;
+    order.takeHeldFiles(held);
+    const QDate next = held.back().day.addDays(11);
+    QElapsedTimer timer;
+    timer.start();
+    locodata_update_thread::removeOldDayFiles(next, order, 1000);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const bool within = ms < kTargetMs;
+    ok = ok && within;
+    std::printf("%-22s %6d day files held: %9.1f ms  %s\n", "a line on a new date", files, ms,
+                within ? "ok" : "OVER TARGET");
     return ok ? 0 : 1;
 }

@@ -603,7 +603,11 @@ private slots:
     // all within its last 72 hours); of the files from before the run, which
     // the record does not know, those of the newest four dates named stay
     // (the unit's newest logs after its clock was set back, or the files of
-    // a clock once ahead).
+    // a clock once ahead), and so do those outside the window by the date
+    // the steady clock gives. Here that clock moves a second a step, so it
+    // stays on the date of the run's first line: a date the clock reaches
+    // by a set or by jumps of days takes only files of both windows, and a
+    // file older than the last four real days may stay longer.
     void recentDayLogsSurviveEveryClock_data()
     {
         QTest::addColumn<QString>("before");    // day files before the run
@@ -629,7 +633,7 @@ private slots:
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
                            "2024-03-05 12:00:00 | 2024-03-02..2024-03-10",
                            "2024-03-06 08:00:00 | 2024-03-03..2024-03-10",
-                           "2024-03-11 12:00:00 | 2024-03-05..2024-03-06, 2024-03-08..2024-03-11"};
+                           "2024-03-11 12:00:00 | 2024-03-05..2024-03-11"};
         QTest::newRow("set back a year")
             << "2024-03-01..2024-03-10"
             << QStringList{"2024-03-10 12:00:00 | 2024-03-01..2024-03-10",
@@ -637,9 +641,10 @@ private slots:
                            "2023-03-11 12:00:00 | 2023-03-10..2023-03-11, 2024-03-01..2024-03-10",
                            "2023-03-14 12:00:00 | 2023-03-10..2023-03-11, 2023-03-14, 2024-03-01..2024-03-10"};
         // The days ahead remove none of the real year; once put right, the
-        // date change removes the real files of the fourth day back and
-        // older, and the real days logged since stay beside the files of the
-        // year ahead until they are four days old. Each morning comes a
+        // date change removes the files from before the run of the fourth
+        // day back and older by both the clock and the steady clock (these
+        // ten steps are ten seconds of it), and the real days logged since
+        // stay beside the files of the year ahead. Each morning comes a
         // little earlier than the one before, so the clock came past
         // midnight: the night before the set is no midnight passed, so the
         // days logged before it stay a day longer than four real days.
@@ -650,11 +655,15 @@ private slots:
                            "2025-12-11 07:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-11",
                            "2025-12-12 06:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-12",
                            "2025-12-13 05:00:00 | 2024-12-05..2024-12-09, 2025-12-10..2025-12-13",
-                           "2024-12-13 20:00:00 | 2024-12-09, 2024-12-13, 2025-12-10..2025-12-13",
-                           "2024-12-14 08:00:00 | 2024-12-09, 2024-12-13..2024-12-14, 2025-12-10..2025-12-13",
-                           "2024-12-15 07:00:00 | 2024-12-09, 2024-12-13..2024-12-15, 2025-12-10..2025-12-13",
-                           "2024-12-16 06:00:00 | 2024-12-09, 2024-12-13..2024-12-16, 2025-12-10..2025-12-13",
-                           "2024-12-17 05:00:00 | 2024-12-09, 2024-12-13..2024-12-17, 2025-12-10..2025-12-13"};
+                           "2024-12-13 20:00:00 | 2024-12-06..2024-12-09, 2024-12-13, 2025-12-10..2025-12-13",
+                           "2024-12-14 08:00:00 | 2024-12-06..2024-12-09, 2024-12-13..2024-12-14, "
+                           "2025-12-10..2025-12-13",
+                           "2024-12-15 07:00:00 | 2024-12-06..2024-12-09, 2024-12-13..2024-12-15, "
+                           "2025-12-10..2025-12-13",
+                           "2024-12-16 06:00:00 | 2024-12-06..2024-12-09, 2024-12-13..2024-12-16, "
+                           "2025-12-10..2025-12-13",
+                           "2024-12-17 05:00:00 | 2024-12-06..2024-12-09, 2024-12-13..2024-12-17, "
+                           "2025-12-10..2025-12-13"};
         QTest::newRow("files of four days a year ahead")
             << "2024-12-01..2024-12-13, 2025-12-10..2025-12-13"
             << QStringList{"2024-12-13 23:59:59 | 2024-12-01..2024-12-13, 2025-12-10..2025-12-13",
@@ -663,19 +672,21 @@ private slots:
         // The one write a year ahead removes nothing of the real year; the
         // date change back removes the real fourth to tenth days back, but
         // the days logged before the jump ahead, kept four days after it.
+        // The two midnights after come seconds of steady time later: the
+        // files from before the run they would take stay.
         QTest::newRow("a vehicle clock a year ahead for one write")
             << "2024-12-01..2024-12-12"
             << QStringList{"2024-12-13 12:00:00 | 2024-12-01..2024-12-13",
                            "2025-12-13 12:00:01 | 2024-12-01..2024-12-13, 2025-12-13",
                            "2024-12-13 12:00:02 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-13, 2025-12-13",
-                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-11..2024-12-14, 2025-12-13",
-                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-12..2024-12-15, 2025-12-13"};
+                           "2024-12-14 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-14, 2025-12-13",
+                           "2024-12-15 00:00:01 | 2024-12-01..2024-12-02, 2024-12-10..2024-12-15, 2025-12-13"};
         QTest::newRow("no clock set")
             << "2017-12-01, 2024-03-01..2024-03-10"
             << QStringList{"unset | 2017-12-01, 2024-03-01..2024-03-10",
                            "2024-03-10 12:00:00 | 2017-12-01, 2024-03-01..2024-03-10",
                            "unset | 2017-12-01, 2024-03-01..2024-03-10",
-                           "2024-03-11 00:00:01 | 2017-12-01, 2024-03-08..2024-03-11"};
+                           "2024-03-11 00:00:01 | 2017-12-01, 2024-03-07..2024-03-11"};
     }
     void recentDayLogsSurviveEveryClock()
     {
@@ -793,7 +804,8 @@ private slots:
 
         // Set a week back for twenty seconds, then a power cut: the record
         // as last saved does not hold those lines; the next run finds them
-        // by the file's size.
+        // by the file's size. The set's window by the steady clock holds
+        // none of the older files the record does not know: they stay.
         Schedule cutAfterASet;
         cutAfterASet.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20)
             .run(moment("2026-12-14 19:58:00"), 100)
@@ -803,12 +815,30 @@ private slots:
             .run(moment("2026-12-16 00:00:01"), 1);
         QTest::newRow("a week back for twenty seconds before a power cut")
             << "2026-12-01..2026-12-09" << 20 << roomy << cutAfterASet.wakes
-            << "2026-12-04..2026-12-05, 2026-12-07, 2026-12-10..2026-12-16";
+            << "2026-12-01..2026-12-05, 2026-12-07, 2026-12-10..2026-12-16";
 
         // Ordinary days, the unit stopped every night.
         QTest::newRow("ordinary days, stopped every night")
             << "2026-12-01..2026-12-09" << 20 << roomy
             << Schedule().days({2026, 12, 10}, {2026, 12, 16}, QTime(8, 0), 20, PowerUp::Stopped).wakes << "2026-12-01..2026-12-16";
+
+        // Days the record does not know (a first start, or the record lost
+        // over a power cycle) are the unit's last days all the same: a
+        // clock then set a day ahead to an hour earlier takes none of them.
+        Schedule firstStartDayAhead;
+        firstStartDayAhead.run(moment("2026-12-14 08:00:00"), 10)
+            .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
+            .run(moment("2026-12-14 10:10:00"), 10);
+        QTest::newRow("a first start, then a day ahead to an earlier hour")
+            << "2026-12-05..2026-12-13" << 20 << roomy << firstStartDayAhead.wakes << "2026-12-11..2026-12-15";
+        Schedule lostDayAhead;
+        lostDayAhead.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20)
+            .powerCycle(PowerUp::RecordLost)
+            .run(moment("2026-12-14 08:00:00"), 10)
+            .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
+            .run(moment("2026-12-14 10:10:00"), 10);
+        QTest::newRow("the record lost, then a day ahead to an earlier hour")
+            << "" << 0 << roomy << lostDayAhead.wakes << "2026-12-11..2026-12-15";
 
         // Clocks of the rules before the record.
         // Ordinary days from a first start (no record): running through
@@ -1170,6 +1200,15 @@ private slots:
         QTest::newRow("as many files as it holds, at their longest") << header + "running 999999999999999\n" + most
                                                                       << true;
         QTest::newRow("one file more") << header + running + most + "2020-01-01 1 1\n" << false;
+        QTest::newRow("not every file listed, under the cap")
+            << header + running + "complete 0\n2026-12-14 89000 4000\n" << true;
+        QTest::newRow("every file listed, at the cap") << header + running + "complete 1\n" + most << true;
+        QTest::newRow("a completeness the count tells") << header + running + "complete 1\n" << false;
+        QTest::newRow("a completeness of another form") << header + running + "complete yes\n" << false;
+        QTest::newRow("a completeness after the files")
+            << header + running + "2026-12-14 89000 4000\ncomplete 0\n" << false;
+        QTest::newRow("one file more, every file listed")
+            << header + running + "complete 1\n" + most + "2020-01-01 1 1\n" << false;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("another form") << "day-log write order 2\n" + running << false;
         QTest::newRow("the old record of clock sets") << QByteArray("day-log clock sets 1\n") << false;
@@ -1333,6 +1372,139 @@ private slots:
         locodata_update_thread logger;
         logger.write_loco_data();
         QVERIFY2(dayFileDates() == datesOf(left), qPrintable("left: " + datesText(dayFileDates())));
+    }
+
+    // The file the logger appends to today never goes for space, also when
+    // the record does not know it: here the clock, a day behind at power-up
+    // (no cab chosen yet, so no line), names a day file the record lists of
+    // unknown time, beside one it knows.
+    void todaysFileNeverGoesThoughTheRecordDoesNotKnowIt()
+    {
+        QVERIFY(writeDayFile(QDate(2026, 12, 13), 1000));
+        QVERIFY(writeDayFile(QDate(2026, 12, 14), 1000));
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 1\nrunning 6000\n"
+                                                          "2026-12-14 5000 1000\n2026-12-13 - 1000\n"));
+        const FileSystemOfBytes size(20000); // a share of 1,000 bytes
+        DDU_Select = 0;
+        platform::setFixedNow(moment("2026-12-13 08:00:00"));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY2(QFile::exists(dayFile(QDate(2026, 12, 13))), qPrintable("left: " + datesText(dayFileDates())));
+    }
+
+    // A replacement of the record cut short (a power cut or a kill between
+    // its temporary file and the rename) leaves the temporary beside it;
+    // the next run removes it, so what the record costs stays bounded.
+    void aSaveOfTheRecordCutShortLeavesNothingBehind()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QString left = record + QStringLiteral(".0123abcd.tmp");
+        QVERIFY(testsupport::RelocatedTree::write(left, "day-log write order 1\nrunning 6000\n2026-12"));
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QVERIFY(QFile::exists(record));
+        QVERIFY(!QFile::exists(left));
+    }
+
+    // A clock that names a new date at every line makes the record reach
+    // its cap. What it then pushes out, or leaves out at the next start,
+    // keeps its true place: written before what the record still lists,
+    // and, for the date change, written when it was. After every row the
+    // lines of the last four days the unit really ran are all there.
+    //  - In one run: the days before such a clock are pushed out, and a
+    //    clock then set a day ahead to an hour earlier must not take the
+    //    oldest of them, written 58 hours of running before; nor a clock
+    //    put right take a file it named days back minutes before.
+    //  - Across a power cut: files pushed out while the record was at its
+    //    cap, once the date change has taken a file from it (so it lists
+    //    fewer than its cap), must not be taken at the next start for
+    //    files written after the last save, the most recent of all.
+    void theRecordAtItsCapKeepsEveryFileInItsPlace_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<QString>("pushedOut"); // files pushed out, never after a real day in the record
+        const qint64 hour = 3600;
+        const qint64 day = 24 * hour;
+        // Distinct dates 11 days apart, each a set clock: no date change's
+        // window holds another.
+        const auto burst = [](Schedule &s, const QDateTime &real, const QDate &first, int count) {
+            for (int i = 0; i < count; ++i)
+                s.wrong(real.addSecs(i), QDateTime(first.addDays(qint64(i) * 11), real.addSecs(i).time()));
+        };
+
+        Schedule inARun;
+        for (QDate d(2026, 12, 10); d <= QDate(2026, 12, 13); d = d.addDays(1))
+            inARun.run(QDateTime(d, QTime(8, 0)), 5).run(QDateTime(d, QTime(23, 59, 55)), 5);
+        inARun.run(moment("2026-12-14 08:00:00"), 5);
+        burst(inARun, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
+        inARun.run(moment("2026-12-14 10:20:00"), 5)
+            .run(moment("2026-12-14 10:30:00"), 5, 1, day - hour)
+            .run(moment("2026-12-14 10:40:00"), 5);
+        QTest::newRow("a thousand dates, then a day ahead to an earlier hour") << inARun.wakes << "";
+        // A file named five days back by a set, pushed out, is in the
+        // window by both dates when the clock is put right.
+        Schedule setBack;
+        setBack.run(moment("2026-12-14 08:00:00"), 5).run(moment("2026-12-14 08:10:00"), 5, 1, -5 * day);
+        burst(setBack, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
+        setBack.run(moment("2026-12-14 10:20:00"), 5);
+        QTest::newRow("five days back, a thousand dates, then put right") << setBack.wakes << "";
+
+        Schedule acrossACut;
+        acrossACut.run(moment("2026-12-10 08:00:00"), 1);
+        burst(acrossACut, moment("2026-12-10 08:01:00"), QDate(2030, 1, 1), 5);
+        acrossACut.run(moment("2026-12-10 08:05:00"), 1);
+        burst(acrossACut, moment("2026-12-10 09:00:00"), QDate(2031, 1, 1), DayLogWriteOrder::kMaxFiles - 7);
+        acrossACut.run(moment("2026-12-10 23:59:59"), 1);
+        for (QDate d(2026, 12, 11); d <= QDate(2026, 12, 13); d = d.addDays(1))
+            acrossACut.run(QDateTime(d, QTime(8, 0)), 2).run(QDateTime(d, QTime(23, 59, 59)), 1);
+        acrossACut.run(moment("2026-12-14 00:00:01"), 1)
+            .run(moment("2026-12-14 00:01:30"), 1)
+            .run(moment("2026-12-14 00:03:00"), 1)
+            .powerCycle(PowerUp::Cut)
+            .run(moment("2026-12-14 08:00:00"), 2);
+        QStringList pushed;
+        for (int i = 0; i < 3; ++i)
+            pushed << QDate(2030, 1, 1).addDays(qint64(i) * 11).toString(Qt::ISODate);
+        QTest::newRow("pushed out, then a file taken by the date change, then a power cut")
+            << acrossACut.wakes << pushed.join(", ");
+    }
+    void theRecordAtItsCapKeepsEveryFileInItsPlace()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(QString, pushedOut);
+        const FileSystemOfBytes size(4000000000LL);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QMap<QDate, int> written; // lines by real day
+        auto logger = std::make_unique<locodata_update_thread>();
+        for (const ClockedWake &wake : wakes) {
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+            if (wake.powerUp != PowerUp::None)
+                logger = std::make_unique<locodata_update_thread>();
+            busImage().Loco_parameter.word[0] = realDayMark(wake.real.date());
+            publishImage();
+            platform::setFixedNow(wake.clock);
+            logger->write_loco_data();
+            ++written[wake.real.date()];
+        }
+        const QMap<QDate, int> leftLines = linesByRealDay();
+        const QList<QDate> ran = written.keys();
+        for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
+            QVERIFY2(leftLines.value(day) == written.value(day),
+                     qPrintable(QString("%1 of %2 lines of ").arg(leftLines.value(day)).arg(written.value(day))
+                                + day.toString(Qt::ISODate) + " left"));
+        if (pushedOut.isEmpty())
+            return;
+        // The record as the run's first line saved it.
+        const std::optional<DayLogWriteOrder> order =
+            DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        for (const QDate &file : datesOf(pushedOut))
+            for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
+                QVERIFY2(!order->knows(file) || order->writtenBefore(file, day),
+                         qPrintable(file.toString(Qt::ISODate) + ", pushed out, taken for written after "
+                                    + day.toString(Qt::ISODate)));
     }
 
     void noCleanUpWhileTheClockIsNotSet()

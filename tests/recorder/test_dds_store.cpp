@@ -151,7 +151,8 @@ private slots:
     // A damaged or lost DDS_FileNo: the current file is judged from the
     // files (the one not full; of two partial or two full ones, the one with
     // the newest record), DDS_FileNo is rewritten, and the next record
-    // empties no file that holds the newest records.
+    // empties no file that holds the newest records. The newer records may
+    // be numbered past the largest int, below the older ones.
     void damagedFileNumberIsJudgedFromTheFiles_data()
     {
         QTest::addColumn<int>("count1");
@@ -159,22 +160,35 @@ private slots:
         QTest::addColumn<bool>("newerIn2"); // file 2's records have the higher numbers
         QTest::addColumn<QByteArray>("fileNo");
         QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("acrossTheWrap"); // the newer numbered on from the smallest int
         const int full = Max_DDS_NO;
         for (const QByteArray &damage : {QByteArray("<none>"), QByteArray(), QByteArray("x7\n"), QByteArray("3\n")}) {
             const QByteArray shown = damage.trimmed(); // outlives the row names that point into it
             const char *how = damage == "<none>" ? "lost" : damage.isEmpty() ? "empty" : shown.constData();
-            QTest::addRow("%s: full, empty", how) << full << 0 << false << damage << 2;
-            QTest::addRow("%s: full, partial newer", how) << full << 5 << true << damage << 2;
-            QTest::addRow("%s: partial newer, full", how) << 5 << full << false << damage << 1;
-            QTest::addRow("%s: empty, partial", how) << 0 << 5 << true << damage << 2;
-            QTest::addRow("%s: partial, partial newer", how) << 3 << 5 << true << damage << 2;
-            QTest::addRow("%s: partial newer, partial", how) << 3 << 5 << false << damage << 1;
-            QTest::addRow("%s: full, full newer", how) << full << full << true << damage << 2;
-            QTest::addRow("%s: both empty", how) << 0 << 0 << false << damage << 1;
+            QTest::addRow("%s: full, empty", how) << full << 0 << false << damage << 2 << false;
+            QTest::addRow("%s: full, partial newer", how) << full << 5 << true << damage << 2 << false;
+            QTest::addRow("%s: partial newer, full", how) << 5 << full << false << damage << 1 << false;
+            QTest::addRow("%s: empty, partial", how) << 0 << 5 << true << damage << 2 << false;
+            QTest::addRow("%s: partial, partial newer", how) << 3 << 5 << true << damage << 2 << false;
+            QTest::addRow("%s: partial newer, partial", how) << 3 << 5 << false << damage << 1 << false;
+            QTest::addRow("%s: full, full newer", how) << full << full << true << damage << 2 << false;
+            QTest::addRow("%s: both empty", how) << 0 << 0 << false << damage << 1 << false;
         }
         // Readable, but naming the full file while the other holds newer records.
-        QTest::newRow("1 names a full file, 2 newer") << full << 5 << true << QByteArray("1\n") << 2;
-        QTest::newRow("2 names a full file, 1 newer") << 5 << full << false << QByteArray("2\n") << 1;
+        QTest::newRow("1 names a full file, 2 newer") << full << 5 << true << QByteArray("1\n") << 2 << false;
+        QTest::newRow("2 names a full file, 1 newer") << 5 << full << false << QByteArray("2\n") << 1 << false;
+        QTest::newRow("lost, across the wrap: partial, partial newer")
+            << 3 << 5 << true << QByteArray("<none>") << 2 << true;
+        QTest::newRow("lost, across the wrap: partial newer, partial")
+            << 3 << 5 << false << QByteArray("<none>") << 1 << true;
+        QTest::newRow("lost, across the wrap: full, full newer")
+            << full << full << true << QByteArray("<none>") << 2 << true;
+        QTest::newRow("lost, across the wrap: full newer, full")
+            << full << full << false << QByteArray("<none>") << 1 << true;
+        QTest::newRow("across the wrap: 1 names a full file, 2 newer")
+            << full << 5 << true << QByteArray("1\n") << 2 << true;
+        QTest::newRow("across the wrap: 2 names a full file, 1 newer")
+            << 5 << full << false << QByteArray("2\n") << 1 << true;
     }
     void damagedFileNumberIsJudgedFromTheFiles()
     {
@@ -183,7 +197,10 @@ private slots:
         QFETCH(bool, newerIn2);
         QFETCH(QByteArray, fileNo);
         QFETCH(int, current);
-        const int older = 1, newer = 5000;
+        QFETCH(bool, acrossTheWrap);
+        const int max = std::numeric_limits<int>::max();
+        const int older = acrossTheWrap ? max - (Max_DDS_NO - 1) : 1;
+        const int newer = acrossTheWrap ? std::numeric_limits<int>::min() : 5000;
         fx.write(file1(), records(count1, newerIn2 ? older : newer));
         fx.write(file2(), records(count2, newerIn2 ? newer : older));
         if (fileNo != "<none>")
@@ -638,6 +655,38 @@ private slots:
         QVERIFY(ddsstore::markExported(exported.upTo));
         QCOMPARE(info(DdsInfo::NewDDS), after);
         QVERIFY(fx.read(DDS_Reference_Dir()).contains(QByteArray("<NewDDS>") + QByteArray::number(after) + "</NewDDS>"));
+    }
+
+    // A start after the numbers passed the largest int (the older file ends
+    // at it, the current one goes on past it): the unit numbers on from the
+    // newest record it holds, so the records written during the copy of the
+    // first export after the start are after the newest it took, and stay
+    // new.
+    void theNumberingGoesOnPastTheWrapAcrossAStart()
+    {
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        fx.write(file2(), records(10, max - 9));
+        fx.write(file1(), records(5, min));
+        fx.write(DDS_FileNo_DIR(), "1\n");
+        fx.write(DDS_Reference_Dir(), infoDoc(min + 4, 15, 5));
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+
+        const ddsstore::Snapshot exported = ddsstore::snapshot();
+        QCOMPARE(exported.upTo.refNumber, min + 4);
+        for (int i = 0; i < 3; ++i)
+            file_thread::DDS_Record_Write(recordOf(0));
+        QVERIFY(ddsstore::markExported(exported.upTo));
+        QCOMPARE(info(DdsInfo::NewDDS), 3);
+        // No number given twice.
+        QStringList refs;
+        for (const DDS_All_Variable &v : ddsstore::readRecords(1))
+            refs << v.RefNumber;
+        QCOMPARE(refs.last(), QString::number(min + 7));
+        QCOMPARE(refs.removeDuplicates(), qsizetype(0));
     }
 
     // A DDS file that stands at its name but cannot be read when the mark
