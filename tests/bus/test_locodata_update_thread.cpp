@@ -243,14 +243,6 @@ QMap<QDate, int> linesByRealDay()
     return count;
 }
 
-qint64 dayFilesBytes()
-{
-    qint64 total = 0;
-    for (const QDate &day : dayFileDates())
-        total += QFileInfo(dayFile(day)).size();
-    return total;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ClockedWake)
