@@ -1461,6 +1461,19 @@ private slots:
             pushed << QDate(2030, 1, 1).addDays(qint64(i) * 11).toString(Qt::ISODate);
         QTest::newRow("pushed out, then a file taken by the date change, then a power cut")
             << acrossACut.wakes << pushed.join(", ");
+        // A file pushed out at the cap in one run stays unlisted in the
+        // next: the entries the record kept were all written after it, so
+        // while the oldest of them is recent, so is it.
+        Schedule nextRun;
+        nextRun.run(moment("2026-12-14 08:00:00"), 5).run(moment("2026-12-14 08:10:00"), 5, 1, -5 * day);
+        burst(nextRun, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
+        nextRun.run(moment("2026-12-14 10:20:00"), 5)
+            .run(moment("2026-12-14 10:30:00"), 5, 1, day)
+            .run(moment("2026-12-14 10:40:00"), 5)
+            .powerCycle(PowerUp::Cut)
+            .run(moment("2026-12-14 23:59:58"), 2)
+            .run(moment("2026-12-15 00:00:00"), 2);
+        QTest::newRow("five days back, a thousand dates, a power cut, then a real midnight") << nextRun.wakes << "";
     }
     void theRecordAtItsCapKeepsEveryFileInItsPlace()
     {
