@@ -232,12 +232,13 @@ bool writeMarkedDayFile(const QDate &day, int count)
     return f.open(QIODevice::WriteOnly) && f.write(line.repeated(count)) == line.size() * count;
 }
 
-// The lines left in all day files, counted by the real day in field 0.
+// The lines left in all day files (whatever date their names spell),
+// counted by the real day in field 0.
 QMap<QDate, int> linesByRealDay()
 {
     QMap<QDate, int> count;
-    for (const QDate &named : dayFileDates())
-        for (const QString &line : lines(dayFile(named)))
+    for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_DETAILS_*.txt"}, QDir::Files))
+        for (const QString &line : lines(platform::faultDir() + name))
             if (line.size() == 78)
                 ++count[kMarkEpoch.addDays(line.mid(1, 4).toUShort(nullptr, 16))];
     return count;
@@ -1014,6 +1015,23 @@ private slots:
                    .right(moment("2024-03-12 08:00:00"))
                    .wakes
             << "2024-03-01..2024-03-12, 2024-03-15..2024-03-16";
+        // One line at a clock past the year 9999 (a file name and a record
+        // date of five digits): the record must still be read at the next
+        // start, so the lines of a week set back stay at the next midnight.
+        QTest::newRow("set a week back, one line past the year 9999, a power cut, a midnight")
+            << "" << 0 << roomy
+            << Schedule()
+                   .days({2024, 3, 1}, {2024, 3, 9}, QTime(8, 0), 10)
+                   .right(moment("2024-03-10 08:00:00"))
+                   .wrong(moment("2024-03-10 10:00:00"), moment("2024-03-03 10:00:00"))
+                   .wrong(moment("2024-03-10 10:00:01"), QDateTime(QDate(10000, 1, 1), QTime(10, 0, 1)))
+                   .right(moment("2024-03-10 10:05:00"))
+                   .powerCycle()
+                   .right(moment("2024-03-11 08:00:00"))
+                   .right(moment("2024-03-11 23:59:59"))
+                   .right(moment("2024-03-12 00:00:01"))
+                   .wakes
+            << "2024-03-01..2024-03-12";
         QTest::newRow("set a week back, then put right")
             << "" << 0 << roomy
             << Schedule()
