@@ -96,5 +96,18 @@ int main(int argc, char **argv)
     ok = ok && within;
     std::printf("%-22s %6d day files held: %9.1f ms  %s\n", "a line on a new date", files, ms,
                 within ? "ok" : "OVER TARGET");
+    // A line whose check of the day files' share falls due (the first of
+    // a run and every kShareCheckLines after): the same files held, the
+    // share not passed, so the check only lists them.
+    {
+        QElapsedTimer shareTimer;
+        shareTimer.start();
+        locodata_update_thread::keepDayFilesInShare(next, order);
+        const double shareMs = double(shareTimer.nsecsElapsed()) / 1e6;
+        const bool shareWithin = shareMs < kTargetMs;
+        ok = ok && shareWithin;
+        std::printf("%-22s %6d day files held: %9.1f ms  %s\n", "a line checking space", files, shareMs,
+                    shareWithin ? "ok" : "OVER TARGET");
+    }
     return ok ? 0 : 1;
 }
