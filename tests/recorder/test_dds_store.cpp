@@ -689,6 +689,53 @@ private slots:
         QCOMPARE(refs.removeDuplicates(), qsizetype(0));
     }
 
+    // A power cut in a write group (its records not yet synced) leaves the
+    // last record written damaged: the bookkeeping, written ahead for the
+    // records that may follow, still numbers on past every record the
+    // files hold, across the wrap too, so no number is given twice.
+    void aCutInAGroupGivesNoNumberTwice_data()
+    {
+        QTest::addColumn<int>("lastBefore"); // the newest record's number before the group
+        QTest::newRow("within the ints") << 1000;
+        QTest::newRow("across the wrap") << std::numeric_limits<int>::max() - 2;
+    }
+    void aCutInAGroupGivesNoNumberTwice()
+    {
+        QFETCH(int, lastBefore);
+        constexpr int kGroup = 6;
+        fx.write(file1(), records(5, int(qint64(lastBefore) - 4)));
+        fx.write(DDS_FileNo_DIR(), "1\n");
+        fx.write(DDS_Reference_Dir(), infoDoc(lastBefore, 5, 0));
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+        QByteArray bookkeepingAtTheCut;
+        {
+            file_thread::WriteGroup drain;
+            for (int i = 0; i < kGroup; ++i)
+                file_thread::DDS_Record_Write(recordOf(0), kGroup - 1 - i);
+            bookkeepingAtTheCut = fx.read(DDS_Reference_Dir());
+        }
+        // The files and the bookkeeping as the cut left them.
+        QByteArray held = fx.read(file1());
+        QCOMPARE(held.size(), (5 + kGroup) * Max_DDS_Char);
+        held.replace(held.size() - Max_DDS_Char, Max_DDS_Char, QByteArray(Max_DDS_Char, '\0'));
+        fx.write(file1(), held);
+        fx.write(DDS_Reference_Dir(), bookkeepingAtTheCut);
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+        file_thread::DDS_Record_Write(recordOf(0));
+
+        QStringList refs;
+        for (const DDS_All_Variable &v : ddsstore::readRecords(1))
+            refs << v.RefNumber;
+        QCOMPARE(refs.size(), 5 + kGroup - 1 + 1);
+        QVERIFY2(refs.removeDuplicates() == 0, qPrintable("numbers: " + refs.join(' ')));
+    }
+
     // A DDS file that stands at its name but cannot be read when the mark
     // comes (here a link to the file moved aside: the records are still
     // there, out of the store's reach) is no empty file: the records
