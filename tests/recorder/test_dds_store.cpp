@@ -733,7 +733,8 @@ private slots:
         for (const DDS_All_Variable &v : ddsstore::readRecords(1))
             refs << v.RefNumber;
         QCOMPARE(refs.size(), 5 + kGroup - 1 + 1);
-        QVERIFY2(refs.removeDuplicates() == 0, qPrintable("numbers: " + refs.join(' ')));
+        const QString numbers = refs.join(' ');
+        QVERIFY2(refs.removeDuplicates() == 0, qPrintable("numbers: " + numbers));
     }
 
     // A DDS file that stands at its name but cannot be read when the mark
