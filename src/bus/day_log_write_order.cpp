@@ -61,6 +61,18 @@ qint64 RunningClock::nowMs()
 
 void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
 {
+    // A record that did not list every held file pushed some out at its
+    // cap, in this run or one before: each was written no later than the
+    // least recent entry it still knows (what is pushed out is the least
+    // recent, and what stays is only written again later).
+    if (!listsEveryHeldFile_) {
+        std::optional<qint64> leastRecent;
+        for (const auto &file : files_)
+            if (file.second.writtenMs && (!leastRecent || *file.second.writtenMs < *leastRecent))
+                leastRecent = file.second.writtenMs;
+        if (leastRecent)
+            notePushedOut(Entry{leastRecent, 0});
+    }
     std::vector<std::pair<QDate, Entry>> kept;
     kept.reserve(held.size());
     for (const HeldFile &file : held) {

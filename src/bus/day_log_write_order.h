@@ -113,8 +113,10 @@ public:
     // time or not.
     bool lists(const QDate &day) const { return files_.count(day) != 0; }
     // The running time of the newest entry of known time pushed out (or
-    // left out at the cap) since this record was read: a held file the
-    // record does not list was written then at the latest. None when no
+    // left out at the cap) since this record was read, or, for a record
+    // read that did not list every held file, of its least recent entry of
+    // known time (what it pushed out before was written no later): a held
+    // file of unknown time was written then at the latest. None when no
     // such entry went.
     std::optional<qint64> pushedOutMs() const { return pushedOutMs_; }
     // The running time of the last line in the day file of `day`; none when

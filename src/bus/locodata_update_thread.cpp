@@ -12,6 +12,7 @@
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
+#include "platform/tree_copy.h"
 #include "platform/unit_files.h"
 
 #include <QDebug>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -30,6 +32,15 @@
 #include <vector>
 
 namespace {
+
+// A clock the day log can go by: set, and within what a line's 32-bit time
+// carries (to February 2106), so that the line tells its real time and its
+// date a four-digit year that names a file the logger lists and the record
+// reads again. A clock past it writes no line, as one not set.
+bool clockToLogBy(qint64 unixSecs)
+{
+    return platform::isClockSet(unixSecs) && unixSecs <= qint64(std::numeric_limits<quint32>::max());
+}
 
 constexpr char kDayFileDateFormat[] = "'LOCO_DETAILS_'dd_MM_yyyy'.txt'";
 constexpr char kDaySuffixPattern[] = "'_'dd_MM_yyyy'.txt'";
@@ -71,14 +82,48 @@ std::optional<DayFile> dayFileOf(const QString &folder, const QDate &day)
     return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
 }
 
+// The date a day file's name spells ("LOCO_DETAILS_dd_MM_yyyy.txt", as
+// dayFileName() makes it); invalid for any other name. Read by hand: a
+// folder may hold hundreds of thousands of names, and Qt's parse of a
+// date format cost more than the rest of the listing.
+QDate dateOfDayFileName(const QString &name)
+{
+    static const QString prefix = QStringLiteral("LOCO_DETAILS_");
+    static const QString suffix = QStringLiteral(".txt");
+    constexpr int kDateChars = 10; // dd_MM_yyyy
+    if (name.size() != prefix.size() + kDateChars + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return {};
+    const QStringView date = QStringView(name).mid(prefix.size(), kDateChars);
+    if (date[2] != QLatin1Char('_') || date[5] != QLatin1Char('_'))
+        return {};
+    const auto number = [&](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            if (date[i] < QLatin1Char('0') || date[i] > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (date[i].unicode() - '0');
+        }
+        return value;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (day < 0 || month < 0 || year <= 0)
+        return {};
+    return QDate(year, month, day); // invalid for a day the calendar has not
+}
+
 // The day files of a folder, newest first by the dates in their names.
 // Only names that are exactly a date's day-file name count.
 std::vector<DayFile> dayFilesIn(const QString &folder)
 {
     std::vector<DayFile> files;
-    for (const QString &name : platform::unitfiles::namesIn(folder, platform::unitfiles::kDayFilePattern)) {
-        const QDate day = QDate::fromString(name, QString::fromLatin1(kDayFileDateFormat));
-        if (!day.isValid() || locodata_update_thread::dayFileName(day) != name)
+    // Every name, each read by hand: a pattern matched first cost as much
+    // again.
+    const platform::treecopy::Listing listing = platform::treecopy::entriesOf(folder);
+    if (!listing.ok())
+        return files;
+    for (const QString &name : listing.names) {
+        const QDate day = dateOfDayFileName(name);
+        if (!day.isValid())
             continue;
         if (std::optional<DayFile> file = dayFileOf(folder, day))
             files.push_back(*file);
@@ -216,7 +261,7 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrd
         // A file pushed out of the record at its cap was written no later
         // than the newest entry pushed out.
         const std::optional<qint64> pushedOut = order.pushedOutMs();
-        if (!order.lists(day) && pushedOut && recent(*pushedOut))
+        if (!order.knows(day) && pushedOut && recent(*pushedOut))
             return true;
         return byName.keeps(day) || !inSteadyWindow(day);
     };
@@ -395,8 +440,8 @@ void locodata_update_thread::saveWriteOrder(bool now)
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
 {
-    // Without a set clock the unit knows no today: nothing is cleaned.
-    if (!platform::isClockSet(now.toSecsSinceEpoch()))
+    // Without a clock to log by the unit knows no today: nothing is cleaned.
+    if (!clockToLogBy(now.toSecsSinceEpoch()))
         return false;
     if (line != Line::None)
         ++linesSinceShareCheck_;
@@ -418,7 +463,7 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
         return Line::None;
     currentdate = now.date();
     currentdate_string = currentdate.toString(QString::fromLatin1(kDaySuffixPattern));
-    if (!platform::isClockSet(secs))
+    if (!clockToLogBy(secs))
         return Line::None;
     const quint32 t = quint32(secs);
     timeWords_[1] = Byte_Swap(quint16(t >> 16));

@@ -54,6 +54,8 @@
 // at most once every kSaveIntervalMs of running time, and at the stop;
 // never at every line.
 // Nothing is cleaned while the clock is not set: the unit knows no today.
+// A clock past what a line's 32-bit time carries (February 2106) writes no
+// line and cleans nothing, as one not set.
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 

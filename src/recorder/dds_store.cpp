@@ -78,6 +78,11 @@ BookkeepingOnDisk &onDiskLocked()
     return disk;
 }
 
+// Whether reference number `ref` was given after `other`. The numbers go on
+// past the largest int to the smallest; the store holds far fewer records
+// than half of them, so the difference tells across the wrap.
+bool refAfter(int ref, int other) { return qint32(quint32(ref) - quint32(other)) > 0; }
+
 // Whether the bookkeeping on the disk counts at least what the counters
 // count now: every record written since is counted there already.
 bool countedOnDiskLocked()
@@ -86,7 +91,10 @@ bool countedOnDiskLocked()
     if (!disk.known)
         return false;
     for (int i = 0; i < int(dds_info.size()); ++i) {
-        if (dds_info[i].load() > disk.counts[i])
+        // The reference number goes on past the wrap; the counts do not.
+        const bool ahead = i == DdsInfo::RefNumber ? refAfter(dds_info[i].load(), disk.counts[i])
+                                                   : dds_info[i].load() > disk.counts[i];
+        if (ahead)
             return false;
     }
     return true;
@@ -109,10 +117,6 @@ quint64 &deletionsLocked()
     return deletions;
 }
 
-// Whether reference number `ref` was given after `other`. The numbers go on
-// past the largest int to the smallest; the store holds far fewer records
-// than half of them, so the difference tells across the wrap.
-bool refAfter(int ref, int other) { return qint32(quint32(ref) - quint32(other)) > 0; }
 
 // A record not written: logged as a burst starts and then at most once a
 // second with the count (a folder at the file's name fails every record).
@@ -197,6 +201,9 @@ bool infoWriteLocked(int ahead = 0)
     for (int i = 0; i < int(counts.size()); ++i)
         counts[i] = int(std::min<qint64>(qint64(dds_info[i].load()) + std::max(0, ahead),
                                          std::numeric_limits<int>::max()));
+    // The reference number ahead wraps as the numbering does, so that a
+    // start after a cut in the group never gives a number twice.
+    counts[DdsInfo::RefNumber] = int(quint32(dds_info[DdsInfo::RefNumber].load()) + quint32(std::max(0, ahead)));
     BookkeepingOnDisk &disk = onDiskLocked();
     if (replaceFile(DDS_Reference_Dir(), infoDocument(counts))) {
         disk.known = true;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -1099,8 +1100,12 @@ private slots:
             platform::setFixedNow(wake.clock);
             const qsizetype linesBefore = lines(dayFile(wake.clock.date())).size();
             logger->write_loco_data();
-            QVERIFY2(lines(dayFile(wake.clock.date())).size() == linesBefore + 1, qPrintable(step));
-            ++written[wake.real.date()];
+            // A clock past what a line's 32-bit time carries writes no line
+            // (its date would name a file of a five-digit year).
+            const bool carried = wake.clock.toSecsSinceEpoch() <= qint64(std::numeric_limits<quint32>::max());
+            QVERIFY2(lines(dayFile(wake.clock.date())).size() == linesBefore + (carried ? 1 : 0), qPrintable(step));
+            if (carried)
+                ++written[wake.real.date()];
 
             // The last four days the unit ran, up to this one.
             const QMap<QDate, int> leftLines = linesByRealDay();
