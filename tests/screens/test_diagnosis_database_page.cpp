@@ -44,6 +44,16 @@ public:
     }
 };
 
+// The export's header as cab 1 of loco 12345 writes it, at a fixed time.
+ddsexport::Header cabOneHeader()
+{
+    ddsexport::Header header;
+    header.locoNumber = QStringLiteral("12345");
+    header.dduSelect = 1;
+    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    return header;
+}
+
 } // namespace
 
 class TestDiagnosisDatabasePage : public QObject {
@@ -441,10 +451,7 @@ void TestDiagnosisDatabasePage::exportCopiesOnlyTheFileItWrote()
     platform::setRunner(&runner);
     const auto restore = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
 
-    ddsexport::Header header;
-    header.locoNumber = QStringLiteral("12345");
-    header.dduSelect = 1;
-    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const ddsexport::Header header = cabOneHeader();
     ddsexport::Outcome outcome;
     QVERIFY2(testsupport::planted::endsWithin(
                  testsupport::scaledMs(10000),
@@ -504,10 +511,7 @@ void TestDiagnosisDatabasePage::saveNewWhileTheRecorderWrites()
         recording = false;
     });
 
-    ddsexport::Header header;
-    header.locoNumber = QStringLiteral("12345");
-    header.dduSelect = 1;
-    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const ddsexport::Header header = cabOneHeader();
     QList<QByteArray> documents;
     bool last = false;
     while (!last) {
@@ -559,10 +563,7 @@ void TestDiagnosisDatabasePage::saveNewAfterARotationHoldsEveryRecordNeverExport
         for (int i = 0; i < count; ++i)
             file_thread::DDS_Record_Write(testsupport::ddsRecord(written++), count - 1 - i);
     };
-    ddsexport::Header header;
-    header.locoNumber = QStringLiteral("12345");
-    header.dduSelect = 1;
-    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const ddsexport::Header header = cabOneHeader();
     const auto saveNew = [&header](const QString &name) {
         const ddsexport::Outcome outcome = ddsexport::run(header, ddsexport::Mode::New, name, {}, {});
         return outcome.ok ? exportedRefNumbers(testsupport::RelocatedTree::read(platform::pendriveDir() + name))
@@ -655,10 +656,7 @@ void TestDiagnosisDatabasePage::exportMarksOnlyWhatItTook()
     platform::setRunner(&runner);
     const auto restore = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
 
-    ddsexport::Header header;
-    header.locoNumber = QStringLiteral("12345");
-    header.dduSelect = 1;
-    header.now = QDateTime(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const ddsexport::Header header = cabOneHeader();
     const ddsexport::Outcome outcome = ddsexport::run(header, mode, name, {}, {});
     platform::setRunner(f.runner.get());
 

@@ -80,6 +80,23 @@ bool openTransferPopUp(MainWindow &w, ShellFixture &f, DduServicePages &pages)
     return f.ui().Gfile_transfer->isVisible();
 }
 
+// The place a transfer's result shows at: the pop-up for no label, else the
+// page over the logging page that holds `label`, as the right code opens
+// it (the configure page the status of records, the settings page the rest).
+bool openWhereTheResultShows(MainWindow &w, ShellFixture &f, DduServicePages &pages, const QString &label)
+{
+    if (label.isEmpty())
+        return openTransferPopUp(w, f, pages);
+    w.navigation().we_are_in_home = 0;
+    w.maintenance();
+    clickNamed(w, "ddulogging");
+    if (label == QLatin1String("ddsstatus_label"))
+        pages.openConfigure();
+    else
+        pages.openSettings();
+    return true;
+}
+
 } // namespace
 
 void TestCaptionFit::reportCountsIndentAndLines_data()
@@ -487,18 +504,7 @@ void TestCaptionFit::longResultTextShownWholeWhereItsTransferShowsIt()
     QVERIFY(filetree::make(platform::pendriveDir(), {"qen_new/zelk_new/" + folder, "qen_new/zelk_new/fault/x=1",
                                                      "zelk_new/" + folder, "zelk_new/fault/x=1"}));
     DduServicePages &pages = w.screens().maintenance().dduServices();
-    if (label.isEmpty()) {
-        QVERIFY(openTransferPopUp(w, f, pages));
-    } else {
-        // The page over the logging page, as the right code opens it.
-        w.navigation().we_are_in_home = 0;
-        w.maintenance();
-        clickNamed(w, "ddulogging");
-        if (label == QLatin1String("ddsstatus_label"))
-            pages.openConfigure();
-        else
-            pages.openSettings();
-    }
+    QVERIFY(openWhereTheResultShows(w, f, pages, label));
     clickNamed(w, button.toLatin1().constData());
     QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
     QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
@@ -616,14 +622,7 @@ void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName()
     QVERIFY(filetree::make(platform::pendriveDir(), {folder + "master/port.xml=new ports", folder + "img/"}));
     QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + folder + "img/" + name, picture));
     DduServicePages &pages = w.screens().maintenance().dduServices();
-    if (label.isEmpty()) {
-        QVERIFY(openTransferPopUp(w, f, pages));
-    } else {
-        w.navigation().we_are_in_home = 0;
-        w.maintenance();
-        clickNamed(w, "ddulogging");
-        pages.openSettings();
-    }
+    QVERIFY(openWhereTheResultShows(w, f, pages, label));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape(reason) + "$"));
     clickNamed(w, button.toLatin1().constData());
     QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
