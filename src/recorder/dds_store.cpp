@@ -31,12 +31,21 @@
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace recorderio;
 
 namespace {
 
 QString currentPath() { return DDS_Fault_DIR(); }
+
+// What the start-up's read of the bookkeeping found of its count of new
+// records, for the check that follows it. The program replaces that
+// document whole, so only damaged storage or a removed file loses the
+// count; the records held then all count as new, so none stays out of an
+// export of new ones. Under the store's lock.
+enum class NewCountRead { NotRead, Read, Missing };
+NewCountRead newCountRead = NewCountRead::NotRead;
 
 // Opens a DDS file as every file of the unit is opened: never through a
 // link, never waiting on a pipe or a device planted at its name, and only a
@@ -482,6 +491,7 @@ void file_thread::DDS_INFO_Read()
     guarded("Exception", [] {
         QMutexLocker lock(&storeMutex());
         QByteArray content;
+        newCountRead = NewCountRead::Missing;
         if (platform::readSmallFile(DDS_Reference_Dir(), &content) != platform::SmallFile::Read) {
             qDebug() << "unable to open xml file";
             return;
@@ -505,19 +515,23 @@ void file_thread::DDS_INFO_Read()
                     --depth;
                     if (xml.hasError())
                         break;
-                    const int value = text.trimmed().toInt();
-                    if (name == u"RefNumber")
+                    bool isNumber = false;
+                    const int value = text.trimmed().toInt(&isNumber);
+                    if (name == u"RefNumber") {
                         dds_info[DdsInfo::RefNumber] = value;
-                    else if (name == u"TotalDDS")
+                    } else if (name == u"TotalDDS") {
                         dds_info[DdsInfo::TotalDDS] = value;
-                    else if (name == u"NewDDS")
+                    } else if (name == u"NewDDS") {
                         dds_info[DdsInfo::NewDDS] = value;
+                        newCountRead = isNumber ? NewCountRead::Read : NewCountRead::Missing;
+                    }
                 }
             }
         }
         if (platform::cutByStop(xml)) {
             for (size_t i = 0; i < before.size(); ++i)
                 dds_info[i] = before[i];
+            newCountRead = NewCountRead::NotRead;
             return;
         }
         // The check that follows at start-up takes the counters from the
@@ -539,6 +553,14 @@ void file_thread::DDS_INFO_Check()
         // never above them, and never below none (a negative count would
         // keep the next records out of an export of new ones).
         dds_info[DdsInfo::NewDDS] = std::clamp(dds_info[DdsInfo::NewDDS].load(), 0, total);
+        // A count lost with the document: every record held is new.
+        if (std::exchange(newCountRead, NewCountRead::NotRead) == NewCountRead::Missing && total > 0) {
+            dds_info[DdsInfo::NewDDS] = total;
+            qWarning().noquote() << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records "
+                                                   "held count as new")
+                                        .arg(DDS_Reference_Dir())
+                                        .arg(total);
+        }
         if (total == 0) {
             dds_info[DdsInfo::RefNumber] = 0;
             dds_info[DdsInfo::NewDDS] = 0;

@@ -55,6 +55,9 @@ QByteArray records(int count, int firstRef = 1)
     return bytes;
 }
 
+// A row's bookkeeping that is not written at all.
+const QByteArray kNoDocument("(no document)");
+
 QByteArray infoDoc(int ref, int total, int fresh)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DDS_REFERENCE>\n    <RTN>\n"
@@ -297,8 +300,20 @@ private slots:
         QTest::newRow("RefNumber from the last record") << 10 << 0 << infoDoc(3, 3, 2) << 10 << 10 << 2;
         QTest::newRow("right after a rotation: document's RefNumber") << 0 << 2000 << infoDoc(2000, 2000, 7) << 2000
                                                                       << 2000 << 7;
-        QTest::newRow("bookkeeping lost right after a rotation: numbering goes on from the older file")
-            << 0 << 2000 << QByteArray() << 2000 << 2000 << 0;
+        // The count of new records lost with the document (a removed file,
+        // damaged storage): every record held counts as new, so none is
+        // left out of an export of new ones.
+        QTest::newRow("bookkeeping lost right after a rotation: numbering goes on, every record new")
+            << 0 << 2000 << kNoDocument << 2000 << 2000 << 2000;
+        QTest::newRow("bookkeeping lost: every record new") << 1181 << 0 << kNoDocument << 1181 << 1181 << 1181;
+        QTest::newRow("bookkeeping empty: every record new") << 700 << 0 << QByteArray() << 700 << 700 << 700;
+        const QByteArray whole = infoDoc(1181, 1181, 4);
+        QTest::newRow("bookkeeping cut before its count of new records: every record new")
+            << 1181 << 0 << whole.left(whole.indexOf("<NewDDS>") + 9) << 1181 << 1181 << 1181;
+        QTest::newRow("bookkeeping cut after its count of new records: the count kept")
+            << 1181 << 0 << whole.left(whole.indexOf("</RTN>")) << 1181 << 1181 << 4;
+        QTest::newRow("count of new records not a number: every record new")
+            << 30 << 0 << infoDoc(30, 30, 4).replace("<NewDDS>4", "<NewDDS>x4") << 30 << 30 << 30;
     }
     void countersAgreeWithTheFilesAtStart()
     {
@@ -311,7 +326,7 @@ private slots:
         fx.write(file1(), records(current));
         if (older)
             fx.write(file2(), records(older));
-        if (!doc.isEmpty())
+        if (doc != kNoDocument)
             fx.write(DDS_Reference_Dir(), doc);
         file_thread::DDS_INFO_Read();
         file_thread::DDS_INFO_Check();
