@@ -266,13 +266,26 @@ public:
         return true;
     }
 
-    bool hasTransparency() const { return !transparency_.isEmpty(); }
+    // Whether a transparency reaches the decoder.
+    bool hasTransparency() const { return !transparency_.isEmpty() && !keyIsLeftOut(); }
+
+    // The key colour the decoder does not get: Qt's reader misplaces the
+    // rows of a 16-bit RGB picture once it adds their alpha.
+    std::optional<PngColourKey> colourKeyLeftOut() const
+    {
+        if (!keyIsLeftOut())
+            return std::nullopt;
+        const char *samples = transparency_.constData() + 8;
+        return PngColourKey{qFromBigEndian<quint16>(samples), qFromBigEndian<quint16>(samples + 2),
+                            qFromBigEndian<quint16>(samples + 4)};
+    }
 
     void appendTo(QByteArray &out) const
     {
         out += headerChunk_;
         out += palette_;
-        out += transparency_;
+        if (!keyIsLeftOut())
+            out += transparency_;
     }
 
 private:
@@ -280,6 +293,11 @@ private:
     {
         *why = reason;
         return false;
+    }
+
+    bool keyIsLeftOut() const
+    {
+        return !transparency_.isEmpty() && header_.colourType == 2 && header_.bitDepth == 16;
     }
 
     // Grey: one sample (2 bytes); RGB: three (6 bytes); palette: an alpha
@@ -550,6 +568,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
     check.size = header.size;
     check.header = header;
     check.transparency = leading.hasTransparency();
+    check.colourKey = leading.colourKeyLeftOut();
     check.bytes = kept;
     return check;
 }
