@@ -367,12 +367,11 @@ struct MemoryCopy {
 // another picture).
 QByteArray hashOf(const PictureRead &read)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(read.bytes);
+    QByteArray known = QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256);
     if (read.colourKey)
         for (const quint16 sample : {read.colourKey->red, read.colourKey->green, read.colourKey->blue})
-            hash.addData(QByteArrayView(reinterpret_cast<const char *>(&sample), sizeof sample));
-    return hash.result();
+            appendBigEndian(known, sample, 2);
+    return known;
 }
 
 // What the copy in memory holds: the bytes the decoder got, or the picture
