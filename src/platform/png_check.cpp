@@ -253,7 +253,8 @@ public:
     // checksum right is kept, every other one left out.
     void takeTransparency(const char *chunk, quint32 length, bool afterImageData)
     {
-        if (afterImageData || !transparency_.isEmpty() || !fitsTheColourType(length) || !checksumHolds(chunk, length))
+        if (afterImageData || !transparency_.isEmpty() || !fitsTheColourType(chunk + 8, length)
+            || !checksumHolds(chunk, length))
             return;
         transparency_ = QByteArray(chunk, qsizetype(kChunkFrame + length));
     }
@@ -300,17 +301,27 @@ private:
         return !transparency_.isEmpty() && header_.colourType == 2 && header_.bitDepth == 16;
     }
 
-    // Grey: one sample (2 bytes); RGB: three (6 bytes); palette: an alpha
-    // for each entry at most, of a palette before it; none with an alpha
-    // channel of its own.
-    bool fitsTheColourType(quint32 length) const
+    // Grey: one sample (2 bytes); RGB: three (6 bytes), each within the
+    // depth (a key the depth cannot hold is no pixel's: the decoder warns
+    // of it, then clears the pixels of its low bits in an RGB picture);
+    // palette: an alpha for each entry at most, of a palette before it;
+    // none with an alpha channel of its own.
+    bool fitsTheColourType(const char *data, quint32 length) const
     {
         switch (header_.colourType) {
-        case 0: return length == 2;
-        case 2: return length == 6;
+        case 0: return length == 2 && samplesFitTheDepth(data, 1);
+        case 2: return length == 6 && samplesFitTheDepth(data, 3);
         case 3: return !palette_.isEmpty() && length > 0 && length <= quint32(paletteEntries_);
         default: return false;
         }
+    }
+
+    bool samplesFitTheDepth(const char *data, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (qFromBigEndian<quint16>(data + 2 * i) >> header_.bitDepth != 0)
+                return false;
+        return true;
     }
 
     PngHeader header_;

@@ -34,7 +34,9 @@
 //   What the decoder warns of and goes on without is left out, the
 //   picture read the same: a transparency out of its place (after the
 //   image data, before the palette), of a size the colour type does not
-//   allow, after the first, or whose checksum is wrong (the file damaged
+//   allow, a key colour with a sample the depth cannot hold (no pixel's:
+//   the decoder clears an RGB picture's pixels of its low bits), after
+//   the first, or whose checksum is wrong (the file damaged
 //   in a chunk that changes no more than the transparency); a
 //   palette in a grey picture, or one of a wrong size or after the image
 //   data in an RGB one; image data after another chunk once the stream

@@ -45,19 +45,24 @@ public:
         const int top = (1 << kind.bitDepth) - 1;
         const int blocksAcross = (kind.size.width() + kind.block - 1) / kind.block;
         const int blocksDown = (kind.size.height() + kind.block - 1) / kind.block;
+        // A key out of the depth's range matches no pixel: the pixels
+        // are made of the bits the depth holds.
+        Samples inRange = kind.key;
+        for (quint16 &sample : inRange)
+            sample &= quint16(top);
         QList<Samples> blocks;
         for (int b = 0; b < blocksAcross * blocksDown; ++b) {
-            Samples samples = kind.key;
+            Samples samples = inRange;
             const int channel = b / 4 % channelsOf(kind);
             switch (b % 4) {
             case 0: break; // the key itself
             case 1: // the key's high bytes, other low bytes (one step off below 16 bits)
                 for (int c = 0; c < channelsOf(kind); ++c)
-                    samples[c] = kind.bitDepth == 16 ? quint16((kind.key[c] & 0xff00) | ((kind.key[c] + 1 + c) & 0xff))
-                                                     : quint16((kind.key[c] + 1) % (top + 1));
+                    samples[c] = kind.bitDepth == 16 ? quint16((inRange[c] & 0xff00) | ((inRange[c] + 1 + c) & 0xff))
+                                                     : quint16((inRange[c] + 1) % (top + 1));
                 break;
             case 2: // one sample off by one, the others the key's
-                samples[channel] = quint16((kind.key[channel] + 1) % (top + 1));
+                samples[channel] = quint16((inRange[channel] + 1) % (top + 1));
                 break;
             default:
                 for (int c = 0; c < channelsOf(kind); ++c)
@@ -231,6 +236,10 @@ private slots:
         QTest::newRow("RGB, 8 bits, a colour, interlaced") << kindOf(2, 8, {0x80, 0x12, 0xfe}, QSize(37, 11), true);
         QTest::newRow("grey, 8 bits, a grey") << kindOf(0, 8, {0x7f, 0, 0});
         QTest::newRow("grey, 2 bits, white") << kindOf(0, 2, {3, 0, 0});
+        // A sample the depth cannot hold: no pixel is of the key.
+        QTest::newRow("RGB, 8 bits, a key out of range, white in its low bytes") << kindOf(2, 8, {0x1ff, 0xff, 0xff});
+        QTest::newRow("grey, 8 bits, a key out of range") << kindOf(0, 8, {0x17f, 0, 0});
+        QTest::newRow("grey, 2 bits, a key out of range") << kindOf(0, 2, {7, 0, 0});
     }
     void theKeyIsClearAsTheFileSays()
     {
