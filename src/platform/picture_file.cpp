@@ -135,6 +135,7 @@ QString unreadableReason(const QString &path)
 struct PictureRead {
     QImage image;
     QByteArray bytes;  // what the decoder got (checkPng's bytes) when read
+    std::optional<PngColourKey> colourKey; // the key the reader cleared, not in `bytes`
     bool shrunk = false; // larger than the screen, read shrunk
     QString refusal;   // in a few words, for a result line; empty when read
     bool cut = false;  // the program's stop cut the read short: no verdict
@@ -171,9 +172,29 @@ protected:
     }
 };
 
+// Clears the pixels of `image` (a 16-bit RGB picture as Qt's reader makes
+// it, its exact samples) whose every sample is the key's.
+void clearTheKey(QImage &image, const PngColourKey &key)
+{
+    // The same layout, every alpha set: no copy.
+    if (image.format() == QImage::Format_RGBX64)
+        image.reinterpretAsFormat(QImage::Format_RGBA64);
+    else
+        image.convertTo(QImage::Format_RGBA64);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *pixel = reinterpret_cast<QRgba64 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, ++pixel)
+            if (pixel->red() == key.red && pixel->green() == key.green && pixel->blue() == key.blue)
+                pixel->setAlpha(0);
+    }
+}
+
 // The picture in `bytes`, when it decodes within the bounds, no larger than
-// the screen and at most 4 bytes a pixel; `path` names it in the log.
-PictureRead decode(const QByteArray &bytes, const QString &path)
+// the screen and at most 4 bytes a pixel; `path` names it in the log. The
+// pixels of `colourKey` (none: no key left to the reader) are cleared
+// before the picture is shrunk, so it is read whole (within Qt's
+// allocation limit, as Qt's reader makes such a picture whole anyway).
+PictureRead decode(const QByteArray &bytes, const QString &path, const std::optional<PngColourKey> &colourKey)
 {
     PictureRead read;
     StoppableBuffer buffer;
@@ -195,7 +216,7 @@ PictureRead decode(const QByteArray &bytes, const QString &path)
     // any pixel is made.
     const QSize size = reader.size();
     // Larger than the screen: read shrunk, the full-size pixels never made.
-    if (size.isValid() && !fitsTheScreen(size)) {
+    if (size.isValid() && !fitsTheScreen(size) && !colourKey) {
         reader.setScaledSize(shrunkToTheScreen(size));
         read.shrunk = true;
     }
@@ -208,13 +229,16 @@ PictureRead decode(const QByteArray &bytes, const QString &path)
         qWarning().noquote() << "Picture not shown, damaged:" << path << reader.errorString();
         return refused(QStringLiteral("damaged"));
     }
-    // A reader that gave no size beforehand (within the allocation limit).
+    if (colourKey)
+        clearTheKey(image, *colourKey);
+    if (image.depth() > 32)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Read whole (a key cleared first, or a reader that gave no size
+    // beforehand; within the allocation limit).
     if (!fitsTheScreen(image.size())) {
         image = image.scaled(shrunkToTheScreen(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         read.shrunk = true;
     }
-    if (image.depth() > 32)
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     read.image = std::move(image);
     return read;
 }
@@ -253,14 +277,16 @@ PictureRead readCheckedAt(const QString &path)
     case PngCheck::Verdict::Sound:
         break;
     }
-    const PictureKind kind{check.header, check.transparency};
+    const PictureKind kind{check.header, check.transparency || check.colourKey};
     if (const QString over = overTheWholeBound(kind); !over.isEmpty()) {
         qWarning().noquote() << "Picture not shown, too large to shrink:" << path << over;
         return refused(overTheWholeBound(kind, true));
     }
-    PictureRead read = decode(check.bytes, path);
-    if (!read.image.isNull())
+    PictureRead read = decode(check.bytes, path, check.colourKey);
+    if (!read.image.isNull()) {
         read.bytes = std::move(check.bytes);
+        read.colourKey = check.colourKey;
+    }
     return read;
 }
 
@@ -329,25 +355,36 @@ QByteArray resourceData(const QString &name, const QByteArray &content)
 }
 
 // The copies registered, by file name: the registered data must stay where
-// it is for as long as it is registered. The file's bytes are known by
-// their hash, so a copy is kept once, in its registered data.
+// it is for as long as it is registered. The picture read is known by its
+// hash (hashOf), so a copy is kept once, in its registered data.
 struct MemoryCopy {
     QByteArray fileHash;
     std::unique_ptr<QByteArray> data;
 };
 
-QByteArray hashOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-
-// What the copy in memory holds: the file's bytes, or for a picture larger
-// than the screen the picture as read (shrunk), as PNG; empty when that
-// would be over kMaxPictureBytes.
-QByteArray contentOf(const QByteArray &bytes, const QImage &image, bool shrunk)
+// What a picture read is known by: the bytes its decoder got and the key
+// the reader cleared beside them (a file whose key alone changes is
+// another picture).
+QByteArray hashOf(const PictureRead &read)
 {
-    if (!shrunk)
-        return bytes;
+    QByteArray known = QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256);
+    if (read.colourKey)
+        for (const quint16 sample : {read.colourKey->red, read.colourKey->green, read.colourKey->blue})
+            appendBigEndian(known, sample, 2);
+    return known;
+}
+
+// What the copy in memory holds: the bytes the decoder got, or the picture
+// as read, as PNG, where they alone do not give it (a picture larger than
+// the screen, read shrunk; one whose key the reader cleared); empty when
+// that would be over kMaxPictureBytes.
+QByteArray contentOf(const PictureRead &read)
+{
+    if (!read.shrunk && !read.colourKey)
+        return read.bytes;
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.size() > kMaxPictureBytes)
+    if (!buffer.open(QIODevice::WriteOnly) || !read.image.save(&buffer, "PNG") || png.size() > kMaxPictureBytes)
         return {};
     return png;
 }
@@ -402,14 +439,14 @@ QString pictureInMemory(const QString &fileName)
     if (read.cut)
         return inMemory;
     const QByteArray &bytes = read.bytes;
-    const QByteArray fileHash = bytes.isEmpty() ? QByteArray() : hashOf(bytes);
+    const QByteArray fileHash = bytes.isEmpty() ? QByteArray() : hashOf(read);
     const std::lock_guard<std::mutex> held(memoryLock);
     auto it = memoryCopies.find(fileName);
     const bool kept = it != memoryCopies.end() && !bytes.isEmpty() && it->second.fileHash == fileHash;
     if (!kept) {
         if (it != memoryCopies.end())
             forget(it);
-        const QByteArray content = bytes.isEmpty() ? QByteArray() : contentOf(bytes, read.image, read.shrunk);
+        const QByteArray content = bytes.isEmpty() ? QByteArray() : contentOf(read);
         if (!content.isEmpty()) {
             MemoryCopy copy{fileHash, std::make_unique<QByteArray>(resourceData(fileName, content))};
             if (QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), kMemoryRoot))

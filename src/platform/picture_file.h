@@ -11,7 +11,9 @@
 // picture's name never reaches a decoder, image data that inflates past
 // its rows is refused, and the decoder gets the checked parts that make
 // the pixels alone (the header, one palette, one transparency in its
-// place, the image data, the end). A picture larger than the screen is
+// place, the image data, the end), a 16-bit RGB picture's key colour
+// beside them: the reader clears the pixels of it itself, before the
+// picture is shrunk. A picture larger than the screen is
 // decoded shrunk to fit it (kShownSize), its full-size pixels never made:
 // no widget can show more of it, so none is kept larger than the screen.
 //

@@ -253,7 +253,8 @@ public:
     // checksum right is kept, every other one left out.
     void takeTransparency(const char *chunk, quint32 length, bool afterImageData)
     {
-        if (afterImageData || !transparency_.isEmpty() || !fitsTheColourType(length) || !checksumHolds(chunk, length))
+        if (afterImageData || !transparency_.isEmpty() || !fitsTheColourType(chunk + 8, length)
+            || !checksumHolds(chunk, length))
             return;
         transparency_ = QByteArray(chunk, qsizetype(kChunkFrame + length));
     }
@@ -266,13 +267,26 @@ public:
         return true;
     }
 
-    bool hasTransparency() const { return !transparency_.isEmpty(); }
+    // Whether a transparency reaches the decoder.
+    bool hasTransparency() const { return !transparency_.isEmpty() && !keyIsLeftOut(); }
+
+    // The key colour the decoder does not get: Qt's reader misplaces the
+    // rows of a 16-bit RGB picture once it adds their alpha.
+    std::optional<PngColourKey> colourKeyLeftOut() const
+    {
+        if (!keyIsLeftOut())
+            return std::nullopt;
+        const char *samples = transparency_.constData() + 8;
+        return PngColourKey{qFromBigEndian<quint16>(samples), qFromBigEndian<quint16>(samples + 2),
+                            qFromBigEndian<quint16>(samples + 4)};
+    }
 
     void appendTo(QByteArray &out) const
     {
         out += headerChunk_;
         out += palette_;
-        out += transparency_;
+        if (!keyIsLeftOut())
+            out += transparency_;
     }
 
 private:
@@ -282,17 +296,32 @@ private:
         return false;
     }
 
-    // Grey: one sample (2 bytes); RGB: three (6 bytes); palette: an alpha
-    // for each entry at most, of a palette before it; none with an alpha
-    // channel of its own.
-    bool fitsTheColourType(quint32 length) const
+    bool keyIsLeftOut() const
+    {
+        return !transparency_.isEmpty() && header_.colourType == 2 && header_.bitDepth == 16;
+    }
+
+    // Grey: one sample (2 bytes); RGB: three (6 bytes), each within the
+    // depth (a key the depth cannot hold is no pixel's: the decoder warns
+    // of it, then clears the pixels of its low bits in an RGB picture);
+    // palette: an alpha for each entry at most, of a palette before it;
+    // none with an alpha channel of its own.
+    bool fitsTheColourType(const char *data, quint32 length) const
     {
         switch (header_.colourType) {
-        case 0: return length == 2;
-        case 2: return length == 6;
+        case 0: return length == 2 && samplesFitTheDepth(data, 1);
+        case 2: return length == 6 && samplesFitTheDepth(data, 3);
         case 3: return !palette_.isEmpty() && length > 0 && length <= quint32(paletteEntries_);
         default: return false;
         }
+    }
+
+    bool samplesFitTheDepth(const char *data, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (qFromBigEndian<quint16>(data + 2 * i) >> header_.bitDepth != 0)
+                return false;
+        return true;
     }
 
     PngHeader header_;
@@ -550,6 +579,7 @@ PngCheck checkPng(const QByteArray &file, int maxSide, StopAsked stopAsked)
     check.size = header.size;
     check.header = header;
     check.transparency = leading.hasTransparency();
+    check.colourKey = leading.colourKeyLeftOut();
     check.bytes = kept;
     return check;
 }

@@ -34,7 +34,9 @@
 //   What the decoder warns of and goes on without is left out, the
 //   picture read the same: a transparency out of its place (after the
 //   image data, before the palette), of a size the colour type does not
-//   allow, after the first, or whose checksum is wrong (the file damaged
+//   allow, a key colour with a sample the depth cannot hold (no pixel's:
+//   the decoder clears an RGB picture's pixels of its low bits), after
+//   the first, or whose checksum is wrong (the file damaged
 //   in a chunk that changes no more than the transparency); a
 //   palette in a grey picture, or one of a wrong size or after the image
 //   data in an RGB one; image data after another chunk once the stream
@@ -55,11 +57,21 @@
 //   checksum is wrong is refused, as the decoder refuses it): the decoder reads
 //   its input a chunk at a time, so it comes back for input after at most
 //   a quarter MiB of rows, however densely the data packs them, and a
-//   reader that stops giving input (the program's stop) ends it there.
+//   reader that stops giving input (the program's stop) ends it there;
+// - a 16-bit RGB picture's transparency (a key colour: the pixels whose
+//   every sample is the key's, all 16 bits of it, are clear) does not
+//   reach the decoder but comes beside its bytes (colourKey): Qt's reader
+//   lays out such a picture's rows wrong once it adds their alpha, every
+//   pixel's transparency and most colours wrong, so the picture's reader
+//   decodes its exact samples without the key and clears the pixels of the
+//   key itself (picture_file.h). A grey picture's key, and the keys of 8
+//   bits and less, Qt's reader applies as the file says.
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace platform {
 
@@ -69,6 +81,13 @@ struct PngHeader {
     int bitDepth = 0;
     int colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and alpha
     bool interlaced = false;
+};
+
+// A key colour's samples, as the file gives them (grey: the red alone).
+struct PngColourKey {
+    quint16 red = 0;
+    quint16 green = 0;
+    quint16 blue = 0;
 };
 
 struct PngCheck {
@@ -84,6 +103,9 @@ struct PngCheck {
     QSize size;       // from the header (Sound and TooLarge)
     PngHeader header; // Sound and TooLarge
     bool transparency = false; // a transparency reaches the decoder (Sound)
+    // A 16-bit RGB picture's key colour, which the decoder does not get
+    // (Sound): the reader of `bytes` clears the pixels of it.
+    std::optional<PngColourKey> colourKey;
     QString reason;
 };
 

@@ -43,6 +43,19 @@ struct Case {
     std::function<QByteArray()> make;
 };
 
+// A 16-bit RGB picture whose key colour is every pixel's, the most pixels
+// the reader makes whole (2,048 x 384, 6 MiB at 8 bytes), every row with
+// the Paeth filter: decoded whole without its key, every pixel cleared,
+// then shrunk.
+QByteArray keyedAtTheWholeBound()
+{
+    using namespace testsupport::hostile;
+    const int width = platform::kMaxPictureSide;
+    const int height = 384;
+    const QByteArray rows = (char(4) + QByteArray(width * 6, '\0')).repeated(height);
+    return assemble(header(width, height, 16, 2), chunk("tRNS", QByteArray(6, '\0')), zlibStream(rows));
+}
+
 std::vector<Case> cases()
 {
     using namespace testsupport::hostile;
@@ -60,6 +73,7 @@ std::vector<Case> cases()
         {"worst PNG, padded with zTXt", [=] { return worstPng(side, bytes, 8, false, "zTXt"); }},
         {"16 bits, 2,048 x 2,048, refused before decoding", [=] { return worstPng(side, bytes, 16); }},
         {"16 bits, 768 x 768", [=] { return worstPng(768, bytes, 16); }},
+        {"RGB, 16 bits, a key colour, 2,048 x 384", [] { return keyedAtTheWholeBound(); }},
         {"interlaced, 2,048 x 2,048, refused before decoding", [=] { return worstPng(side, bytes, 8, true); }},
         {"interlaced, 1024 x 1024", [=] { return worstPng(1024, bytes, 8, true); }},
     };
