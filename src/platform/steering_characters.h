@@ -1,11 +1,14 @@
 #pragma once
 // Characters of outside text (a stick's file names, a peer's messages) that
 // change how the text around them reads without being seen themselves:
-// the direction embeddings, overrides and isolates. Text shown or logged
-// writes them as something visible, so that what comes after a name reads
-// as composed.
+// the direction embeddings, overrides and isolates, line breaks, the other
+// controls and format characters. Text shown or logged writes them as
+// something visible, so that a name stands on one line as it is and what
+// comes after it reads as composed.
 
 #include <QChar>
+#include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -27,14 +30,57 @@ inline bool steersDirection(QChar c)
     }
 }
 
-// Whether `c` ends or breaks a line where a log or a terminal shows it: the
-// controls (line feed, carriage return, escape and the rest) and the line
-// and paragraph separators.
-inline bool breaksLine(QChar c)
+// Whether `ucs4` ends or breaks a line where a log or a terminal shows it:
+// the controls (line feed, carriage return, escape and the rest) and the
+// line and paragraph separators.
+inline bool breaksLine(char32_t ucs4)
 {
-    const QChar::Category category = c.category();
+    const QChar::Category category = QChar::category(ucs4);
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;
+}
+
+inline bool breaksLine(QChar c) { return breaksLine(char32_t(c.unicode())); }
+
+// Whether the character `ucs4` acts where text is shown without being seen
+// itself: the controls, the line and paragraph separators and the format
+// characters (the direction marks, embeddings, overrides and isolates, the
+// zero-width spaces and joiners, the byte order mark, the tag characters).
+// A name holding one may read as another name, or add lines.
+inline bool actsUnseen(char32_t ucs4)
+{
+    return breaksLine(ucs4) || QChar::category(ucs4) == QChar::Other_Format;
+}
+
+// How such a character is written so that it is seen, as a C string would
+// write it: a line feed and a carriage return as \n and \r, any other as \u
+// and four hex digits, one beyond 16 bits as \U and eight.
+inline QString escaped(char32_t ucs4)
+{
+    if (ucs4 == U'\n')
+        return QStringLiteral("\\n");
+    if (ucs4 == U'\r')
+        return QStringLiteral("\\r");
+    const bool wide = ucs4 > 0xFFFF;
+    return (wide ? QStringLiteral("\\U") : QStringLiteral("\\u")) +
+           QStringLiteral("%1").arg(uint(ucs4), wide ? 8 : 4, 16, QLatin1Char('0'));
+}
+
+// The length of the escape that `text` starts with, as escaped() writes
+// one; 0 when it starts with none.
+inline qsizetype escapeLength(QStringView text)
+{
+    if (text.size() < 2 || text[0] != QLatin1Char('\\'))
+        return 0;
+    if (text[1] == QLatin1Char('n') || text[1] == QLatin1Char('r'))
+        return 2;
+    const qsizetype digits = text[1] == QLatin1Char('u') ? 4 : text[1] == QLatin1Char('U') ? 8 : 0;
+    if (digits == 0 || text.size() < 2 + digits)
+        return 0;
+    for (const QChar c : text.mid(2, digits))
+        if (!c.isDigit() && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
+            return 0;
+    return 2 + digits;
 }
 
 } // namespace platform

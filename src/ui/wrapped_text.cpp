@@ -9,23 +9,37 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
-
 namespace wrappedtext {
 
 namespace {
 
-// A character that turns the text after it (a direction override in a
-// name from a stick) is shown as the replacement character: the reason
-// after the name reads as composed.
-QString withVisibleSteering(const QString &text)
+// What of the text acts unseen is shown as: the unit's own line breaks
+// stand; a name from a stick shows what it holds.
+enum class Unseen { Kept, Escaped };
+
+// `text` as a label shows it: a character that turns the text after it (a
+// direction override in a name from a stick) as the replacement character,
+// so the reason after the name reads as composed; with Unseen::Escaped any
+// other that acts unseen (a line break, a tab, a direction or width mark)
+// written as its escape, as the log writes it, so a name stands on one
+// line and shows what it holds.
+QString visible(const QString &text, Unseen unseen)
 {
-    if (std::none_of(text.cbegin(), text.cend(), platform::steersDirection))
-        return text;
-    QString shown = text;
-    for (QChar &c : shown)
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t ucs4 = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
         if (platform::steersDirection(c))
-            c = QChar::ReplacementCharacter;
+            shown += QChar::ReplacementCharacter;
+        else if (unseen == Unseen::Escaped && platform::actsUnseen(ucs4))
+            shown += platform::escaped(ucs4);
+        else
+            shown.append(text.constData() + i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+    }
     return shown;
 }
 
@@ -33,6 +47,8 @@ bool breaksAfter(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('_'
 
 // `piece` (no break opportunity in it) cut into runs of whole characters,
 // each as wide as `room` at most (a single wider character stands alone).
+// An escape a name is shown with counts as one character: it reads on one
+// line.
 QString cutToRoom(const QString &piece, const QFontMetrics &metrics, int room)
 {
     if (metrics.horizontalAdvance(piece) <= room)
@@ -41,7 +57,12 @@ QString cutToRoom(const QString &piece, const QFontMetrics &metrics, int room)
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
     qsizetype runStart = 0;
     qsizetype last = 0;
+    qsizetype escapeEnd = 0;
     for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        if (last >= escapeEnd)
+            escapeEnd = last + platform::escapeLength(QStringView(piece).mid(last));
+        if (next < escapeEnd)
+            continue;
         if (last > runStart && metrics.horizontalAdvance(piece.mid(runStart, next - runStart)) > room) {
             out += piece.mid(runStart, last - runStart) + kBreak;
             runStart = last;
@@ -128,7 +149,7 @@ void setText(QLabel &label, const QString &input)
     // markup would otherwise become rich text, its entities line breaks and
     // its tags hiding what failed and why.
     label.setTextFormat(Qt::PlainText);
-    const QString text = withVisibleSteering(input);
+    const QString text = visible(input, Unseen::Kept);
     if (!label.wordWrap()) {
         label.setText(text);
         return;
@@ -138,22 +159,24 @@ void setText(QLabel &label, const QString &input)
     label.setText(breakable(text, label.fontMetrics(), wrapWidth(label)));
 }
 
-void setTextShortening(QLabel &label, const QString &input, const QString &inputName)
+void setTextShortening(QLabel &label, const QString &text, const QString &name)
 {
-    const QString text = withVisibleSteering(input);
-    const QString name = withVisibleSteering(inputName);
     const qsizetype at = name.isEmpty() ? -1 : text.indexOf(name);
-    if (!label.wordWrap() || at < 0) {
+    if (at < 0) {
         setText(label, text);
         return;
     }
-    label.ensurePolished();
+    // The name is shortened by its own characters, then shown: a character
+    // written as an escape is kept or left out whole.
     const auto withName = [&](int keep) {
-        return text.left(at) + shortenedInTheMiddle(name, keep) + text.mid(at + name.size());
+        return visible(text.left(at) + visible(shortenedInTheMiddle(name, keep), Unseen::Escaped) +
+                           text.mid(at + name.size()),
+                       Unseen::Kept);
     };
     const int characters = int(characterBounds(name).size()) - 1;
-    if (fitsTheLabel(label, text)) {
-        setText(label, text);
+    label.ensurePolished();
+    if (!label.wordWrap() || fitsTheLabel(label, withName(characters))) {
+        setText(label, withName(characters));
         return;
     }
     // The most characters of the name that leave the text fitting, found in

@@ -28,12 +28,16 @@ QString breakable(const QString &text, const QFontMetrics &metrics, int room);
 // at when it wraps, as it stands otherwise.
 void setText(QLabel &label, const QString &text);
 
-// Sets `text` as setText() does; where the wrapped text would need more
-// lines than the label has room for, `name` (the part of `text` that names
-// a file: a failed import's) is shortened in its middle, kEllipsis standing
-// for the characters left out, as few as make the text fit. The rest of the
-// text (what failed, and why) always stands whole. A name not in the text,
-// or a label that does not wrap, is set as setText() sets it.
+// Sets `text` as setText() does, `name` (the part of `text` that names a
+// file: a failed import's) standing on one line as it is: each character
+// in it that acts unseen (a line break, a tab, a direction or width mark:
+// platform/steering_characters.h) shown as its escape ("\n", "\u200e");
+// the text's own line breaks stand. Where the wrapped text would need more
+// lines than the label has room for, `name` is shortened in its middle,
+// kEllipsis standing for the characters left out, as few as make the text
+// fit; an escape is kept or left out whole. The rest of the text (what
+// failed, and why) always stands whole. A text without `name` in it is set
+// as setText() sets it.
 void setTextShortening(QLabel &label, const QString &text, const QString &name);
 
 // What stands for the characters a shortened name leaves out.
@@ -44,7 +48,8 @@ inline constexpr QChar kEllipsis{0x2026};
 // kEllipsis between them; unchanged when it has no more than `keep`.
 QString shortenedInTheMiddle(const QString &name, int keep);
 
-// The text as it was given, without the break opportunities.
+// The text as shown (its escapes and replacement characters in it),
+// without the break opportunities.
 QString plain(const QString &shown);
 
 } // namespace wrappedtext

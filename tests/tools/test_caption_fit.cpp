@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/png_check.h"
 #include "platform/picture_file.h"
+#include "platform/steering_characters.h"
 #include "shell/maintenance_commands.h"
 #include "shell/screen_ids.h"
 #include "recorder/recorder_state.h"
@@ -40,6 +41,7 @@
 #include <QTableWidget>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <functional>
 
 class TestCaptionFit : public QObject {
@@ -572,6 +574,7 @@ void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName_data()
         QString name;
     } names[] = {
         {"a short name", QStringLiteral("err.png")},
+        {"line breaks, a tab and marks", QStringLiteral("pan\ntograph\t\u200Eup\u202E\u200Bgnp.png")},
         {"74 characters", pictureName(sentence, 74)},
         {"185 characters", pictureName(sentence, 185)},
         {"255 bytes", pictureName(sentence, 255)},
@@ -623,7 +626,8 @@ void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName()
     QVERIFY(testsupport::RelocatedTree::write(platform::pendriveDir() + folder + "img/" + name, picture));
     DduServicePages &pages = w.screens().maintenance().dduServices();
     QVERIFY(openWhereTheResultShows(w, f, pages, label));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape(reason) + "$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Import: .*" + QRegularExpression::escape(reason) + "$",
+                                                          QRegularExpression::DotMatchesEverythingOption));
     clickNamed(w, button.toLatin1().constData());
     QTRY_VERIFY_WITH_TIMEOUT(!w.screens().maintenance().transfers().running(), 20000);
     QLabel *shown = label.isEmpty() ? f.ui().err_txt : w.findChild<QLabel *>(label);
@@ -639,7 +643,13 @@ void TestCaptionFit::pictureRefusalShowsItsReasonWholeForAnyName()
     qInfo().noquote() << "shown:" << text;
     QVERIFY2(text.startsWith(head) && text.endsWith(tail), qPrintable(text));
     const QString shownName = text.mid(head.size(), text.size() - head.size() - tail.size());
-    if (shownName != composedName) {
+    // One line: a line break or a mark in the name shown as its escape, not
+    // as it acts (the escapes themselves: test_wrapped_text).
+    const auto unseen = [](QChar c) { return platform::actsUnseen(c.unicode()) && c != wrappedtext::kBreak; };
+    const QString laidOut = shown->text();
+    QVERIFY2(std::none_of(laidOut.cbegin(), laidOut.cend(), unseen), qPrintable(text));
+    const bool nameAsComposed = std::none_of(name.cbegin(), name.cend(), unseen);
+    if (nameAsComposed && shownName != composedName) {
         const QString ellipsis(QChar(0x2026));
         QCOMPARE(shownName.count(ellipsis), 1);
         // Whole characters only: no half of a character of two UTF-16 units.

@@ -8,6 +8,7 @@
 #include "ui/wrapped_text.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -25,6 +26,10 @@ private slots:
     void aNameIsShownAsWrittenNeverAsMarkup();
     void theReasonReadsAsWrittenWhateverTheNameHolds_data();
     void theReasonReadsAsWrittenWhateverTheNameHolds();
+    void aNameStandsOnOneLineWithWhatItHoldsShown_data();
+    void aNameStandsOnOneLineWithWhatItHoldsShown();
+    void theTextsOwnLineBreaksStand_data();
+    void theTextsOwnLineBreaksStand();
 };
 
 void TestWrappedText::longWordsBreakShortTextsStand_data()
@@ -233,6 +238,107 @@ void TestWrappedText::theReasonReadsAsWrittenWhateverTheNameHolds()
     const qreal first = line.cursorToX(int(reasonAt));
     const qreal last = line.cursorToX(int(reasonAt + 8));
     QVERIFY2(first < last, qPrintable(QStringLiteral("\"not a PNG\" runs from x %1 to x %2").arg(first).arg(last)));
+}
+
+// A stick's name may hold line breaks, tabs and characters drawn as nothing
+// (direction and width marks, tag characters). Shown as they act, a line
+// break adds lines to the box and pushes the reason out of it, and a mark
+// makes the name read as another. Each is shown as the log escapes it, so
+// the name stands on one line and reads as it is; the reason stands whole
+// in the box. A name too long for the box keeps each escape whole where it
+// is shortened. `shownName` is what the box shows for the name; empty: the
+// name is too long, shortened in its middle.
+void TestWrappedText::aNameStandsOnOneLineWithWhatItHoldsShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("a line feed") << QStringLiteral("img/a\nb.png") << QStringLiteral("img/a\\nb.png");
+    QTest::newRow("a carriage return and a line feed")
+        << QStringLiteral("img/a\r\nb.png") << QStringLiteral("img/a\\r\\nb.png");
+    QTest::newRow("a tab and an escape")
+        << QStringLiteral("img/a\tb\x1b.png") << QStringLiteral("img/a\\u0009b\\u001b.png");
+    QTest::newRow("line, paragraph and next-line separators")
+        << QStringLiteral("img/a\u2028b\u2029c\u0085.png") << QStringLiteral("img/a\\u2028b\\u2029c\\u0085.png");
+    QTest::newRow("left-to-right and right-to-left marks")
+        << QStringLiteral("img/\u200Ea\u200Fb.png") << QStringLiteral("img/\\u200ea\\u200fb.png");
+    QTest::newRow("the Arabic letter mark") << QStringLiteral("img/a\u061C.png") << QStringLiteral("img/a\\u061c.png");
+    // The name's own, not a break opportunity the label put in.
+    QTest::newRow("zero-width space and joiner")
+        << QStringLiteral("img/a\u200Bb\u200Dc.png") << QStringLiteral("img/a\\u200bb\\u200dc.png");
+    QTest::newRow("a byte order mark and a soft hyphen")
+        << QStringLiteral("img/\uFEFFa\u00ADb.png") << QStringLiteral("img/\\ufeffa\\u00adb.png");
+    QTest::newRow("a tag character (two UTF-16 units)")
+        << QStringLiteral("img/a\U000E0041.png") << QStringLiteral("img/a\\U000e0041.png");
+    QTest::newRow("an override beside a mark")
+        << QStringLiteral("img/\u202E\u200Egnp.exe") << QStringLiteral("img/\uFFFD\\u200egnp.exe");
+    QTest::newRow("too long, with line breaks and marks")
+        << "img/" + QStringLiteral("converter\u200E overview\n").repeated(12) + ".png" << QString();
+    QTest::newRow("too long, a line break in every character")
+        << "img/" + QStringLiteral("\n").repeated(200) + ".png" << QString();
+}
+
+void TestWrappedText::aNameStandsOnOneLineWithWhatItHoldsShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shownName);
+    const QString before = QStringLiteral("Transfer Failed: ");
+    const QString reason = QString::fromLatin1(kRefusal);
+    QLabel label;
+    showFailedImport(label, name);
+
+    const QString shown = wrappedtext::plain(label.text());
+    if (!shownName.isEmpty())
+        QCOMPARE(shown, before + shownName + reason);
+    QVERIFY2(shown.startsWith(before) && shown.endsWith(reason), qPrintable(shown));
+    for (const QChar c : label.text()) {
+        const QChar::Category category = c.category();
+        const bool unseen = category == QChar::Other_Control || category == QChar::Other_Format ||
+                            category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        QVERIFY2(!unseen || c == wrappedtext::kBreak,
+                 qPrintable(QStringLiteral("U+%1 shown as it acts").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    }
+    // Every escape whole, a shortened name's too, and on one line.
+    const QString shownOfName = shown.mid(before.size(), shown.size() - before.size() - reason.size());
+    static const QRegularExpression escape(QStringLiteral("\\\\(n|r|u[0-9a-f]{4}|U[0-9a-f]{8})"));
+    QVERIFY2(QString(shownOfName).remove(escape).count(QLatin1Char('\\')) == 0, qPrintable(shownOfName));
+    QCOMPARE(label.text().count(escape), shown.count(escape));
+    QCOMPARE(shownOfName.count(wrappedtext::kEllipsis), shownName.isEmpty() ? 1 : 0);
+    // As the label lays it out: within its lines.
+    QTextDocument laidOut;
+    laidOut.setDefaultFont(label.font());
+    laidOut.setDocumentMargin(0);
+    laidOut.setPlainText(label.text());
+    laidOut.setTextWidth(label.contentsRect().width());
+    QVERIFY2(laidOut.size().height() <= label.contentsRect().height(),
+             qPrintable(QStringLiteral("%1 px in the label's %2").arg(laidOut.size().height()).arg(label.contentsRect().height())));
+}
+
+// The unit's own texts break their lines where they are composed to (a
+// question on two lines, a wheel refusal a line a bogie); only the name a
+// text carries is shown with its line breaks escaped.
+void TestWrappedText::theTextsOwnLineBreaksStand_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a question on two lines") << QStringLiteral("Do you really want to delete the \n file?") << QString()
+                                             << QStringLiteral("Do you really want to delete the \n file?");
+    QTest::newRow("a line of the unit's before a name with a line break")
+        << QStringLiteral("Transfer Failed:\nimg/a\nb.png not a file") << QStringLiteral("img/a\nb.png")
+        << QStringLiteral("Transfer Failed:\nimg/a\\nb.png not a file");
+}
+
+void TestWrappedText::theTextsOwnLineBreaksStand()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font: 22pt \"Ubuntu\";"));
+    label.setWordWrap(true);
+    label.setGeometry(0, 0, 385, 124);
+    wrappedtext::setTextShortening(label, text, name);
+    QCOMPARE(wrappedtext::plain(label.text()), shown);
 }
 
 int main(int argc, char **argv)
