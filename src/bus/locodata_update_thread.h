@@ -25,8 +25,9 @@
 // - When the date changes during a run (a line on another date than the
 //   run's line before it), the files of the fourth to the tenth day before
 //   the new date go, but those the unit wrote to in the last
-//   kRecentRunningHours hours of its running. Of a file the record does
-//   not know, those of the newest kKeptDays dates named stay, and those
+//   kRecentRunningHours hours of its running. A file the record does not
+//   know counts for this as written when a start first listed it; past
+//   those hours, those of the newest kKeptDays dates named stay, and those
 //   outside the same window before the date the steady clock gives (the
 //   clock's date at the run's first line, the running time since added),
 //   so a clock set ahead takes none of them; of a file it does not list,
