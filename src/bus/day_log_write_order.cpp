@@ -15,9 +15,6 @@ constexpr char kRunningTag[] = "running ";
 constexpr char kCompleteTag[] = "complete ";
 constexpr char kUnknown[] = "-";
 constexpr char kDateFormat[] = "yyyy-MM-dd";
-// Enough for any running time or size the unit meets (over 30,000 years of
-// milliseconds), and no overflow of a 64-bit count.
-constexpr int kMaxDigits = DayLogWriteOrder::kMaxDigits;
 
 QDate dateOf(const QByteArray &text)
 {
@@ -30,7 +27,7 @@ QDate dateOf(const QByteArray &text)
 // A count as the record writes it: decimal digits, no sign, no leading zero.
 std::optional<qint64> countOf(const QByteArray &text)
 {
-    if (text.isEmpty() || text.size() > kMaxDigits || (text.size() > 1 && text[0] == '0'))
+    if (text.isEmpty() || text.size() > DayLogWriteOrder::kMaxDigits || (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     qint64 value = 0;
     for (const char c : text) {
@@ -43,7 +40,10 @@ std::optional<qint64> countOf(const QByteArray &text)
 
 // A count as the reader takes it: one past its digits is written as the
 // largest, never as a record the next run refuses.
-QByteArray countText(qint64 value) { return QByteArray::number(std::clamp<qint64>(value, 0, DayLogWriteOrder::kMaxCount)); }
+QByteArray countText(qint64 value)
+{
+    return QByteArray::number(std::clamp<qint64>(value, 0, DayLogWriteOrder::kMaxCount));
+}
 
 } // namespace
 
@@ -93,7 +93,9 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
     // found by one partial sort however many files are held: a clock that
     // names a new date every second makes a file a second.
     if (kept.size() > size_t(kMaxFiles)) {
-        const auto mostRecentFirst = [](const auto &a, const auto &b) { return entryBefore(b, a); };
+        const auto mostRecentFirst = [](const auto &a, const auto &b) {
+            return entryBefore(b.first, b.second, a.first, a.second);
+        };
         std::nth_element(kept.begin(), kept.begin() + kMaxFiles, kept.end(), mostRecentFirst);
         for (auto left = kept.begin() + kMaxFiles; left != kept.end(); ++left)
             notePushedOut(left->second);
@@ -137,7 +139,9 @@ std::vector<QDate> DayLogWriteOrder::days() const
 
 void DayLogWriteOrder::pushOutLeastRecent()
 {
-    const auto least = std::min_element(files_.begin(), files_.end(), entryBefore);
+    const auto least = std::min_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
+        return entryBefore(a.first, a.second, b.first, b.second);
+    });
     if (least != files_.end()) {
         notePushedOut(least->second);
         files_.erase(least);
@@ -169,25 +173,23 @@ std::optional<qint64> DayLogWriteOrder::firstListedMs(const QDate &day) const
     return entry->second.firstListedMs;
 }
 
-bool DayLogWriteOrder::entryBefore(const std::pair<const QDate, Entry> &a, const std::pair<const QDate, Entry> &b)
+bool DayLogWriteOrder::entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b)
 {
-    const Entry &atA = a.second;
-    const Entry &atB = b.second;
-    if (atA.writtenMs != atB.writtenMs)
-        return !atA.writtenMs || (atB.writtenMs && *atA.writtenMs < *atB.writtenMs);
-    if (!atA.writtenMs && atA.firstListedMs != atB.firstListedMs)
-        return atA.firstListedMs < atB.firstListedMs;
-    return a.first < b.first;
+    if (a.writtenMs != b.writtenMs)
+        return !a.writtenMs || (b.writtenMs && *a.writtenMs < *b.writtenMs);
+    if (!a.writtenMs && a.firstListedMs != b.firstListedMs)
+        return a.firstListedMs < b.firstListedMs;
+    return dayA < dayB;
 }
 
 bool DayLogWriteOrder::writtenBefore(const QDate &a, const QDate &b) const
 {
     // A date not listed counts as of unknown time, listed before any other.
-    const auto entryOf = [this](const QDate &day) {
-        const auto entry = files_.find(day);
-        return std::pair<const QDate, Entry>(day, entry == files_.end() ? Entry{} : entry->second);
-    };
-    return entryBefore(entryOf(a), entryOf(b));
+    static const Entry notListed;
+    const auto entryA = files_.find(a);
+    const auto entryB = files_.find(b);
+    return entryBefore(a, entryA == files_.end() ? notListed : entryA->second, b,
+                       entryB == files_.end() ? notListed : entryB->second);
 }
 
 QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const

@@ -85,7 +85,9 @@ public:
     // entry at most 44 bytes.
     static constexpr int kMaxFiles = 1000;
     static constexpr int kMaxBytes = 48 * 1024;
-    // The largest count a record carries, running time or size: 15 digits.
+    // The largest count a record carries, running time or size: 15 digits,
+    // enough for any the unit meets (over 30,000 years of milliseconds) and
+    // no overflow of a 64-bit count.
     static constexpr int kMaxDigits = 15;
     static constexpr qint64 kMaxCount = 999'999'999'999'999;
 
@@ -154,7 +156,8 @@ private:
         // Of an entry of unknown time: when a start first listed it.
         qint64 firstListedMs = 0;
     };
-    static bool entryBefore(const std::pair<const QDate, Entry> &a, const std::pair<const QDate, Entry> &b);
+    // The order of writtenBefore, of entries.
+    static bool entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b);
     void pushOutLeastRecent();
     void notePushedOut(const Entry &entry);
 

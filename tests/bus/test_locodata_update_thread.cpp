@@ -472,7 +472,7 @@ private slots:
     // the day files' dates, so that a maintainer can still export them after
     // a power-up; when the date changes during the run, those of the fourth
     // to the tenth day before the new date go, and older ones stay (they go
-    // only when the day files need room).
+    // only when the day files need room). The files were listed long ago.
     void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges_data()
     {
         QTest::addColumn<QDate>("startDay");
@@ -612,7 +612,8 @@ private slots:
     // today's and the three days' before it stay whatever else stands beside
     // them; the files the run wrote to stay (a second of running a step:
     // all within its last 72 hours); of the files from before the run, which
-    // the record does not know, those of the newest four dates named stay
+    // the record does not know (listed long ago, so no longer spared by
+    // their first listing), those of the newest four dates named stay
     // (the unit's newest logs after its clock was set back, or the files of
     // a clock once ahead), and so do those outside the window by the date
     // the steady clock gives. Here that clock moves a second a step, so it
@@ -841,8 +842,9 @@ private slots:
             << Schedule().days({2026, 12, 10}, {2026, 12, 16}, QTime(8, 0), 20, PowerUp::Stopped).wakes << "2026-12-01..2026-12-16";
 
         // Days the record does not know (a first start, or the record lost
-        // over a power cycle) are the unit's last days all the same: a
-        // clock then set a day ahead to an hour earlier takes none of them.
+        // over a power cycle) are the unit's last days all the same, spared
+        // for 72 hours of running from the start that lists them: a clock
+        // then set a day ahead to an hour earlier takes none of them.
         Schedule firstStartDayAhead;
         firstStartDayAhead.run(moment("2026-12-14 08:00:00"), 10)
             .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
@@ -1169,8 +1171,8 @@ private slots:
     // window names: at the first line of 11 March the file last written on
     // 7 March goes (72 hours of running and more ago), that of 8 March
     // stays. A unit switched off every night but the last has run less
-    // since 7 March: that file stays too. Files the record does not know go
-    // by their names.
+    // since 7 March: that file stays too. Files the record listed long ago
+    // without knowing their time go by their names.
     void theDateChangeSparesWhatTheUnitWroteInItsLast72Hours_data()
     {
         QTest::addColumn<QList<ClockedWake>>("wakes");
