@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,9 +15,6 @@ constexpr char kRunningTag[] = "running ";
 constexpr char kCompleteTag[] = "complete ";
 constexpr char kUnknown[] = "-";
 constexpr char kDateFormat[] = "yyyy-MM-dd";
-// Enough for any running time or size the unit meets (over 30,000 years of
-// milliseconds), and no overflow of a 64-bit count.
-constexpr int kMaxDigits = 15;
 
 QDate dateOf(const QByteArray &text)
 {
@@ -31,7 +27,7 @@ QDate dateOf(const QByteArray &text)
 // A count as the record writes it: decimal digits, no sign, no leading zero.
 std::optional<qint64> countOf(const QByteArray &text)
 {
-    if (text.isEmpty() || text.size() > kMaxDigits || (text.size() > 1 && text[0] == '0'))
+    if (text.isEmpty() || text.size() > DayLogWriteOrder::kMaxDigits || (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     qint64 value = 0;
     for (const char c : text) {
@@ -42,11 +38,18 @@ std::optional<qint64> countOf(const QByteArray &text)
     return value;
 }
 
+// A count as the reader takes it: one past its digits is written as the
+// largest, never as a record the next run refuses.
+QByteArray countText(qint64 value)
+{
+    return QByteArray::number(std::clamp<qint64>(value, 0, DayLogWriteOrder::kMaxCount));
+}
+
 } // namespace
 
 void RunningClock::resumeFrom(qint64 savedMs)
 {
-    runningMs_ = savedMs;
+    runningMs_ = std::clamp<qint64>(savedMs, 0, DayLogWriteOrder::kMaxCount);
     lastSteadyMs_ = platform::steadyMs();
 }
 
@@ -54,7 +57,7 @@ qint64 RunningClock::nowMs()
 {
     const qint64 steady = platform::steadyMs();
     if (steady > lastSteadyMs_)
-        runningMs_ += steady - lastSteadyMs_;
+        runningMs_ += std::min(steady - lastSteadyMs_, DayLogWriteOrder::kMaxCount - runningMs_);
     lastSteadyMs_ = steady;
     return runningMs_;
 }
@@ -77,20 +80,21 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
     kept.reserve(held.size());
     for (const HeldFile &file : held) {
         const auto listed = files_.find(file.day);
-        Entry entry{std::nullopt, file.bytes};
+        // Not known: first listed now (the running clock resumes from the
+        // record's running time), unless listed so before.
+        Entry entry{std::nullopt, file.bytes, savedRunningMs_};
         if (listed != files_.end() && listed->second.bytes == file.bytes)
-            entry.writtenMs = listed->second.writtenMs;
+            entry = listed->second;
         else if (listed != files_.end() || listsEveryHeldFile_)
             entry.writtenMs = savedRunningMs_; // written after the save
         kept.emplace_back(file.day, entry);
     }
-    // Past kMaxFiles the least recently written go (see writtenBefore:
-    // unknown time first, then by time, then by name), found by one partial
-    // sort however many files are held: a clock that names a new date every
-    // second makes a file a second.
+    // Past kMaxFiles the least recently written go (see writtenBefore),
+    // found by one partial sort however many files are held: a clock that
+    // names a new date every second makes a file a second.
     if (kept.size() > size_t(kMaxFiles)) {
         const auto mostRecentFirst = [](const auto &a, const auto &b) {
-            return std::tie(b.second.writtenMs, b.first) < std::tie(a.second.writtenMs, a.first);
+            return entryBefore(b.first, b.second, a.first, a.second);
         };
         std::nth_element(kept.begin(), kept.begin() + kMaxFiles, kept.end(), mostRecentFirst);
         for (auto left = kept.begin() + kMaxFiles; left != kept.end(); ++left)
@@ -105,7 +109,7 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
 void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs)
 {
     const bool added = files_.find(day) == files_.end();
-    files_[day] = Entry{runningMs, bytes};
+    files_[day] = Entry{runningMs, bytes, 0};
     if (added && files_.size() > size_t(kMaxFiles)) {
         pushOutLeastRecent();
         listsEveryHeldFile_ = false; // the file pushed out is still held
@@ -135,8 +139,8 @@ std::vector<QDate> DayLogWriteOrder::days() const
 
 void DayLogWriteOrder::pushOutLeastRecent()
 {
-    const auto least = std::min_element(files_.begin(), files_.end(), [this](const auto &a, const auto &b) {
-        return writtenBefore(a.first, b.first);
+    const auto least = std::min_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
+        return entryBefore(a.first, a.second, b.first, b.second);
     });
     if (least != files_.end()) {
         notePushedOut(least->second);
@@ -146,8 +150,11 @@ void DayLogWriteOrder::pushOutLeastRecent()
 
 void DayLogWriteOrder::notePushedOut(const Entry &entry)
 {
-    if (entry.writtenMs && (!pushedOutMs_ || *entry.writtenMs > *pushedOutMs_))
-        pushedOutMs_ = entry.writtenMs;
+    // A file of unknown time keeps, once pushed out, the protection of its
+    // first listing.
+    const qint64 at = entry.writtenMs ? *entry.writtenMs : entry.firstListedMs;
+    if (!pushedOutMs_ || at > *pushedOutMs_)
+        pushedOutMs_ = at;
 }
 
 bool DayLogWriteOrder::knows(const QDate &day) const { return lastWrittenMs(day).has_value(); }
@@ -158,13 +165,31 @@ std::optional<qint64> DayLogWriteOrder::lastWrittenMs(const QDate &day) const
     return entry == files_.end() ? std::nullopt : entry->second.writtenMs;
 }
 
+std::optional<qint64> DayLogWriteOrder::firstListedMs(const QDate &day) const
+{
+    const auto entry = files_.find(day);
+    if (entry == files_.end() || entry->second.writtenMs)
+        return std::nullopt;
+    return entry->second.firstListedMs;
+}
+
+bool DayLogWriteOrder::entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b)
+{
+    if (a.writtenMs != b.writtenMs)
+        return !a.writtenMs || (b.writtenMs && *a.writtenMs < *b.writtenMs);
+    if (!a.writtenMs && a.firstListedMs != b.firstListedMs)
+        return a.firstListedMs < b.firstListedMs;
+    return dayA < dayB;
+}
+
 bool DayLogWriteOrder::writtenBefore(const QDate &a, const QDate &b) const
 {
-    const std::optional<qint64> atA = lastWrittenMs(a);
-    const std::optional<qint64> atB = lastWrittenMs(b);
-    if (atA != atB)
-        return !atA || (atB && *atA < *atB);
-    return a < b;
+    // A date not listed counts as of unknown time, listed before any other.
+    static const Entry notListed;
+    const auto entryA = files_.find(a);
+    const auto entryB = files_.find(b);
+    return entryBefore(a, entryA == files_.end() ? notListed : entryA->second, b,
+                       entryB == files_.end() ? notListed : entryB->second);
 }
 
 QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
@@ -174,7 +199,7 @@ QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
     for (const auto &file : files_)
         days.push_back(file.first);
     std::sort(days.begin(), days.end(), [this](const QDate &a, const QDate &b) { return writtenBefore(b, a); });
-    QByteArray bytes = QByteArray(kHeader) + '\n' + kRunningTag + QByteArray::number(runningMs) + '\n';
+    QByteArray bytes = QByteArray(kHeader) + '\n' + kRunningTag + countText(runningMs) + '\n';
     // Only where the count does not tell it, so a record of the form before
     // the line is written back as it was read.
     if (listsEveryHeldFile_ != (files_.size() < size_t(kMaxFiles)))
@@ -182,8 +207,8 @@ QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
     for (const QDate &day : days) {
         const Entry &entry = files_.at(day);
         bytes += day.toString(QLatin1String(kDateFormat)).toLatin1() + ' '
-            + (entry.writtenMs ? QByteArray::number(*entry.writtenMs) : QByteArray(kUnknown)) + ' '
-            + QByteArray::number(entry.bytes) + '\n';
+            + (entry.writtenMs ? countText(*entry.writtenMs) : kUnknown + countText(entry.firstListedMs)) + ' '
+            + countText(entry.bytes) + '\n';
     }
     return bytes;
 }
@@ -221,15 +246,18 @@ std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &by
         if (fields.size() != 3)
             return std::nullopt;
         const QDate day = dateOf(fields[0]);
-        const std::optional<qint64> writtenMs =
-            fields[1] == kUnknown ? std::optional<qint64>() : countOf(fields[1]);
+        const bool known = !fields[1].startsWith(kUnknown);
+        // Of unknown time: the first listing after the mark, or, saved
+        // before first listings were kept, none: listed by the save at the
+        // latest.
+        const QByteArray time = known ? fields[1] : fields[1].mid(int(sizeof kUnknown) - 1);
+        const std::optional<qint64> at = !known && time.isEmpty() ? runningMs : countOf(time);
         const std::optional<qint64> size = countOf(fields[2]);
-        const bool known = fields[1] != kUnknown;
-        // A line written after the save the record names is damage.
-        if (!day.isValid() || (known && (!writtenMs || *writtenMs > *runningMs)) || !size
-            || record.files_.count(day) != 0)
+        // A line written, or a file listed, after the save the record names
+        // is damage.
+        if (!day.isValid() || !at || *at > *runningMs || !size || record.files_.count(day) != 0)
             return std::nullopt;
-        record.files_[day] = Entry{writtenMs, *size};
+        record.files_[day] = known ? Entry{at, *size, 0} : Entry{std::nullopt, *size, *at};
     }
     return record;
 }

@@ -24,7 +24,10 @@
 //
 // A file the record does not know otherwise (a first start, a lost or
 // damaged record, a record at its cap) counts as written before every file
-// it knows.
+// it knows. Its entry keeps the running time of the start that first listed
+// it: the date change spares it for as long as a file written then, so the
+// days before a record (an update, a record lost) keep their protection
+// whatever the clock names after.
 //
 // Whether the record lists every held file is a line of its own, not
 // inferred from the count of entries: a record that pushed entries out at
@@ -41,15 +44,18 @@
 //   running 5400000
 //   complete 1
 //   2026-12-14 5399100 284400
-//   2026-12-01 - 4000
+//   2026-12-01 -5000 4000
 // "running" is the running time in milliseconds at the save; "complete" is
 // 1 when the record lists every day file held at the save, else 0, written
 // only where the count does not tell it (without the line a record is
 // complete when under its cap, as records were before the line);
-// each entry is a day file's date, the running time of its last line ("-":
-// not known) and its size in bytes then. A file that is missing, larger
-// than kMaxBytes or not exactly of this form is no record: the run starts
-// without one.
+// each entry is a day file's date, the running time of its last line (or,
+// after "-", not known: the running time of the start that first listed
+// it; a lone "-", as saved before first listings were kept, reads as
+// listed at the record's running time) and its size in bytes then. Every
+// count has at most kMaxDigits digits: the running clock stops at the
+// largest. A file that is missing, larger than kMaxBytes or not exactly of
+// this form is no record: the run starts without one.
 
 #include <QByteArray>
 #include <QDate>
@@ -59,7 +65,8 @@
 #include <vector>
 
 // The unit's running time: steady milliseconds counted from where the last
-// run's record left off. It never moves back.
+// run's record left off. It never moves back, and stops at the largest a
+// record carries (over 30,000 years).
 class RunningClock {
 public:
     // Counts on from `savedMs`, the running time of the record read (0 at a
@@ -75,9 +82,14 @@ private:
 class DayLogWriteOrder {
 public:
     // Day files a record lists at most: more than a year of days, each
-    // entry under 44 bytes.
+    // entry at most 44 bytes.
     static constexpr int kMaxFiles = 1000;
     static constexpr int kMaxBytes = 48 * 1024;
+    // The largest count a record carries, running time or size: 15 digits,
+    // enough for any the unit meets (over 30,000 years of milliseconds) and
+    // no overflow of a 64-bit count.
+    static constexpr int kMaxDigits = 15;
+    static constexpr qint64 kMaxCount = 999'999'999'999'999;
 
     // A day file as the folder holds it.
     struct HeldFile {
@@ -91,7 +103,7 @@ public:
     // Takes the day files held at a run's start (see above): entries of
     // files no longer held go; a file written after the record's save
     // counts as written at its running time; any other file not listed is
-    // of unknown time.
+    // of unknown time, first listed at that running time (this start's).
     void takeHeldFiles(const std::vector<HeldFile> &held);
     // The unit has written to the day file of `day`, now `bytes` long, at
     // running time `runningMs`. A new entry past kMaxFiles pushes out the
@@ -112,19 +124,23 @@ public:
     // Whether the record has an entry for the day file of `day`, of known
     // time or not.
     bool lists(const QDate &day) const { return files_.count(day) != 0; }
-    // The running time of the newest entry of known time pushed out (or
-    // left out at the cap) since this record was read, or, for a record
-    // read that did not list every held file, of its least recent entry of
-    // known time (what it pushed out before was written no later): a held
-    // file of unknown time was written then at the latest. None when no
-    // such entry went.
+    // The running time of the newest entry pushed out (or left out at the
+    // cap) since this record was read, an entry of unknown time by its
+    // first listing, or, for a record read that did not list every held
+    // file, of its least recent entry of known time (what it pushed out
+    // before was written no later): a held file the record does not list
+    // was written, or first listed, then at the latest. None when no such
+    // entry went.
     std::optional<qint64> pushedOutMs() const { return pushedOutMs_; }
     // The running time of the last line in the day file of `day`; none when
     // not known.
     std::optional<qint64> lastWrittenMs(const QDate &day) const;
+    // For a day file listed of unknown time, the running time of the start
+    // that first listed it; none for any other.
+    std::optional<qint64> firstListedMs(const QDate &day) const;
     // Whether the day file of `a` was last written before that of `b`: one
-    // of unknown time before every known one, the older name first among
-    // those and on a tie.
+    // of unknown time before every known one, and among those the one first
+    // listed earlier; the older name first on a tie.
     bool writtenBefore(const QDate &a, const QDate &b) const;
     int size() const { return int(files_.size()); }
 
@@ -137,7 +153,11 @@ private:
     struct Entry {
         std::optional<qint64> writtenMs;
         qint64 bytes = 0;
+        // Of an entry of unknown time: when a start first listed it.
+        qint64 firstListedMs = 0;
     };
+    // The order of writtenBefore, of entries.
+    static bool entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b);
     void pushOutLeastRecent();
     void notePushedOut(const Entry &entry);
 

@@ -258,6 +258,10 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrd
     const auto stays = [&](const QDate &day) {
         if (const std::optional<qint64> written = order.lastWrittenMs(day))
             return recent(*written);
+        // Of unknown time: spared as if written when a start first listed
+        // it, then as without a record.
+        if (const std::optional<qint64> listed = order.firstListedMs(day); listed && recent(*listed))
+            return true;
         // A file pushed out of the record at its cap was written no later
         // than the newest entry pushed out.
         const std::optional<qint64> pushedOut = order.pushedOutMs();
@@ -408,22 +412,39 @@ void locodata_update_thread::loadWriteOrder()
                                << "is damaged; starting without it";
     }
     running_.resumeFrom(order_.savedRunningMs());
+    runStartRunningMs_ = running_.nowMs();
+    orderSavedRunningMs_ = runStartRunningMs_;
     std::vector<DayLogWriteOrder::HeldFile> held;
     for (const DayFile &file : dayFilesIn(Loco_Details_Dir()))
         held.push_back({file.date, file.bytes});
     order_.takeHeldFiles(held);
 }
 
+qint64 locodata_update_thread::nextSaveRunningMs() const
+{
+    // In the run's first minute at each quarter of it, so that a run cut
+    // short there still counts but the last quarter; then once a minute.
+    const qint64 savedIntoRun = orderSavedRunningMs_ - runStartRunningMs_;
+    if (savedIntoRun < kSaveIntervalMs)
+        return runStartRunningMs_ + (savedIntoRun / kFirstMinuteSaveMs + 1) * kFirstMinuteSaveMs;
+    return orderSavedRunningMs_ + kSaveIntervalMs;
+}
+
 void locodata_update_thread::saveWriteOrder(bool now)
 {
-    if (!orderLoaded_ || !orderChanged_)
+    if (!orderLoaded_)
+        return;
+    // The running time is what the record learns even where nothing else
+    // changes (no line: no cab chosen, no clock set): a power cut loses
+    // only what the record learnt since its last save.
+    const qint64 running = running_.nowMs();
+    if (!orderChanged_ && running == orderSavedRunningMs_)
         return;
     // Paced by running time, which only moves forward. The first save of a
     // run comes at once: from then on the record lists every day file
     // held, so the next run finds the writes since by their sizes however
     // short this run.
-    const qint64 running = running_.nowMs();
-    if (!now && orderSavedThisRun_ && running - orderSavedRunningMs_ < kSaveIntervalMs)
+    if (!now && orderSavedThisRun_ && running < nextSaveRunningMs())
         return;
     orderSavedThisRun_ = true;
     orderSavedRunningMs_ = running;

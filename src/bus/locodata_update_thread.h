@@ -25,8 +25,9 @@
 // - When the date changes during a run (a line on another date than the
 //   run's line before it), the files of the fourth to the tenth day before
 //   the new date go, but those the unit wrote to in the last
-//   kRecentRunningHours hours of its running. Of a file the record does
-//   not know, those of the newest kKeptDays dates named stay, and those
+//   kRecentRunningHours hours of its running. A file the record does not
+//   know counts for this as written when a start first listed it; past
+//   those hours, those of the newest kKeptDays dates named stay, and those
 //   outside the same window before the date the steady clock gives (the
 //   clock's date at the run's first line, the running time since added),
 //   so a clock set ahead takes none of them; of a file it does not list,
@@ -50,9 +51,11 @@
 //   four), then those it knows, by when the unit last wrote to them.
 //   Today's file never goes; without other files the record knows, the
 //   days the names keep stay as without a record and may pass the share.
-// The record is saved when it has changed: at the run's first line, then
-// at most once every kSaveIntervalMs of running time, and at the stop;
-// never at every line.
+// The record is saved when it has changed (its running time moves with the
+// steady clock): at once (the run's first line), at each kFirstMinuteSaveMs
+// of the run's first minute, then at most once every kSaveIntervalMs of
+// running time, and at the stop; never at every line. A power cut so
+// loses at most 15 s of a run in its first minute, and a minute after.
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // A clock past what a line's 32-bit time carries (February 2106) writes no
 // line and cleans nothing, as one not set.
@@ -91,8 +94,10 @@ public:
     // midnights keeps by the window.
     static constexpr int kRecentRunningHours = 72;
     static constexpr qint64 kRecentRunningMs = qint64(kRecentRunningHours) * 3600 * 1000;
-    // The least steady time between two saves of the record.
+    // The least steady time between two saves of the record past a run's
+    // first minute, and between those within it.
     static constexpr qint64 kSaveIntervalMs = 60 * 1000;
+    static constexpr qint64 kFirstMinuteSaveMs = 15 * 1000;
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
     // Lines written between two checks of the day files' share: ten minutes
@@ -144,9 +149,12 @@ private:
     // the record's.
     void loadWriteOrder();
     // Saves the record when it has changed: the first time in a run at
-    // once, then when kSaveIntervalMs of running time have passed since the
-    // last save (`now`: at once).
+    // once, then at nextSaveRunningMs() (`now`: at once).
     void saveWriteOrder(bool now);
+    // The running time of the next save due after the last: at each
+    // kFirstMinuteSaveMs of the run's first minute, then kSaveIntervalMs
+    // after the last save.
+    qint64 nextSaveRunningMs() const;
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
@@ -176,6 +184,8 @@ private:
     bool orderChanged_ = false;
     bool orderSavedThisRun_ = false;
     qint64 orderSavedRunningMs_ = 0;
+    // The running time at which this run resumed the running clock.
+    qint64 runStartRunningMs_ = 0;
     qint64 orderFailures_ = 0;
     platform::RateLimitedCount orderReports_;
     // Field 1 as of the last attempt to write a line: one line per second.

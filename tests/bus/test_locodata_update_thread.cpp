@@ -215,6 +215,21 @@ struct Schedule {
     }
 };
 
+// A record of the write order that lists the day files now held as of
+// unknown time, first listed long ago (100 hours of running before its
+// save): the files of a unit that has held them that long without learning
+// when it wrote them. Only the rules by their names then keep them.
+bool listedLongAgo()
+{
+    QByteArray record = "day-log write order 1\nrunning 360000000\n";
+    for (const QString &name : QDir(platform::faultDir()).entryList({"LOCO_DETAILS_*.txt"}, QDir::Files))
+        if (const QDate day = QDate::fromString(name, "'LOCO_DETAILS_'dd_MM_yyyy'.txt'"); day.isValid())
+            record += day.toString(Qt::ISODate).toLatin1() + " -0 "
+                + QByteArray::number(QFileInfo(dayFile(day)).size()) + "\n";
+    return testsupport::RelocatedTree::write(
+        platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder), record);
+}
+
 // A moment of a table: "yyyy-MM-dd HH:mm:ss" local time.
 QDateTime moment(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd HH:mm:ss"); }
 
@@ -457,7 +472,7 @@ private slots:
     // the day files' dates, so that a maintainer can still export them after
     // a power-up; when the date changes during the run, those of the fourth
     // to the tenth day before the new date go, and older ones stay (they go
-    // only when the day files need room).
+    // only when the day files need room). The files were listed long ago.
     void oldDayFilesSurviveTheStartAndGoWhenTheDateChanges_data()
     {
         QTest::addColumn<QDate>("startDay");
@@ -477,6 +492,7 @@ private slots:
         QVERIFY(touch(lastYear));
         QVERIFY(touch(platform::faultDir() + "LOCO_DETAILS_notes.txt"));
         QVERIFY(touch(platform::faultDir() + "ENG_File"));
+        QVERIFY(listedLongAgo());
         auto remaining = [] {
             QStringList days;
             for (int day = 1; day <= 31; ++day)
@@ -574,6 +590,7 @@ private slots:
             QVERIFY(touch(dayFile(QDate(2024, 3, day))));
         for (const QDate &day : besides)
             QVERIFY(touch(dayFile(day)));
+        QVERIFY(listedLongAgo());
         DDU_Select = 3;
         publishIcpNode(3);
         locodata_update_thread logger;
@@ -595,7 +612,8 @@ private slots:
     // today's and the three days' before it stay whatever else stands beside
     // them; the files the run wrote to stay (a second of running a step:
     // all within its last 72 hours); of the files from before the run, which
-    // the record does not know, those of the newest four dates named stay
+    // the record does not know (listed long ago, so no longer spared by
+    // their first listing), those of the newest four dates named stay
     // (the unit's newest logs after its clock was set back, or the files of
     // a clock once ahead), and so do those outside the window by the date
     // the steady clock gives. Here that clock moves a second a step, so it
@@ -688,6 +706,7 @@ private slots:
         QFETCH(QStringList, steps);
         for (const QDate &day : datesOf(before))
             QVERIFY(touch(dayFile(day)));
+        QVERIFY(listedLongAgo());
         locodata_update_thread logger;
         qint64 steady = 0;
         for (const QString &step : steps) {
@@ -716,7 +735,9 @@ private slots:
     // end, the day files left.
     void daysTheUnitRanStayWhateverTheClock_data()
     {
-        QTest::addColumn<QString>("before");           // day files before the first wake-up, unknown to the record
+        // Day files before the first wake-up, unknown to the record; after
+        // "listed long ago: " listed by a record long ago (listedLongAgo()).
+        QTest::addColumn<QString>("before");
         QTest::addColumn<int>("linesADay");            // lines in each of them
         QTest::addColumn<qint64>("fileSystem");        // bytes; the share is 5 %
         QTest::addColumn<QList<ClockedWake>>("wakes"); // one line each
@@ -738,7 +759,7 @@ private slots:
             .powerCycle()
             .days({2026, 12, 15}, {2026, 12, 16}, QTime(8, 0), 10);
         QTest::newRow("a day ahead to an earlier hour for ten minutes")
-            << "2026-12-01..2026-12-09" << 20 << roomy << dayAhead.wakes << "2026-12-11..2026-12-16";
+            << "2026-12-01..2026-12-09" << 20 << roomy << dayAhead.wakes << "2026-12-01..2026-12-02, 2026-12-11..2026-12-16";
 
         // Five days ahead, then four sets a minute apart, each a day ahead
         // to an hour earlier; put right.
@@ -787,14 +808,18 @@ private slots:
         }
         everyFive.run(moment("2026-12-14 16:00:00"), 10).powerCycle().days({2026, 12, 15}, {2026, 12, 15}, QTime(8, 0), 40);
         // Left: the files of the sets and of the days logged; of the older
-        // files the record does not know, those no set wrote to went first.
+        // files the record does not know (listed long ago: a unit that ran
+        // 40 s a day since its first listing would keep them, then lose
+        // whole the files written longest ago to the share, as the sets
+        // write to the older ones), those no set wrote to went first.
         QList<QDate> everyFiveLeft = datesOf("2026-12-10..2026-12-16");
         for (int set = 0; set < 96; ++set)
             everyFiveLeft << QDate(2026, 12, 14).addDays((set % 2 ? 1 : -1) * (set + 1));
         std::sort(everyFiveLeft.begin(), everyFiveLeft.end());
         everyFiveLeft.erase(std::unique(everyFiveLeft.begin(), everyFiveLeft.end()), everyFiveLeft.end());
         QTest::newRow("a set every five minutes for eight hours")
-            << "2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes << datesText(everyFiveLeft);
+            << "listed long ago: 2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes
+            << datesText(everyFiveLeft);
 
         // Set a week back for twenty seconds, then a power cut: the record
         // as last saved does not hold those lines; the next run finds them
@@ -809,7 +834,7 @@ private slots:
             .run(moment("2026-12-16 00:00:01"), 1);
         QTest::newRow("a week back for twenty seconds before a power cut")
             << "2026-12-01..2026-12-09" << 20 << roomy << cutAfterASet.wakes
-            << "2026-12-01..2026-12-05, 2026-12-07, 2026-12-10..2026-12-16";
+            << "2026-12-01..2026-12-16";
 
         // Ordinary days, the unit stopped every night.
         QTest::newRow("ordinary days, stopped every night")
@@ -817,14 +842,34 @@ private slots:
             << Schedule().days({2026, 12, 10}, {2026, 12, 16}, QTime(8, 0), 20, PowerUp::Stopped).wakes << "2026-12-01..2026-12-16";
 
         // Days the record does not know (a first start, or the record lost
-        // over a power cycle) are the unit's last days all the same: a
-        // clock then set a day ahead to an hour earlier takes none of them.
+        // over a power cycle) are the unit's last days all the same, spared
+        // for 72 hours of running from the start that lists them: a clock
+        // then set a day ahead to an hour earlier takes none of them.
         Schedule firstStartDayAhead;
         firstStartDayAhead.run(moment("2026-12-14 08:00:00"), 10)
             .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
             .run(moment("2026-12-14 10:10:00"), 10);
+        // Day files of the three days before an update that brings the
+        // record: its first run sets the clock six days ahead, and the
+        // clock stays ahead across a power cycle and the two real midnights
+        // after. The days before the update were first listed under 72
+        // hours of running ago: none goes, whatever both dates say.
+        for (const PowerUp cycle : {PowerUp::Cut, PowerUp::Stopped}) {
+            Schedule aheadAfterUpdate;
+            aheadAfterUpdate.run(moment("2026-12-14 08:00:00"), 10)
+                .run(moment("2026-12-14 09:00:00"), 10, 1, 6 * day)
+                .powerCycle(cycle)
+                .run(moment("2026-12-14 20:00:00"), 10, 1, 6 * day)
+                .run(moment("2026-12-14 23:59:55"), 10, 1, 6 * day)
+                .run(moment("2026-12-15 23:59:55"), 10, 1, 6 * day);
+            QTest::newRow(cycle == PowerUp::Cut ? "an update, six days ahead, a power cut, two real midnights"
+                                                : "an update, six days ahead, a stop, two real midnights")
+                << "2026-12-11..2026-12-13" << 20 << roomy << aheadAfterUpdate.wakes
+                << "2026-12-11..2026-12-14, 2026-12-20..2026-12-22";
+        }
+
         QTest::newRow("a first start, then a day ahead to an earlier hour")
-            << "2026-12-05..2026-12-13" << 20 << roomy << firstStartDayAhead.wakes << "2026-12-11..2026-12-15";
+            << "2026-12-05..2026-12-13" << 20 << roomy << firstStartDayAhead.wakes << "2026-12-05..2026-12-15";
         Schedule lostDayAhead;
         lostDayAhead.days({2026, 12, 10}, {2026, 12, 13}, QTime(8, 0), 20)
             .powerCycle(PowerUp::RecordLost)
@@ -832,7 +877,7 @@ private slots:
             .run(moment("2026-12-14 10:00:00"), 10, 30, day - hour)
             .run(moment("2026-12-14 10:10:00"), 10);
         QTest::newRow("the record lost, then a day ahead to an earlier hour")
-            << "" << 0 << roomy << lostDayAhead.wakes << "2026-12-11..2026-12-15";
+            << "" << 0 << roomy << lostDayAhead.wakes << "2026-12-10..2026-12-15";
 
         // Clocks of the rules before the record.
         // Ordinary days from a first start (no record): running through
@@ -845,7 +890,7 @@ private slots:
                 ordinary.powerCycle();
         }
         QTest::newRow("a first start, then ordinary days") << "2026-12-01..2026-12-10" << 100 << roomy
-                                                           << ordinary.wakes << "2026-12-01, 2026-12-11..2026-12-17";
+                                                           << ordinary.wakes << "2026-12-01..2026-12-03, 2026-12-11..2026-12-17";
 
         // The clock set one day forward at 10:00 and again every five
         // minutes, ten times, then put right; the days that follow.
@@ -889,7 +934,7 @@ private slots:
             .right(moment("2026-12-14 08:00:00"))
             .right(moment("2026-12-15 08:00:00"));
         QTest::newRow("a week back, put right, a power cycle")
-            << "2026-12-01..2026-12-09" << 100 << roomy << weekBack.wakes << "2026-12-03, 2026-12-12..2026-12-15";
+            << "2026-12-01..2026-12-09" << 100 << roomy << weekBack.wakes << "2026-12-01..2026-12-03, 2026-12-12..2026-12-15";
 
         // Two clock sets in one run: five days ahead, running on for two
         // days, then set to the 21st; put right two days later.
@@ -947,11 +992,11 @@ private slots:
                 .right(moment("2026-12-13 08:00:00"))
                 .right(moment("2026-12-14 08:00:00"));
             QTest::newRow(damage == PowerUp::RecordCut ? "the record cut in half" : "the record lost")
-                << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes << "2026-12-04, 2026-12-11..2026-12-14";
+                << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes << "2026-12-01..2026-12-14";
         }
 
         QTest::newRow("10 to 11 March 2024")
-            << "2024-03-01..2024-03-10" << 100 << roomy
+            << "listed long ago: 2024-03-01..2024-03-10" << 100 << roomy
             << Schedule().right(moment("2024-03-10 23:59:59")).right(moment("2024-03-11 00:00:01")).wakes
             << "2024-03-08..2024-03-11";
 
@@ -1068,10 +1113,14 @@ private slots:
         QFETCH(QList<ClockedWake>, wakes);
         QFETCH(QString, left);
         QMap<QDate, int> written; // lines by real day
-        for (const QDate &day : datesOf(before)) {
+        const QString listedPrefix = "listed long ago: ";
+        const bool listed = before.startsWith(listedPrefix);
+        for (const QDate &day : datesOf(before.mid(listed ? listedPrefix.size() : 0))) {
             QVERIFY(writeMarkedDayFile(day, linesADay));
             written[day] = linesADay;
         }
+        if (listed)
+            QVERIFY(listedLongAgo());
         const FileSystemOfBytes size(fileSystem);
         const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
         auto logger = std::make_unique<locodata_update_thread>();
@@ -1122,8 +1171,8 @@ private slots:
     // window names: at the first line of 11 March the file last written on
     // 7 March goes (72 hours of running and more ago), that of 8 March
     // stays. A unit switched off every night but the last has run less
-    // since 7 March: that file stays too. Files the record does not know go
-    // by their names.
+    // since 7 March: that file stays too. Files the record listed long ago
+    // without knowing their time go by their names.
     void theDateChangeSparesWhatTheUnitWroteInItsLast72Hours_data()
     {
         QTest::addColumn<QList<ClockedWake>>("wakes");
@@ -1146,6 +1195,7 @@ private slots:
         QFETCH(QString, left);
         for (const QDate &day : datesOf("2024-03-01..2024-03-06"))
             QVERIFY(touch(dayFile(day)));
+        QVERIFY(listedLongAgo());
         auto logger = std::make_unique<locodata_update_thread>();
         for (const ClockedWake &wake : wakes) {
             platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
@@ -1157,10 +1207,55 @@ private slots:
         QVERIFY2(dayFileDates() == datesOf(left), qPrintable("left: " + datesText(dayFileDates())));
     }
 
+    // Runs cut short by a power cut (no stop), one after the other: each
+    // counts on the running clock but for what it ran since the record's
+    // last save, at most 15 s in its first minute and a minute after it
+    // (and one wake-up more, as a save comes at a wake-up), whether the
+    // unit logs or not.
+    void everyRunCountsOnTheRunningClock_data()
+    {
+        QTest::addColumn<int>("runMs");
+        QTest::addColumn<bool>("logging");
+        QTest::newRow("runs of 50 s") << 50000 << true;
+        QTest::newRow("runs of 50 s, no cab chosen") << 50000 << false;
+        QTest::newRow("runs of 14 s") << 14000 << true;
+        QTest::newRow("runs of 150 s") << 150000 << true;
+    }
+    void everyRunCountsOnTheRunningClock()
+    {
+        QFETCH(int, runMs);
+        QFETCH(bool, logging);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        DDU_Select = logging ? 3 : 0;
+        const qint64 allowedLossMs =
+            (runMs < 60000 ? 15000 : locodata_update_thread::kSaveIntervalMs) + locodata_update_thread::kWakeMs;
+        const QDateTime start = moment("2026-12-14 08:00:00");
+        qint64 steady = 0;
+        qint64 running = 0;
+        for (int run = 0; run < 30; ++run) {
+            auto logger = std::make_unique<locodata_update_thread>();
+            for (int ms = 0; ms <= runMs; ms += locodata_update_thread::kWakeMs) {
+                platform::setFixedSteadyMs(steady + ms);
+                platform::setFixedNow(start.addMSecs(steady + ms));
+                logger->write_loco_data();
+            }
+            logger.reset(); // a power cut
+            steady += runMs + 3600000;
+            const std::optional<DayLogWriteOrder> order =
+                DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY2(order.has_value(), qPrintable(QString("no record after run %1").arg(run)));
+            const qint64 counted = order->savedRunningMs() - running;
+            QVERIFY2(counted >= runMs - allowedLossMs && counted <= runMs,
+                     qPrintable(QString("run %1 of %2 ms counted %3 ms").arg(run).arg(runMs).arg(counted)));
+            running = order->savedRunningMs();
+        }
+    }
+
     // A clock that flips between two dates at every line costs no save of
-    // the record a line: it is saved at most once a minute of steady time,
-    // and once more at the stop, and then knows both files. The older
-    // program's record of clock sets goes at the first wake-up.
+    // the record a line: past a run's first minute it is saved at most once
+    // a minute of steady time, and once more at the stop, and then knows
+    // both files. The older program's record of clock sets goes at the
+    // first wake-up.
     void theRecordIsSavedAtAPaceWhileTheClockFlips()
     {
         const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
@@ -1170,22 +1265,36 @@ private slots:
         const QDate other(2025, 3, 1);
         platform::setFixedSteadyMs(0);
         locodata_update_thread logger;
-        int saves = 0;
+        QList<qint64> saves; // steady times
         QByteArray saved;
         const int wakes = 700; // over ten minutes
         for (int wake = 0; wake < wakes; ++wake) {
-            const QDateTime real = start.addMSecs(qint64(wake) * locodata_update_thread::kWakeMs);
-            platform::setFixedSteadyMs(qint64(wake) * locodata_update_thread::kWakeMs);
+            const qint64 steady = qint64(wake) * locodata_update_thread::kWakeMs;
+            const QDateTime real = start.addMSecs(steady);
+            platform::setFixedSteadyMs(steady);
             platform::setFixedNow(wake % 2 ? QDateTime(other, real.time()) : real);
             logger.write_loco_data();
             const QByteArray now = testsupport::RelocatedTree::read(record);
             if (now != saved)
-                ++saves;
+                saves << steady;
             saved = now;
         }
         QVERIFY(!QFile::exists(oldRecord));
-        const qint64 minutes = qint64(wakes) * locodata_update_thread::kWakeMs / locodata_update_thread::kSaveIntervalMs;
-        QVERIFY2(saves >= 1 && saves <= minutes + 1, qPrintable(QString("%1 saves in %2 lines").arg(saves).arg(wakes)));
+        const auto savesText = [&] {
+            QStringList texts;
+            for (const qint64 at : saves)
+                texts << QString::number(at);
+            return texts.join(", ");
+        };
+        // At the first line, then no more than four in the first minute.
+        QVERIFY2(!saves.isEmpty() && saves.first() == 0, qPrintable(savesText()));
+        const qint64 inFirstMinute = std::count_if(saves.begin(), saves.end(), [](qint64 at) {
+            return at < locodata_update_thread::kSaveIntervalMs;
+        });
+        QVERIFY2(inFirstMinute <= 4, qPrintable(savesText()));
+        for (qsizetype i = 1; i < saves.size(); ++i)
+            if (saves[i - 1] >= locodata_update_thread::kSaveIntervalMs)
+                QVERIFY2(saves[i] - saves[i - 1] >= locodata_update_thread::kSaveIntervalMs, qPrintable(savesText()));
 
         logger.start();
         logger.stop();
@@ -1209,11 +1318,17 @@ private slots:
         QByteArray most;
         for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
             most += QDate(2026, 12, 14).addDays(-n).toString(Qt::ISODate).toLatin1() + " 90000 999999999999999\n";
-        QTest::newRow("files") << header + running + "2026-12-14 89000 4000\n2026-12-01 - 79\n" << true;
+        QTest::newRow("files") << header + running + "2026-12-14 89000 4000\n2026-12-01 -40000 79\n" << true;
         QTest::newRow("no file") << header + running << true;
         QTest::newRow("a first save") << header + "running 0\n2026-12-14 0 79\n" << true;
         QTest::newRow("as many files as it holds, at their longest") << header + "running 999999999999999\n" + most
                                                                       << true;
+        QByteArray mostUnknown;
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
+            mostUnknown += QDate(2026, 12, 14).addDays(-n).toString(Qt::ISODate).toLatin1()
+                + " -999999999999999 999999999999999\n";
+        QTest::newRow("as many files of unknown time as it holds, at their longest")
+            << header + "running 999999999999999\ncomplete 1\n" + mostUnknown << true;
         QTest::newRow("one file more") << header + running + most + "2020-01-01 1 1\n" << false;
         QTest::newRow("not every file listed, under the cap")
             << header + running + "complete 0\n2026-12-14 89000 4000\n" << true;
@@ -1234,6 +1349,11 @@ private slots:
         QTest::newRow("a date spelled otherwise") << header + running + "2026-2-3 89000 4000\n" << false;
         QTest::newRow("a file twice") << header + running + "2026-12-14 89000 4000\n2026-12-14 - 4000\n" << false;
         QTest::newRow("written after the save") << header + running + "2026-12-14 90001 4000\n" << false;
+        QTest::newRow("first listed after the save") << header + running + "2026-12-14 -90001 4000\n" << false;
+        QTest::newRow("first listed, a leading zero") << header + running + "2026-12-14 -090000 4000\n" << false;
+        QTest::newRow("first listed, sixteen digits")
+            << header + running + "2026-12-14 -1000000000000000 4000\n" << false;
+        QTest::newRow("unknown twice") << header + running + "2026-12-14 --1 4000\n" << false;
         QTest::newRow("a leading zero") << header + running + "2026-12-14 089000 4000\n" << false;
         QTest::newRow("a sign") << header + running + "2026-12-14 89000 -4000\n" << false;
         QTest::newRow("sixteen digits") << header + "running 1000000000000000\n" << false;
@@ -1267,14 +1387,19 @@ private slots:
         QTest::newRow("as saved") << header + "2026-12-14 80000 158\n" << 158 << "80000";
         QTest::newRow("grown since the save") << header + "2026-12-14 80000 158\n" << 237 << "90000";
         QTest::newRow("shorter: lost in a power cut") << header + "2026-12-14 80000 158\n" << 79 << "90000";
-        QTest::newRow("unknown then, grown since") << header + "2026-12-14 - 158\n" << 237 << "90000";
-        QTest::newRow("unknown then and since") << header + "2026-12-14 - 158\n" << 158 << "unknown";
+        QTest::newRow("unknown then, grown since") << header + "2026-12-14 -60000 158\n" << 237 << "90000";
+        QTest::newRow("unknown then and since") << header + "2026-12-14 -60000 158\n" << 158
+                                                << "unknown since 60000";
+        // A record saved before the first listings were kept: listed no
+        // later than its save.
+        QTest::newRow("unknown in a record without first listings") << header + "2026-12-14 - 158\n" << 158
+                                                                     << "unknown since 90000";
         QTest::newRow("made after the save") << header << 79 << "90000";
-        QTest::newRow("no record") << QByteArray() << 79 << "unknown";
+        QTest::newRow("no record") << QByteArray() << 79 << "unknown since 0";
         QByteArray full = "day-log write order 1\nrunning 90000\n";
         for (int n = 0; n < DayLogWriteOrder::kMaxFiles; ++n)
             full += QDate(2020, 1, 1).addDays(n).toString(Qt::ISODate).toLatin1() + " 1000 79\n";
-        QTest::newRow("not listed by a record at its cap") << full << 79 << "unknown";
+        QTest::newRow("not listed by a record at its cap") << full << 79 << "unknown since 90000";
     }
     void theNextRunFindsTheWritesSinceTheLastSave()
     {
@@ -1290,8 +1415,52 @@ private slots:
         const QDate today(2026, 12, 14);
         order.takeHeldFiles({{today, heldBytes}, {QDate(2026, 12, 12), 79}});
         const std::optional<qint64> at = order.lastWrittenMs(today);
-        QCOMPARE(at ? QString::number(*at) : QString("unknown"), writtenAt);
+        const std::optional<qint64> listed = order.firstListedMs(today);
+        QCOMPARE(at ? QString::number(*at) : "unknown since " + (listed ? QString::number(*listed) : "-"), writtenAt);
         QVERIFY(!order.knows(QDate(2026, 12, 13))); // no longer held
+        // What is taken is saved and read again as it is.
+        const std::optional<DayLogWriteOrder> again = DayLogWriteOrder::fromBytes(order.toBytes(90000));
+        QVERIFY(again.has_value());
+        QCOMPARE(again->lastWrittenMs(today), at);
+        QCOMPARE(again->firstListedMs(today), listed);
+    }
+
+    // The running clock counts on from the record read, and the record it
+    // saves is one the next run reads, however long the unit has run: at
+    // the largest running time a record carries the clock stops.
+    void theRunningTimeSavedIsReadAgain_data()
+    {
+        QTest::addColumn<qint64>("savedMs");
+        QTest::addColumn<qint64>("stepMs"); // steady time since the record was read
+        QTest::addColumn<qint64>("runningMs");
+        const qint64 largest = 999999999999999;
+        QTest::newRow("a first start") << qint64(0) << qint64(1000) << qint64(1000);
+        QTest::newRow("short of the largest") << largest - 10 << qint64(5) << largest - 5;
+        QTest::newRow("to the largest") << largest - 10 << qint64(10) << largest;
+        QTest::newRow("past the largest") << largest - 10 << qint64(3600000) << largest;
+        QTest::newRow("from the largest") << largest << qint64(1) << largest;
+    }
+    void theRunningTimeSavedIsReadAgain()
+    {
+        QFETCH(qint64, savedMs);
+        QFETCH(qint64, stepMs);
+        QFETCH(qint64, runningMs);
+        const std::optional<DayLogWriteOrder> read =
+            DayLogWriteOrder::fromBytes("day-log write order 1\nrunning " + QByteArray::number(savedMs) + "\n");
+        QVERIFY(read.has_value());
+        DayLogWriteOrder order = *read;
+        platform::setFixedSteadyMs(1000);
+        RunningClock running;
+        running.resumeFrom(order.savedRunningMs());
+        platform::setFixedSteadyMs(1000 + stepMs);
+        const qint64 now = running.nowMs();
+        QCOMPARE(now, runningMs);
+        const QDate day(2026, 12, 14);
+        order.wrote(day, 79, now);
+        const std::optional<DayLogWriteOrder> again = DayLogWriteOrder::fromBytes(order.toBytes(now));
+        QVERIFY2(again.has_value(), order.toBytes(now).constData());
+        QCOMPARE(again->savedRunningMs(), runningMs);
+        QCOMPARE(again->lastWrittenMs(day), std::optional<qint64>(runningMs));
     }
 
     // The record holds at most one entry a day file and at most kMaxFiles:
@@ -1340,7 +1509,7 @@ private slots:
         none.takeHeldFiles(held);
         QCOMPARE(none.size(), DayLogWriteOrder::kMaxFiles);
         // Of unknown time all: the two oldest named went.
-        QVERIFY(none.toBytes(0).contains("\n2020-01-03 - 79\n"));
+        QVERIFY(none.toBytes(0).contains("\n2020-01-03 -0 79\n"));
         QVERIFY(!none.toBytes(0).contains("\n2020-01-02 "));
         QVERIFY(!none.toBytes(0).contains("\n2020-01-01 "));
     }
