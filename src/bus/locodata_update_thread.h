@@ -59,6 +59,7 @@
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
+#include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "platform/rate_limited_log.h"
 
@@ -70,6 +71,7 @@
 #include <QWaitCondition>
 
 #include <array>
+#include <functional>
 
 class locodata_update_thread : public QThread {
     Q_OBJECT
@@ -98,6 +100,10 @@ public:
     // Lines written between two checks of the day files' share: ten minutes
     // of logging, under 50 kB; the share itself is many megabytes.
     static constexpr int kShareCheckLines = 600;
+    // A cut of a day file at its head frees this much of the share beyond
+    // what is over it, so that the same file is cut again only after as
+    // much more logging, not at every check.
+    static constexpr int kCutSparePercent = 10;
     static constexpr int kWakeMs = 900;
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
@@ -111,13 +117,22 @@ public:
     // no longer held. Returns the number removed.
     static int removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
                                  const QDate &steadyToday = QDate());
-    // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system, those written longest ago first (see above): of
-    // those `order` does not know, the days the names keep go only to make
-    // room for files it knows; today's file never goes. Each file removed
-    // leaves `order`, and so does each it lists that is no longer held.
-    // Returns the number removed.
-    static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order);
+    // Removes day files, or cuts them at their heads, while they take more
+    // than kDayFilesSharePercent of their file system, what was written
+    // longest ago first (see above): of those `order` does not know, the
+    // days the names keep go only to make room for files it knows; of the
+    // others, and of today's file, the parts `before` tells (none: one
+    // part a file) by when the unit last wrote to them; at `runningMs` a
+    // part written in the last kRecentRunningMs is cut, not removed
+    // whole, unless all of it is to go; today's file is never removed and
+    // keeps its newest line. Each file removed leaves `order`, and so does
+    // each it lists that is no longer held; a cut file keeps its entry
+    // with its new size. A cut stops when `stopRequested` says so (none:
+    // when this thread is asked to end). Returns the number of files
+    // removed or cut.
+    static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
+                                   LinesBeforeRun *before = nullptr,
+                                   const std::function<bool()> &stopRequested = {});
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
@@ -172,6 +187,8 @@ private:
     // save.
     DayLogWriteOrder order_;
     RunningClock running_;
+    // What each day file held when this run first wrote to it.
+    LinesBeforeRun before_;
     bool orderLoaded_ = false;
     bool orderChanged_ = false;
     bool orderSavedThisRun_ = false;
