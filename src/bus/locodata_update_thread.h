@@ -47,9 +47,14 @@
 //   know, by their names as without a record (those outside the newest
 //   four named and today's four days by the clock, the oldest named first;
 //   then, only to make room for files the record knows, those four and
-//   four), then those it knows, by when the unit last wrote to them.
-//   Today's file never goes; without other files the record knows, the
-//   days the names keep stay as without a record and may pass the share.
+//   four), whole; then, down to the line, those it knows and today's, by
+//   when the unit last wrote to them (day_log_share.h): a file last
+//   written over kRecentRunningHours of running ago goes whole, a more
+//   recent one is cut at its head (whole lines, through a temporary file
+//   renamed over it, so a power cut leaves the old or the cut file whole).
+//   Today's file is cut, never removed, and keeps its newest line; without
+//   other files the record knows, the days the names keep stay as without
+//   a record and may pass the share.
 // The record is saved when it has changed: at the run's first line, then
 // at most once every kSaveIntervalMs of running time, and at the stop;
 // never at every line.

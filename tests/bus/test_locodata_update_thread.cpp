@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -285,6 +286,28 @@ std::map<QDate, NumberedFile> numberedDayFiles()
         file.last = f.seek(file.bytes - kLine) ? serialOf(f.read(kLine), &file.whole) : file.first;
     }
     return files;
+}
+
+// `count` lines numbered from `first` on, as the logger writes them.
+QByteArray numberedLines(quint32 first, int count)
+{
+    QByteArray bytes;
+    for (quint32 serial = first; serial < first + quint32(count); ++serial) {
+        QByteArray line = "$";
+        for (int f = 0; f < Loco_Parameter_Record::kFields; ++f) {
+            const quint16 value = f == 0 ? quint16(serial & 0xFFFF) : f == 3 ? quint16(serial >> 16) : 0;
+            line += QByteArray::number(value, 16).rightJustified(4, '0').toUpper();
+        }
+        bytes += line + "#\n";
+    }
+    return bytes;
+}
+
+// The temporary files of cuts left in the fault folder.
+QStringList cutTemporaries()
+{
+    return QDir(platform::faultDir())
+        .entryList({QLatin1String(platform::unitfiles::kDayLogCut) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
 }
 
 } // namespace
@@ -1833,6 +1856,81 @@ private slots:
         }
         QVERIFY2(cuts ? cut > 0 : cut == 0 && removedWhole > 0,
                  qPrintable(QString("%1 cuts, %2 files removed whole").arg(cut).arg(removedWhole)));
+    }
+
+    // A power cut during a cut of a day file leaves either the whole old
+    // file or the whole cut one, never one that lost its newest lines. A
+    // helper process checks the share once over a day file of 4,000 lines
+    // written moments ago (so it is cut, not removed) and is killed at each
+    // point of the cut: after each part copied, before the rename, and
+    // after the rename but before the record of the write order is saved.
+    // The next start removes the temporary a kill left and cuts the file
+    // itself; a file cut whose record was not saved counts as written at
+    // the record's running time, as recently as any (the safe side), and
+    // one whose cut was saved keeps its time at the start after.
+    void aPowerCutDuringACutLeavesTheOldOrTheCutFileWhole()
+    {
+        const QDate day(2026, 12, 13);
+        const QByteArray old = numberedLines(1, 4000);
+        const qint64 fileSystem = 4000000; // a share of 200,000 bytes
+        const qint64 share = fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QByteArray saved = "day-log write order 1\nrunning 6000\n2026-12-13 5000 " + QByteArray::number(old.size())
+            + "\n";
+        const auto cutOf = [&](const QByteArray &bytes) {
+            return bytes.size() < old.size() && bytes.size() <= share && bytes.size() % 79 == 0 && !bytes.isEmpty()
+                && old.endsWith(bytes);
+        };
+        const FileSystemOfBytes size(fileSystem);
+        DDU_Select = 0; // powered up, no line: only the share is checked
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        int asks = -1;
+        for (int killAt = 0; asks < 0 || killAt <= asks + 1; ++killAt) {
+            const QString round = QString("killed at %1: ").arg(killAt);
+            QVERIFY(testsupport::RelocatedTree::write(dayFile(day), old));
+            QVERIFY(testsupport::RelocatedTree::write(record, saved));
+            QProcess child;
+            child.start(QStringLiteral(DAY_LOG_CUT_CHILD),
+                        {tree->path(), QString::number(fileSystem), "2026-12-14", "6000", QString::number(killAt)});
+            QVERIFY2(child.waitForFinished(testsupport::scaledMs(20000)), qPrintable(round + "the helper hangs"));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            const QByteArray now = testsupport::RelocatedTree::read(dayFile(day));
+            if (killAt == 0) { // not killed in the cut: how often it asks
+                asks = child.readAllStandardOutput().trimmed().toInt();
+                QVERIFY2(asks >= 3 && cutOf(now), qPrintable(QString("%1 asks").arg(asks)));
+                continue;
+            }
+            const bool renamed = killAt > asks;
+            QVERIFY2(renamed ? cutOf(now) : now == old, qPrintable(round + QString("%1 bytes").arg(now.size())));
+            QCOMPARE(cutTemporaries().isEmpty(), renamed);
+
+            locodata_update_thread logger;
+            logger.write_loco_data();
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(round + cutTemporaries().join(", ")));
+            const QByteArray next = testsupport::RelocatedTree::read(dayFile(day));
+            QVERIFY2(cutOf(next), qPrintable(round + QString("%1 bytes after the next start").arg(next.size())));
+            std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY(order.has_value());
+            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(renamed ? 6000 : 5000));
+            if (renamed)
+                continue;
+            locodata_update_thread after;
+            after.write_loco_data();
+            order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY(order.has_value());
+            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(5000));
+        }
+
+        // A stop asked during a cut leaves the file as it was and no
+        // temporary.
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(day), old));
+        DayLogWriteOrder order = *DayLogWriteOrder::fromBytes(saved);
+        int asked = 0;
+        locodata_update_thread::keepDayFilesInShare(QDate(2026, 12, 14), order, 6000, nullptr,
+                                                    [&] { return ++asked == 2; });
+        QCOMPARE(asked, 2);
+        QVERIFY(testsupport::RelocatedTree::read(dayFile(day)) == old);
+        QVERIFY(cutTemporaries().isEmpty());
     }
 
     // The share is taken of the real file system's size when no test figure
