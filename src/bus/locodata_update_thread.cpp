@@ -304,7 +304,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
     const std::vector<DayFile> files = heldDayFiles(folder, order);
-    if (before) {
+    if (before && before->size() > 0) {
         std::vector<QDate> held;
         held.reserve(files.size());
         for (const DayFile &file : files)
@@ -351,8 +351,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     for (const DayFile &file : files)
         bytesHeld[file.date] = file.bytes;
     const auto removeWhole = [&](const QDate &day) {
-        const auto file = std::find_if(files.begin(), files.end(), [&](const DayFile &held) { return held.date == day; });
-        if (file == files.end() || !removeDayFile(folder, *file))
+        if (!removeDayFile(folder, DayFile{day, dayFileName(day), bytesHeld[day]}))
             return false;
         order.forget(day);
         if (before)
@@ -401,6 +400,13 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         const platform::HeadCut outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error);
         if (outcome == platform::HeadCut::Stopped)
             break;
+        if (error != 0) { // a failed cut, or a folder not synced after one
+            static platform::RateLimitedCount reports;
+            static qint64 failures = 0;
+            if (const qint64 count = reports.due(++failures))
+                qDebug().noquote() << "Unable to cut" << path << std::strerror(error)
+                                   << QStringLiteral("(%1 times since the last line)").arg(count);
+        }
         if (outcome == platform::HeadCut::Cut) {
             order.cutTo(part.day, kept);
             if (before)
@@ -409,13 +415,6 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             bytesHeld[part.day] = kept;
             ++changed;
             continue;
-        }
-        if (outcome == platform::HeadCut::Failed) {
-            static platform::RateLimitedCount reports;
-            static qint64 failures = 0;
-            if (const qint64 count = reports.due(++failures))
-                qDebug().noquote() << "Unable to cut" << path << std::strerror(error)
-                                   << QStringLiteral("(%1 times since the last line)").arg(count);
         }
         // No whole line left after the cut (a damaged file), or it could
         // not be cut (a full disk has no room for the lines kept): the
