@@ -1,6 +1,7 @@
 #include "bus/day_log_share.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <tuple>
 
