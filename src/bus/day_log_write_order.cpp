@@ -118,6 +118,12 @@ void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs)
 
 void DayLogWriteOrder::forget(const QDate &day) { files_.erase(day); }
 
+void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes)
+{
+    if (const auto listed = files_.find(day); listed != files_.end())
+        listed->second.bytes = bytes;
+}
+
 void DayLogWriteOrder::keepOnly(const std::vector<HeldFile> &held)
 {
     std::map<QDate, Entry> kept;

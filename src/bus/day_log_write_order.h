@@ -111,6 +111,11 @@ public:
     void wrote(const QDate &day, qint64 bytes, qint64 runningMs);
     // The day file of `day` is gone.
     void forget(const QDate &day);
+    // The day file of `day` was cut at its head to `bytes`: its last line,
+    // and so when the unit last wrote to it, stay as they were. Its size
+    // is the one the next run compares, so that the cut is not taken for
+    // a write after the save.
+    void cutTo(const QDate &day, qint64 bytes);
     // A listing of the folder found only the day files `held`: entries of
     // any other go, and the record lists every held file again when each
     // of them is listed.

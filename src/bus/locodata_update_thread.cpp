@@ -1,6 +1,7 @@
 #include "bus/locodata_update_thread.h"
 #include "platform/guarded.h"
 
+#include "bus/day_log_share.h"
 #include "bus/own_ports.h"
 
 #include "bus/process_image.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -49,6 +51,9 @@ constexpr int kWaitSliceMs = 100;
 // Field 12 of the record: the ICP node number; at most 2 means no ICP data.
 constexpr int kIcpNodeField = 12;
 constexpr quint16 kLowestIcpNode = 2;
+// The bytes of a line: "$", the fields of four digits each, "#" and a line
+// feed.
+constexpr qint64 kLineBytes = 1 + Loco_Parameter_Record::kFields * 4 + 2;
 
 // QWaitCondition releases and retakes the mutex inside Qt, out of sight of
 // the thread sanitizer, which follows QMutex only through Qt's inline lock
@@ -286,7 +291,8 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrd
     return removed;
 }
 
-int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order)
+int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
+                                                LinesBeforeRun *before, const std::function<bool()> &stopRequested)
 {
     if (!today.isValid())
         return 0;
@@ -302,6 +308,13 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
     const std::vector<DayFile> files = heldDayFiles(folder, order);
+    if (before && before->size() > 0) {
+        std::vector<QDate> held;
+        held.reserve(files.size());
+        for (const DayFile &file : files)
+            held.push_back(file.date);
+        before->keepOnly(held);
+    }
     qint64 total = 0;
     for (const DayFile &file : files)
         total += file.bytes;
@@ -312,16 +325,19 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     // all it knows, by their names as without a record: first those the
     // names do not keep, the oldest named first; then, only to make room
     // for files the record knows, those the names keep (without such files
-    // they stay, as without a record, and may pass the share). Then the
-    // files the record knows, by when the unit last wrote to them. Today's
-    // file never goes.
+    // they stay, as without a record, and may pass the share). These go
+    // whole. Then the parts of the files the record knows and of today's
+    // file (LinesBeforeRun), the part last written longest ago first.
     const KeptByName byName(today, files);
     std::vector<DayFile> unknown;
     std::vector<DayFile> keptByName;
     std::vector<DayFile> known;
+    std::vector<HeldDayFile> written;
     for (const DayFile &file : files) {
+        if (file.date == today || order.knows(file.date))
+            written.push_back({file.date, file.bytes});
         if (file.date == today)
-            continue; // the file the logger appends to
+            continue; // the file the logger appends to: cut at most
         if (order.knows(file.date)) {
             known.push_back(file);
         } else {
@@ -331,25 +347,88 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     const auto byNameOldestFirst = [](const DayFile &a, const DayFile &b) { return a.date < b.date; };
     std::sort(unknown.begin(), unknown.end(), byNameOldestFirst);
     std::sort(keptByName.begin(), keptByName.end(), byNameOldestFirst);
-    std::sort(known.begin(), known.end(),
-              [&](const DayFile &a, const DayFile &b) { return order.writtenBefore(a.date, b.date); });
     std::vector<DayFile> inOrder = unknown;
     if (!known.empty())
         inOrder.insert(inOrder.end(), keptByName.begin(), keptByName.end());
-    inOrder.insert(inOrder.end(), known.begin(), known.end());
-    int removed = 0;
+    int changed = 0;
+    std::map<QDate, qint64> bytesHeld;
+    for (const DayFile &file : files)
+        bytesHeld[file.date] = file.bytes;
+    const auto removeWhole = [&](const QDate &day) {
+        if (!removeDayFile(folder, DayFile{day, dayFileName(day), bytesHeld[day]}))
+            return false;
+        order.forget(day);
+        if (before)
+            before->forget(day);
+        total -= bytesHeld[day];
+        bytesHeld[day] = 0;
+        ++changed;
+        return true;
+    };
     for (const DayFile &file : inOrder) {
         if (total <= share)
             break;
-        if (removeDayFile(folder, file)) {
-            order.forget(file.date);
-            total -= file.bytes;
-            ++removed;
-        }
+        removeWhole(file.date);
     }
-    qDebug().noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:" << removed
-                       << "removed," << total << "bytes left";
-    return removed;
+
+    // A part goes whole when it is all its file holds and the unit last
+    // wrote to it over kRecentRunningMs ago, or when all of it is to go;
+    // else its file is cut at its head: what is over the share and a
+    // spare of kCutSparePercent of it (so that a file is not cut again
+    // for a while), in whole lines. Today's file never goes whole and
+    // keeps its newest line.
+    const qint64 spare = share / 100 * kCutSparePercent;
+    const std::function<bool()> stop = stopRequested ? stopRequested : [] {
+        return QThread::currentThread()->isInterruptionRequested();
+    };
+    const QString cutTemporary = folder + QLatin1String(platform::unitfiles::kDayLogCut);
+    for (const DayFilePart &part : partsOldestFirst(written, order, before)) {
+        if (total <= share)
+            break;
+        const qint64 held = bytesHeld[part.day];
+        if (held <= 0 || part.bytes <= 0)
+            continue;
+        const bool ofToday = part.day == today;
+        const bool recent = part.newestMs && runningMs - *part.newestMs < kRecentRunningMs;
+        const qint64 toGo = std::min(part.bytes, total - share + spare);
+        if (part.last && !ofToday && (!recent || toGo >= part.bytes)) {
+            removeWhole(part.day);
+            continue;
+        }
+        const qint64 from = part.last && ofToday ? std::min(toGo, held - kLineBytes) : toGo;
+        if (from <= 0)
+            continue;
+        const QString path = folder + dayFileName(part.day);
+        qint64 kept = 0;
+        int error = 0;
+        const platform::HeadCut outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error);
+        if (outcome == platform::HeadCut::Stopped)
+            break;
+        if (error != 0) { // a failed cut, or a folder not synced after one
+            static platform::RateLimitedCount reports;
+            static qint64 failures = 0;
+            if (const qint64 count = reports.due(++failures))
+                qDebug().noquote() << "Unable to cut" << path << std::strerror(error)
+                                   << QStringLiteral("(%1 times since the last line)").arg(count);
+        }
+        if (outcome == platform::HeadCut::Cut) {
+            order.cutTo(part.day, kept);
+            if (before)
+                before->cut(part.day, held - kept);
+            total -= held - kept;
+            bytesHeld[part.day] = kept;
+            ++changed;
+            continue;
+        }
+        // No whole line left after the cut (a damaged file), or it could
+        // not be cut (a full disk has no room for the lines kept): the
+        // share comes first, so the file goes whole; but today's.
+        if (outcome != platform::HeadCut::Gone && !ofToday)
+            removeWhole(part.day);
+    }
+    qDebug().noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:" << changed
+                       << "removed or cut," << total << "bytes left";
+    return changed;
 }
 
 unsigned short locodata_update_thread::Byte_Swap(unsigned short value) { return ownport::Byte_Swap(value); }
@@ -376,8 +455,11 @@ void locodata_update_thread::write_loco_data()
             orderChanged_ = true;
         }
         if (shareCheckDue(now, line)) {
-            keepDayFilesInShare(now.date(), order_);
             orderChanged_ = true;
+            // A file cut is saved with its new size at once, before the
+            // next line could make its size the one recorded again.
+            if (keepDayFilesInShare(now.date(), order_, running_.nowMs(), &before_) > 0)
+                saveWriteOrder(true);
         }
         saveWriteOrder(false);
     });
@@ -398,8 +480,10 @@ void locodata_update_thread::loadWriteOrder()
     if (::unlink(QFile::encodeName(oldRecord).constData()) != 0 && errno != ENOENT)
         qDebug().noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
 
-    // A save cut short left its temporary beside the record.
+    // A save cut short left its temporary beside the record, a cut of a
+    // day file cut short its own.
     platform::removeLeftTemporaries(writeOrderPath());
+    platform::removeLeftTemporaries(Loco_Details_Dir() + QLatin1String(platform::unitfiles::kDayLogCut));
     QByteArray bytes;
     // Missing: a first start; unreadable or too large: logged by the read.
     // Either way the run starts knowing none of the day files.
@@ -505,6 +589,7 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
                          &size))
         return Line::None;
     const qint64 running = running_.nowMs();
+    before_.wrote(currentdate, size - line.size(), order_.lastWrittenMs(currentdate));
     order_.wrote(currentdate, size, running);
     orderChanged_ = true;
     if (!firstLineClock_.isValid()) {

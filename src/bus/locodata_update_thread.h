@@ -48,9 +48,14 @@
 //   know, by their names as without a record (those outside the newest
 //   four named and today's four days by the clock, the oldest named first;
 //   then, only to make room for files the record knows, those four and
-//   four), then those it knows, by when the unit last wrote to them.
-//   Today's file never goes; without other files the record knows, the
-//   days the names keep stay as without a record and may pass the share.
+//   four), whole; then, down to the line, those it knows and today's, by
+//   when the unit last wrote to them (day_log_share.h): a file last
+//   written over kRecentRunningHours of running ago goes whole, a more
+//   recent one is cut at its head (whole lines, through a temporary file
+//   renamed over it, so a power cut leaves the old or the cut file whole).
+//   Today's file is cut, never removed, and keeps its newest line; without
+//   other files the record knows, the days the names keep stay as without
+//   a record and may pass the share.
 // The record is saved when it has changed (its running time moves with the
 // steady clock): at once (the run's first line), at each kFirstMinuteSaveMs
 // of the run's first minute, then at most once every kSaveIntervalMs of
@@ -62,6 +67,7 @@
 // Start with start(); stop with stop() (or requestInterruption(), which takes
 // effect within one wait slice) and wait().
 
+#include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "platform/rate_limited_log.h"
 
@@ -73,6 +79,7 @@
 #include <QWaitCondition>
 
 #include <array>
+#include <functional>
 
 class locodata_update_thread : public QThread {
     Q_OBJECT
@@ -103,6 +110,10 @@ public:
     // Lines written between two checks of the day files' share: ten minutes
     // of logging, under 50 kB; the share itself is many megabytes.
     static constexpr int kShareCheckLines = 600;
+    // A cut of a day file at its head frees this much of the share beyond
+    // what is over it, so that the same file is cut again only after as
+    // much more logging, not at every check.
+    static constexpr int kCutSparePercent = 10;
     static constexpr int kWakeMs = 900;
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
@@ -116,13 +127,22 @@ public:
     // no longer held. Returns the number removed.
     static int removeOldDayFiles(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
                                  const QDate &steadyToday = QDate());
-    // Removes day files while they take more than kDayFilesSharePercent of
-    // their file system, those written longest ago first (see above): of
-    // those `order` does not know, the days the names keep go only to make
-    // room for files it knows; today's file never goes. Each file removed
-    // leaves `order`, and so does each it lists that is no longer held.
-    // Returns the number removed.
-    static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order);
+    // Removes day files, or cuts them at their heads, while they take more
+    // than kDayFilesSharePercent of their file system, what was written
+    // longest ago first (see above): of those `order` does not know, the
+    // days the names keep go only to make room for files it knows; of the
+    // others, and of today's file, the parts `before` tells (none: one
+    // part a file) by when the unit last wrote to them; at `runningMs` a
+    // part written in the last kRecentRunningMs is cut, not removed
+    // whole, unless all of it is to go; today's file is never removed and
+    // keeps its newest line. Each file removed leaves `order`, and so does
+    // each it lists that is no longer held; a cut file keeps its entry
+    // with its new size. A cut stops when `stopRequested` says so (none:
+    // when this thread is asked to end). Returns the number of files
+    // removed or cut.
+    static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
+                                   LinesBeforeRun *before = nullptr,
+                                   const std::function<bool()> &stopRequested = {});
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
@@ -180,6 +200,8 @@ private:
     // save.
     DayLogWriteOrder order_;
     RunningClock running_;
+    // What each day file held when this run first wrote to it.
+    LinesBeforeRun before_;
     bool orderLoaded_ = false;
     bool orderChanged_ = false;
     bool orderSavedThisRun_ = false;

@@ -304,6 +304,122 @@ bool dropCachedPages(int fd)
     return advice == 0;
 }
 
+namespace {
+
+// What a cut reads and writes at a time.
+constexpr qint64 kCutPartBytes = 64 * 1024;
+
+// pread, tried again when interrupted.
+ssize_t readAt(int fd, char *into, qint64 bytes, qint64 offset)
+{
+    ssize_t n;
+    do {
+        n = ::pread(fd, into, size_t(bytes), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Where the first line at or after `from` starts in `fd`; -1 when none
+// does before its end, -2 on a failed read (errno), -3 when asked to stop.
+qint64 lineStartFrom(int fd, qint64 from, QByteArray &buffer, const std::function<bool()> &stopRequested)
+{
+    if (from <= 0)
+        return 0;
+    for (qint64 at = from - 1;;) { // the line feed that ends the line before
+        const ssize_t n = readAt(fd, buffer.data(), buffer.size(), at);
+        if (n < 0)
+            return -2;
+        if (n == 0)
+            return -1;
+        if (const void *feed = std::memchr(buffer.constData(), '\n', size_t(n)))
+            return at + (static_cast<const char *>(feed) - buffer.constData()) + 1;
+        at += n;
+        if (stopRequested && stopRequested())
+            return -3;
+    }
+}
+
+} // namespace
+
+HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
+                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error)
+{
+    *keptBytes = 0;
+    *error = 0;
+    int source = -1;
+    struct stat status {};
+    switch (openRegularDescriptor(path, O_RDONLY, &source, &status)) {
+    case OpenedFile::Opened: break;
+    case OpenedFile::Missing:
+    case OpenedFile::Refused: return HeadCut::Gone;
+    case OpenedFile::Failed: *error = errno; return HeadCut::Failed;
+    }
+    QByteArray buffer(int(kCutPartBytes), Qt::Uninitialized);
+    QString temporary;
+    int kept = -1;
+    // Every way out but a cut made closes both files and removes the
+    // temporary.
+    const auto leave = [&](HeadCut outcome, int failure) {
+        if (kept >= 0) {
+            ::close(kept);
+            ::unlink(nativeName(temporary).constData());
+        }
+        ::close(source);
+        *error = failure;
+        return outcome;
+    };
+    const qint64 start = lineStartFrom(source, from, buffer, stopRequested);
+    if (start == -1 || (start >= 0 && start >= qint64(status.st_size)))
+        return leave(HeadCut::NoLineLeft, 0);
+    if (start == -2)
+        return leave(HeadCut::Failed, errno);
+    if (start == -3)
+        return leave(HeadCut::Stopped, 0);
+    kept = createBeside(temporaryBase, &temporary);
+    if (kept < 0)
+        return leave(HeadCut::Failed, errno);
+    qint64 copied = 0;
+    qint64 pushed = 0;
+    for (;;) {
+        const ssize_t n = readAt(source, buffer.data(), buffer.size(), start + copied);
+        if (n < 0)
+            return leave(HeadCut::Failed, errno);
+        if (n == 0)
+            break;
+        if (!writeAll(kept, QByteArray::fromRawData(buffer.constData(), int(n))))
+            return leave(HeadCut::Failed, errno);
+        copied += n;
+        // A long copy pushes its data out as it goes, so the final sync
+        // is short.
+        if (copied - pushed >= kPushBytes) {
+            pushToStorage(kept, pushed, copied - pushed);
+            pushed = copied;
+        }
+        if (stopRequested && stopRequested())
+            return leave(HeadCut::Stopped, 0);
+    }
+    if (::fchmod(kept, status.st_mode & 07777) != 0 || !syncDescriptor(kept))
+        return leave(HeadCut::Failed, errno);
+    if (stopRequested && stopRequested())
+        return leave(HeadCut::Stopped, 0);
+    // Only the file read is replaced: one removed or put in its place
+    // meanwhile (the event records deleted) stays as it is.
+    struct stat now {};
+    if (::lstat(nativeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != status.st_dev
+        || now.st_ino != status.st_ino)
+        return leave(HeadCut::Gone, 0);
+    const int closed = ::close(kept);
+    kept = -1;
+    if (closed != 0 || ::rename(nativeName(temporary).constData(), nativeName(path).constData()) != 0) {
+        const int failure = errno;
+        ::unlink(nativeName(temporary).constData());
+        return leave(HeadCut::Failed, failure);
+    }
+    *keptBytes = copied;
+    const int folderError = syncFolderOf(path) ? 0 : errno;
+    return leave(HeadCut::Cut, folderError);
+}
+
 int removeLeftTemporaries(const QString &path)
 {
     const QFileInfo target(path);

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // Flushes Qt's buffer and asks the kernel to put the file on the disk.
@@ -48,6 +50,33 @@ bool replaceFileQuietly(const QString &path, const QByteArray &bytes, int *error
 // them removed itself. Returns how many went; each one that could not is
 // logged.
 int removeLeftTemporaries(const QString &path);
+
+// The outcome of cutHeadAtLine.
+enum class HeadCut {
+    Cut,        // the file now holds its lines from the cut on
+    NoLineLeft, // no line starts at or after the cut: nothing was done
+    Gone,       // no regular file at the path, or another took its place meanwhile
+    Stopped,    // asked to stop: the file stays as it was
+    Failed,     // the file stays as it was; the error tells why
+};
+
+// Cuts the head off the regular file at `path` in whole lines: what stays
+// is the file from the first line start at or after `from` (a line starts
+// at 0 or after a line feed) to its end. Only that and the line the cut
+// falls in are read, in parts of a fixed size (no more is ever held in
+// memory), into a new temporary file named as replaceFile names them but
+// beside `temporaryBase`, which must lie in the folder of `path` (created
+// exclusively, no link followed), then synced, given the old file's mode,
+// renamed over `path` once `path` is seen to be still the file read, and
+// the folder synced. So at any moment `path` names either the whole old
+// file or the whole cut one; a power cut at worst leaves the temporary,
+// which removeLeftTemporaries(temporaryBase) removes. `stopRequested` is
+// asked after each part and before the rename; when it says yes the
+// temporary goes (Stopped). `keptBytes` gets the cut file's size; `error`
+// the errno of a failure, or of a folder that could not be synced after
+// the rename (Cut then stands).
+HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
+                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error);
 
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.

@@ -37,6 +37,10 @@ inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
 // files (day_log_write_order.h): its own bookkeeping, which no import brings
 // and, outside the "LOCO_" names, the day logs' export does not take.
 inline constexpr char kDayLogWriteOrder[] = "DayLog_WriteOrder";
+// The name beside which the parameter logger makes the temporary file of a
+// day file cut at its head ("DayLog_Cut.<8 hex digits>.tmp", renamed over
+// the day file): outside the "LOCO_" names, so no export takes it.
+inline constexpr char kDayLogCut[] = "DayLog_Cut";
 // The diagnosis export's local file before it goes to the stick,
 // DIAG_DDU<1|2>_<loco>_<ddMMyyyy>_<HHmmss>.xml: its clean-up at start
 // removes only names of this form, never a maintainer's DIAG_notes.xml.

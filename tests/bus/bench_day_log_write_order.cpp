@@ -12,16 +12,24 @@
 // day files in a folder of their own, with the same target (a line is
 // due every 900 ms, and the stop waits for the clean-up in progress).
 //
+// A date stuck at every power-up appends to one day file, which the check
+// of the share then cuts at its head: the lines kept are copied into a new
+// file, synced and renamed over it. Measured for a share of 2 MiB (the
+// target above) and of 50 MiB (reported: the cost grows with the lines
+// kept).
+//
 //   bench_day_log_write_order [files]      (default 86400)
 
 #include "bus/day_log_write_order.h"
 #include "bus/locodata_update_thread.h"
+#include "platform/free_space.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -108,6 +116,39 @@ int main(int argc, char **argv)
         ok = ok && shareWithin;
         std::printf("%-22s %6d day files held: %9.1f ms  %s\n", "a line checking space", files, shareMs,
                     shareWithin ? "ok" : "OVER TARGET");
+    }
+    // A line whose check cuts today's file, a tenth over its share.
+    for (const qint64 shareMiB : {2, 50}) {
+        QTemporaryDir cutRoot;
+        platform::setRootOverride(cutRoot.path());
+        QDir().mkpath(platform::faultDir());
+        const qint64 share = shareMiB * 1024 * 1024;
+        platform::setFileSystemBytesSource(
+            [share](const QString &) { return share * 100 / locodata_update_thread::kDayFilesSharePercent; });
+        const QDate today(2026, 12, 14);
+        const QByteArray line = "$" + QByteArray(76, '0') + "#\n";
+        const qint64 lines = share * 11 / 10 / line.size();
+        QFile f(platform::faultDir() + locodata_update_thread::dayFileName(today));
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::printf("cannot write the day file\n");
+            return 1;
+        }
+        for (qint64 n = 0; n < lines; ++n)
+            f.write(line);
+        f.close();
+        DayLogWriteOrder written;
+        written.wrote(today, lines * line.size(), 1000);
+        QElapsedTimer cutTimer;
+        cutTimer.start();
+        locodata_update_thread::keepDayFilesInShare(today, written, 2000);
+        const double cutMs = double(cutTimer.nsecsElapsed()) / 1e6;
+        const qint64 kept = QFileInfo(f.fileName()).size();
+        const bool cutWithin = shareMiB > 2 || cutMs < kTargetMs;
+        ok = ok && cutWithin && kept < share;
+        std::printf("%-22s %6lld MiB share, %6.1f MiB kept: %9.1f ms  %s\n", "a line cutting today's",
+                    static_cast<long long>(shareMiB), double(kept) / 1024 / 1024, cutMs,
+                    kept >= share ? "NOT CUT" : shareMiB > 2 ? "reported" : cutWithin ? "ok" : "OVER TARGET");
+        platform::setFileSystemBytesSource({});
     }
     return ok ? 0 : 1;
 }

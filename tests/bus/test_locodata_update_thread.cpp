@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -258,6 +260,69 @@ QMap<QDate, int> linesByRealDay()
             if (line.size() == 78)
                 ++count[kMarkEpoch.addDays(line.mid(1, 4).toUShort(nullptr, 16))];
     return count;
+}
+
+
+// The share tables number every line: the serial's low half in field 0, its
+// high half in field 3.
+void markLine(quint32 serial)
+{
+    busImage().Loco_parameter.word[0] = quint16(serial & 0xFFFF);
+    busImage().Loco_parameter.word[3] = quint16(serial >> 16);
+    publishImage();
+}
+
+// A day file as the share tables see it: its size, the serials of its first
+// and last lines, and whether it is whole lines of the logger's form (every
+// line is 79 bytes: its size a multiple of that, both ends lines).
+struct NumberedFile {
+    qint64 bytes = 0;
+    quint32 first = 0;
+    quint32 last = 0;
+    bool whole = true;
+};
+
+std::map<QDate, NumberedFile> numberedDayFiles()
+{
+    constexpr int kLine = 79;
+    const auto serialOf = [](const QByteArray &line, bool *whole) {
+        *whole = *whole && line.size() == kLine && line.startsWith('$') && line.endsWith("#\n");
+        return line.mid(1, 4).toUInt(nullptr, 16) | (line.mid(13, 4).toUInt(nullptr, 16) << 16);
+    };
+    std::map<QDate, NumberedFile> files;
+    for (const QDate &day : dayFileDates()) {
+        QFile f(dayFile(day));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        NumberedFile &file = files[day];
+        file.bytes = f.size();
+        file.whole = file.bytes % kLine == 0;
+        file.first = serialOf(f.read(kLine), &file.whole);
+        file.last = f.seek(file.bytes - kLine) ? serialOf(f.read(kLine), &file.whole) : file.first;
+    }
+    return files;
+}
+
+// `count` lines numbered from `first` on, as the logger writes them.
+QByteArray numberedLines(quint32 first, int count)
+{
+    QByteArray bytes;
+    for (quint32 serial = first; serial < first + quint32(count); ++serial) {
+        QByteArray line = "$";
+        for (int f = 0; f < Loco_Parameter_Record::kFields; ++f) {
+            const quint16 value = f == 0 ? quint16(serial & 0xFFFF) : f == 3 ? quint16(serial >> 16) : 0;
+            line += QByteArray::number(value, 16).rightJustified(4, '0').toUpper();
+        }
+        bytes += line + "#\n";
+    }
+    return bytes;
+}
+
+// The temporary files of cuts left in the fault folder.
+QStringList cutTemporaries()
+{
+    return QDir(platform::faultDir())
+        .entryList({QLatin1String(platform::unitfiles::kDayLogCut) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
 }
 
 } // namespace
@@ -787,7 +852,8 @@ private slots:
 
         // A vehicle clock a year behind, the unit switched off every night
         // and switched on an hour later each day than the day before; put
-        // right. The share holds four of its days and a little more.
+        // right. The share holds four of its days and a little more: the
+        // newest lines of the day before them stay, its head cut.
         Schedule behindLater;
         for (int d = 0; d < 7; ++d) {
             const QDateTime real = QDateTime(QDate(2026, 12, 10).addDays(d), QTime(8 + d, 0));
@@ -796,7 +862,7 @@ private slots:
         behindLater.run(moment("2026-12-17 16:00:00"), 50).powerCycle().run(moment("2026-12-18 17:00:00"), 50);
         QTest::newRow("a restart later each day, after days logged a year behind")
             << "2025-11-20..2025-11-29" << 50 << qint64(360000) << behindLater.wakes
-            << "2025-12-14..2025-12-16, 2026-12-17..2026-12-18";
+            << "2025-12-13..2025-12-16, 2026-12-17..2026-12-18";
 
         // The clock set to another date every five minutes for eight hours,
         // a line or two each time; put right. The share holds four days.
@@ -1853,6 +1919,187 @@ private slots:
         for (const QDate &day : left)
             total += QFileInfo(dayFile(day)).size();
         QCOMPARE(total <= fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent, fits);
+    }
+
+    // The share is a bound whatever the clock: over it, what goes is what
+    // the unit wrote longest ago, down to the line. Clocks drive the logger
+    // through power cycles at a share of 30,000 bytes (380 lines), every
+    // line numbered, the steady clock running with the real time. After
+    // every wake-up the day files hold at most the share and one check's
+    // lines, the newest line, and whole lines only; a file removed whole
+    // held only lines older than every line left; a file cut lost only its
+    // oldest lines, and the files then hold the share less the cut's spare
+    // (they keep the newest lines). A date stuck at every power-up appends
+    // to one file; one that passes midnight in each run swaps two files'
+    // parts; with a right clock the files written over 72 hours of running
+    // ago go whole and none is cut while they can go.
+    void theDayFilesHoldTheNewestLinesWithinTheShare_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<bool>("cuts"); // whether a file may be cut
+        // Runs of 900 lines at a date stuck at 10:00; runs of 500 lines at
+        // a date stuck at 23:56:40, 200 lines before midnight: each run's
+        // first check finds the lines of the run before in both files.
+        const QDateTime stuck = moment("2026-12-14 10:00:00");
+        const QDateTime beforeMidnight = moment("2026-12-14 23:56:40");
+        Schedule stuckDate;
+        Schedule pastMidnight;
+        Schedule pastMidnightStopped;
+        for (int day = 0; day < 6; ++day) {
+            const QDateTime real = moment("2026-12-20 14:00:00").addDays(day);
+            if (day < 4)
+                stuckDate.run(real, 900, 1, real.secsTo(stuck)).powerCycle();
+            pastMidnight.run(real, 500, 1, real.secsTo(beforeMidnight)).powerCycle();
+            pastMidnightStopped.run(real, 500, 1, real.secsTo(beforeMidnight)).powerCycle(PowerUp::Stopped);
+        }
+        QTest::newRow("a date stuck at every power-up") << stuckDate.wakes << true;
+        QTest::newRow("a stuck date that passes midnight in each run") << pastMidnight.wakes << true;
+        QTest::newRow("a stuck date that passes midnight, stopped each run") << pastMidnightStopped.wakes << true;
+        // Eight hours a day, a line every 20 minutes: 72 hours of running
+        // are nine days, 17,064 bytes, the share over fifteen days.
+        Schedule rightClock;
+        for (int day = 0; day < 30; ++day)
+            rightClock.run(QDateTime(QDate(2026, 12, 1).addDays(day), QTime(8, 0)), 24, 1200).powerCycle();
+        QTest::newRow("a right clock") << rightClock.wakes << false;
+        // A line a minute: a day passes the share, so yesterday's file,
+        // written moments ago, is cut at its head once today's grows.
+        QTest::newRow("a right clock, a day over the share")
+            << Schedule().run(moment("2026-12-13 20:00:00"), 1440, 60).wakes << true;
+    }
+    void theDayFilesHoldTheNewestLinesWithinTheShare()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(bool, cuts);
+        const qint64 share = 30000;
+        const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
+        const qint64 line = 79;
+        const qint64 spare = share / 100 * locodata_update_thread::kCutSparePercent;
+        auto logger = std::make_unique<locodata_update_thread>();
+        std::map<QDate, NumberedFile> before;
+        quint32 serial = 0;
+        int removedWhole = 0;
+        int cut = 0;
+        for (const ClockedWake &wake : wakes) {
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+            if (wake.powerUp != PowerUp::None) {
+                if (wake.powerUp == PowerUp::Stopped) {
+                    logger->start();
+                    logger->stop();
+                    QVERIFY(logger->wait(testsupport::scaledMs(5000)));
+                }
+                logger = std::make_unique<locodata_update_thread>();
+            }
+            markLine(++serial);
+            platform::setFixedNow(wake.clock);
+            logger->write_loco_data();
+
+            const QString step = QString("line %1, clock %2").arg(serial).arg(wake.clock.toString(Qt::ISODate));
+            const std::map<QDate, NumberedFile> after = numberedDayFiles();
+            qint64 total = 0;
+            quint32 oldest = serial;
+            for (const auto &[day, file] : after) {
+                QVERIFY2(file.whole, qPrintable(step + ": a part of a line in " + day.toString(Qt::ISODate)));
+                total += file.bytes;
+                oldest = std::min(oldest, file.first);
+            }
+            QVERIFY2(total <= share + locodata_update_thread::kShareCheckLines * line,
+                     qPrintable(step + QString(": %1 bytes held").arg(total)));
+            QVERIFY2(after.count(wake.clock.date()) && after.at(wake.clock.date()).last == serial,
+                     qPrintable(step + ": the newest line is not held"));
+            bool cutNow = false;
+            for (const auto &[day, file] : before) {
+                const auto left = after.find(day);
+                if (left == after.end()) {
+                    ++removedWhole;
+                    QVERIFY2(file.last < oldest, qPrintable(step + ": " + day.toString(Qt::ISODate)
+                                                            + " removed whole while older lines stay"));
+                } else if (left->second.first != file.first) {
+                    cutNow = true;
+                    ++cut;
+                    QVERIFY2(left->second.last >= file.last, qPrintable(step + ": newest lines cut"));
+                }
+            }
+            if (cutNow)
+                QVERIFY2(total >= share - spare - line, qPrintable(step + QString(": %1 bytes kept").arg(total)));
+            before = after;
+        }
+        QVERIFY2(cuts ? cut > 0 : cut == 0 && removedWhole > 0,
+                 qPrintable(QString("%1 cuts, %2 files removed whole").arg(cut).arg(removedWhole)));
+    }
+
+    // A power cut during a cut of a day file leaves either the whole old
+    // file or the whole cut one, never one that lost its newest lines. A
+    // helper process checks the share once over a day file of 4,000 lines
+    // written moments ago (so it is cut, not removed) and is killed at each
+    // point of the cut: after each part copied, before the rename, and
+    // after the rename but before the record of the write order is saved.
+    // The next start removes the temporary a kill left and cuts the file
+    // itself; a file cut whose record was not saved counts as written at
+    // the record's running time, as recently as any (the safe side), and
+    // one whose cut was saved keeps its time at the start after.
+    void aPowerCutDuringACutLeavesTheOldOrTheCutFileWhole()
+    {
+        const QDate day(2026, 12, 13);
+        const QByteArray old = numberedLines(1, 4000);
+        const qint64 fileSystem = 4000000; // a share of 200,000 bytes
+        const qint64 share = fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QByteArray saved = "day-log write order 1\nrunning 6000\n2026-12-13 5000 " + QByteArray::number(old.size())
+            + "\n";
+        const auto cutOf = [&](const QByteArray &bytes) {
+            return bytes.size() < old.size() && bytes.size() <= share && bytes.size() % 79 == 0 && !bytes.isEmpty()
+                && old.endsWith(bytes);
+        };
+        const FileSystemOfBytes size(fileSystem);
+        DDU_Select = 0; // powered up, no line: only the share is checked
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        int asks = -1;
+        for (int killAt = 0; asks < 0 || killAt <= asks + 1; ++killAt) {
+            const QString round = QString("killed at %1: ").arg(killAt);
+            QVERIFY(testsupport::RelocatedTree::write(dayFile(day), old));
+            QVERIFY(testsupport::RelocatedTree::write(record, saved));
+            QProcess child;
+            child.start(QStringLiteral(DAY_LOG_CUT_CHILD),
+                        {tree->path(), QString::number(fileSystem), "2026-12-14", "6000", QString::number(killAt)});
+            QVERIFY2(child.waitForFinished(testsupport::scaledMs(20000)), qPrintable(round + "the helper hangs"));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            const QByteArray now = testsupport::RelocatedTree::read(dayFile(day));
+            if (killAt == 0) { // not killed in the cut: how often it asks
+                asks = child.readAllStandardOutput().trimmed().toInt();
+                QVERIFY2(asks >= 3 && cutOf(now), qPrintable(QString("%1 asks").arg(asks)));
+                continue;
+            }
+            const bool renamed = killAt > asks;
+            QVERIFY2(renamed ? cutOf(now) : now == old, qPrintable(round + QString("%1 bytes").arg(now.size())));
+            QCOMPARE(cutTemporaries().isEmpty(), renamed);
+
+            locodata_update_thread logger;
+            logger.write_loco_data();
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(round + cutTemporaries().join(", ")));
+            const QByteArray next = testsupport::RelocatedTree::read(dayFile(day));
+            QVERIFY2(cutOf(next), qPrintable(round + QString("%1 bytes after the next start").arg(next.size())));
+            std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY(order.has_value());
+            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(renamed ? 6000 : 5000));
+            if (renamed)
+                continue;
+            locodata_update_thread after;
+            after.write_loco_data();
+            order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY(order.has_value());
+            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(5000));
+        }
+
+        // A stop asked during a cut leaves the file as it was and no
+        // temporary.
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(day), old));
+        DayLogWriteOrder order = *DayLogWriteOrder::fromBytes(saved);
+        int asked = 0;
+        locodata_update_thread::keepDayFilesInShare(QDate(2026, 12, 14), order, 6000, nullptr,
+                                                    [&] { return ++asked == 2; });
+        QCOMPARE(asked, 2);
+        QVERIFY(testsupport::RelocatedTree::read(dayFile(day)) == old);
+        QVERIFY(cutTemporaries().isEmpty());
     }
 
     // The share is taken of the real file system's size when no test figure

@@ -1,7 +1,8 @@
-// The platform seams: relocated paths, the command runner, GPIO, the clock
-// and the rate-limited log count.
+// The platform seams: relocated paths, the command runner, GPIO, the clock,
+// the rate-limited log count and the cut of a file at its head.
 #include "platform/clock.h"
 #include "platform/command_runner.h"
+#include "platform/durable_file.h"
 #include "platform/edition.h"
 #include "platform/gpio.h"
 #include "platform/paths.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace platform;
@@ -355,6 +357,76 @@ private slots:
             QCOMPARE(limiter.due(p.total), p.reported);
         }
         QCOMPARE(limiter.pending(10), qint64(0));
+    }
+
+    // A cut keeps the file from the first line start at or after its point,
+    // whole; what stands at the path otherwise (nothing, a link, another
+    // file put there during the cut) is left as it is, and no temporary
+    // stays behind.
+    void aCutKeepsWholeLinesFromItsPoint_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<QString>("at"); // "file", "missing", "link", "replaced during the cut"
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QByteArray>("left");
+        const QByteArray lines = "aa\nbbb\ncc\n";
+        const auto row = [&](const char *name, const QByteArray &bytes, qint64 from, const char *at,
+                             HeadCut outcome, const QByteArray &left) {
+            QTest::newRow(name) << bytes << from << QString(at) << int(outcome) << left;
+        };
+        row("from the start", lines, 0, "file", HeadCut::Cut, lines);
+        row("within the first line", lines, 1, "file", HeadCut::Cut, "bbb\ncc\n");
+        row("at a line's start", lines, 3, "file", HeadCut::Cut, "bbb\ncc\n");
+        row("at a line's feed", lines, 6, "file", HeadCut::Cut, "cc\n");
+        row("within the last line", lines, 8, "file", HeadCut::NoLineLeft, lines);
+        row("past the end", lines, 40, "file", HeadCut::NoLineLeft, lines);
+        row("a last line without its feed", "aa\nbb", 1, "file", HeadCut::Cut, "bb");
+        row("no line feed", "aabb", 1, "file", HeadCut::NoLineLeft, "aabb");
+        row("nothing there", "", 1, "missing", HeadCut::Gone, "");
+        row("a link", lines, 1, "link", HeadCut::Gone, lines);
+        row("replaced during the cut", lines, 1, "replaced during the cut", HeadCut::Gone, "new\n");
+    }
+    void aCutKeepsWholeLinesFromItsPoint()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, from);
+        QFETCH(QString, at);
+        QFETCH(int, outcome);
+        QFETCH(QByteArray, left);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("log.txt");
+        const QString target = folder.filePath("target.txt");
+        const auto write = [](const QString &name, const QByteArray &content) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        };
+        if (at == "link")
+            QVERIFY(write(target, bytes) && QFile::link(target, path));
+        else if (at != "missing")
+            QVERIFY(write(path, bytes) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        bool replaced = false;
+        const auto replace = [&] {
+            if (at == "replaced during the cut" && !replaced)
+                replaced = write(target, "new\n") && QFile::remove(path) && QFile::rename(target, path);
+            return false;
+        };
+        qint64 kept = -1;
+        int error = -1;
+        QCOMPARE(int(cutHeadAtLine(path, from, folder.filePath("cut"), replace, &kept, &error)), outcome);
+        QCOMPARE(error, 0);
+        QFile f(at == "link" ? target : path);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), left);
+        QCOMPARE(QDir(folder.path()).entryList({"cut*"}, QDir::Files | QDir::System | QDir::Hidden), QStringList());
+        if (outcome == int(HeadCut::Cut)) {
+            QCOMPARE(kept, qint64(left.size()));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0600)); // the old file's mode
+        }
+        if (at == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
     }
 
     void editionValues()
