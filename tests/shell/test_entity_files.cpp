@@ -100,7 +100,8 @@ QStringList logLines(const QByteArray &log) { return QString::fromUtf8(log).spli
 QString tailBesideTheBusRetries(const QByteArray &log)
 {
     QStringList kept;
-    for (const QString &line : logLines(log)) {
+    for (QString line : logLines(log)) {
+        line.remove(QRegularExpression(QStringLiteral("^ddu\\.bus: ")));
         if (line.startsWith(QLatin1String("SIU:")) || line.startsWith(QLatin1String("open_port:"))
             || line.startsWith(QLatin1String("MVB: bring-up failed")) || line.startsWith(QLatin1String("MVB: no bus data"))
             || line.startsWith(QLatin1String("****")))
