@@ -39,9 +39,9 @@ struct Lines {
 
 Lines qtLines(const QByteArray &log)
 {
-    static const QRegularExpression count(QStringLiteral(" \\((\\d+) more times\\)$"));
+    static const QRegularExpression count(QStringLiteral(" \\((\\d+) more times?\\)$"));
     Lines found;
-    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages not shown"));
+    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages? not shown"));
     for (const QByteArray &line : log.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (others.match(text).hasMatch())
@@ -82,9 +82,15 @@ private slots:
         // once). The program's own counts ("File Not Found (2 more
         // times)") are not the libraries'.
         const platform::LogBounds bounds;
+        // Qt's categories: a share each up to the table's bound, and one
+        // they share after it.
+        const qint64 qtSources = bounds.maxOtherSources + 1;
+        const auto qtBound = [&](qint64 seconds) {
+            return qtSources * (bounds.otherShare.burstLines + seconds * bounds.otherShare.linesPerSecond);
+        };
         const auto countWritten = [&] {
             const Lines qt = qtLines(program.log);
-            return qt.countLines > 0 || qt.lines > 10 * bounds.burstLines;
+            return qt.countLines > 0 || qt.lines > 10 * qtBound(0);
         };
         QVERIFY2(program.readUntil(countWritten, displayprogram::waitBoundMs()), program.tail());
         qint64 tookMs = 0;
@@ -97,7 +103,7 @@ private slots:
               static_cast<long long>(qt.messages), static_cast<long long>(seconds));
         // The start's burst, the lines of each second after it, and at the
         // stop one count a message remembered.
-        const qint64 bound = bounds.burstLines + seconds * bounds.linesPerSecond + bounds.maxMessages;
+        const qint64 bound = qtBound(seconds) + bounds.maxMessages;
         QVERIFY2(qt.lines <= bound,
                  qPrintable(QStringLiteral("%1 lines of Qt's categories in %2 s, over %3").arg(qt.lines).arg(seconds).arg(bound)));
         // The bound held messages back and counted them.
