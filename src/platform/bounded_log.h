@@ -123,8 +123,9 @@ private:
     const Sink sink_;
     const LogBounds bounds_;
     QMutex mutex_;
-    // The program's areas and "default" first, the other sources as they
-    // come, up to the bound; the last one is shared by those after.
+    // The program's areas, "default" and the one the other sources share
+    // beyond their bound first, then each other source as it comes, up to
+    // the bound.
     std::vector<Source> sources_;
     QHash<QByteArray, int> sourceIndex_;
     int sharedSource_ = -1;
