@@ -13,6 +13,7 @@
 
 #include "platform/bounded_log.h"
 #include "platform/paths.h"
+#include "platform/tree_copy.h"
 #include "sample_tree.h"
 #include "shell/access_codes.h"
 #include "support/file_tree.h"
@@ -29,7 +30,7 @@ namespace {
 
 // Both codes of the maintenance area.
 constexpr char kCode[] = "1111";
-constexpr int kLinks = 3000;
+constexpr int kLinks = 6000;
 constexpr int kImports = 3;
 
 // The keys from the home page to the configuration import: the maintenance
@@ -135,7 +136,8 @@ private slots:
 
     // A stick whose installation folder holds thousands of links, imported
     // three times while every debug category of Qt floods the log, then a
-    // stop: the log holds each import's result and the stop's lines.
+    // stop during a fourth import's copy: the log holds each import's
+    // result and the stop's lines.
     void importsAndTheStopBesideFloods()
     {
         QTemporaryDir tree;
@@ -173,13 +175,23 @@ private slots:
                                        displayprogram::waitBoundMs()),
                      program.tail());
         }
+        // One more, and the stop while its copy runs (its staging folder
+        // is there), or once it is over on a machine that outran the look.
+        const QString staging = platform::qenHome() + QStringLiteral("img/.img.importing");
+        QVERIFY(keypad.sendFrame("08"));
+        QVERIFY2(program.readUntil([&] { return QFileInfo::exists(staging) || program.count(result.constData()) > kImports; },
+                                   displayprogram::waitBoundMs()),
+                 program.tail());
         qint64 tookMs = 0;
         QVERIFY2(program.stoppedWithinPromise(SIGTERM, &tookMs), program.tail());
         program.verifyOrderlyStop(SIGTERM);
-        QCOMPARE(program.count(result.constData()), kImports);
-        QVERIFY(program.count("Display up:") == 1);
-        // Each import said once what it left out.
-        QCOMPARE(program.count("left out " + QByteArray::number(kLinks) + ": "), kImports);
+        QVERIFY(program.count(result.constData()) >= kImports);
+        QCOMPARE(program.count("Display up:"), 1);
+        // Each import said once what it left out, in one line.
+        const QByteArray leftOut = "left out " + QByteArray::number(kLinks) + ": ";
+        const qsizetype leftOutLines = program.count(leftOut.constData());
+        QVERIFY2(leftOutLines == kImports || leftOutLines == kImports + 1, program.tail());
+        QVERIFY2(program.count("/link") <= (kImports + 1) * platform::treecopy::kNamesShown, program.tail());
     }
 };
 
