@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/command_runner.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -43,14 +44,14 @@ Outcome setClocks(const QString &dateArg)
     if (!date.ok) {
         // Copying an unchanged system time into the hardware clock would
         // gain nothing; the next cycle tries again.
-        qDebug() << "Clock setting: date failed" << date.exitCode << date.error.trimmed();
+        qCDebug(logarea::system) << "Clock setting: date failed" << date.exitCode << date.error.trimmed();
         return Outcome::DateFailed;
     }
     const platform::CommandResult hwclock = runner.run(
         QStringLiteral("hwclock"),
         {QStringLiteral("-w"), QStringLiteral("-f"), platform::rtcDevice()}, kCommandTimeoutMs);
     if (!hwclock.ok) {
-        qDebug() << "Clock setting: hwclock failed" << hwclock.exitCode << hwclock.error.trimmed();
+        qCDebug(logarea::system) << "Clock setting: hwclock failed" << hwclock.exitCode << hwclock.error.trimmed();
         return Outcome::HwclockFailed;
     }
     return Outcome::Set;

@@ -3,6 +3,7 @@
 #include "bus/shared_state.h"
 #include "mvb/mvbc.h"
 #include "mvb/mvbspc.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QThread>
@@ -39,7 +40,7 @@ bool bringUpOnce(bool emdLineMode)
     // and a failed one closes it again: a device that hung up during an
     // attempt, or a line left in a state of its own, is never used again.
     if (siu_Init() != 0) {
-        qDebug() << "MVB: bring-up failed: the serial link could not be opened";
+        qCDebug(logarea::bus) << "MVB: bring-up failed: the serial link could not be opened";
         return false;
     }
     // A demonstration switched on meanwhile stops the bring-up at its next
@@ -57,8 +58,8 @@ bool bringUpOnce(bool emdLineMode)
     mvb_setBringUpAbandon(nullptr);
     const bool ok = init == 0 && address == 0 && activate == 0;
     if (!ok) {
-        qDebug() << "MVB: bring-up failed (init" << init << "address" << address << "activate"
-                 << activate << ")";
+        qCDebug(logarea::bus) << "MVB: bring-up failed (init" << init << "address" << address << "activate"
+                              << activate << ")";
         siu_Close();
     }
     return ok;
@@ -84,10 +85,10 @@ bool ControllerLink::service()
     // take longer than the pause (a controller that stops answering halfway).
     sinceAttempt_.start();
     if (!up) {
-        qDebug() << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
+        qCDebug(logarea::bus) << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;
     }
-    qDebug() << "MVB: controller in full operation";
+    qCDebug(logarea::bus) << "MVB: controller in full operation";
     MVB_HW_Enable.store(0);
     return true;
 }
@@ -122,8 +123,8 @@ private:
 
 void ControllerLink::declareLost(long long failingMs, unsigned long long failures)
 {
-    qDebug().nospace() << "MVB: link lost: " << failures << " failed exchanges in a row over "
-                       << failingMs << " ms; no bus data until the controller is brought up again";
+    qCDebug(logarea::bus).nospace() << "MVB: link lost: " << failures << " failed exchanges in a row over "
+                                    << failingMs << " ms; no bus data until the controller is brought up again";
     siu_Close();
     MVB_HW_Enable.store(-1);
     // A lost link is brought up again even when nobody asked at start-up

@@ -3,6 +3,7 @@
 
 #include "bus/process_image.h"
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -96,13 +97,13 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
         if (n > kMaxFaultBlocks || faultStart + 4 * n > kMessageBytes) {
             ++work.DDS_Rejected_Messages;
             if (const qint64 rejected = work.DDS_Reject_Reports.due(work.DDS_Rejected_Messages))
-                qWarning().noquote() << QStringLiteral("DDS message %1 rejected: %2 fault blocks, %3 x %4 environment "
-                                                       "words do not fit the message (%5 rejected since the last report)")
-                                            .arg(work.Sequence_Number)
-                                            .arg(n)
-                                            .arg(work.DDS_Environment_length)
-                                            .arg(work.DDS_Num_Env_Block)
-                                            .arg(rejected);
+                qCWarning(logarea::bus).noquote() << QStringLiteral("DDS message %1 rejected: %2 fault blocks, %3 x %4 environment "
+                                                                    "words do not fit the message (%5 rejected since the last report)")
+                                                         .arg(work.Sequence_Number)
+                                                         .arg(n)
+                                                         .arg(work.DDS_Environment_length)
+                                                         .arg(work.DDS_Num_Env_Block)
+                                                         .arg(rejected);
             image.DDS_Background_Data_String.clear();
             return; // nothing queued yet
         }
@@ -150,12 +151,12 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
                 ++queued;
         }
         if (const qint64 dropped = work.DDS_Drop_Reports.due(ring.dropped()))
-            qWarning().noquote() << QStringLiteral("DDS event ring full: %1 events dropped (%2 since start), "
-                                                   "the last fault %3 of %4")
-                                        .arg(dropped)
-                                        .arg(ring.dropped())
-                                        .arg(work.DDS_Fault_No)
-                                        .arg(image.DDS_Processor_Name_String);
+            qCWarning(logarea::bus).noquote() << QStringLiteral("DDS event ring full: %1 events dropped (%2 since start), "
+                                                                "the last fault %3 of %4")
+                                                     .arg(dropped)
+                                                     .arg(ring.dropped())
+                                                     .arg(work.DDS_Fault_No)
+                                                     .arg(image.DDS_Processor_Name_String);
     });
     return queued;
 }

@@ -8,6 +8,7 @@
 #include "bus/text_forms.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
@@ -79,8 +80,8 @@ void reportWriteOpenFailureLocked(const QString &path)
     static platform::RateLimitedCount reports;
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
-        qDebug().noquote() << "Unable to open DDS Fault file" << path
-                           << QStringLiteral("(%1 times since the last line)").arg(count);
+        qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path
+                                          << QStringLiteral("(%1 times since the last line)").arg(count);
 }
 
 // Opens a counter file as every file of the unit is opened: never through
@@ -136,7 +137,7 @@ bool readNewestRecord(const QString &path, EnergyCounter &consumed, EnergyCounte
         lines.removeFirst(); // may begin inside a record
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (!lines.at(i).isEmpty() && parseEnergyRecord(lines.at(i), consumed, regenerated)) {
-            qDebug().noquote() << "Energy file" << path << "ends in a damaged record; the newest valid one is kept";
+            qCDebug(logarea::files).noquote() << "Energy file" << path << "ends in a damaged record; the newest valid one is kept";
             valid = true;
             return true;
         }
@@ -151,7 +152,7 @@ bool replaceFile(const QString &path, const QByteArray &content)
     bool openFailed = false;
     const bool replaced = platform::replaceFile(path, content, &openFailed);
     if (openFailed)
-        qDebug() << "Unable to open DDS Fault file";
+        qCDebug(logarea::files) << "Unable to open DDS Fault file";
     return replaced;
 }
 
@@ -161,7 +162,7 @@ void fileCheckLocked(int kind)
 {
     QFile file;
     if (!openCounterFile(file, energyFilePath(kind), QIODevice::ReadWrite, true)) {
-        qDebug() << "Unable to open Enegry file";
+        qCDebug(logarea::files) << "Unable to open Enegry file";
         return;
     }
     const qint64 size = file.size();
@@ -182,11 +183,11 @@ void fileCheckLocked(int kind)
             keep = size - size % kRecordBytes;
     }
     if (keep != size) {
-        qDebug() << "Enegry ALL is not ok" << size;
+        qCDebug(logarea::files) << "Enegry ALL is not ok" << size;
         if (!file.resize(keep))
-            qDebug().noquote() << "Exception energy check" << energyFilePath(kind) << file.errorString();
+            qCDebug(logarea::files).noquote() << "Exception energy check" << energyFilePath(kind) << file.errorString();
     } else {
-        qDebug() << "Enegry ALL is ok";
+        qCDebug(logarea::files) << "Enegry ALL is ok";
     }
     file.flush();
     file.close();
@@ -194,7 +195,7 @@ void fileCheckLocked(int kind)
 
 void deleteLocked(int kind)
 {
-    qDebug() << "Deleting FILE " << kind;
+    qCDebug(logarea::files) << "Deleting FILE " << kind;
     QFile file;
     if (!openCounterFile(file, energyFilePath(kind), QIODevice::WriteOnly | QIODevice::Truncate, true)) {
         reportWriteOpenFailureLocked(energyFilePath(kind));
@@ -218,13 +219,13 @@ bool appendRecordLocked(int kind, const QByteArray &record)
     if (size > energySizeLimit(kind)) {
         // Start the file afresh, with the new record in it.
         file.close();
-        qDebug() << "Deleting FILE " << kind;
+        qCDebug(logarea::files) << "Deleting FILE " << kind;
         return replaceFile(path, record);
     }
     // A failed append is cut back, so the file still ends on a whole record.
     const bool written = platform::appendSynced(file, record, nullptr, false);
     if (!written)
-        qDebug().noquote() << "Exception write energy" << path << file.errorString();
+        qCDebug(logarea::files).noquote() << "Exception write energy" << path << file.errorString();
     file.close();
     return written;
 }
@@ -240,7 +241,7 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
     bool valid = false;
     qint64 size = 0;
     if (!readNewestRecord(energyFilePath(kind), consumed, regenerated, valid, size)) {
-        qDebug() << "Unable to open Read DDS Fault file";
+        qCDebug(logarea::files) << "Unable to open Read DDS Fault file";
         return false;
     }
     if (!valid)
@@ -248,7 +249,7 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
     // Without a valid record the file stays as it is: the next write starts
     // it afresh with a record, and nothing that might still be read is lost.
     if (size > energySizeLimit(kind) && valid) {
-        qDebug() << "Deleting FILE " << kind;
+        qCDebug(logarea::files) << "Deleting FILE " << kind;
         replaceFile(energyFilePath(kind), energyRecord(consumed, regenerated));
     }
     return true;
@@ -402,7 +403,7 @@ bool enterEnergyCounters(const EnergyCounter &consumed, const EnergyCounter &reg
             // The kept values stay; a file that took the entry gets the
             // kept record after it, so that both files end on what is kept.
             if (first && !writeLocked(kEngFile))
-                qDebug() << "Energy entry: ENG_File holds the entry, the kept values differ";
+                qCDebug(logarea::files) << "Energy entry: ENG_File holds the entry, the kept values differ";
             return false;
         }
         // The entry becomes the kept values, totals included: the bus

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
@@ -187,8 +188,8 @@ bool removeDayFile(const QString &folder, const DayFile &file)
     static platform::RateLimitedCount reports;
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
-        qDebug().noquote() << "Unable to remove" << path
-                           << QStringLiteral("(%1 day files not removed since the last line)").arg(count);
+        qCDebug(logarea::dayLog).noquote() << "Unable to remove" << path
+                                           << QStringLiteral("(%1 day files not removed since the last line)").arg(count);
     return false;
 }
 
@@ -302,8 +303,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         static platform::RateLimitedCount reports;
         static qint64 failures = 0;
         if (const qint64 count = reports.due(++failures))
-            qDebug().noquote() << "Unable to read the size of the file system of" << folder
-                               << QStringLiteral("(%1 times since the last line)").arg(count);
+            qCDebug(logarea::dayLog).noquote() << "Unable to read the size of the file system of" << folder
+                                               << QStringLiteral("(%1 times since the last line)").arg(count);
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
@@ -408,8 +409,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             static platform::RateLimitedCount reports;
             static qint64 failures = 0;
             if (const qint64 count = reports.due(++failures))
-                qDebug().noquote() << "Unable to cut" << path << std::strerror(error)
-                                   << QStringLiteral("(%1 times since the last line)").arg(count);
+                qCDebug(logarea::dayLog).noquote() << "Unable to cut" << path << std::strerror(error)
+                                                   << QStringLiteral("(%1 times since the last line)").arg(count);
         }
         if (outcome == platform::HeadCut::Cut) {
             order.cutTo(part.day, kept);
@@ -426,8 +427,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         if (outcome != platform::HeadCut::Gone && !ofToday)
             removeWhole(part.day);
     }
-    qDebug().noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:" << changed
-                       << "removed or cut," << total << "bytes left";
+    qCDebug(logarea::dayLog).noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:"
+                                       << changed << "removed or cut," << total << "bytes left";
     return changed;
 }
 
@@ -478,7 +479,7 @@ void locodata_update_thread::loadWriteOrder()
     // The record of clock sets an older program kept: nothing reads it now.
     const QString oldRecord = platform::unitfiles::faultFile(platform::unitfiles::kOldDayLogClockSets);
     if (::unlink(QFile::encodeName(oldRecord).constData()) != 0 && errno != ENOENT)
-        qDebug().noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
+        qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
 
     // A save cut short left its temporary beside the record, a cut of a
     // day file cut short its own.
@@ -492,8 +493,8 @@ void locodata_update_thread::loadWriteOrder()
         if (const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(bytes))
             order_ = *record;
         else
-            qDebug().noquote() << "Parameter log: the record of the day files' write order" << writeOrderPath()
-                               << "is damaged; starting without it";
+            qCDebug(logarea::dayLog).noquote() << "Parameter log: the record of the day files' write order" << writeOrderPath()
+                                               << "is damaged; starting without it";
     }
     running_.resumeFrom(order_.savedRunningMs());
     runStartRunningMs_ = running_.nowMs();
@@ -538,9 +539,9 @@ void locodata_update_thread::saveWriteOrder(bool now)
         return;
     orderChanged_ = true; // tried again after the next interval
     if (const qint64 count = orderReports_.due(++orderFailures_))
-        qDebug().noquote() << "Parameter log: unable to save the record of the day files' write order"
-                           << writeOrderPath() << std::strerror(error)
-                           << QStringLiteral("(%1 times since the last line)").arg(count);
+        qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to save the record of the day files' write order"
+                                           << writeOrderPath() << std::strerror(error)
+                                           << QStringLiteral("(%1 times since the last line)").arg(count);
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -610,8 +611,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
         const QString reason = opened == platform::OpenedFile::Refused ? QStringLiteral("(no regular file)")
                                                                         : QStringLiteral("(not opened)");
         if (const qint64 count = openReports_.due(++openFailures_))
-            qDebug().noquote() << "Unable to open DDS Fault file" << path << reason
-                               << QStringLiteral("(%1 times since the last line)").arg(count);
+            qCDebug(logarea::dayLog).noquote() << "Unable to open DDS Fault file" << path << reason
+                                               << QStringLiteral("(%1 times since the last line)").arg(count);
         return false;
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -620,8 +621,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     file.close();
     if (!written) {
         if (const qint64 count = writeReports_.due(++writeFailures_))
-            qDebug().noquote() << "Exception Read_DDS_File" << path << error
-                               << QStringLiteral("(%1 times since the last line)").arg(count);
+            qCDebug(logarea::dayLog).noquote() << "Exception Read_DDS_File" << path << error
+                                               << QStringLiteral("(%1 times since the last line)").arg(count);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "bus/own_ports.h"
 #include "bus/shared_state.h"
 #include "mvb/mvbspc.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -94,8 +95,8 @@ public:
         shown_ = true;
         // How long the screens had the last cycle's values: the program's
         // own record of when the no-data image came.
-        qDebug().nospace() << "MVB: no cycle completed for " << sinceCycle_.elapsed()
-                           << " ms; the screens show no data";
+        qCDebug(logarea::bus).nospace() << "MVB: no cycle completed for " << sinceCycle_.elapsed()
+                                        << " ms; the screens show no data";
     }
 
 private:
@@ -154,7 +155,7 @@ Mvb_Thread::~Mvb_Thread()
 {
     requestInterruption();
     if (!wait(kStopTimeoutMs)) {
-        qWarning() << "Bus thread did not stop within" << kStopTimeoutMs << "ms; terminating it";
+        qCWarning(logarea::run) << "Bus thread did not stop within" << kStopTimeoutMs << "ms; terminating it";
         terminate();
         wait(kStopTimeoutMs);
     }

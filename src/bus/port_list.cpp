@@ -1,5 +1,6 @@
 #include "bus/port_list.h"
 
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
@@ -109,7 +110,7 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
         return false; // logged by the read
     case platform::BoundedRead::Missing:
     case platform::BoundedRead::Unreadable:
-        qDebug() << "unable to open xml file";
+        qCDebug(logarea::files) << "unable to open xml file";
         return false;
     }
     const Parsed parsed = parse(bytes);
@@ -119,9 +120,9 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
         platform::logDamagedFile(file,
                                  QStringLiteral("Port list %1 is damaged (%2): no ports read").arg(file, parsed.error));
     if (parsed.listed > TelegramTable::kRows || parsed.completed > TelegramTable::kRows)
-        qWarning().noquote() << QStringLiteral("port.xml lists %1 ports; the first %2 are used, the rest ignored")
-                                    .arg(std::max(parsed.listed, parsed.completed))
-                                    .arg(TelegramTable::kRows);
+        qCWarning(logarea::files).noquote() << QStringLiteral("port.xml lists %1 ports; the first %2 are used, the rest ignored")
+                                                   .arg(std::max(parsed.listed, parsed.completed))
+                                                   .arg(TelegramTable::kRows);
     table.setRows(parsed.rows);
     count.store(parsed.count);
     return true;

@@ -3,9 +3,10 @@
 #include "bus/shared_state.h"
 #include "platform/durable_file.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
-#include "platform/unit_files.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -43,7 +44,7 @@ void read()
         QMutexLocker lock(&fileMutex());
         QByteArray content;
         if (platform::readSmallFile(WheelDia_Dir(), &content) != platform::SmallFile::Read) {
-            qDebug() << "Unable to open Read DDS Fault file";
+            qCDebug(logarea::files) << "Unable to open Read DDS Fault file";
             return;
         }
         const QByteArray line = platform::firstLine(content);
@@ -66,7 +67,7 @@ void write()
         line += "@\n";
         bool openFailed = false;
         if (!platform::replaceFile(WheelDia_Dir(), line, &openFailed) && openFailed)
-            qDebug() << "Unable to open DDS Fault file";
+            qCDebug(logarea::files) << "Unable to open DDS Fault file";
     });
 }
 

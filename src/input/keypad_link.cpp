@@ -1,6 +1,7 @@
 #include "input/keypad_link.h"
 
 #include "input/serial_setup.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -31,8 +32,8 @@ KeypadLink::KeypadLink(QObject *parent)
         // read any more: close it and open it again until it is back.
         const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
         if (deviceGone && port_->isOpen()) {
-            qDebug() << "Keypad:" << port_->portName() << "lost (" << port_->errorString()
-                     << "); opening it again every" << kReopenMs << "ms";
+            qCDebug(logarea::input) << "Keypad:" << port_->portName() << "lost (" << port_->errorString()
+                                    << "); opening it again every" << kReopenMs << "ms";
             port_->close();
             reopenTimer_->start();
             return;
@@ -42,7 +43,7 @@ KeypadLink::KeypadLink(QObject *parent)
         if (errorLogged_)
             return;
         errorLogged_ = true;
-        qDebug() << "Keypad:" << port_->portName() << "error" << error << port_->errorString();
+        qCDebug(logarea::input) << "Keypad:" << port_->portName() << "error" << error << port_->errorString();
     });
 }
 
@@ -68,7 +69,7 @@ void KeypadLink::reopen()
     if (!openDevice(false))
         return;
     reopenTimer_->stop();
-    qDebug() << "Keypad:" << device_ << "open again";
+    qCDebug(logarea::input) << "Keypad:" << device_ << "open again";
 }
 
 void KeypadLink::requestCab(std::function<bool()> cabUnknown)
@@ -98,12 +99,12 @@ void KeypadLink::settleCab()
 bool KeypadLink::sendCabRequest()
 {
     if (!port_->isOpen()) {
-        qDebug() << "Keypad: cab request not sent, the port is not open";
+        qCDebug(logarea::input) << "Keypad: cab request not sent, the port is not open";
         return false;
     }
     const qint64 size = sizeof kCabRequest - 1;
     if (port_->write(kCabRequest, size) != size) {
-        qDebug() << "Keypad: cab request not sent:" << port_->errorString();
+        qCDebug(logarea::input) << "Keypad: cab request not sent:" << port_->errorString();
         return false;
     }
     ++cabRequestsSent_;
@@ -115,6 +116,6 @@ int KeypadLink::receive()
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A controller that sends without end would otherwise log every read.
     if (const qint64 dropped = dropReports_.due(parser_.dropped()))
-        qDebug() << "Keypad: receive ring full," << dropped << "bytes dropped";
+        qCDebug(logarea::input) << "Keypad: receive ring full," << dropped << "bytes dropped";
     return total;
 }

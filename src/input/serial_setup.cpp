@@ -1,4 +1,5 @@
 #include "input/serial_setup.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 
@@ -12,7 +13,7 @@ bool openPort(QSerialPort &port, const QString &device, qint32 baud, const char 
     port.setPortName(device);
     if (!port.open(QIODevice::ReadWrite)) {
         if (logFailure)
-            qDebug() << label << ": cannot open" << device << ":" << port.errorString();
+            qCDebug(logarea::input) << label << ": cannot open" << device << ":" << port.errorString();
         return false;
     }
     const bool configured = port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8)
@@ -20,7 +21,7 @@ bool openPort(QSerialPort &port, const QString &device, qint32 baud, const char 
                             && port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         if (logFailure)
-            qDebug() << label << ": cannot configure" << device << ":" << port.errorString();
+            qCDebug(logarea::input) << label << ": cannot configure" << device << ":" << port.errorString();
         port.close();
         return false;
     }

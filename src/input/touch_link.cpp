@@ -1,6 +1,7 @@
 #include "input/touch_link.h"
 
 #include "input/serial_setup.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -25,6 +26,6 @@ int TouchLink::receive()
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A flooded link would otherwise log every read, thousands a second.
     if (const qint64 dropped = dropReports_.due(parser_.dropped()))
-        qDebug() << "Touch: receive ring full," << dropped << "bytes dropped";
+        qCDebug(logarea::input) << "Touch: receive ring full," << dropped << "bytes dropped";
     return total;
 }

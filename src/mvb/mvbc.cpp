@@ -2,6 +2,7 @@
 
 #include "mvb/mvblpi.h"
 #include "mvb/mvbspc.h"
+#include "platform/log_areas.h"
 
 #include <QtGlobal>
 
@@ -30,7 +31,7 @@ bool abandoned() { return abandonCheck && abandonCheck(); }
 
 INTEGER8 failStep(const char *text)
 {
-    qDebug("%s", text);
+    qCDebug(logarea::bus, "%s", text);
     return -1;
 }
 
@@ -108,9 +109,9 @@ INTEGER8 mvb_init()
     mvb_major_version = 2;
     mvb_minor_version = 1;
     mvb_build_number = 1;
-    qDebug("**********************************");
-    qDebug("MVB: Initializing MVB_v%d.%d.%d...", int(mvb_major_version), int(mvb_minor_version),
-           int(mvb_build_number));
+    qCDebug(logarea::bus, "**********************************");
+    qCDebug(logarea::bus, "MVB: Initializing MVB_v%d.%d.%d...", int(mvb_major_version), int(mvb_minor_version),
+                          int(mvb_build_number));
 
     if (writeRetried(TM_SCR, kResetMode) != 0)
         return failStep("MVB: Set MVB to reset mode failed!!");
@@ -136,8 +137,8 @@ INTEGER8 mvb_init()
     mvb_formatDataArea();
     if (formatFailures != 0)
         return failStep("MVB: Formatting of the traffic memory failed!!");
-    qDebug("MVB: OK!!");
-    qDebug("**********************************");
+    qCDebug(logarea::bus, "MVB: OK!!");
+    qCDebug(logarea::bus, "**********************************");
     return 0;
 }
 
@@ -171,16 +172,16 @@ INTEGER8 mvb_enableMVBCModes()
     if (MVB_Enable_EMD) {
         if (mvb_setInternalReg(TM_DR, kEmdDecoderBits) != 0)
             return -1;
-        qDebug("MVB: MVBC set to EMD Mode!!");
+        qCDebug(logarea::bus, "MVB: MVBC set to EMD Mode!!");
         return 0;
     }
-    qDebug("MVB: MVBC set to ESD Mode!!");
+    qCDebug(logarea::bus, "MVB: MVBC set to ESD Mode!!");
     return 0;
 }
 
 void mvb_formatPIT()
 {
-    qDebug("MVB: Formatting PIT...");
+    qCDebug(logarea::bus, "MVB: Formatting PIT...");
     clearWords(0x0000, 0x1FFE, 2);
     // No port is configured any more, so the port layer starts afresh.
     lp_forgetPorts();
@@ -188,7 +189,7 @@ void mvb_formatPIT()
 
 void mvb_formatPCS()
 {
-    qDebug("MVB: Formatting PCS...");
+    qCDebug(logarea::bus, "MVB: Formatting PCS...");
     for (UNSIGNED32 block = 0xC000; block <= 0xDFF0; block += 16) {
         clearWord(UNSIGNED16(block));
         clearWord(UNSIGNED16(block + 2));
@@ -197,7 +198,7 @@ void mvb_formatPCS()
 
 void mvb_formatDataArea()
 {
-    qDebug("MVB: Formatting LA-DA...");
+    qCDebug(logarea::bus, "MVB: Formatting LA-DA...");
     clearWords(0x4000, 0x5FFE, 2);
 }
 

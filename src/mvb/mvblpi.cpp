@@ -2,6 +2,7 @@
 
 #include "mvb/mvbc.h"
 #include "mvb/mvbspc.h"
+#include "platform/log_areas.h"
 
 #include <QtGlobal>
 
@@ -88,7 +89,7 @@ bool configurePort(UNSIGNED16 logAddr, UNSIGNED16 fCode, Use use, UNSIGNED16 *po
 {
     if (lp_port_Index + 4 > kLpMaxPortIndex) {
         if (!indexExhaustedLogged)
-            qDebug("MVB: No free port index for logical address %u", unsigned(logAddr));
+            qCDebug(logarea::bus, "MVB: No free port index for logical address %u", unsigned(logAddr));
         indexExhaustedLogged = true;
         return false;
     }

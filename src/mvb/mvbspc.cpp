@@ -1,6 +1,7 @@
 #include "mvb/mvbspc.h"
 
 #include "mvb/parity_marks.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -457,16 +458,16 @@ bool exchange(const UNSIGNED8 *frame, size_t frameBytes, UNSIGNED8 *reply, size_
 
 INTEGER32 siu_Init()
 {
-    qDebug("*********************************");
-    qDebug("SIU:Initializing UART...");
+    qCDebug(logarea::bus, "*********************************");
+    qCDebug(logarea::bus, "SIU:Initializing UART...");
     siu_Close();
     si_fileHandler = siu_openPort();
     if (si_fileHandler == -1) {
-        qDebug("SIU:Open Port failed!");
+        qCDebug(logarea::bus, "SIU:Open Port failed!");
         return -1;
     }
     if (siu_configPort(si_fileHandler) == -1) {
-        qDebug("SIU:Port Configuration failed!");
+        qCDebug(logarea::bus, "SIU:Port Configuration failed!");
         // A link that is not configured is not used: every later command
         // fails instead of talking at the wrong speed.
         siu_Close();
@@ -483,8 +484,8 @@ INTEGER32 siu_Init()
     bytesOwed = 0;
     lastSent = lastHeard = Clock::now();
     endFailingRun();
-    qDebug("SIU:Success!");
-    qDebug("*********************************");
+    qCDebug(logarea::bus, "SIU:Success!");
+    qCDebug(logarea::bus, "*********************************");
     return 0;
 }
 
@@ -495,9 +496,10 @@ INTEGER32 siu_openPort()
     // through poll with the reply timeout, so none can hang.
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // Through the log, whose bound holds it: the bring-up tries again
-        // every few seconds for as long as the device cannot be opened.
-        qWarning("open_port: Unable to open port %s: %s", path.constData(), std::strerror(errno));
+        // As the system's error report writes it, through the log, whose
+        // bound holds it: the bring-up tries again every few seconds for as
+        // long as the device cannot be opened.
+        qCWarning(logarea::bus, "open_port: Unable to open port - : %s", std::strerror(errno));
         return -1;
     }
     return fd;
@@ -511,9 +513,9 @@ INTEGER32 siu_configPort(INTEGER32 portHandler)
     if (::ioctl(portHandler, TIOCGSERIAL, &serial) == 0) {
         serial.flags |= ASYNC_LOW_LATENCY;
         if (::ioctl(portHandler, TIOCSSERIAL, &serial) != 0)
-            qDebug("SIU:Low latency mode refused by the serial driver");
+            qCDebug(logarea::bus, "SIU:Low latency mode refused by the serial driver");
     } else {
-        qDebug("SIU:Low latency mode not available on this device");
+        qCDebug(logarea::bus, "SIU:Low latency mode not available on this device");
     }
 
     termios tio{};
@@ -694,10 +696,10 @@ void siu_Close()
     if (fd < 0)
         return;
     if (fd == settingsFoundFd && ::tcsetattr(fd, TCSANOW, &settingsFound) != 0)
-        qDebug("SIU:Line settings not restored (the device may have hung up)");
+        qCDebug(logarea::bus, "SIU:Line settings not restored (the device may have hung up)");
     settingsFoundFd = -1;
     if (::close(fd) != 0)
-        qDebug("SIU:Closing the device failed");
+        qCDebug(logarea::bus, "SIU:Closing the device failed");
 }
 
 void siu_setWaitAbandon(bool (*abandon)()) { waitAbandon = abandon; }

@@ -1,5 +1,6 @@
 #include "mvb/spi_flash.h"
 
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -28,8 +29,17 @@ int request(int fd, unsigned long code, void *argument, const char *failure)
 {
     const int result = ::ioctl(fd, code, argument);
     if (result < 0)
-        qDebug("%s", failure);
+        qCDebug(logarea::bus, "%s", failure);
     return result < 0 ? -1 : 0;
+}
+
+// A text whose line breaks are the test's layout: each of its lines as a
+// line of the log (a line break inside one message is written as an
+// escape, as a name's would be).
+void logLayout(const char *layout)
+{
+    for (const QByteArray &line : QByteArray(layout).split('\n'))
+        qCDebug(logarea::bus, "%s", line.constData());
 }
 
 } // namespace
@@ -41,16 +51,16 @@ spi_flash::spi_flash()
     spi.mode = SPI_MODE_1;
     spi.bits = 8;
     spi.speed = 1000000;
-    qDebug(" \n ***  SPI-DEV TESTING  *** \n");
-    qDebug("SPI device: %s", qPrintable(spi.device));
+    logLayout(" \n ***  SPI-DEV TESTING  *** \n");
+    qCDebug(logarea::bus, "SPI device: %s", qPrintable(spi.device));
     // Without the device there is nothing to configure or test.
     if (spi_init(&spi) != 0)
         return;
     spi_config(&spi);
-    qDebug("\n SPI Config Done...\n");
-    qDebug("spi mode: %d", int(spi.mode));
-    qDebug("bits per word: %d", int(spi.bits));
-    qDebug("max speed: %u Hz (%u KHz)", unsigned(spi.speed), unsigned(spi.speed / 1000));
+    logLayout("\n SPI Config Done...\n");
+    qCDebug(logarea::bus, "spi mode: %d", int(spi.mode));
+    qCDebug(logarea::bus, "bits per word: %d", int(spi.bits));
+    qCDebug(logarea::bus, "max speed: %u Hz (%u KHz)", unsigned(spi.speed), unsigned(spi.speed / 1000));
     spi_read_test(&spi);
     spi_free(&spi);
 }
@@ -61,7 +71,7 @@ int spi_flash::spi_init(spi_descriptor_t *spi)
     // A device node: never waiting on the open, never the controlling terminal.
     spi->fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (spi->fd < 0) {
-        qDebug("can't open device");
+        qCDebug(logarea::bus, "can't open device");
         return -1;
     }
     return 0;
@@ -99,8 +109,8 @@ UNSIGNED8 *spi_flash::spi_read_test(spi_descriptor_t *spi)
     xfer[1].rx_buf = reinterpret_cast<unsigned long>(buf2);
     xfer[1].len = 0;
     request(spi->fd, SPI_IOC_MESSAGE(2), xfer, "SPI_IOC_MESSAGE");
-    qDebug("Read -> ");
-    qDebug(" ");
+    qCDebug(logarea::bus, "Read -> ");
+    qCDebug(logarea::bus, " ");
     return buf2;
 }
 

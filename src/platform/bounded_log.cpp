@@ -1,6 +1,7 @@
 #include "platform/bounded_log.h"
 
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 #include "platform/steering_characters.h"
 
 #include <QDeadlineTimer>
@@ -56,22 +57,66 @@ QString boundedText(const QString &message, int maxChars)
 
 const char *categoryOrDefault(const char *category) { return category ? category : "default"; }
 
-// The program's own messages come in the default category, the libraries'
-// mostly in categories of their own: each side has its lines, so a
-// library's flood never holds back the program's lines.
-int bucketOf(const char *category) { return std::strcmp(category, "default") == 0 ? 0 : 1; }
+QByteArray rawName(const char *category)
+{
+    return QByteArray::fromRawData(category, qsizetype(std::strlen(category)));
+}
 
 } // namespace
+
+qint64 LogBounds::mostLines(qint64 seconds) const
+{
+    const qint64 areas = logarea::names().size();
+    // "default", the named other sources and the one they share after.
+    const qint64 others = 1 + qint64(maxOtherSources) + 1;
+    const auto of = [seconds](LineShare share) { return share.burstLines + share.linesPerSecond * seconds; };
+    return areas * of(areaShare) + others * of(otherShare) + (seconds + 1) + 1;
+}
 
 LogLimiter::LogLimiter(Sink sink, LogBounds bounds)
     : sink_(std::move(sink)), bounds_(bounds)
 {
-    lineMillis_.fill(qint64(bounds.burstLines) * kLineMillis);
+    for (const QByteArray &area : logarea::names())
+        addSource(area, bounds.areaShare);
+    addSource(QByteArrayLiteral("default"), bounds.otherShare);
+    sharedSource_ = addSource(QByteArray(), bounds.otherShare);
 }
 
 QString LogLimiter::othersLine(qint64 count)
 {
-    return QStringLiteral("Log: %1 more messages not shown (over the log's bound)").arg(count);
+    return count == 1 ? QStringLiteral("Log: 1 more message not shown (over the log's bound)")
+                      : QStringLiteral("Log: %1 more messages not shown (over the log's bound)").arg(count);
+}
+
+QString LogLimiter::repeatsText(qint64 count)
+{
+    return count == 1 ? QStringLiteral(" (1 more time)") : QStringLiteral(" (%1 more times)").arg(count);
+}
+
+int LogLimiter::addSource(const QByteArray &name, LineShare share)
+{
+    Source source;
+    source.share = share;
+    source.lineMillis = qint64(share.burstLines) * kLineMillis;
+    source.refilledAtMs = steadyMs();
+    sources_.push_back(source);
+    const int index = int(sources_.size()) - 1;
+    if (!name.isNull())
+        sourceIndex_.insert(name, index);
+    return index;
+}
+
+int LogLimiter::sourceOf(const char *category)
+{
+    const auto found = sourceIndex_.constFind(rawName(category));
+    if (found != sourceIndex_.cend())
+        return found.value();
+    // A source is never forgotten: one that came back would find its
+    // burst again. Those after the bound share one.
+    if (otherSources_ >= bounds_.maxOtherSources)
+        return sharedSource_;
+    ++otherSources_;
+    return addSource(QByteArray(category), bounds_.otherShare);
 }
 
 void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -80,34 +125,33 @@ void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const 
     const char *category = categoryOrDefault(context.category);
     QMutexLocker lock(&mutex_);
     const qint64 nowMs = steadyMs();
-    refillLines(nowMs);
     startSecondIfDue(nowMs);
     if (type == QtFatalMsg) {
         // The program ends after this line: it and every count go out.
-        reportHeldBack(false);
+        reportHeldBack(false, nowMs);
         write(type, context, text);
         return;
     }
     // Looked up without a copy: a message held back costs this look-up
     // and a count.
-    const Key probe{int(type), QByteArray::fromRawData(category, qsizetype(std::strlen(category))), text};
+    const Key probe{int(type), rawName(category), text};
     const auto found = index_.constFind(probe);
-    const int bucket = bucketOf(category);
     if (found == index_.cend()) {
-        if (!takeLine(bucket)) {
+        const int source = sourceOf(category);
+        if (!takeLine(source, nowMs)) {
             ++othersHeldBack_;
             return;
         }
         // A copy of its own, no larger than its text.
         const Entries::iterator entry =
-            remember(Key{int(type), QByteArray(category), QString(text.constData(), text.size())});
+            remember(Key{int(type), QByteArray(category), QString(text.constData(), text.size())}, source);
         entry->linesThisSecond = 1;
         write(type, context, text);
         return;
     }
     const Entries::iterator entry = found.value();
     entries_.splice(entries_.begin(), entries_, entry);
-    if (entry->linesThisSecond < bounds_.linesPerMessage && takeLine(bucket)) {
+    if (entry->linesThisSecond < bounds_.linesPerMessage && takeLine(entry->source, nowMs)) {
         ++entry->linesThisSecond;
         write(type, context, text);
     } else {
@@ -118,34 +162,28 @@ void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const 
 void LogLimiter::reportDue()
 {
     QMutexLocker lock(&mutex_);
-    const qint64 nowMs = steadyMs();
-    refillLines(nowMs);
-    startSecondIfDue(nowMs);
+    startSecondIfDue(steadyMs());
 }
 
 void LogLimiter::reportAll()
 {
     QMutexLocker lock(&mutex_);
-    reportHeldBack(false);
+    reportHeldBack(false, steadyMs());
 }
 
-void LogLimiter::refillLines(qint64 nowMs)
+bool LogLimiter::takeLine(int index, qint64 nowMs)
 {
+    Source &source = sources_[size_t(index)];
     // A test clock set back refills nothing.
-    if (nowMs > refilledAtMs_) {
-        const qint64 most = qint64(bounds_.burstLines) * kLineMillis;
-        for (qint64 &lines : lineMillis_)
-            lines = qMin(most, lines + (nowMs - refilledAtMs_) * bounds_.linesPerSecond);
+    if (nowMs > source.refilledAtMs) {
+        const qint64 most = qint64(source.share.burstLines) * kLineMillis;
+        source.lineMillis =
+            qMin(most, source.lineMillis + (nowMs - source.refilledAtMs) * source.share.linesPerSecond);
     }
-    refilledAtMs_ = nowMs;
-}
-
-bool LogLimiter::takeLine(int bucket)
-{
-    qint64 &lines = lineMillis_[size_t(bucket)];
-    if (lines < kLineMillis)
+    source.refilledAtMs = nowMs;
+    if (source.lineMillis < kLineMillis)
         return false;
-    lines -= kLineMillis;
+    source.lineMillis -= kLineMillis;
     return true;
 }
 
@@ -160,26 +198,25 @@ void LogLimiter::startSecondIfDue(qint64 nowMs)
     for (Entry &entry : entries_)
         entry.linesThisSecond = 0;
     if (secondEnded)
-        reportHeldBack(true);
+        reportHeldBack(true, nowMs);
 }
 
-void LogLimiter::reportHeldBack(bool withinBound)
+void LogLimiter::reportHeldBack(bool withinBound, qint64 nowMs)
 {
     for (Entry &entry : entries_) {
         if (entry.heldBack == 0)
             continue;
-        // Within the bound a count takes a line like a message; one that
-        // finds none joins the counted messages' line.
-        if (withinBound && !takeLine(bucketOf(entry.key.category.constData()))) {
+        // Within the bound a count takes a line of its source's share like
+        // a message; one that finds none joins the counted messages' line.
+        if (withinBound && !takeLine(entry.source, nowMs)) {
             othersHeldBack_ += entry.heldBack;
         } else {
             const QMessageLogContext context(nullptr, 0, nullptr, entry.key.category.constData());
-            write(QtMsgType(entry.key.type), context,
-                  entry.key.text + QStringLiteral(" (%1 more times)").arg(entry.heldBack));
+            write(QtMsgType(entry.key.type), context, entry.key.text + repeatsText(entry.heldBack));
         }
         entry.heldBack = 0;
     }
-    // One line a second beyond the bound, so this count always goes out.
+    // One line a second beyond the shares, so this count always goes out.
     if (othersHeldBack_ > 0) {
         write(QtWarningMsg, QMessageLogContext(nullptr, 0, nullptr, "default"), othersLine(othersHeldBack_));
         othersHeldBack_ = 0;
@@ -193,18 +230,32 @@ void LogLimiter::write(QtMsgType type, const QMessageLogContext &context, const 
     sink_(line);
 }
 
-LogLimiter::Entries::iterator LogLimiter::remember(Key key)
+LogLimiter::Entries::iterator LogLimiter::remember(Key key, int source)
 {
-    if (index_.size() >= qsizetype(bounds_.maxMessages) && !entries_.empty()) {
-        // The least recently seen goes; what it held back is still counted.
-        Entry &oldest = entries_.back();
-        othersHeldBack_ += oldest.heldBack;
-        index_.remove(oldest.key);
-        entries_.pop_back();
-    }
-    entries_.push_front(Entry{std::move(key), 0, 0});
+    if (index_.size() >= qsizetype(bounds_.maxMessages) && !entries_.empty())
+        forgetOne();
+    entries_.push_front(Entry{std::move(key), source, 0, 0});
+    ++sources_[size_t(source)].messages;
     index_.insert(entries_.front().key, entries_.begin());
     return entries_.begin();
+}
+
+void LogLimiter::forgetOne()
+{
+    // The source that holds the most messages gives one up, its least
+    // recently seen: a flood of different messages from one source never
+    // pushes out another's. What it held back is still counted.
+    size_t fullest = 0;
+    for (size_t i = 1; i < sources_.size(); ++i)
+        if (sources_[i].messages > sources_[fullest].messages)
+            fullest = i;
+    auto oldest = std::prev(entries_.end());
+    while (size_t(oldest->source) != fullest && oldest != entries_.begin())
+        --oldest;
+    othersHeldBack_ += oldest->heldBack;
+    --sources_[size_t(oldest->source)].messages;
+    index_.remove(oldest->key);
+    entries_.erase(oldest);
 }
 
 DescriptorLineWriter::DescriptorLineWriter(int fd, int waitMs) : fd_(fd), waitMs_(waitMs)
@@ -215,8 +266,8 @@ DescriptorLineWriter::DescriptorLineWriter(int fd, int waitMs) : fd_(fd), waitMs
 void DescriptorLineWriter::write(const QByteArray &line)
 {
     if (linesLost_ > 0) {
-        const QByteArray lost =
-            "Log: " + QByteArray::number(linesLost_) + " lines not written (the log's output took none)\n";
+        const QByteArray lost = "Log: " + QByteArray::number(linesLost_) + (linesLost_ == 1 ? " line" : " lines")
+                                + " not written (the log's output took none)\n";
         if (!writeWhole(lost)) {
             ++linesLost_;
             return;

@@ -1,40 +1,58 @@
 #pragma once
-// The program's log grows at a bounded rate whatever writes to it. Qt and
-// the libraries under it (an image reader that warns once for each chunk
-// of a hostile file) write through Qt's message output, one line a call;
-// the handler installed here lets each distinct message through a few
-// times a second and all messages together at a bounded pace, and counts
-// the rest: a message held back is reported in a line of its own
-// ("<message> (N more times)"), or, once the table of distinct messages has
-// no room for its text, in a line that counts such messages together.
+// The program's log grows at a bounded rate whatever writes to it, and no
+// source of lines takes another's. Qt and the libraries under it (an image
+// reader that warns once for each chunk of a hostile file) write through
+// Qt's message output, one line a call, as the program does; the handler
+// installed here gives each source (a category: each area of the program,
+// "default" for Qt's own messages without one, each category of Qt's or a
+// library's) a share of lines of its own, lets each distinct message
+// through a few times a second, and counts the rest: a message held back
+// is reported in a line of its own ("<message> (N more times)"), or, once
+// its source's share or the table of distinct messages has no room for its
+// text, in a line that counts such messages together.
 // Every message offered is either written or counted in a later line.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
-#include <array>
 #include <functional>
 #include <list>
+#include <vector>
 
 namespace platform {
+
+// A source's lines: a burst of this many at once (the start-up's), then
+// `linesPerSecond` a second.
+struct LineShare {
+    int burstLines = 0;
+    int linesPerSecond = 0;
+};
 
 struct LogBounds {
     // Lines of one message (type, category and text) in a second.
     int linesPerMessage = 3;
-    // Lines of all messages together, for each of the two sides (the
-    // program's own messages, in the default category, and the libraries',
-    // in categories of their own): a burst of this many at once (the
-    // start-up's), then `linesPerSecond` a second.
-    int burstLines = 100;
-    int linesPerSecond = 10;
+    // Each of the program's areas (log_areas.h).
+    LineShare areaShare{40, 4};
+    // Each other source: Qt's messages without a category ("default"), and
+    // each category of Qt's or of a library's, up to `maxOtherSources`
+    // named ones; the categories seen after those share one more.
+    LineShare otherShare{20, 2};
+    int maxOtherSources = 12;
     // A longer message is cut, saying so; the text kept is its key.
     int maxMessageChars = 512;
-    // Distinct messages remembered; the least recently seen goes first.
+    // Distinct messages remembered; when full, the least recently seen of
+    // the source that holds the most goes first.
     int maxMessages = 64;
+
+    // The most lines all sources together write in `seconds` after a
+    // start: every share's burst and pace, and a line a second (and one at
+    // the end) counting the messages held back without their text.
+    qint64 mostLines(qint64 seconds) const;
 };
 
 class LogLimiter {
@@ -43,6 +61,8 @@ public:
     // lock, so lines from several threads never mix.
     using Sink = std::function<void(const QByteArray &line)>;
 
+    // The program's areas (log_areas.h) and "default" have their shares
+    // from the start.
     explicit LogLimiter(Sink sink, LogBounds bounds = {});
     LogLimiter(const LogLimiter &) = delete;
     LogLimiter &operator=(const LogLimiter &) = delete;
@@ -56,8 +76,10 @@ public:
     // for the messages counted with their text, beyond the bound.
     void reportAll();
 
-    // The line that counts messages held back without their text.
+    // The line that counts messages held back without their text, and the
+    // end of a held-back message's line.
     static QString othersLine(qint64 count);
+    static QString repeatsText(qint64 count);
 
 private:
     struct Key {
@@ -75,30 +97,44 @@ private:
     };
     struct Entry {
         Key key;
+        int source = 0;
         int linesThisSecond = 0;
         qint64 heldBack = 0;
     };
     using Entries = std::list<Entry>;
+    // A source's share, in thousandths of a line, and the messages of it
+    // the table holds.
+    struct Source {
+        LineShare share;
+        qint64 lineMillis = 0;
+        qint64 refilledAtMs = 0;
+        int messages = 0;
+    };
 
+    int sourceOf(const char *category);
+    int addSource(const QByteArray &name, LineShare share);
+    bool takeLine(int source, qint64 nowMs);
     void startSecondIfDue(qint64 nowMs);
-    void refillLines(qint64 nowMs);
-    bool takeLine(int bucket);
-    void reportHeldBack(bool withinBound);
+    void reportHeldBack(bool withinBound, qint64 nowMs);
     void write(QtMsgType type, const QMessageLogContext &context, const QString &text);
-    Entries::iterator remember(Key key);
+    Entries::iterator remember(Key key, int source);
+    void forgetOne();
 
     const Sink sink_;
     const LogBounds bounds_;
     QMutex mutex_;
+    // The program's areas, "default" and the one the other sources share
+    // beyond their bound first, then each other source as it comes, up to
+    // the bound.
+    std::vector<Source> sources_;
+    QHash<QByteArray, int> sourceIndex_;
+    int sharedSource_ = -1;
+    int otherSources_ = 0;
     // Most recently seen first; the index points into it.
     Entries entries_;
     QHash<Key, Entries::iterator> index_;
     qint64 secondStartMs_ = 0;
     bool secondStarted_ = false;
-    // Lines of the buckets (the program's, the libraries'), in thousandths
-    // of a line.
-    std::array<qint64, 2> lineMillis_{};
-    qint64 refilledAtMs_ = 0;
     // Messages held back whose text is not kept.
     qint64 othersHeldBack_ = 0;
 };

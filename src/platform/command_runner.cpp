@@ -1,5 +1,6 @@
 #include "platform/command_runner.h"
 
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/stop_request.h"
@@ -136,13 +137,13 @@ CommandResult SystemRunner::run(const QString &program, const QStringList &args,
     // (stop_request.h): one asked for then gets what is left of it, and one
     // running is killed when it is spent.
     if (stopRequested() && stopTimeLeftMs() == 0) {
-        qDebug() << "Command not started, the program is stopping:" << program;
+        qCDebug(logarea::system) << "Command not started, the program is stopping:" << program;
         return failure(QStringLiteral("the program is stopping"));
     }
     QProcess process;
     process.start(program, args);
     if (!process.waitForStarted(timeoutMs)) {
-        qDebug() << "Command could not start:" << program << process.errorString();
+        qCDebug(logarea::system) << "Command could not start:" << program << process.errorString();
         return failure(process.errorString());
     }
     // Waited in short slices, so that the stop's request cuts the wait.
@@ -164,7 +165,7 @@ CommandResult SystemRunner::run(const QString &program, const QStringList &args,
         process.kill();
         process.waitForFinished(1000);
         const bool stopped = !deadline.hasExpired();
-        qDebug() << "Command" << (stopped ? "cut short by the stop:" : "timed out:") << program;
+        qCDebug(logarea::system) << "Command" << (stopped ? "cut short by the stop:" : "timed out:") << program;
         return failure(stopped ? QStringLiteral("cut short by the stop") : QStringLiteral("timed out"));
     }
     CommandResult result;
@@ -173,7 +174,7 @@ CommandResult SystemRunner::run(const QString &program, const QStringList &args,
     result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.error = QString::fromLocal8Bit(process.readAllStandardError());
     if (!result.ok)
-        qDebug() << "Command failed:" << program << result.exitCode << result.error.trimmed();
+        qCDebug(logarea::system) << "Command failed:" << program << result.exitCode << result.error.trimmed();
     return result;
 }
 
@@ -188,13 +189,13 @@ CommandResult SystemRunner::writeFile(const QString &path, const QByteArray &dat
         const QString why = opened == OpenedFile::Missing  ? QStringLiteral("no such file")
                             : opened == OpenedFile::Refused ? QStringLiteral("no regular file")
                                                             : QString::fromLocal8Bit(std::strerror(errno));
-        qDebug() << "Unable to open" << path << why;
+        qCDebug(logarea::system) << "Unable to open" << path << why;
         return failure(why);
     }
     // A device attribute refuses a value only when the bytes reach it, and
     // QFile holds them in its buffer until the flush: check that, too.
     if (file.write(data) != data.size() || !file.flush()) {
-        qDebug() << "Unable to write" << path << file.errorString();
+        qCDebug(logarea::system) << "Unable to write" << path << file.errorString();
         return failure(file.errorString());
     }
     CommandResult result;
@@ -232,11 +233,11 @@ CommandResult RecordingRunner::run(const QString &program, const QStringList &ar
         return ok;
     }
     if (!isFileCommand(program)) {
-        qDebug() << "Relocated tree: refusing to run" << program;
+        qCDebug(logarea::system) << "Relocated tree: refusing to run" << program;
         return failure(QStringLiteral("not allowed in a relocated tree"));
     }
     if (!argumentsInsideSandbox(program, args)) {
-        qDebug() << "Relocated tree: refusing" << program << "on a path outside" << sandbox_;
+        qCDebug(logarea::system) << "Relocated tree: refusing" << program << "on a path outside" << sandbox_;
         return failure(QStringLiteral("path outside the relocated tree"));
     }
     SystemRunner real;

@@ -1,5 +1,6 @@
 #include "platform/durable_file.h"
 
+#include "platform/log_areas.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
@@ -62,12 +63,12 @@ void reportWriteFailure(WriteFailure failure, const QString &name, const QString
     }
     if (due == 0)
         return;
-    QDebug line = qWarning().noquote();
-    line << lineOf(failure) << name;
+    QStringList parts{QLatin1String(lineOf(failure)), name};
     if (!reason.isEmpty())
-        line << reason;
+        parts << reason;
     if (due > 1)
-        line << QStringLiteral("(%1 times since the last line)").arg(due);
+        parts << QStringLiteral("(%1 times since the last line)").arg(due);
+    qCWarning(logarea::files).noquote() << parts.join(QLatin1Char(' '));
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -300,7 +301,7 @@ bool dropCachedPages(int fd)
 {
     const int advice = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (advice != 0)
-        qDebug().noquote() << "Cached pages kept:" << std::strerror(advice);
+        qCDebug(logarea::files).noquote() << "Cached pages kept:" << std::strerror(advice);
     return advice == 0;
 }
 
@@ -436,9 +437,9 @@ int removeLeftTemporaries(const QString &path)
         const QString left = target.dir().filePath(name);
         if (::unlink(nativeName(left).constData()) == 0) {
             ++removed;
-            qInfo().noquote() << "Removed" << left << "left by a replacement cut short";
+            qCInfo(logarea::files).noquote() << "Removed" << left << "left by a replacement cut short";
         } else {
-            qWarning().noquote() << "Cannot remove" << left << std::strerror(errno);
+            qCWarning(logarea::files).noquote() << "Cannot remove" << left << std::strerror(errno);
         }
     }
     return removed;

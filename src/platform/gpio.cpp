@@ -1,6 +1,7 @@
 #include "platform/gpio.h"
 
 #include "platform/command_runner.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ bool gpioExportOutput(int line, int value)
     const bool direction = r.writeFile(lineDir + "direction", "out").ok;
     const bool level = r.writeFile(lineDir + "value", value ? "1" : "0").ok;
     if (!direction || !level)
-        qDebug() << "GPIO" << line << "could not be set";
+        qCDebug(logarea::system) << "GPIO" << line << "could not be set";
     return direction && level;
 }
 

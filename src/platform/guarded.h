@@ -4,6 +4,8 @@
 // standard exception, or "Different kind of Exception" for any other. The
 // user sees nothing unless the screen itself says so.
 
+#include "platform/log_areas.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -13,10 +15,10 @@ namespace platform {
 
 inline void logException(const std::exception &e, const char *label = "Exception")
 {
-    qDebug().noquote() << label << e.what();
+    qCDebug(logarea::system).noquote() << label << e.what();
 }
 
-inline void logUnknownException() { qDebug().noquote() << "Different kind of Exception"; }
+inline void logUnknownException() { qCDebug(logarea::system).noquote() << "Different kind of Exception"; }
 
 template <typename Body>
 void guarded(const char *label, Body &&body)

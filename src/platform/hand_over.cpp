@@ -1,4 +1,5 @@
 #include "platform/hand_over.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -28,8 +29,8 @@ HandOver::HandOver(QObject *parent) : QObject(parent)
         connect(notifier_, &QSocketNotifier::activated, this, [this] { run(); });
         return;
     }
-    qWarning().noquote() << "Cannot make the hand-over's wake-up, polling every" << kPollMs
-                         << "ms instead:" << std::strerror(errno);
+    qCWarning(logarea::system).noquote() << "Cannot make the hand-over's wake-up, polling every" << kPollMs
+                                         << "ms instead:" << std::strerror(errno);
     poll_ = new QTimer(this);
     connect(poll_, &QTimer::timeout, this, [this] { run(); });
     poll_->start(kPollMs);
@@ -78,7 +79,7 @@ void HandOver::wake()
     // for every call it hands.
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        qWarning().noquote() << "Cannot wake the hand-over's thread:" << std::strerror(errno);
+        qCWarning(logarea::system).noquote() << "Cannot wake the hand-over's thread:" << std::strerror(errno);
 }
 
 void HandOver::run()
@@ -90,7 +91,7 @@ void HandOver::run()
         if (::read(wakeFd_, &count, sizeof count) != sizeof count && errno != EAGAIN) {
             static std::atomic<bool> said{false};
             if (!said.exchange(true))
-                qWarning().noquote() << "Cannot read the hand-over's wake-up:" << std::strerror(errno);
+                qCWarning(logarea::system).noquote() << "Cannot read the hand-over's wake-up:" << std::strerror(errno);
         }
     }
     // A call that runs a nested event loop brings us here again: the calls

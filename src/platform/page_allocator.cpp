@@ -1,4 +1,5 @@
 #include "platform/page_allocator.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 
@@ -23,7 +24,7 @@ void unmapPages(void *pages, std::size_t bytes)
     if (!pages)
         return;
     if (::munmap(pages, bytes == 0 ? 1 : bytes) != 0)
-        qWarning().noquote() << "Cannot give memory back:" << std::strerror(errno);
+        qCWarning(logarea::system).noquote() << "Cannot give memory back:" << std::strerror(errno);
 }
 
 } // namespace platform

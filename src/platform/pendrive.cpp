@@ -4,6 +4,7 @@
 
 #include "platform/command_runner.h"
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
@@ -46,7 +47,7 @@ Mount::Mount(Access access)
     bool expected = false;
     held_ = stickHeld.compare_exchange_strong(expected, true);
     if (!held_) {
-        qWarning().noquote() << "Pendrive not mounted: another operation is using it";
+        qCWarning(logarea::transfer).noquote() << "Pendrive not mounted: another operation is using it";
         return;
     }
     const QString options = access == Access::ReadOnly ? QStringLiteral("ro,nosuid,nodev,noexec")
@@ -55,7 +56,7 @@ Mount::Mount(Access access)
         QStringLiteral("mount"), {QStringLiteral("-o"), options, pendriveDevice(), pendriveMount()}, kMountTimeoutMs);
     mounted_ = result.ok;
     if (!mounted_)
-        qWarning().noquote() << "Pendrive not mounted:" << result.error;
+        qCWarning(logarea::transfer).noquote() << "Pendrive not mounted:" << result.error;
 }
 
 Mount::~Mount()
@@ -72,7 +73,7 @@ bool Mount::unmount()
     mounted_ = false;
     const CommandResult result = runner().run(QStringLiteral("umount"), {pendriveMount()}, kMountTimeoutMs);
     if (!result.ok)
-        qWarning().noquote() << "Pendrive not unmounted:" << result.error;
+        qCWarning(logarea::transfer).noquote() << "Pendrive not unmounted:" << result.error;
     return result.ok;
 }
 
@@ -80,7 +81,7 @@ namespace {
 
 bool fail(QString *error, const QString &text)
 {
-    qWarning().noquote() << "Copy to the pendrive failed:" << text;
+    qCWarning(logarea::transfer).noquote() << "Copy to the pendrive failed:" << text;
     if (error)
         *error = text;
     return false;

@@ -1,5 +1,6 @@
 #include "platform/picture_file.h"
 
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/png_check.h"
 #include "platform/small_file.h"
@@ -226,7 +227,7 @@ PictureRead decode(const QByteArray &bytes, const QString &path, const std::opti
     if (stopHasCome())
         return cutByTheStop();
     if (!decoded || !fitsTheBound(image.size())) {
-        qWarning().noquote() << "Picture not shown, damaged:" << path << reader.errorString();
+        qCWarning(logarea::picture).noquote() << "Picture not shown, damaged:" << path << reader.errorString();
         return refused(QStringLiteral("damaged"));
     }
     if (colourKey)
@@ -264,13 +265,13 @@ PictureRead readCheckedAt(const QString &path)
     file.clear();
     switch (check.verdict) {
     case PngCheck::Verdict::NotAPng:
-        qWarning().noquote() << "Picture not shown, not a PNG:" << path;
+        qCWarning(logarea::picture).noquote() << "Picture not shown, not a PNG:" << path;
         return refused(QStringLiteral("not a PNG"));
     case PngCheck::Verdict::TooLarge:
-        qWarning().noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
+        qCWarning(logarea::picture).noquote() << "Picture not shown, larger than" << kMaxPictureSide << "pixels on a side:" << path;
         return refused(QStringLiteral("over %1 pixels a side").arg(kMaxPictureSide));
     case PngCheck::Verdict::Damaged:
-        qWarning().noquote() << "Picture not shown, damaged:" << path << check.reason;
+        qCWarning(logarea::picture).noquote() << "Picture not shown, damaged:" << path << check.reason;
         return refused(QStringLiteral("damaged"));
     case PngCheck::Verdict::Cut:
         return cutByTheStop();
@@ -279,7 +280,7 @@ PictureRead readCheckedAt(const QString &path)
     }
     const PictureKind kind{check.header, check.transparency || check.colourKey};
     if (const QString over = overTheWholeBound(kind); !over.isEmpty()) {
-        qWarning().noquote() << "Picture not shown, too large to shrink:" << path << over;
+        qCWarning(logarea::picture).noquote() << "Picture not shown, too large to shrink:" << path << over;
         return refused(overTheWholeBound(kind, true));
     }
     PictureRead read = decode(check.bytes, path, check.colourKey);
@@ -452,7 +453,7 @@ QString pictureInMemory(const QString &fileName)
             if (QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), kMemoryRoot))
                 memoryCopies.emplace(fileName, std::move(copy));
             else
-                qWarning().noquote() << "Picture not kept in memory:" << fileName;
+                qCWarning(logarea::picture).noquote() << "Picture not kept in memory:" << fileName;
         }
     }
     return inMemory;
@@ -527,7 +528,7 @@ QString pictureInMemory(const QString &fileName, QSize drawnSize)
     if (!content.isEmpty()) {
         copy.data = std::make_unique<QByteArray>(resourceData(fileName, content));
         if (!QResource::registerResource(reinterpret_cast<const uchar *>(copy.data->constData()), root)) {
-            qWarning().noquote() << "Picture not kept in memory:" << fileName << "at" << drawnSize;
+            qCWarning(logarea::picture).noquote() << "Picture not kept in memory:" << fileName << "at" << drawnSize;
             copy.data.reset();
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/program_header.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 
@@ -27,7 +28,7 @@ QByteArray readOwnHeader()
 {
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        qWarning().noquote() << "Cannot open the running program:" << std::strerror(errno);
+        qCWarning(logarea::system).noquote() << "Cannot open the running program:" << std::strerror(errno);
         return {};
     }
     QByteArray header(kHeaderBytes, '\0');
@@ -42,7 +43,7 @@ QByteArray readOwnHeader()
     }
     ::close(fd);
     if (got != header.size()) {
-        qWarning().noquote() << "Cannot read the running program's header";
+        qCWarning(logarea::system).noquote() << "Cannot read the running program's header";
         return {};
     }
     return header;

@@ -1,5 +1,6 @@
 #include "platform/regular_file.h"
 
+#include "platform/log_areas.h"
 #include "platform/rate_limited_log.h"
 
 #include <QDebug>
@@ -35,10 +36,10 @@ void reportRefusal(const QString &path, const char *what)
         count = pace.lines.due(++pace.refusals);
     }
     if (count)
-        qWarning().noquote() << QStringLiteral("Not opened: %1 stands at %2, no regular file (%3 times since the "
-                                               "last line)")
-                                    .arg(QLatin1String(what), path)
-                                    .arg(count);
+        qCWarning(logarea::files).noquote() << QStringLiteral("Not opened: %1 stands at %2, no regular file (%3 times since the "
+                                                              "last line)")
+                                                   .arg(QLatin1String(what), path)
+                                                   .arg(count);
 }
 
 const char *kindOf(mode_t mode)

@@ -1,5 +1,6 @@
 #include "platform/small_file.h"
 
+#include "platform/log_areas.h"
 #include "platform/regular_file.h"
 
 #include <QDebug>
@@ -59,18 +60,18 @@ BoundedRead openWithinBound(const QString &path, qint64 limit, int *fd, qint64 *
     case OpenedFile::Missing: return BoundedRead::Missing;
     case OpenedFile::Refused:
         if (qstrcmp(what, "a link") == 0)
-            qWarning().noquote() << "Not read, a link stands at" << path;
+            qCWarning(logarea::files).noquote() << "Not read, a link stands at" << path;
         else
-            qWarning().noquote() << "Not read, no regular file:" << path;
+            qCWarning(logarea::files).noquote() << "Not read, no regular file:" << path;
         return BoundedRead::Unreadable;
     case OpenedFile::Failed:
-        qDebug().noquote() << "Cannot open" << path << std::strerror(errno);
+        qCDebug(logarea::files).noquote() << "Cannot open" << path << std::strerror(errno);
         return BoundedRead::Unreadable;
     }
     if (st.st_size > limit) {
         ::close(*fd);
         *fd = -1;
-        qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
+        qCWarning(logarea::files).noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
         return BoundedRead::TooLarge;
     }
     *size = qint64(st.st_size);
@@ -93,9 +94,9 @@ BoundedRead readBoundedFile(const QString &path, qint64 limit, QByteArray *conte
     if (!readUpTo(fd, limit + 1, content) || content->size() > limit) {
         const bool tooLarge = content->size() > limit;
         if (tooLarge)
-            qWarning().noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
+            qCWarning(logarea::files).noquote() << "Damaged file (larger than" << limit << "bytes):" << path;
         else
-            qWarning().noquote() << "Cannot read" << path << std::strerror(errno);
+            qCWarning(logarea::files).noquote() << "Cannot read" << path << std::strerror(errno);
         content->clear();
         return tooLarge ? BoundedRead::TooLarge : BoundedRead::Unreadable;
     }
@@ -110,7 +111,7 @@ BoundedRead openBoundedFile(const QString &path, qint64 limit, QFile *file, qint
     if (opened != BoundedRead::Read)
         return opened;
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        qWarning().noquote() << "Cannot read" << path << file->errorString();
+        qCWarning(logarea::files).noquote() << "Cannot read" << path << file->errorString();
         ::close(fd);
         return BoundedRead::Unreadable;
     }

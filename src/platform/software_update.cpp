@@ -4,6 +4,7 @@
 #include "platform/software_update.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/program_header.h"
@@ -113,9 +114,9 @@ bool stagedCopyMatches(int fd, qint64 size, const Statement &statement)
 
 bool installFailed(const QString &staging, const QString &why)
 {
-    qWarning().noquote() << "Software update not installed:" << why;
+    qCWarning(logarea::transfer).noquote() << "Software update not installed:" << why;
     if (!removeIfPresent(staging))
-        qWarning().noquote() << "Cannot remove the staging file" << staging << lastError();
+        qCWarning(logarea::transfer).noquote() << "Cannot remove the staging file" << staging << lastError();
     return false;
 }
 
@@ -162,8 +163,8 @@ bool install(const QString &name, const QByteArray &program, const Statement &st
                 return installFailed(staging,
                                      QStringLiteral("cannot keep %1 as %2: %3").arg(target, backup, lastError()));
         } else {
-            qInfo().noquote() << "Software update: the program installed since the start never ran;" << backup
-                              << "keeps the one that did";
+            qCInfo(logarea::transfer).noquote() << "Software update: the program installed since the start never ran;" << backup
+                                                << "keeps the one that did";
         }
     } else if (errno != ENOENT) {
         return installFailed(staging, QStringLiteral("cannot look at %1: %2").arg(target, lastError()));
@@ -171,7 +172,7 @@ bool install(const QString &name, const QByteArray &program, const Statement &st
     if (::rename(nativePath(staging).constData(), nativePath(target).constData()) != 0)
         return installFailed(staging, QStringLiteral("cannot rename %1: %2").arg(staging, lastError()));
     if (!syncFolderOf(target))
-        qWarning().noquote() << "Cannot sync the program's folder:" << lastError();
+        qCWarning(logarea::transfer).noquote() << "Cannot sync the program's folder:" << lastError();
     return true;
 }
 
@@ -233,9 +234,9 @@ void startUp(const QString &name)
 {
     const QString staging = stagingFile(name);
     if (::unlink(nativePath(staging).constData()) == 0)
-        qWarning().noquote() << "Removed" << staging << "left by a software update that did not finish";
+        qCWarning(logarea::transfer).noquote() << "Removed" << staging << "left by a software update that did not finish";
     else if (errno != ENOENT)
-        qWarning().noquote() << "Cannot remove the unfinished software update" << staging << lastError();
+        qCWarning(logarea::transfer).noquote() << "Cannot remove the unfinished software update" << staging << lastError();
 
     struct stat entry {};
     const bool installed = ::lstat(nativePath(installedProgram(name)).constData(), &entry) == 0;
@@ -273,8 +274,8 @@ std::optional<Release> pendingRelease(const Release &running)
         : std::nullopt;
     if (!marked || marked->name != running.name || marked->edition != running.edition
         || !versionNumber(marked->version)) {
-        qWarning().noquote() << "Software update: the release of" << path
-                             << "(installed since the start) cannot be read; compared with the running one only";
+        qCWarning(logarea::transfer).noquote() << "Software update: the release of" << path
+                                               << "(installed since the start) cannot be read; compared with the running one only";
         return std::nullopt;
     }
     return marked;
@@ -287,24 +288,24 @@ Outcome checkRelease(const Release &running, const QByteArray &program, const St
                      const QString &source)
 {
     if (!matches(statement, program.constData(), program.size())) {
-        qWarning().noquote() << "Software update refused:" << source << "is not the file its statement signs";
+        qCWarning(logarea::transfer).noquote() << "Software update refused:" << source << "is not the file its statement signs";
         return Outcome::BadSignature;
     }
     if (statement.release.name != running.name || statement.release.edition != running.edition) {
-        qWarning().noquote() << "Software update refused:" << source << "is" << statement.release.name << "of the"
-                             << statement.release.edition << "edition, this unit runs" << running.name << "of the"
-                             << running.edition << "edition";
+        qCWarning(logarea::transfer).noquote() << "Software update refused:" << source << "is" << statement.release.name << "of the"
+                                               << statement.release.edition << "edition, this unit runs" << running.name << "of the"
+                                               << running.edition << "edition";
         return Outcome::WrongEdition;
     }
     if (!runsOnThisMachine(program)) {
-        qWarning().noquote() << "Software update refused:" << source << "is not a program for this board";
+        qCWarning(logarea::transfer).noquote() << "Software update refused:" << source << "is not a program for this board";
         return Outcome::NotForThisMachine;
     }
     const VersionNumber offered = *versionNumber(statement.release.version);
     const VersionNumber own = versionNumber(running.version).value_or(VersionNumber{});
     if (offered < own) {
-        qWarning().noquote() << "Software update refused: version" << statement.release.version
-                             << "is older than the running" << running.version;
+        qCWarning(logarea::transfer).noquote() << "Software update refused: version" << statement.release.version
+                                               << "is older than the running" << running.version;
         return Outcome::OlderVersion;
     }
     // An update installed since the start is not rolled back before it ran.
@@ -312,12 +313,12 @@ Outcome checkRelease(const Release &running, const QByteArray &program, const St
     const std::optional<VersionNumber> pendingNumber =
         pending ? versionNumber(pending->version) : std::optional<VersionNumber>();
     if (pendingNumber && offered < *pendingNumber) {
-        qWarning().noquote() << "Software update refused: version" << statement.release.version
-                             << "is older than the installed" << pending->version << "that runs after the restart";
+        qCWarning(logarea::transfer).noquote() << "Software update refused: version" << statement.release.version
+                                               << "is older than the installed" << pending->version << "that runs after the restart";
         return Outcome::OlderVersion;
     }
     if (offered == own || (pendingNumber && offered == *pendingNumber) || isInstalled(running.name, program)) {
-        qInfo().noquote() << "Software update: version" << statement.release.version << "is already installed";
+        qCInfo(logarea::transfer).noquote() << "Software update: version" << statement.release.version << "is already installed";
         return Outcome::AlreadyInstalled;
     }
     return Outcome::Updated;
@@ -333,7 +334,7 @@ Outcome update(const Release &running)
     QByteArray publicKey;
     if (readPlainFile(updateKeyFile(), kPublicKeyBytes, &publicKey) != Read::Ok
         || publicKey.size() != kPublicKeyBytes) {
-        qWarning().noquote() << "Software update refused: no update key in" << updateKeyFile();
+        qCWarning(logarea::transfer).noquote() << "Software update refused: no update key in" << updateKeyFile();
         return Outcome::NoKey;
     }
 
@@ -357,8 +358,8 @@ Outcome update(const Release &running)
     case Read::NotPlainFile:
         return Outcome::NotPlainFile;
     case Read::TooLarge:
-        qWarning().noquote() << "Software update refused:" << source << "is larger than" << programSizeLimit()
-                             << "bytes";
+        qCWarning(logarea::transfer).noquote() << "Software update refused:" << source << "is larger than" << programSizeLimit()
+                                               << "bytes";
         return Outcome::TooLarge;
     case Read::Unreadable:
         return Outcome::Unreadable;
@@ -373,8 +374,8 @@ Outcome update(const Release &running)
     Statement statement;
     if (statementRead != Read::Ok
         || readStatementFile(statementFile, publicKey, &statement) != StatementRead::Ok) {
-        qWarning().noquote() << "Software update refused: the statement" << signatureFileOf(source)
-                             << "is not one signed with the update key";
+        qCWarning(logarea::transfer).noquote() << "Software update refused: the statement" << signatureFileOf(source)
+                                               << "is not one signed with the update key";
         return Outcome::BadSignature;
     }
     if (const Outcome checked = checkRelease(running, program, statement, source); checked != Outcome::Updated)
@@ -382,8 +383,8 @@ Outcome update(const Release &running)
 
     if (!install(name, program, statement))
         return Outcome::InstallFailed;
-    qInfo().noquote() << "Software updated:" << installedProgram(name) << "version" << statement.release.version
-                      << "from the pendrive; the program that ran is kept as" << backupFile(name);
+    qCInfo(logarea::transfer).noquote() << "Software updated:" << installedProgram(name) << "version" << statement.release.version
+                                        << "from the pendrive; the program that ran is kept as" << backupFile(name);
     return Outcome::Updated;
 }
 

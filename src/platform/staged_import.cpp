@@ -3,6 +3,7 @@
 #include "platform/staged_import.h"
 
 #include "platform/free_space.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/stop_request.h"
 #include "platform/tree_copy.h"
@@ -36,7 +37,7 @@ QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 
 Result failed(Outcome outcome, const QString &error)
 {
-    qWarning().noquote() << "Import:" << error;
+    qCWarning(logarea::transfer).noquote() << "Import:" << error;
     Result result;
     result.outcome = outcome;
     result.error = error;
@@ -48,7 +49,7 @@ Result failed(Outcome outcome, const QString &error)
 Result stopped(const QString &what)
 {
     const QString error = what + QStringLiteral("; the unit keeps its files");
-    qInfo().noquote() << "Import stopped:" << error;
+    qCInfo(logarea::transfer).noquote() << "Import stopped:" << error;
     Result result;
     result.outcome = Outcome::Stopped;
     result.error = error;
@@ -356,8 +357,8 @@ bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
         for (QString &name : names)
             name.prepend(stickFolder + QLatin1Char('/'));
         // One line for all of them: a stick may hold any number.
-        qInfo().noquote() << QStringLiteral("Import: left out %1 the unit never takes from a stick:").arg(names.size())
-                          << names.join(QStringLiteral(", "));
+        qCInfo(logarea::transfer).noquote() << "Import: left out" << treecopy::countAndFirst(names)
+                                            << "(the unit never takes them from a stick)";
         result->skipped += names;
     }
     return true;
@@ -498,9 +499,9 @@ void removeLeftover(const QString &staging)
     if (treecopy::kindOf(staging) == Kind::Missing)
         return;
     if (removeStaging(staging))
-        qInfo().noquote() << "Removed what a cut-short import left:" << staging;
+        qCInfo(logarea::transfer).noquote() << "Removed what a cut-short import left:" << staging;
     else
-        qWarning().noquote() << "Import: cannot remove what a cut-short import left:" << staging;
+        qCWarning(logarea::transfer).noquote() << "Import: cannot remove what a cut-short import left:" << staging;
 }
 
 } // namespace
@@ -524,7 +525,7 @@ Result importAll(const QList<Move> &moves, const FileCheck &check)
         if (kind != Kind::Folder && kind != Kind::RegularFile)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
         if (kind == Kind::RegularFile && platform::unitfiles::isNeverImported(move.to)) {
-            qInfo().noquote() << "Import: left out" << move.from << "(the unit never takes it from a stick)";
+            qCInfo(logarea::transfer).noquote() << "Import: left out" << move.from << "(the unit never takes it from a stick)";
             neverImported << move.from;
             continue;
         }
@@ -558,7 +559,7 @@ Result importAll(const QList<Move> &moves, const FileCheck &check)
     }
     for (const Plan &plan : std::as_const(plans))
         if (!removeStaging(plan.staging))
-            qWarning().noquote() << "Import: cannot remove" << plan.staging;
+            qCWarning(logarea::transfer).noquote() << "Import: cannot remove" << plan.staging;
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/stop_signals.h"
+#include "platform/log_areas.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -51,7 +52,7 @@ bool setHandler(int signo, void (*handler)(int))
     action.sa_flags = SA_RESTART;
     if (::sigaction(signo, &action, nullptr) == 0)
         return true;
-    qWarning().noquote() << "Cannot handle signal" << signo << std::strerror(errno);
+    qCWarning(logarea::run).noquote() << "Cannot handle signal" << signo << std::strerror(errno);
     return false;
 }
 
@@ -70,11 +71,11 @@ StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
     : QObject(parent), onStop_(std::move(onStop))
 {
     if (pipeFds[0] >= 0) {
-        qWarning("Stop signals are handled already");
+        qCWarning(logarea::run, "Stop signals are handled already");
         return;
     }
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning().noquote() << "Cannot make the stop signal pipe:" << std::strerror(errno);
+        qCWarning(logarea::run).noquote() << "Cannot make the stop signal pipe:" << std::strerror(errno);
         pipeFds[0] = pipeFds[1] = -1;
         return;
     }
@@ -108,7 +109,7 @@ void StopSignals::readPending()
         last = byte;
     if (last == 0)
         return;
-    qInfo().noquote() << "Signal" << last << "received: stopping";
+    qCInfo(logarea::run).noquote() << "Signal" << last << "received: stopping";
     if (onStop_)
         onStop_(last);
 }

@@ -3,6 +3,7 @@
 #include "platform/tree_copy.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/regular_file.h"
 #include "platform/stop_request.h"
 
@@ -132,7 +133,7 @@ Listing entriesOf(const QString &path)
     }
     // A failing close changes nothing that was read: logged only.
     if (::closedir(dir) != 0 && listing.ok())
-        qDebug().noquote() << "Copy: closing the listing of" << path << "failed:" << std::strerror(errno);
+        qCDebug(logarea::transfer).noquote() << "Copy: closing the listing of" << path << "failed:" << std::strerror(errno);
     listing.names.sort();
     return listing;
 }
@@ -222,32 +223,33 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     return true;
 }
 
-Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
+namespace {
+
+// Copies as copyFolder does, into `result`, without a line of the log: the
+// copy of a folder says once what failed, however many entries fail.
+void copyInto(const QString &source, const QString &target, qint64 maxBytes, Result &result)
 {
-    Result result;
     const auto failed = [&result](const QString &text) {
-        qWarning().noquote() << "Copy:" << text;
         if (result.ok)
             result.error = text;
         result.ok = false;
+        ++result.failures;
     };
     if (kindOf(source) != Kind::Folder) {
         failed(QStringLiteral("not a folder: ") + source);
-        return result;
+        return;
     }
     QString error;
     if (!makeFolder(target, &error)) {
         failed(error);
-        return result;
+        return;
     }
     const QDir dir(source);
     const Listing listing = entriesOf(source);
     if (!listing.ok()) {
         failed(listing.error);
-        return result;
+        return;
     }
-    for (const QString &path : listing.unreadable)
-        qWarning().noquote() << "Copy: skipped a name that cannot be read:" << path;
     result.skipped += listing.unreadable;
     result.unreadable += listing.unreadable;
     for (const QString &name : listing.names) {
@@ -258,15 +260,9 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);
         switch (kindOf(from)) {
-        case Kind::Folder: {
-            const Result inner = copyFolder(from, to, maxBytes);
-            result.files += inner.files;
-            result.skipped += inner.skipped;
-            result.unreadable += inner.unreadable;
-            if (!inner.ok)
-                failed(inner.error);
+        case Kind::Folder:
+            copyInto(from, to, maxBytes, result);
             break;
-        }
         case Kind::RegularFile:
             if (copyFile(from, to, &error, maxBytes))
                 ++result.files;
@@ -274,7 +270,6 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
                 failed(error);
             break;
         case Kind::Other:
-            qWarning().noquote() << "Copy: skipped what is not a regular file:" << from;
             result.skipped << from;
             break;
         case Kind::Missing:
@@ -282,7 +277,30 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
             break;
         }
     }
+}
+
+} // namespace
+
+Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
+{
+    Result result;
+    copyInto(source, target, maxBytes, result);
+    if (result.failures > 1)
+        qCWarning(logarea::transfer).noquote() << "Copy:" << result.error
+                                               << QStringLiteral("(%1 failures in all)").arg(result.failures);
+    else if (!result.ok)
+        qCWarning(logarea::transfer).noquote() << "Copy:" << result.error;
     return result;
+}
+
+QString countAndFirst(const QStringList &names)
+{
+    if (names.size() <= kNamesShown)
+        return QStringLiteral("%1: %2").arg(names.size()).arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("%1: %2 and %3 more")
+        .arg(names.size())
+        .arg(names.mid(0, kNamesShown).join(QStringLiteral(", ")))
+        .arg(names.size() - kNamesShown);
 }
 
 } // namespace platform::treecopy

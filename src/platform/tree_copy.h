@@ -49,6 +49,7 @@ struct Result {
     QStringList unreadable; // those of `skipped` whose names cannot be read:
                             // no name the unit can use, written as entriesOf does
     QString error;        // the first failure, for the log
+    int failures = 0;     // all of them
 };
 
 // Makes `path` and any missing parents as folders of mode 0755. True when
@@ -68,7 +69,15 @@ bool copyFile(const QString &source, const QString &target, QString *error = nul
 // other files stay). Not ok when `source` is no folder, a target folder is
 // taken by something else, a folder cannot be listed whole, or a file
 // cannot be copied; the copy goes on past a failed file and reports the
-// first failure. `maxBytes` bounds each file as for copyFile.
+// first failure. `maxBytes` bounds each file as for copyFile. One line of
+// the log says what failed (the first failure and how many there were),
+// whatever the folders hold; what was left out is the caller's to say,
+// once (countAndFirst).
 Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0);
+
+// Names for one log line however many there are: their count and the
+// first kNamesShown ("3: a, b, c"; "12: a, b, c, d, e and 7 more").
+constexpr int kNamesShown = 5;
+QString countAndFirst(const QStringList &names);
 
 } // namespace platform::treecopy

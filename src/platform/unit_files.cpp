@@ -2,6 +2,7 @@
 
 #include "platform/unit_files.h"
 
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
 
@@ -120,9 +121,9 @@ int removeLeftReplacements()
             const QString path = folder + name;
             if (::unlink(QFile::encodeName(path).constData()) == 0) {
                 ++removed;
-                qInfo().noquote() << "Removed" << path << "left by a replacement cut short";
+                qCInfo(logarea::files).noquote() << "Removed" << path << "left by a replacement cut short";
             } else {
-                qWarning().noquote() << "Cannot remove" << path << std::strerror(errno);
+                qCWarning(logarea::files).noquote() << "Cannot remove" << path << std::strerror(errno);
             }
         }
     }

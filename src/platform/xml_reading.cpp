@@ -1,5 +1,6 @@
 #include "platform/xml_reading.h"
 
+#include "platform/log_areas.h"
 #include "platform/rate_limited_log.h"
 #include "platform/stop_request.h"
 
@@ -138,9 +139,9 @@ void logDamagedFile(const QString &path, const QString &line)
     if (due == 0)
         return;
     if (due == 1)
-        qWarning().noquote() << line;
+        qCWarning(logarea::files).noquote() << line;
     else
-        qWarning().noquote() << line << QStringLiteral("(%1 times since the last line)").arg(due);
+        qCWarning(logarea::files).noquote() << line << QStringLiteral("(%1 times since the last line)").arg(due);
 }
 
 } // namespace platform

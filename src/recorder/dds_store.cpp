@@ -5,10 +5,11 @@
 // rotation or deletion.
 
 #include "bus/shared_state.h"
+#include "bus/shared_tables.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
-#include "bus/shared_tables.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
 #include "recorder/dds_record.h"
@@ -135,8 +136,8 @@ void reportWriteFailureLocked(const QString &path)
     static qint64 failures = 0;
     writeFaultLocked() = path;
     if (const qint64 count = reports.due(++failures))
-        qDebug().noquote() << "Unable to open DDS Fault file" << path
-                           << QStringLiteral("(%1 records not written since the last line)").arg(count);
+        qCDebug(logarea::recorder).noquote() << "Unable to open DDS Fault file" << path
+                                             << QStringLiteral("(%1 records not written since the last line)").arg(count);
 }
 
 // Whole records of one DDS file; a missing file counts 0, and so does
@@ -146,11 +147,11 @@ int recordsIn(const QString &path)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        qDebug() << "File Not Found";
+        qCDebug(logarea::recorder) << "File Not Found";
         return 0;
     }
     if (!S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "No DDS file but something else at" << path << "- no records counted";
+        qCWarning(logarea::recorder).noquote() << "No DDS file but something else at" << path << "- no records counted";
         return 0;
     }
     return int(st.st_size / Max_DDS_Char);
@@ -170,7 +171,7 @@ void writeFileNoLocked(int number)
 {
     bool openFailed = false;
     if (!replaceFile(DDS_FileNo_DIR(), QByteArray::number(number) + '\n', &openFailed) && openFailed)
-        qDebug() << "Unable to open Write DDS File";
+        qCDebug(logarea::recorder) << "Unable to open Write DDS File";
 }
 
 // Empties one DDS file (created when missing).
@@ -178,7 +179,7 @@ bool emptyFileLocked(const QString &path)
 {
     QFile file;
     if (!openedDdsFile(file, path, QIODevice::ReadWrite, true)) {
-        qDebug().noquote() << "Unable to open DDS Fault file" << path;
+        qCDebug(logarea::recorder).noquote() << "Unable to open DDS Fault file" << path;
         return false;
     }
     return truncateSynced(file, 0);
@@ -224,8 +225,8 @@ bool infoWriteLocked(int ahead = 0)
     static platform::RateLimitedCount reports;
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
-        qWarning().noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir()
-                             << QStringLiteral("(%1 times since the last line)").arg(count);
+        qCWarning(logarea::recorder).noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir()
+                                               << QStringLiteral("(%1 times since the last line)").arg(count);
     return false;
 }
 
@@ -325,9 +326,9 @@ void pushRow(const DDS_Table_Update &row)
     if (dds_table_update.push(row))
         return;
     if (const qint64 dropped = dropReports.due(dds_table_update.dropped()))
-        qWarning().noquote() << QStringLiteral("Diagnosis row ring full: %1 rows dropped (%2 since start)")
-                                    .arg(dropped)
-                                    .arg(dds_table_update.dropped());
+        qCWarning(logarea::recorder).noquote() << QStringLiteral("Diagnosis row ring full: %1 rows dropped (%2 since start)")
+                                                      .arg(dropped)
+                                                      .arg(dds_table_update.dropped());
 }
 
 // An open DDS file read as the store reads it (readWithinBound).
@@ -346,12 +347,12 @@ void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
     static platform::RateLimitedCount reports;
     static qint64 oversizedReads = 0;
     if (const qint64 reads = reports.due(++oversizedReads))
-        qWarning().noquote() << QStringLiteral("%1 holds %2 records, larger than the store writes: only its newest "
-                                               "%3 are read (%4 such reads since the last line)")
-                                    .arg(path)
-                                    .arg(records)
-                                    .arg(kept)
-                                    .arg(reads);
+        qCWarning(logarea::recorder).noquote() << QStringLiteral("%1 holds %2 records, larger than the store writes: only its newest "
+                                                                 "%3 are read (%4 such reads since the last line)")
+                                                      .arg(path)
+                                                      .arg(records)
+                                                      .arg(kept)
+                                                      .arg(reads);
 }
 
 // Reads the open DDS file `file` (at `path`) up to the largest file the store writes
@@ -407,7 +408,7 @@ void refNumberFromCurrentLocked()
 {
     QFile file;
     if (!openedDdsFile(file, currentPath(), QIODevice::ReadOnly, false)) {
-        qDebug() << "File Not Found";
+        qCDebug(logarea::recorder) << "File Not Found";
         return;
     }
     const qint64 n = file.size() / Max_DDS_Char;
@@ -443,7 +444,7 @@ void file_thread::Read_DDS_File()
         QByteArray content;
         const platform::SmallFile state = platform::readSmallFile(DDS_FileNo_DIR(), &content);
         if (state != platform::SmallFile::Read)
-            qDebug() << "Unable to open Read DDS Fault file";
+            qCDebug(logarea::recorder) << "Unable to open Read DDS Fault file";
         const QByteArray line = platform::firstLine(content).trimmed();
         bool ok = false;
         const int number = line.toInt(&ok);
@@ -460,9 +461,9 @@ void file_thread::Read_DDS_File()
         if (state == platform::SmallFile::Missing && checkFileSizeLocked(3) == 0)
             return; // a new unit: the first rotation writes the file
         if (state == platform::SmallFile::Read && !line.isEmpty())
-            qWarning().noquote() << "DDS_FileNo holds" << line.left(32) << "- taking file" << judged;
+            qCWarning(logarea::recorder).noquote() << "DDS_FileNo holds" << line.left(32) << "- taking file" << judged;
         else if (state != platform::SmallFile::Missing || checkFileSizeLocked(3) > 0)
-            qWarning().noquote() << "DDS_FileNo cannot be read - taking file" << judged;
+            qCWarning(logarea::recorder).noquote() << "DDS_FileNo cannot be read - taking file" << judged;
         writeFileNoLocked(judged);
     });
 }
@@ -478,10 +479,10 @@ void file_thread::DDS_File_Check()
         }
         const qint64 size = file.size();
         if (size % Max_DDS_Char != 0) {
-            qDebug() << "ALL is not ok" << size;
+            qCDebug(logarea::recorder) << "ALL is not ok" << size;
             truncateSynced(file, size - size % Max_DDS_Char);
         } else {
-            qDebug() << "ALL is ok";
+            qCDebug(logarea::recorder) << "ALL is ok";
         }
     });
 }
@@ -493,7 +494,7 @@ void file_thread::DDS_INFO_Read()
         QByteArray content;
         newCountRead = NewCountRead::Missing;
         if (platform::readSmallFile(DDS_Reference_Dir(), &content) != platform::SmallFile::Read) {
-            qDebug() << "unable to open xml file";
+            qCDebug(logarea::recorder) << "unable to open xml file";
             return;
         }
         // Reads up to the first error: what follows a broken spot, or stray
@@ -556,7 +557,7 @@ void file_thread::DDS_INFO_Check()
         // A count lost with the document: every record held is new.
         if (std::exchange(newCountRead, NewCountRead::NotRead) == NewCountRead::Missing && total > 0) {
             dds_info[DdsInfo::NewDDS] = total;
-            qWarning().noquote() << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records "
+            qCWarning(logarea::recorder).noquote() << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records "
                                                    "held count as new")
                                         .arg(DDS_Reference_Dir())
                                         .arg(total);
@@ -697,7 +698,7 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
         const QString path = currentPath();
         QFile file;
         if (!openedDdsFile(file, path, QIODevice::ReadWrite, false)) {
-            qDebug() << "Unable to open DDS Fault file";
+            qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
             return;
         }
         const BoundedRecords read = readWithinBound(file, path);
@@ -724,8 +725,8 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
             const QByteArray ticksOff = ddsrecord::ticksOffBytes(going.ticksOff);
             if (!file.seek(base + start + kTimeOffOffset) || file.write(timeOff) != timeOff.size()
                 || !file.seek(base + start + kTicksOffOffset) || file.write(ticksOff) != ticksOff.size()) {
-                qWarning().noquote() << "Cannot patch record" << read.firstRecord + i << "of" << path
-                                     << file.errorString();
+                qCWarning(logarea::recorder).noquote() << "Cannot patch record" << read.firstRecord + i << "of" << path
+                                                       << file.errorString();
                 return;
             }
             if (group.depth > 0) {
@@ -839,7 +840,7 @@ BoundedRecords recordsOfLocked(int number, bool *present = nullptr)
     if (present)
         *present = opened != platform::OpenedFile::Missing;
     if (opened != platform::OpenedFile::Opened) {
-        qDebug() << "File Not Found";
+        qCDebug(logarea::recorder) << "File Not Found";
         BoundedRecords none;
         none.failed = opened != platform::OpenedFile::Missing;
         return none;

@@ -6,6 +6,7 @@
 
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 #include "recorder/fault_catalogue.h"
 #include "recorder/recorder_io.h"
 #include "recorder/recorder_state.h"
@@ -31,7 +32,7 @@ bool recordOf(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalog
     faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
     *r = ddsrecord::recordOf(e, catalogue, 0, &answer);
     if (answer == faultcatalogue::Result::Unreadable)
-        qDebug() << "unable to open xml file";
+        qCDebug(logarea::recorder) << "unable to open xml file";
     return answer != faultcatalogue::Result::CutByStop;
 }
 
@@ -42,7 +43,7 @@ file_thread::file_thread(QObject *parent) : QThread(parent) {}
 file_thread::~file_thread()
 {
     if (isRunning() && !stop(10000))
-        qWarning() << "Recorder thread did not stop in time";
+        qCWarning(logarea::run) << "Recorder thread did not stop in time";
 }
 
 bool file_thread::stop(int timeoutMs)
@@ -112,9 +113,9 @@ int file_thread::drainEvents(DdsEventRing &ring)
         if (cut) {
             // Once a drain of the stop. The events go with the process, as
             // those the stop finds before a drain do.
-            qWarning().noquote() << QStringLiteral("DDS events not recorded: the program stops while the fault "
-                                                   "catalogue is read; %1 events left unrecorded")
-                                        .arg(waiting + 1);
+            qCWarning(logarea::recorder).noquote() << QStringLiteral("DDS events not recorded: the program stops while the fault "
+                                                                     "catalogue is read; %1 events left unrecorded")
+                                                          .arg(waiting + 1);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "recorder/load_thread.h"
 
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
 #include "platform/xml_reading.h"
@@ -187,12 +188,12 @@ void Load_Thread::Loading_Variables(int load)
     case ListRead::Read:
         break;
     case ListRead::Missing:
-        qDebug() << "unable to open xml file";
+        qCDebug(logarea::files) << "unable to open xml file";
         setupReport(0, variablesetup::Missing, load);
         return;
     case ListRead::Unreadable:
-        qWarning().noquote() << "Process-variable list not read (not a file, larger than" << variablelist::kMaxBytes
-                             << "bytes or unreadable):" << path;
+        qCWarning(logarea::files).noquote() << "Process-variable list not read (not a file, larger than" << variablelist::kMaxBytes
+                                            << "bytes or unreadable):" << path;
         setupReport(0, variablesetup::Unreadable, load);
         return;
     }

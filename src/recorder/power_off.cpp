@@ -13,6 +13,7 @@
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "recorder/file_thread.h"
@@ -85,7 +86,7 @@ bool lastStamp(const QString &path, quint32 *value)
     if (ok && stamp > kLatestUnsetStamp && stamp <= kLatestPlausibleStamp)
         *value = stamp;
     else
-        qDebug().noquote() << "Damaged power-off stamp in" << path << parts.at(1).left(16);
+        qCDebug(logarea::recorder).noquote() << "Damaged power-off stamp in" << path << parts.at(1).left(16);
     return true;
 }
 
@@ -99,7 +100,7 @@ void restartStampFile(int kind, const QByteArray &line)
     rememberedStamp(kind) = datetime_linux.load();
     bool openFailed = false;
     if (!replaceFile(stampPath(kind), line, &openFailed) && openFailed)
-        qDebug() << "Unable to open DDS Fault file";
+        qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
 }
 
 // Replaces a condition file, logging as the condition writers do.
@@ -107,7 +108,7 @@ void writeConditionFile(const QString &path, const QByteArray &line)
 {
     bool openFailed = false;
     if (!replaceFile(path, line, &openFailed) && openFailed)
-        qDebug() << "Unable to open DDS Fault file";
+        qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
 }
 
 } // namespace
@@ -128,7 +129,7 @@ void file_thread::LocoNo_Read()
         QMutexLocker lock(&conditionMutex());
         QByteArray content;
         if (platform::readSmallFile(Loco_No_Dir(), &content) != platform::SmallFile::Read) {
-            qDebug() << "Unable to open Read DDS Fault file";
+            qCDebug(logarea::recorder) << "Unable to open Read DDS Fault file";
             return;
         }
         const QStringList parts = lineParts(platform::firstLine(content));
@@ -161,15 +162,15 @@ void file_thread::DateTime_File_Check(int kind)
         rememberedStamp(kind) = datetime_linux.load();
         QFile file;
         if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
-            qDebug() << "Unable to open DateTime file";
+            qCDebug(logarea::recorder) << "Unable to open DateTime file";
             return;
         }
         const qint64 size = file.size();
         if (size % kStampBytes != 0) {
-            qDebug() << "DateTime ALL is not ok" << size;
+            qCDebug(logarea::recorder) << "DateTime ALL is not ok" << size;
             truncateSynced(file, size - size % kStampBytes);
         } else {
-            qDebug() << "DateTime ALL is ok";
+            qCDebug(logarea::recorder) << "DateTime ALL is ok";
         }
     });
 }
@@ -186,13 +187,13 @@ void file_thread::DateTime_Read()
         const bool opened1 = lastStamp(DDS_DateTime_Dir(), &first);
         const bool opened2 = lastStamp(DDS_DateTime_Duplicate_Dir(), &second);
         if (!opened1 || !opened2)
-            qDebug() << "Unable to open Read Date Time file";
+            qCDebug(logarea::recorder) << "Unable to open Read Date Time file";
         if (!opened1 && !opened2)
             return;
         // The duplicate file takes the stamps in a normal run; its last stamp
         // plus 3 seconds is taken unless the first file holds a later one.
         datetime_linux_Read = first > second ? first : second + 3;
-        qDebug() << "DDS OFFTime" << datetime_linux_Read.load() << first << second;
+        qCDebug(logarea::recorder) << "DDS OFFTime" << datetime_linux_Read.load() << first << second;
     });
 }
 
@@ -226,7 +227,7 @@ void file_thread::DateTime_Write(int kind)
 
         QFile file;
         if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
-            qDebug() << "Unable to open DDS Fault file";
+            qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
             return;
         }
         const qint64 limit = kind == 1 ? kStampFileLimit : kDuplicateStampFileLimit;

@@ -4,6 +4,7 @@
 #include "shell/screen_ids.h"
 #include "shell/shell_services.h"
 
+#include "platform/log_areas.h"
 #include "recorder/file_thread.h"
 
 #include <QDebug>
@@ -25,7 +26,7 @@ void deleteStore(ShellServices &shell, std::function<void()> then)
         },
         [&shell, then = std::move(then)](const maintenance_commands::Outcome &outcome) {
             if (!outcome.ok) {
-                qDebug() << "Diagnostic records: the deletion failed";
+                qCDebug(logarea::recorder) << "Diagnostic records: the deletion failed";
                 shell.error_show(notDeletedText(), message_kind::Error);
                 return;
             }

@@ -3,6 +3,7 @@
 #include "shell/globals.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
@@ -116,7 +117,7 @@ QList<QByteArray> recordLines(const QByteArray &content)
 FileState readLines(QList<QByteArray> *lines)
 {
     if (codesFolderState() == FolderState::NoFolder) {
-        qDebug() << "Access code folder" << codesFolder() << "is no folder; both codes are refused";
+        qCDebug(logarea::files) << "Access code folder" << codesFolder() << "is no folder; both codes are refused";
         return FileState::Unreadable;
     }
     QByteArray content;
@@ -129,7 +130,7 @@ FileState readLines(QList<QByteArray> *lines)
         // that could not be made) is not a missing one: the defaults would
         // undo the codes it holds.
         if (isThere(oldSettingFile())) {
-            qDebug() << "Access code file not moved from" << oldSettingFile() << "yet; both codes are refused";
+            qCDebug(logarea::files) << "Access code file not moved from" << oldSettingFile() << "yet; both codes are refused";
             return FileState::Unreadable;
         }
         return FileState::Absent;
@@ -157,16 +158,16 @@ void closeModes()
 {
     const int folder = platform::openFolderDescriptor(codesFolder());
     if (folder < 0 || !closeMode(folder, kFolderMode))
-        qWarning().noquote() << "Access codes: cannot make" << codesFolder() << "its owner's only"
-                             << std::strerror(errno);
+        qCWarning(logarea::files).noquote() << "Access codes: cannot make" << codesFolder() << "its owner's only"
+                                            << std::strerror(errno);
     if (folder >= 0)
         ::close(folder);
     int file = -1;
     if (platform::openRegularDescriptor(settingFile(), O_RDONLY, &file) != platform::OpenedFile::Opened)
         return; // none yet; anything else there is refused when read
     if (!closeMode(file, kFileMode))
-        qWarning().noquote() << "Access codes: cannot make" << settingFile() << "its owner's only"
-                             << std::strerror(errno);
+        qCWarning(logarea::files).noquote() << "Access codes: cannot make" << settingFile() << "its owner's only"
+                                            << std::strerror(errno);
     ::close(file);
 }
 
@@ -316,7 +317,7 @@ QString settingFile() { return platform::accessCodesDir() + QLatin1String(kFileN
 bool moveOldSettingFile(QString *error)
 {
     auto fail = [error](const QString &text) {
-        qWarning().noquote() << "Access codes:" << text;
+        qCWarning(logarea::files).noquote() << "Access codes:" << text;
         if (error)
             *error = text;
         return false;
@@ -350,9 +351,9 @@ bool moveOldSettingFile(QString *error)
         // removal, or came with an import and is nobody's codes. It goes,
         // so that no backup carries it either.
         if (::unlink(nativeName(old).constData()) == 0)
-            qInfo().noquote() << "Access codes: removed" << old << "(the codes are kept in" << settingFile() + ')';
+            qCInfo(logarea::files).noquote() << "Access codes: removed" << old << "(the codes are kept in" << settingFile() + ')';
         else
-            qWarning().noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
+            qCWarning(logarea::files).noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
         return true;
     }
 
@@ -376,17 +377,17 @@ bool moveOldSettingFile(QString *error)
         // can then set the missing code.
         if (!present && !writeMoved())
             return fail(QStringLiteral("cannot move %1 to %2; both codes are refused until it is").arg(old, settingFile()));
-        qWarning().noquote() << "Access codes:" << old << "does not hold both codes; it is kept, the codes are read from"
-                             << settingFile();
+        qCWarning(logarea::files).noquote() << "Access codes:" << old << "does not hold both codes; it is kept, the codes are read from"
+                                            << settingFile();
         return true;
     }
     if (!writeMoved() || !settingFileHoldsBothCodes())
         return fail(QStringLiteral("cannot move %1 to %2; %1 is kept").arg(old, settingFile()));
     if (::unlink(nativeName(old).constData()) != 0)
-        qWarning().noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
+        qCWarning(logarea::files).noquote() << "Access codes: cannot remove" << old << std::strerror(errno);
     else if (!platform::syncFolder(platform::faultDir()))
-        qWarning().noquote() << "Access codes: cannot sync" << platform::faultDir() << std::strerror(errno);
-    qInfo().noquote() << "Access codes moved from" << old << "to" << settingFile();
+        qCWarning(logarea::files).noquote() << "Access codes: cannot sync" << platform::faultDir() << std::strerror(errno);
+    qCInfo(logarea::files).noquote() << "Access codes moved from" << old << "to" << settingFile();
     return true;
 }
 
@@ -415,12 +416,12 @@ StoredCode storedCode(Code code, Source *source)
     // the code (emptied, cut, or its name changed) refuses it, so damage
     // never re-opens a default the maintainer had changed.
     if (!named) {
-        qDebug() << "Access code file: no" << codeName(code) << "record; that code is refused";
+        qCDebug(logarea::files) << "Access code file: no" << codeName(code) << "record; that code is refused";
         from = Source::Unreadable;
         return {};
     }
     if (!found.isValid()) {
-        qDebug() << "Access code file: the" << codeName(code) << "record cannot be read; that code is refused";
+        qCDebug(logarea::files) << "Access code file: the" << codeName(code) << "record cannot be read; that code is refused";
         from = Source::Unreadable;
         return {};
     }

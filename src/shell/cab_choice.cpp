@@ -15,10 +15,11 @@
 #include "shell/shell_state.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/picture_file.h"
-#include "platform/unit_files.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ Record readSettingRecord(const QString &path, const char *unreadableText, int *v
 {
     QByteArray content;
     if (platform::readSmallFile(path, &content) != platform::SmallFile::Read) {
-        qDebug() << unreadableText;
+        qCDebug(logarea::files) << unreadableText;
         return Record::Missing;
     }
     QByteArray bytes = platform::firstLine(content);
@@ -65,7 +66,7 @@ bool writeSettingRecord(const QString &path, int value)
 {
     // Replaced whole, and a link at the name is replaced, not written through.
     if (!platform::replaceFile(path, "$^" + QByteArray::number(value) + "^@\n")) {
-        qDebug() << "Unable to write" << path;
+        qCDebug(logarea::files) << "Unable to write" << path;
         return false;
     }
     return true;
@@ -95,7 +96,7 @@ struct SavedSetting {
         else if (state == platform::SmallFile::Missing)
             restored = !QFile::exists(path) || QFile::remove(path);
         if (!restored)
-            qDebug() << "Unable to restore" << path;
+            qCDebug(logarea::files) << "Unable to restore" << path;
         return restored;
     }
 };
@@ -133,7 +134,7 @@ void MainWindow::read_cab_in_file()
         case Record::Valid:
             break;
         }
-        qDebug() << "cab in file" << n;
+        qCDebug(logarea::files) << "cab in file" << n;
         if (n == 1 || n == 2) {
             DDU_Select.store(n == 1 ? 3 : 4);
             cab_selected_LPC = n == 1 ? 3 : 4;
@@ -142,7 +143,7 @@ void MainWindow::read_cab_in_file()
             if (keypadLink)
                 keypadLink->settleCab();
         } else {
-            qDebug() << "No Cab";
+            qCDebug(logarea::files) << "No Cab";
             DDU_Select.store(0);
         }
         cab_in_file_temp = n;

@@ -9,6 +9,7 @@
 
 #include "platform/bounded_log.h"
 #include "platform/edition.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/software_update.h"
 #include "platform/stop_signals.h"
@@ -58,7 +59,7 @@ void fixLargeBlockThreshold()
     // A sanitizer's allocator has its own ways and takes no such setting.
 #else
     if (::mallopt(M_MMAP_THRESHOLD, kFixedMmapThresholdBytes) != 1)
-        qWarning("Cannot fix the size of the blocks taken from the system");
+        qCWarning(logarea::system, "Cannot fix the size of the blocks taken from the system");
 #endif
 }
 
@@ -101,7 +102,7 @@ int main(int argc, char *argv[])
     // the program in order (before, it ends it at once).
     QTimer::singleShot(0, &window, [&window] {
         platform::StopSignals::orderlyFromNow();
-        qInfo("Display up: the window is shown and events are served");
+        qCInfo(logarea::run, "Display up: the window is shown and events are served");
         window.showStartPictures();
     });
 
@@ -112,9 +113,9 @@ int main(int argc, char *argv[])
 
     const bool recorderStopped = recorder->stop(kRecorderStopMs);
     if (!recorderStopped)
-        qWarning("Recorder thread did not stop in time");
+        qCWarning(logarea::run, "Recorder thread did not stop in time");
     if (stopWorkerThreads() && recorderStopped)
-        qInfo("All threads stopped");
+        qCInfo(logarea::run, "All threads stopped");
     // A recorder that is still running is left to the process exit:
     // destroying a running QThread aborts the program. It stays reachable
     // from here, so a leak check does not count it.

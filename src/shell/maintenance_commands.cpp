@@ -3,6 +3,7 @@
 #include "bus/shared_state.h"
 #include "platform/command_runner.h"
 #include "platform/hand_over.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -173,7 +174,7 @@ Outcome removeParameterLogs()
     }
     const QStringList left = parameterLogs();
     if (!left.isEmpty()) {
-        qDebug() << "Parameter logs left after removal:" << left.size();
+        qCDebug(logarea::dayLog) << "Parameter logs left after removal:" << left.size();
         return failed(QStringLiteral("removal of the parameter logs"));
     }
     return succeeded();

@@ -17,6 +17,7 @@
 #include "shell/screen_ids.h"
 #include "shell/shell_state.h"
 
+#include "platform/log_areas.h"
 #include "ui/form.h"
 #include "ui/wrapped_text.h"
 
@@ -160,7 +161,7 @@ void MainWindow::on_ok_clicked()
             onYes();
         } else {
             if (yes && question != 0)
-                qDebug() << "Not available in this program yet: the answer to question" << question;
+                qCDebug(logarea::screen) << "Not available in this program yet: the answer to question" << question;
             ui->Gpassword_blur->hide();
             if (blurr_screen_required == 0)
                 blurr_screen_present = false;
@@ -195,7 +196,7 @@ void MainWindow::on_ok_clicked()
                                                   [this](const maintenance_commands::Outcome &outcome) {
                                                       if (outcome.ok)
                                                           return;
-                                                      qDebug() << "Restart after the software update failed";
+                                                      qCDebug(logarea::screen) << "Restart after the software update failed";
                                                       error_show(QStringLiteral("System restart failed"), message_kind::Error);
                                                   });
         }

@@ -10,6 +10,7 @@
 #include "shell/mainwindow.h"
 #include "shell/popup_state.h"
 
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -183,7 +184,7 @@ void MainWindow::Keypad_operation_stage()
         else if (auto *label = qobject_cast<QLabel *>(field))
             label->setText(Keypad_Text);
         else
-            qDebug() << "Keyboard: no field" << to.field << "for the text";
+            qCDebug(logarea::screen) << "Keyboard: no field" << to.field << "for the text";
     });
 }
 

@@ -27,6 +27,7 @@
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
 
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -230,7 +231,7 @@ void MainWindow::PasswordPad_Operation_Stage(const QString &pwd_cmpare)
         if (granted)
             granted();
         else
-            qDebug() << "Not available in this program yet: the action behind the code of stage" << stage;
+            qCDebug(logarea::screen) << "Not available in this program yet: the action behind the code of stage" << stage;
         if (actionFirst)
             finishClosing();
     });
@@ -320,7 +321,7 @@ void MainWindow::recalibrateTouch()
                                           [this](const maintenance_commands::Outcome &outcome) {
                                               if (outcome.ok)
                                                   return;
-                                              qDebug() << "Touch recalibration failed at the" << outcome.failedStep;
+                                              qCDebug(logarea::screen) << "Touch recalibration failed at the" << outcome.failedStep;
                                               error_show(QStringLiteral("Touch recalibration failed"),
                                                          message_kind::Error);
                                           });

@@ -19,6 +19,7 @@
 
 #include "bus/process_image.h"
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ void MainWindow::restartEndedThreads()
     // ends: there is nothing to restart, and starting it would run a second
     // recorder on the same event ring.
     if (locodataupdatethread->isFinished()) {
-        qDebug() << "inside is finished";
+        qCDebug(logarea::screen) << "inside is finished";
         locodataupdatethread->start(QThread::InheritPriority);
     }
 }

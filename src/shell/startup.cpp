@@ -20,6 +20,7 @@
 
 #include "bus/controller_bringup.h"
 #include "platform/gpio.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/unit_files.h"
 #include "ui/form.h"
@@ -87,7 +88,7 @@ void MainWindow::startUp()
 
     // GPIO line 111 becomes an output driven high.
     if (!platform::gpioExportOutput(kStartupGpioLine, 1))
-        qDebug() << "GPIO" << kStartupGpioLine << "could not be set";
+        qCDebug(logarea::system) << "GPIO" << kStartupGpioLine << "could not be set";
 
     form_load();
 

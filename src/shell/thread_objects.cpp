@@ -1,6 +1,7 @@
 #include "shell/thread_objects.h"
 
 #include "bus/clock_setting.h"
+#include "platform/log_areas.h"
 #include "platform/stop_request.h"
 #include "shell/maintenance_commands.h"
 
@@ -45,7 +46,7 @@ bool stopThread(QThread *thread, int timeoutMs)
     if (thread->isRunning()) {
         thread->requestInterruption();
         if (!thread->wait(QDeadlineTimer(timeoutMs))) {
-            qWarning() << "Thread" << thread->metaObject()->className() << "did not end within" << timeoutMs << "ms";
+            qCWarning(logarea::run) << "Thread" << thread->metaObject()->className() << "did not end within" << timeoutMs << "ms";
             return false;
         }
     }
@@ -77,7 +78,7 @@ bool stopWorkerThreads()
     const qint64 requested = platform::stopTimeLeftMs();
     const qint64 leftMs = requested >= 0 ? requested + kCommandEndMs : ownBudget.remainingTime();
     if (!maintenance_commands::waitForWork(int(leftMs))) {
-        qWarning() << "A background command did not end within the stop's" << kBackgroundWorkStopMs << "ms";
+        qCWarning(logarea::run) << "A background command did not end within the stop's" << kBackgroundWorkStopMs << "ms";
         stopped = false;
     }
     return stopped;

@@ -15,6 +15,7 @@
 #include "input/touch_link.h"
 #include "platform/edition.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "ui/form.h"
 
@@ -180,9 +181,9 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
         // On the pad the point tells which digit was typed: nothing is logged.
         if (!padOpen) {
             if (const qint64 points = touchPointReports_.due(++touchPoints_); points == 1)
-                qDebug("x- %d y-%d screenid-%d", x, y, screen_id);
+                qCDebug(logarea::input, "x- %d y-%d screenid-%d", x, y, screen_id);
             else if (points > 1)
-                qDebug("x- %d y-%d screenid-%d (%lld touches since the last line)", x, y, screen_id, points);
+                qCDebug(logarea::input, "x- %d y-%d screenid-%d (%lld touches since the last line)", x, y, screen_id, points);
         }
         const TouchHitMap &map = registry_->touchMap();
         auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };

@@ -1,5 +1,6 @@
 #include "ui/auxiliary_form.h"
 
+#include "platform/log_areas.h"
 #include "ui_form.h"
 
 #include <QDebug>
@@ -12,7 +13,7 @@ Form::Form(QWidget *parent)
     ui->listWidget->addItem(tr("Page 1"));
     ui->listWidget->addItem(tr("Page 2"));
     ui->listWidget->addItem(tr("Page 3"));
-    qDebug() << ui->listWidget->item(1)->text();
+    qCDebug(logarea::screen) << ui->listWidget->item(1)->text();
 }
 
 Form::~Form()

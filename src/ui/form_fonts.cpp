@@ -1,5 +1,6 @@
 #include "ui/form_fonts.h"
 
+#include "platform/log_areas.h"
 #include "platform/small_file.h"
 
 #include <QDir>
@@ -32,16 +33,16 @@ QString useFormFonts(const QString &tahomaFolder)
             if (read == platform::BoundedRead::Missing)
                 continue;
             if (read != platform::BoundedRead::Read || QFontDatabase::addApplicationFontFromData(bytes) < 0)
-                qWarning().noquote() << "Cannot load the Tahoma font" << folder.filePath(file);
+                qCWarning(logarea::screen).noquote() << "Cannot load the Tahoma font" << folder.filePath(file);
         }
         if (!installed(QStringLiteral("Tahoma")))
-            qInfo("No Tahoma font: its text falls back to a wider family");
+            qCInfo(logarea::screen, "No Tahoma font: its text falls back to a wider family");
     }
     if (installed(QStringLiteral("Ubuntu")))
         return QStringLiteral("Ubuntu");
     QString standIn = qEnvironmentVariable("DDU_UBUNTU_FONT", QString::fromLatin1(kUbuntuStandIn));
     if (!installed(standIn)) {
-        qInfo().noquote() << "No" << standIn << "font to stand in for Ubuntu";
+        qCInfo(logarea::screen).noquote() << "No" << standIn << "font to stand in for Ubuntu";
         return QString();
     }
     QFont::insertSubstitution(QStringLiteral("Ubuntu"), standIn);

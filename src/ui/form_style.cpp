@@ -1,4 +1,5 @@
 #include "ui/form_style.h"
+#include "platform/log_areas.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -45,8 +46,8 @@ void useFormStyle()
         if (QStyle *const style = QStyleFactory::create(wanted))
             QApplication::setStyle(style); // the application owns it from here
         else
-            qWarning("No %s widget style in this Qt: the form is drawn in %s", kFormStyle,
-                     qPrintable(QApplication::style()->name()));
+            qCWarning(logarea::screen, "No %s widget style in this Qt: the form is drawn in %s", kFormStyle,
+                                       qPrintable(QApplication::style()->name()));
     }
     // Set even where Fusion was already the style: a desktop's theme that
     // names Fusion still hands the application its own palette.

@@ -210,7 +210,7 @@ void TestTouchFuzz::burstsBeyondTheRingNeverJoinPackets()
 void TestTouchFuzz::floodThroughThePortStaysBounded()
 {
     // The link logs every loss; a flood would print thousands of lines.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("ddu.input.debug=false"));
     TouchDouble controller;
     QVERIFY2(controller.start(), qPrintable(controller.error()));
     TouchLink link;

@@ -3,6 +3,7 @@
 
 #include "mvb/spi_flash.h"
 
+#include "platform/bounded_log.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -18,6 +19,14 @@ QStringList captured;
 void capture(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     captured.append(message.trimmed());
+}
+
+// The program's log: its lines as the limiter writes them.
+platform::LogLimiter *programLog = nullptr;
+
+void toProgramLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    programLog->offer(type, context, message);
 }
 
 } // namespace
@@ -62,6 +71,29 @@ private slots:
             QVERIFY2(captured.contains(text), text);
         QVERIFY(!captured.contains("can't open device"));
         QCOMPARE(node.size(), 0);
+    }
+
+    // The blank lines around the test's headings are lines of the log, as
+    // the test lays them out, not escapes inside one line.
+    void layoutComesOutAsLines()
+    {
+        QVERIFY(QDir().mkpath(root.path() + "/dev"));
+        QFile node(root.path() + "/dev/spidev1.0");
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+        QByteArray log;
+        platform::LogLimiter limiter([&log](const QByteArray &line) { log += line; });
+        programLog = &limiter;
+        qInstallMessageHandler(toProgramLog);
+        {
+            spi_flash test;
+        }
+        qInstallMessageHandler(capture);
+        limiter.reportAll();
+        QVERIFY2(!log.contains('\\'), log.constData());
+        const QList<QByteArray> lines = log.split('\n');
+        for (const char *line : {"ddu.bus:  ***  SPI-DEV TESTING  *** ", "ddu.bus:  SPI Config Done...", "ddu.bus:  "})
+            QVERIFY2(lines.contains(line), log.constData());
     }
 
 private:

@@ -5,6 +5,7 @@
 // later line.
 #include "platform/bounded_log.h"
 #include "platform/clock.h"
+#include "platform/log_areas.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -12,7 +13,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,8 +49,8 @@ struct Written {
 
 Written readWritten(const QByteArray &output)
 {
-    static const QRegularExpression repeats(QStringLiteral(" \\((\\d+) more times\\)$"));
-    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages not shown"));
+    static const QRegularExpression repeats(QStringLiteral(" \\((\\d+) more times?\\)$"));
+    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages? not shown"));
     Written written;
     written.lines = output.split('\n');
     // The output ends with a whole line.
@@ -93,13 +96,7 @@ public:
         limiter.reportAll();
         return readWritten(output);
     }
-    // The most lines the bound lets through in `seconds` of messages: the
-    // burst, the pace, and a line of counts without text each second
-    // started and at the end.
-    qint64 mostLines(qint64 seconds) const
-    {
-        return bounds.burstLines + bounds.linesPerSecond * seconds + (seconds + 1) + 1;
-    }
+    qint64 mostLines(qint64 seconds) const { return bounds.mostLines(seconds); }
 
     const LogBounds bounds;
     QByteArray output;
@@ -110,6 +107,35 @@ private:
 };
 
 constexpr int kMillion = 1000000;
+
+// A category of the given name, made once and kept for the test's life (a
+// category keeps a pointer to its name).
+const QLoggingCategory &categoryNamed(const QByteArray &name)
+{
+    static std::deque<QByteArray> names;
+    static std::deque<std::unique_ptr<QLoggingCategory>> categories;
+    for (const auto &category : categories)
+        if (name == category->categoryName())
+            return *category;
+    names.push_back(name);
+    categories.push_back(std::make_unique<QLoggingCategory>(names.back().constData()));
+    return *categories.back();
+}
+
+// The sources of the flood table: each area of the program, Qt's messages
+// without a category, two categories of Qt's.
+QByteArrayList sourcesOfLines()
+{
+    return logarea::names() << "default" << "qt.gui.imageio" << "qt.qpa.input";
+}
+
+void warnIn(const QByteArray &source, const QString &text)
+{
+    if (source == "default")
+        qWarning().noquote() << text;
+    else
+        qCWarning(categoryNamed(source)).noquote() << text;
+}
 
 } // namespace
 
@@ -203,26 +229,169 @@ private slots:
             QVERIFY2(!line.startsWith("Display up"), line.constData());
     }
 
+    // A short message is one line too, each character that would end the
+    // line or turn the text after it written as an escape.
+    void aShortMessageIsOneLine_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << QStringLiteral("Import: a.png") << QByteArray("Import: a.png");
+        QTest::newRow("line feed") << QStringLiteral("Import: a\nDisplay up: forged")
+                                   << QByteArray("Import: a\\nDisplay up: forged");
+        QTest::newRow("carriage return") << QStringLiteral("Import: a\rAll threads stopped")
+                                         << QByteArray("Import: a\\rAll threads stopped");
+        QTest::newRow("tab") << QStringLiteral("Import: a\tb") << QByteArray("Import: a\\u0009b");
+        QTest::newRow("terminal escape") << QStringLiteral("Import: \x1b[2Ja") << QByteArray("Import: \\u001b[2Ja");
+        QTest::newRow("delete") << QStringLiteral("Import: a\x7f") << QByteArray("Import: a\\u007f");
+        QTest::newRow("line separator") << QStringLiteral("Import: a\u2028b") << QByteArray("Import: a\\u2028b");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("Import: \u202egnp.exe") << QByteArray("Import: \\u202egnp.exe");
+    }
+    void aShortMessageIsOneLine()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, line);
+        LimitedLog log;
+        qCWarning(logarea::transfer).noquote() << message;
+        QCOMPARE(log.finish().lines, QList<QByteArray>{"ddu.transfer: " + line});
+    }
+
+    // A count of one says so in the singular.
+    void countsOfOne_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<QByteArray>("countLine");
+        QTest::newRow("one more time") << 4 << QByteArray("ring full (1 more time)");
+        QTest::newRow("more times") << 5 << QByteArray("ring full (2 more times)");
+    }
+    void countsOfOne()
+    {
+        QFETCH(int, messages);
+        QFETCH(QByteArray, countLine);
+        LimitedLog log;
+        for (int i = 0; i < messages; ++i)
+            qWarning("ring full");
+        QCOMPARE(log.finish().lines.last(), countLine);
+        QCOMPARE(LogLimiter::othersLine(1), QStringLiteral("Log: 1 more message not shown (over the log's bound)"));
+        QCOMPARE(LogLimiter::othersLine(2), QStringLiteral("Log: 2 more messages not shown (over the log's bound)"));
+    }
+
     // A library's flood in its own category (a million distinct messages
     // over 10 s) holds back none of the program's own lines, a few a
-    // second, each different; both sides stay within their bound.
+    // second, each different; both stay within their bound.
     void libraryFloodLeavesTheProgramsLines()
     {
         LimitedLog log;
         const QLoggingCategory library("qt.gui.imageio");
-        constexpr int kProgramEvery = 20000; // five of its lines a second
+        constexpr int kProgramEvery = 40000; // under the area's pace
         int programLines = 0;
         for (int i = 1; i <= kMillion; ++i) {
             qCWarning(library, "chunk %d invalid", i);
             if (i % kProgramEvery == 0)
-                qInfo("step %d of the program", ++programLines);
+                qCInfo(logarea::recorder, "step %d of the program", ++programLines);
             if (i % 100 == 0)
                 advanceFixedNow(1);
         }
         const Written written = log.finish();
         QCOMPARE(written.accountedFor, qint64(kMillion + programLines));
         QCOMPARE(written.linesWith(" of the program"), programLines);
-        QVERIFY2(written.lines.size() <= 2 * log.mostLines(10), qPrintable(QString::number(written.lines.size())));
+        QVERIFY2(written.lines.size() <= log.mostLines(10), qPrintable(QString::number(written.lines.size())));
+    }
+
+    // A flood of different messages from one source, on several threads at
+    // once, beside a line of every other source, each written twice and
+    // then repeated: the flood takes only its own share, so every other
+    // source's line is written, its repeats counted under its own text,
+    // and the log as a whole stays within its bound.
+    void eachSourceKeepsItsLines_data()
+    {
+        QTest::addColumn<QByteArrayList>("flooding");
+        for (const QByteArray &source : sourcesOfLines())
+            QTest::newRow(source.constData()) << QByteArrayList{source};
+        // More categories than the table of sources holds.
+        QByteArrayList many;
+        for (int i = 0; i < 100; ++i)
+            many << "lib.part" + QByteArray::number(i);
+        QTest::newRow("categories beyond the table's bound") << many;
+    }
+    void eachSourceKeepsItsLines()
+    {
+        QFETCH(QByteArrayList, flooding);
+        LimitedLog log;
+        // Every other source has written before (as at the start).
+        const QByteArrayList quiet = [&] {
+            QByteArrayList list;
+            for (const QByteArray &source : sourcesOfLines())
+                if (!flooding.contains(source))
+                    list << source;
+            return list;
+        }();
+        for (const QByteArray &source : quiet)
+            warnIn(source, QStringLiteral("first line of ") + QLatin1String(source));
+
+        constexpr int kThreads = 4;
+        constexpr int kEach = 25000;
+        constexpr int kSeconds = 3;
+        constexpr int kRepeats = 5;
+        // Made before the threads use them.
+        for (const QByteArray &source : flooding)
+            (void)categoryNamed(source);
+        std::atomic<int> floodWritten{0};
+        std::atomic<bool> quietWritten{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    // Half of the flood before the other sources' lines,
+                    // half after.
+                    while (i == kEach / 2 && !quietWritten.load())
+                        std::this_thread::yield();
+                    warnIn(flooding[(t + i) % flooding.size()], QStringLiteral("flood %1 of thread %2").arg(i).arg(t));
+                    ++floodWritten;
+                }
+            });
+        }
+        // The clock moves while they write, kSeconds in all at most, and
+        // stands while the other sources write their lines five times each
+        // (three are written in a second, the rest counted).
+        int movedMs = 0;
+        const auto moveUntil = [&](int written) {
+            while (floodWritten.load() < written) {
+                if (movedMs < kSeconds * 1000 / 2 * (quietWritten.load() ? 2 : 1)) {
+                    advanceFixedNow(1);
+                    ++movedMs;
+                }
+                std::this_thread::yield();
+            }
+        };
+        moveUntil(kThreads * (kEach / 2));
+        for (int i = 0; i < kRepeats; ++i)
+            for (const QByteArray &source : quiet)
+                warnIn(source, QStringLiteral("line of ") + QLatin1String(source));
+        quietWritten = true;
+        moveUntil(kThreads * kEach);
+        for (std::thread &thread : threads)
+            thread.join();
+
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, qint64(kThreads) * kEach + qint64(quiet.size()) * (kRepeats + 1));
+        QVERIFY2(written.lines.size() <= log.mostLines(kSeconds), qPrintable(QString::number(written.lines.size())));
+        for (const QByteArray &source : quiet) {
+            const QByteArray line = "line of " + source;
+            // The first line, three of the repeats and their count.
+            QVERIFY2(written.linesWith(line) == 1 + log.bounds.linesPerMessage + 1, line.constData());
+            QVERIFY2(written.linesWith(line + " (2 more times)") == 1, line.constData());
+        }
+    }
+
+    // A line of the program names its area.
+    void programLinesNameTheirArea()
+    {
+        LimitedLog log;
+        qCDebug(logarea::bus, "link up");
+        qWarning("no category");
+        const Written written = log.finish();
+        QCOMPARE(written.lines, (QList<QByteArray>{"ddu.bus: link up", "no category"}));
     }
 
     // Eight threads at once, each a message of its own, one shared by all
@@ -254,7 +423,7 @@ private slots:
         QCOMPARE(written.accountedFor, qint64(kThreads) * kEach);
         QVERIFY2(written.lines.size() <= log.mostLines(2), qPrintable(QString::number(written.lines.size())));
         static const QRegularExpression wholeLine(QStringLiteral(
-            "^(thread \\d: ring full|shared warning|thread \\d: value \\d+)( \\(\\d+ more times\\))?$|^Log: \\d+ more messages not shown"));
+            "^(thread \\d: ring full|shared warning|thread \\d: value \\d+)( \\(\\d+ more times?\\))?$|^Log: \\d+ more messages? not shown"));
         for (const QByteArray &line : written.lines)
             QVERIFY2(wholeLine.match(QString::fromLocal8Bit(line)).hasMatch(), line.constData());
     }
@@ -321,8 +490,15 @@ private slots:
     // A reader that takes nothing (a full pipe) holds a line for a moment
     // at most and the next ones not at all; once it reads again, the count
     // of the lines not written comes first.
+    void fullPipeDoesNotHoldTheWriter_data()
+    {
+        QTest::addColumn<int>("beyond");
+        QTest::newRow("one line beyond the pipe") << 1;
+        QTest::newRow("20 lines beyond the pipe") << 20;
+    }
     void fullPipeDoesNotHoldTheWriter()
     {
+        QFETCH(int, beyond);
         int ends[2];
         QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
         const auto closeBoth = qScopeGuard([&] {
@@ -336,9 +512,9 @@ private slots:
         // Written as long as the pipe takes them, then lost.
         const QByteArray whole = line + '\n';
         const int fit = pipeBytes / whole.size();
-        for (int i = 0; i < fit + 20; ++i)
+        for (int i = 0; i < fit + beyond; ++i)
             writer.write(whole);
-        QVERIFY(writer.linesLost() >= 20);
+        QVERIFY(writer.linesLost() >= beyond);
         const qint64 lost = writer.linesLost();
         // The reader takes everything.
         QByteArray read;
@@ -350,9 +526,11 @@ private slots:
         QCOMPARE(writer.linesLost(), 0);
         for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
             read.append(buffer, n);
-        QVERIFY(read.endsWith("Log: " + QByteArray::number(lost) + " lines not written (the log's output took none)\nafter\n"));
+        const QByteArray lostLine = lost == 1 ? QByteArray("Log: 1 line not written")
+                                              : "Log: " + QByteArray::number(lost) + " lines not written";
+        QVERIFY(read.endsWith(lostLine + " (the log's output took none)\nafter\n"));
         // Every line in it whole.
-        QCOMPARE(read.count(whole), qsizetype(fit + 20 - lost));
+        QCOMPARE(read.count(whole), qsizetype(fit + beyond - lost));
         // A reader gone: nothing written, no signal.
         ::close(ends[0]);
         ends[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

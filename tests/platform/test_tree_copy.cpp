@@ -8,6 +8,7 @@
 #include "platform/stop_request.h"
 #include "platform/tree_copy.h"
 #include "support/file_tree.h"
+#include "support/log_capture.h"
 
 #include <QDebug>
 #include <QTemporaryDir>
@@ -67,6 +68,9 @@ private slots:
     void longestNamesAreCopied_data();
     void longestNamesAreCopied();
     void stopDuringTheChecksEndsTheImportUnmade();
+    void manyEntriesLeftOutOrFailedTakeOneLine();
+    void namesForOneLine_data();
+    void namesForOneLine();
 };
 
 void TestTreeCopy::folderThatCannotBeListedFailsTheCopy()
@@ -165,6 +169,54 @@ void TestTreeCopy::stopDuringTheChecksEndsTheImportUnmade()
     QVERIFY(!result.partly);
     QCOMPARE(filetree::snapshot(unitImg), unitBefore);
     QVERIFY(!QFileInfo::exists(unitImg + "/.img.importing"));
+}
+
+// A folder of hundreds of links and of files too large to copy: the copy
+// writes one line for its failures (the first and their count), none for
+// each entry; what it left out is counted for its caller's one line.
+void TestTreeCopy::manyEntriesLeftOutOrFailedTakeOneLine()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString from = dir.path() + "/from";
+    QVERIFY(QDir().mkpath(from + "/inner"));
+    constexpr int kLinks = 300;
+    constexpr int kTooLarge = 40;
+    for (int i = 0; i < kLinks; ++i)
+        QVERIFY(QFile::link("/etc/hostname", from + (i % 2 ? "/inner" : "") + QStringLiteral("/link%1").arg(i, 3, 10, QChar('0'))));
+    for (int i = 0; i < kTooLarge; ++i)
+        QVERIFY(filetree::make(from, {QStringLiteral("big%1=too large").arg(i)}));
+
+    LogCapture log;
+    const treecopy::Result result = treecopy::copyFolder(from, dir.path() + "/to", 4);
+    const QStringList lines = log.lines();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failures, kTooLarge);
+    QCOMPARE(result.skipped.size(), kLinks);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("Copy: cannot copy ") && lines.first().endsWith("(40 failures in all)"),
+             qPrintable(lines.first()));
+}
+
+// Names in one line: their count, the first few and how many more.
+void TestTreeCopy::namesForOneLine_data()
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1 << "1: n0";
+    QTest::newRow("as many as are shown") << 5 << "5: n0, n1, n2, n3, n4";
+    QTest::newRow("one more") << 6 << "6: n0, n1, n2, n3, n4 and 1 more";
+    QTest::newRow("6,000") << 6000 << "6000: n0, n1, n2, n3, n4 and 5995 more";
+}
+
+void TestTreeCopy::namesForOneLine()
+{
+    QFETCH(int, names);
+    QFETCH(QString, text);
+    QStringList list;
+    for (int i = 0; i < names; ++i)
+        list << QStringLiteral("n%1").arg(i);
+    QCOMPARE(treecopy::countAndFirst(list), text);
 }
 
 QTEST_GUILESS_MAIN(TestTreeCopy)

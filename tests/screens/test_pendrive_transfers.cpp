@@ -738,7 +738,7 @@ void TestPendriveTransfers::namesTheListingCannotShowAreSkippedAndReported()
     QCOMPARE(result.skipped.size(), 1);
     QVERIFY2(result.skipped.first().endsWith('/' + folder + '/' + escaped), qPrintable(result.skipped.first()));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1 \\(.*" + QRegularExpression::escape(escaped)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out 1: .*" + QRegularExpression::escape(escaped)));
     const Report report = pendrivetransfer::popupImport();
     QCOMPARE(report.text, QStringLiteral("File Trasnfered to DDU, 1 entry left out"));
     QVERIFY(report.ok);

@@ -5,11 +5,13 @@
 // SIGHUP end it in order (every thread stopped, exit status 0) within 2 s.
 
 #include "platform/edition.h"
+#include "support/keypad_double.h"
 #include "support/promise_time.h"
 #include "support/process_memory.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -149,6 +151,34 @@ public:
                 return idleSince.elapsed() > kTwoTicksMs;
             },
             boundMs);
+    }
+
+    // Sends the keys of `route` ("down*3 enter up"), each once the display
+    // has taken the one before: it has read it from the line and its GUI
+    // thread has served a refresh tick since (where keys are taken; keys
+    // of one kind that meet in one tick count once). Enter presses a
+    // control with an animated click whose slot runs 100 ms after the tick
+    // that took the key (a digit of the pad puts the cursor back to rest
+    // there, a page's button opens its page), which may come late in the
+    // first wait: after an Enter the display serves its timers over a
+    // second wait of two tick periods too, the click's end among them.
+    bool press(KeypadDouble &keypad, const QString &route, int boundMs)
+    {
+        static const QHash<QString, QByteArray> codes{
+            {"home", "04"}, {"ret", "05"}, {"up", "06"}, {"down", "07"}, {"enter", "08"}};
+        for (const QString &step : route.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = step.split(QLatin1Char('*'));
+            for (int i = 0, n = parts.value(1, QStringLiteral("1")).toInt(); i < n; ++i) {
+                if (!codes.contains(parts[0]) || !keypad.sendFrame(codes[parts[0]]))
+                    return false;
+                if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, boundMs)
+                    || !waitForATickServed(boundMs))
+                    return false;
+                if (parts[0] == u"enter" && !waitForATickServed(boundMs))
+                    return false;
+            }
+        }
+        return true;
     }
 
     // Ends a program that a pipe may hold (a test that failed with the

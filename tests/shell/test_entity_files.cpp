@@ -100,7 +100,8 @@ QStringList logLines(const QByteArray &log) { return QString::fromUtf8(log).spli
 QString tailBesideTheBusRetries(const QByteArray &log)
 {
     QStringList kept;
-    for (const QString &line : logLines(log)) {
+    for (QString line : logLines(log)) {
+        line.remove(QRegularExpression(QStringLiteral("^ddu\\.bus: ")));
         if (line.startsWith(QLatin1String("SIU:")) || line.startsWith(QLatin1String("open_port:"))
             || line.startsWith(QLatin1String("MVB: bring-up failed")) || line.startsWith(QLatin1String("MVB: no bus data"))
             || line.startsWith(QLatin1String("****")))
@@ -166,33 +167,6 @@ int lastMessageMs(const QStringList &scenario)
     return last;
 }
 
-// Sends the keys of `route`, each once the display has taken the one
-// before: it has read it from the line and its GUI thread has served a
-// refresh tick since (where keys are taken; keys of one kind that meet in
-// one tick count once). Enter presses a control with an animated click
-// whose slot runs 100 ms after the tick that took the key (a digit of the
-// pad puts the cursor back to rest there, a page's button opens its page),
-// which may come late in the first wait: after an Enter the display serves
-// its timers over a second wait of two tick periods too, the click's end
-// among them.
-bool press(KeypadDouble &keypad, DisplayProgram &program, const QString &route)
-{
-    static const QHash<QString, QByteArray> codes{
-        {"home", "04"}, {"ret", "05"}, {"up", "06"}, {"down", "07"}, {"enter", "08"}};
-    for (const QString &step : route.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = step.split(QLatin1Char('*'));
-        for (int i = 0, n = parts.value(1, QStringLiteral("1")).toInt(); i < n; ++i) {
-            if (!codes.contains(parts[0]) || !keypad.sendFrame(codes[parts[0]]))
-                return false;
-            if (!QTest::qWaitFor([&] { return keypad.pendingBytes() == 0; }, kKeyBoundMs)
-                || !program.waitForATickServed(kKeyBoundMs))
-                return false;
-            if (parts[0] == u"enter" && !program.waitForATickServed(kKeyBoundMs))
-                return false;
-        }
-    }
-    return true;
-}
 
 
 // A read the program's stop cuts, for each reader: what the reader made of
@@ -719,7 +693,7 @@ private:
                 const EntityFile &f = entityFiles()[file];
                 if (f.trigger.keys.isEmpty())
                     continue;
-                QVERIFY2(press(keypad, program, f.trigger.keys.mid(pressed.size())), program.tail());
+                QVERIFY2(program.press(keypad, f.trigger.keys.mid(pressed.size()), kKeyBoundMs), program.tail());
                 pressed = f.trigger.keys;
                 program.readUntil(
                     [&] { return refusalLines(logLines(program.log), QFileInfo(f.path()).fileName(), f.refusal) > 0; },

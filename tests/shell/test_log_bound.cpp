@@ -1,5 +1,5 @@
 // The display program's log grows at a bounded rate whatever a library
-// writes to it: with every debug category of Qt's libraries switched on
+// writes to it, and no source's flood takes another's lines: with every debug category of Qt's libraries switched on
 // (thousands of messages in the first seconds, most of them distinct: the
 // accessibility cache, the platform plugin, the style), the log holds at
 // most the start's burst, then its lines a second and the counts of the
@@ -12,7 +12,11 @@
 #include "display_program.h"
 
 #include "platform/bounded_log.h"
+#include "platform/paths.h"
+#include "platform/tree_copy.h"
 #include "sample_tree.h"
+#include "shell/access_codes.h"
+#include "support/file_tree.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -23,6 +27,26 @@
 #include <csignal>
 
 namespace {
+
+// Both codes of the maintenance area.
+constexpr char kCode[] = "1111";
+constexpr int kLinks = 6000;
+constexpr int kImports = 3;
+
+// The keys from the home page to the configuration import: the maintenance
+// entry of the menu row and its code (each digit from the pad's resting
+// cursor, OK above it), the DDU logging page (up from the DDU display page
+// the area opens on), its settings box and its code, and the import's
+// button, second on that page.
+QString keysToTheImport()
+{
+    QString code;
+    for (const QChar digit : QLatin1String(kCode))
+        code += QStringLiteral("down*%1 enter ").arg(digit == u'0' ? 10 : digit.digitValue());
+    code += QStringLiteral("up enter ");
+    return QStringLiteral("down*3 enter ") + code + QStringLiteral("ret up enter down enter ") + code
+           + QStringLiteral("down");
+}
 
 // Messages of Qt's own categories start their line with the category.
 constexpr char kQtCategory[] = "qt.";
@@ -39,9 +63,9 @@ struct Lines {
 
 Lines qtLines(const QByteArray &log)
 {
-    static const QRegularExpression count(QStringLiteral(" \\((\\d+) more times\\)$"));
+    static const QRegularExpression count(QStringLiteral(" \\((\\d+) more times?\\)$"));
     Lines found;
-    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages not shown"));
+    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages? not shown"));
     for (const QByteArray &line : log.split('\n')) {
         const QString text = QString::fromLocal8Bit(line);
         if (others.match(text).hasMatch())
@@ -82,9 +106,15 @@ private slots:
         // once). The program's own counts ("File Not Found (2 more
         // times)") are not the libraries'.
         const platform::LogBounds bounds;
+        // Qt's categories: a share each up to the table's bound, and one
+        // they share after it.
+        const qint64 qtSources = bounds.maxOtherSources + 1;
+        const auto qtBound = [&](qint64 seconds) {
+            return qtSources * (bounds.otherShare.burstLines + seconds * bounds.otherShare.linesPerSecond);
+        };
         const auto countWritten = [&] {
             const Lines qt = qtLines(program.log);
-            return qt.countLines > 0 || qt.lines > 10 * bounds.burstLines;
+            return qt.countLines > 0 || qt.lines > 10 * qtBound(0);
         };
         QVERIFY2(program.readUntil(countWritten, displayprogram::waitBoundMs()), program.tail());
         qint64 tookMs = 0;
@@ -97,11 +127,71 @@ private slots:
               static_cast<long long>(qt.messages), static_cast<long long>(seconds));
         // The start's burst, the lines of each second after it, and at the
         // stop one count a message remembered.
-        const qint64 bound = bounds.burstLines + seconds * bounds.linesPerSecond + bounds.maxMessages;
+        const qint64 bound = qtBound(seconds) + bounds.maxMessages;
         QVERIFY2(qt.lines <= bound,
                  qPrintable(QStringLiteral("%1 lines of Qt's categories in %2 s, over %3").arg(qt.lines).arg(seconds).arg(bound)));
         // The bound held messages back and counted them.
         QVERIFY2(qt.countLines > 0, program.tail());
+    }
+
+    // A stick whose installation folder holds thousands of links, imported
+    // three times while every debug category of Qt floods the log, then a
+    // stop during a fourth import's copy: the log holds each import's
+    // result and the stop's lines.
+    void importsAndTheStopBesideFloods()
+    {
+        QTemporaryDir tree;
+        QVERIFY(tree.isValid());
+        QString error;
+        QVERIFY2(sampletree::makeSampleTree(tree.path(), &error, 1), qPrintable(error));
+        platform::setRootOverride(tree.path());
+        const auto rootBack = qScopeGuard([] { platform::setRootOverride(QString()); });
+        QByteArray codes;
+        for (const auto code : {access_codes::Code::First, access_codes::Code::Second})
+            codes += access_codes::recordLine(code, access_codes::newStoredCode(QLatin1String(kCode))) + "\n";
+        QVERIFY(QDir().mkpath(QFileInfo(access_codes::settingFile()).path()));
+        QFile codeFile(access_codes::settingFile());
+        QVERIFY(codeFile.open(QIODevice::WriteOnly) && codeFile.write(codes) == codes.size());
+        codeFile.close();
+        QVERIFY(testsupport::filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+        const QString img = platform::pendriveDir() + QStringLiteral("qen_new/zelk_new/img");
+        QVERIFY(QDir().mkpath(img));
+        for (int i = 0; i < kLinks; ++i)
+            QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), img + QStringLiteral("/link%1").arg(i)));
+        qputenv("QT_LOGGING_RULES", "*.debug=true");
+        const auto rulesBack = qScopeGuard([] { qunsetenv("QT_LOGGING_RULES"); });
+
+        KeypadDouble keypad;
+        QVERIFY2(keypad.start(), qPrintable(keypad.error()));
+        DisplayProgram program(tree.path(), {QString(), keypad.devicePath()});
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        const int keyBoundMs = displayprogram::waitBoundMs();
+        QVERIFY2(program.press(keypad, keysToTheImport(), keyBoundMs), program.tail());
+        const QByteArray result = "Configuration import done: ";
+        for (int i = 1; i <= kImports; ++i) {
+            QVERIFY2(program.press(keypad, QStringLiteral("enter"), keyBoundMs), program.tail());
+            QVERIFY2(program.readUntil([&] { return program.count(result.constData()) >= i; },
+                                       displayprogram::waitBoundMs()),
+                     program.tail());
+        }
+        // One more, and the stop while its copy runs (its staging folder
+        // is there), or once it is over on a machine that outran the look.
+        const QString staging = platform::qenHome() + QStringLiteral("img/.img.importing");
+        QVERIFY(keypad.sendFrame("08"));
+        QVERIFY2(program.readUntil([&] { return QFileInfo::exists(staging) || program.count(result.constData()) > kImports; },
+                                   displayprogram::waitBoundMs()),
+                 program.tail());
+        qint64 tookMs = 0;
+        QVERIFY2(program.stoppedWithinPromise(SIGTERM, &tookMs), program.tail());
+        program.verifyOrderlyStop(SIGTERM);
+        QVERIFY(program.count(result.constData()) >= kImports);
+        QCOMPARE(program.count("Display up:"), 1);
+        // Each import said once what it left out, in one line.
+        const QByteArray leftOut = "left out " + QByteArray::number(kLinks) + ": ";
+        const qsizetype leftOutLines = program.count(leftOut.constData());
+        QVERIFY2(leftOutLines == kImports || leftOutLines == kImports + 1, program.tail());
+        QVERIFY2(program.count("/link") <= (kImports + 1) * platform::treecopy::kNamesShown, program.tail());
     }
 };
 

@@ -20,6 +20,7 @@
 #include "bus/process_image.h"
 #include "platform/clock.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "ui/form.h"
@@ -349,7 +350,7 @@ void DiagnosisDatabasePage::save(bool all)
                 status_diagdb = outcome.ok ? kFinished : kFailed;
                 update_diagdb_table();
                 if (!outcome.ok) {
-                    qWarning().noquote() << "Diagnosis export failed:" << outcome.failedStep;
+                    qCWarning(logarea::transfer).noquote() << "Diagnosis export failed:" << outcome.failedStep;
                     shell.error_show(kExportFailed + outcome.failedStep, message_kind::Error);
                 }
             });

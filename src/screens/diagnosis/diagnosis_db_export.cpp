@@ -3,6 +3,7 @@
 #include "screens/diagnosis/diagnosis_db_export.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/unit_files.h"
@@ -259,9 +260,9 @@ void removeLeftovers()
         if (::lstat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
         if (::unlink(path.constData()) == 0)
-            qInfo().noquote() << "Removed what a cut-short export left:" << fault.filePath(name);
+            qCInfo(logarea::transfer).noquote() << "Removed what a cut-short export left:" << fault.filePath(name);
         else
-            qWarning().noquote() << "Cannot remove what a cut-short export left:" << fault.filePath(name);
+            qCWarning(logarea::transfer).noquote() << "Cannot remove what a cut-short export left:" << fault.filePath(name);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "bus/shared_tables.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "recorder/load_thread.h"
 #include "ui/form.h"
 
@@ -295,7 +296,7 @@ void DiagnosisListPage::loadEnded(int load)
         // The load ended without its completion: what arrived of it is not
         // the list. The page shows an empty list, and the next opening
         // loads again.
-        qDebug() << "Diagnosis list: the load ended without completing";
+        qCDebug(logarea::screen) << "Diagnosis list: the load ended without completing";
         awaitedLoad_ = 0;
         blocks_->clear();
         clearRows();

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -43,7 +44,7 @@ void DiagnosisScreen::registerVcuMessages()
     platform::removeLeftTemporaries(faulthistory::historyPath());
     // The fault history holds the messages of this run only.
     if (!faulthistory::reset())
-        qDebug() << "The fault history could not be emptied:" << faulthistory::historyPath();
+        qCDebug(logarea::recorder) << "The fault history could not be emptied:" << faulthistory::historyPath();
     // No export runs yet: a local export file is what a stop left.
     ddsexport::removeLeftovers();
     registry.setVcuRequestServer([this] { serveVcuRequests(); });
@@ -69,7 +70,7 @@ void DiagnosisScreen::serveVcuRequests()
         return;
     case vcurequests::Action::Page:
         if (!registry.openVcuPage(d.number))
-            qDebug() << "VCU page request" << d.number << "has no page in this program";
+            qCDebug(logarea::screen) << "VCU page request" << d.number << "has no page in this program";
         break;
     case vcurequests::Action::Message:
         vcuMessages_.raiseFault(d.number, platform::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), img);

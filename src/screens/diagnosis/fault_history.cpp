@@ -2,10 +2,11 @@
 
 #include "platform/durable_file.h"
 #include "platform/file_stamp.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/rate_limited_log.h"
-#include "platform/unit_files.h"
 #include "platform/small_file.h"
+#include "platform/unit_files.h"
 #include "platform/xml_reading.h"
 
 #include <QDebug>
@@ -247,10 +248,10 @@ bool write(Kept &k, const QString &path, const QByteArray &bytes)
     }
     ++k.failedWrites;
     if (const qint64 failed = k.failureReports.due(k.failedWrites))
-        qWarning().noquote() << QStringLiteral("Fault history %1 not written (%2): %3 failed writes since the "
-                                               "last line")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-                                    .arg(failed);
+        qCWarning(logarea::recorder).noquote() << QStringLiteral("Fault history %1 not written (%2): %3 failed writes since the "
+                                                                 "last line")
+                                                      .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                                      .arg(failed);
     return false;
 }
 

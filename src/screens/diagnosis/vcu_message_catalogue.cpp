@@ -2,6 +2,7 @@
 
 #include "platform/guarded.h"
 #include "platform/hand_over.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
@@ -309,7 +310,7 @@ const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
         if (!QFile::exists(path_)) {
             // No catalogue delivered: every number is unknown.
             if (!missing_)
-                qDebug() << "VCU message catalogue missing:" << path_;
+                qCDebug(logarea::files) << "VCU message catalogue missing:" << path_;
             missing_ = true;
             haveStamp_ = false;
             catalogue_ = {};
@@ -342,7 +343,7 @@ const Catalogue *CatalogueFile::current(const std::atomic<bool> *abandon)
         break;
     case platform::BoundedRead::Missing:
     case platform::BoundedRead::Unreadable:
-        qDebug() << "unable to open xml file" << path_;
+        qCDebug(logarea::files) << "unable to open xml file" << path_;
         unreadable_ = true;
         stamp_ = stamp;
         haveStamp_ = stamp.size >= 0;
@@ -447,15 +448,15 @@ void CatalogueKeeper::startParse()
             if (beforeParse)
                 beforeParse();
             // Once per change of the file (the tick looks once a second).
-            qInfo().noquote() << "VCU message catalogue: parsing" << file->path();
+            qCInfo(logarea::files).noquote() << "VCU message catalogue: parsing" << file->path();
             catalogue = file->current(abandon);
             if (catalogue && !abandon->load())
-                qInfo().noquote() << "VCU message catalogue: parsed," << catalogue->entryCount() << "entries";
+                qCInfo(logarea::files).noquote() << "VCU message catalogue: parsed," << catalogue->entryCount() << "entries";
         });
         // Abandoned by the keeper, or cut by the program's stop: no
         // catalogue to hand over, not even an unreadable one.
         if (abandon->load() || file->readCut()) {
-            qInfo().noquote() << "VCU message catalogue: parse stopped, the program stops";
+            qCInfo(logarea::files).noquote() << "VCU message catalogue: parse stopped, the program stops";
             return;
         }
         handOver->hand([this, catalogue] { parseEnded(catalogue); });
@@ -464,7 +465,7 @@ void CatalogueKeeper::startParse()
         worker_ = std::thread(parse);
     } catch (const std::system_error &e) {
         // No thread to be had: the GUI thread parses, late rather than never.
-        qWarning().noquote() << "VCU message catalogue parsed on the GUI thread, no worker:" << e.what();
+        qCWarning(logarea::files).noquote() << "VCU message catalogue parsed on the GUI thread, no worker:" << e.what();
         parse();
     }
 }

@@ -16,6 +16,7 @@
 #include "mvb/mvbc.h"
 #include "platform/edition.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QAbstractButton>
@@ -246,7 +247,7 @@ void DduDisplayPage::open()
 void DduDisplayPage::demonstrationOn()
 {
     platform::guarded([&] {
-        qDebug() << "on button";
+        qCDebug(logarea::screen) << "on button";
         MVB_DDU_Simulation.store(1);
         if (auto *circle = widget<QLabel>("circle_img")) {
             show::picture(circle, QStringLiteral("green.png"));
@@ -285,7 +286,7 @@ void DduDisplayPage::restartBoard()
                                           [s](const maintenance_commands::Outcome &outcome) {
                                               if (outcome.ok)
                                                   return;
-                                              qDebug() << "Restart from the DDU display page failed";
+                                              qCDebug(logarea::screen) << "Restart from the DDU display page failed";
                                               s->error_show(QStringLiteral("System restart failed"),
                                                             message_kind::Error);
                                           });

@@ -13,6 +13,7 @@
 #include "bus/process_image.h"
 #include "platform/clock.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/tree_copy.h"
@@ -120,7 +121,7 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
     QString error;
     bool ok = treecopy::makeFolder(target, &error);
     if (!ok) {
-        qWarning().noquote() << "Event record export:" << error;
+        qCWarning(logarea::transfer).noquote() << "Event record export:" << error;
         result.failedStep = stepText(Step::Folder);
     }
     // A link, a pipe or a device node of a log's name is no log.
@@ -130,7 +131,7 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
             regular << log;
         } else {
             ++result.leftOut;
-            qWarning().noquote() << "Event record export: left out what is no regular file:" << log;
+            qCWarning(logarea::transfer).noquote() << "Event record export: left out what is no regular file:" << log;
         }
     }
     const int total = int(regular.size());
@@ -144,7 +145,7 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
             if (progress)
                 progress(result.copied, total);
         } else {
-            qWarning().noquote() << "Event record export:" << error;
+            qCWarning(logarea::transfer).noquote() << "Event record export:" << error;
             result.failedStep = stepText(Step::Copy);
             ok = false;
         }
@@ -246,7 +247,7 @@ void EventRecordPage::exportRecords()
 {
     platform::guarded([&] {
         if (exporting()) {
-            qDebug() << "Event record export already on its way";
+            qCDebug(logarea::transfer) << "Event record export already on its way";
             return;
         }
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Pressed_Style);
@@ -297,11 +298,11 @@ void EventRecordPage::exportRecords()
                         p_locodetails_progressstatus->setValue(0);
                         shell.error_show(kBusy, message_kind::Error);
                     } else if (result->ok) {
-                        qDebug() << "Event records exported:" << result->copied << "left out:" << result->leftOut;
+                        qCDebug(logarea::transfer) << "Event records exported:" << result->copied << "left out:" << result->leftOut;
                         locodetails_status = eventrecord::finishedStatus(result->leftOut);
                         p_locodetails_progressstatus->setValue(100);
                     } else {
-                        qWarning().noquote() << "Event record export failed:" << result->failedStep;
+                        qCWarning(logarea::transfer).noquote() << "Event record export failed:" << result->failedStep;
                         locodetails_status = kFailedStatus;
                         p_locodetails_progressstatus->setValue(0);
                         shell.error_show(kExportFailed + result->failedStep, message_kind::Error);
@@ -330,7 +331,7 @@ void EventRecordPage::deleteRecords()
         &shell.lifetime(), maintenance_commands::removeParameterLogs,
         [this](const maintenance_commands::Outcome &outcome) {
             if (!outcome.ok) {
-                qDebug() << "Event records: the" << outcome.failedStep << "failed";
+                qCDebug(logarea::dayLog) << "Event records: the" << outcome.failedStep << "failed";
                 shell.error_show(kNotDeleted, message_kind::Error);
                 return;
             }

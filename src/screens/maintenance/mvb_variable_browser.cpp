@@ -10,6 +10,7 @@
 #include "shell/thread_objects.h"
 
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "recorder/load_thread.h"
 #include "ui/form.h"
 
@@ -219,7 +220,7 @@ void MvbVariableBrowser::variableSetup(int count, int stage, int load)
                     Total_Table_Row_Variables = count;
                     createTable(count);
                 } else {
-                    qDebug() << "Error Occoured";
+                    qCDebug(logarea::screen) << "Error Occoured";
                 }
             } else {
                 highlight();

@@ -2,6 +2,7 @@
 
 #include "bus/shared_tables.h"
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
 #include "platform/xml_reading.h"
@@ -45,7 +46,7 @@ bool writeSetFile(const QString &name, int countAll, const QVector<Signal> &list
 {
     const QString path = setFilePath(name);
     if (!platform::replaceFile(path, setFileBytes(countAll, list))) {
-        qWarning().noquote() << "Signal set not written:" << path;
+        qCWarning(logarea::files).noquote() << "Signal set not written:" << path;
         return false;
     }
     return true;
@@ -153,7 +154,7 @@ ReadSet readSetFile(const QString &name)
         out.status = ReadSet::Missing;
         return out;
     case platform::BoundedRead::Unreadable:
-        qDebug() << "unable to open xml file";
+        qCDebug(logarea::files) << "unable to open xml file";
         out.status = ReadSet::Unreadable;
         return out;
     case platform::BoundedRead::TooLarge:
@@ -182,11 +183,11 @@ ReadSet readSetFile(const QString &name)
     }
     out.status = ReadSet::Read;
     if (out.strays > 0)
-        qWarning().noquote() << "Signal set" << path << ":" << out.strays
-                             << "fields before the first Telegram ignored";
+        qCWarning(logarea::files).noquote() << "Signal set" << path << ":" << out.strays
+                                            << "fields before the first Telegram ignored";
     if (out.dropped > 0)
-        qWarning().noquote() << "Signal set" << path << ": only the first" << kMaxSignals << "signals shown,"
-                             << out.dropped << "ignored";
+        qCWarning(logarea::files).noquote() << "Signal set" << path << ": only the first" << kMaxSignals << "signals shown,"
+                                            << out.dropped << "ignored";
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "bus/shared_state.h"
 #include "platform/clock.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/picture_file.h"
@@ -201,15 +202,15 @@ QList<FolderMove> backup(const QString &target)
     return moves;
 }
 
-// Logs, with their count, the entries a copy left out: what is no regular
-// file or folder, names that cannot be read, and names no import brings.
+// Logs, in one line, the entries a copy left out: what is no regular file
+// or folder, names that cannot be read, and names no import brings.
 void reportSkipped(const QStringList &skipped)
 {
     if (skipped.isEmpty())
         return;
-    qWarning().noquote() << "Transfer: left out" << skipped.size()
-                         << "(no regular file or folder, a name that cannot be read, or one no import brings):"
-                         << skipped.join(", ");
+    qCWarning(logarea::transfer).noquote()
+        << "Transfer: left out" << treecopy::countAndFirst(skipped)
+        << "(no regular file or folder, a name that cannot be read, or one no import brings)";
 }
 
 // Copies the folders of `moves` whose source is a folder (a backup onto the
@@ -221,7 +222,7 @@ bool copyFolders(const QList<FolderMove> &moves, int *leftOut)
     *leftOut = 0;
     for (const FolderMove &move : moves) {
         if (treecopy::kindOf(move.from) != Kind::Folder) {
-            qDebug().noquote() << "Transfer: no folder" << move.from;
+            qCDebug(logarea::transfer).noquote() << "Transfer: no folder" << move.from;
             continue;
         }
         const treecopy::Result result = treecopy::copyFolder(move.from, move.to);
@@ -270,7 +271,7 @@ Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
     const stagedimport::Result result = stagedimport::importAll(moves, refusedByTheUnit);
     reportSkipped(result.skipped);
     if (result.partly)
-        qWarning().noquote() << "Transfer: the import stopped half way; what was moved in stays";
+        qCWarning(logarea::transfer).noquote() << "Transfer: the import stopped half way; what was moved in stays";
     switch (result.outcome) {
     case stagedimport::Outcome::Imported:
         return done(texts, int(result.skipped.size()));
@@ -306,7 +307,7 @@ Report importInstallation(const Texts &texts, const QString &source)
             if (treecopy::kindOf(move.from) == Kind::Folder)
                 present.append({move.from, move.to});
             else
-                qDebug().noquote() << "Transfer: no folder" << move.from;
+                qCDebug(logarea::transfer).noquote() << "Transfer: no folder" << move.from;
         }
         if (present.isEmpty())
             return reported(texts.notOnStick, false);
@@ -325,7 +326,7 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
                 return reported(texts.notOnStick, false);
             QString error;
             if (!treecopy::makeFolder(target, &error)) {
-                qWarning().noquote() << "Transfer:" << error;
+                qCWarning(logarea::transfer).noquote() << "Transfer:" << error;
                 return reported(failed(texts, Step::Folder), false);
             }
         }
@@ -364,7 +365,7 @@ Report ddsTransfer(int dduSelect, const QString &locoText)
         bool ok = true;
         for (int i = 0; i < 2; ++i) {
             if (!files.present[i]) {
-                qDebug().noquote() << "DDS Transfer: no DDS file" << i + 1;
+                qCDebug(logarea::transfer).noquote() << "DDS Transfer: no DDS file" << i + 1;
                 continue;
             }
             // The time is read for each name, as each copy is made.
@@ -522,7 +523,7 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
 {
     platform::guarded([&] {
         if (running_) {
-            qDebug().noquote() << name << "not started: a transfer is on its way";
+            qCDebug(logarea::transfer).noquote() << name << "not started: a transfer is on its way";
             return;
         }
         running_ = true;
@@ -540,7 +541,7 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
             [this, report, status, name](const maintenance_commands::Outcome &) {
                 running_ = false;
                 platform::guarded([&] {
-                    qDebug().noquote() << name << (report->ok ? "done:" : "not done:") << report->text;
+                    qCDebug(logarea::transfer).noquote() << name << (report->ok ? "done:" : "not done:") << report->text;
                     if (status)
                         wrappedtext::setTextShortening(*status, report->text, report->name);
                     else

@@ -12,6 +12,7 @@
 #include "shell/shell_state.h"
 
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -187,7 +188,7 @@ void EnergyEntry::save()
         const QString consumedText = popups_[Consumed].line->text();
         const QString regeneratedText = popups_[Regenerated].line->text();
         if (check(consumedText) != Verdict::Accepted) {
-            qDebug() << "Energy entry: the consumed entry is no longer nine digits; nothing is stored";
+            qCDebug(logarea::screen) << "Energy entry: the consumed entry is no longer nine digits; nothing is stored";
             close();
             return;
         }

@@ -15,6 +15,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/guarded.h"
+#include "platform/log_areas.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -213,7 +214,7 @@ void MotorConverterPage::pick(int converter, int value)
 {
     platform::guarded([&] {
         if (converter >= 5)
-            qDebug() << (value == kDisable ? "disable" : "enable") + QString::number(converter) << "arrival";
+            qCDebug(logarea::screen) << (value == kDisable ? "disable" : "enable") + QString::number(converter) << "arrival";
         picks_[size_t(converter - 1)] = value;
         recentPicks_[size_t(converter - 1)] = value;
         QAbstractButton *enable = enableButton(converter);
