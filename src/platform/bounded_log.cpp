@@ -22,35 +22,37 @@ namespace {
 constexpr qint64 kSecondMs = 1000;
 constexpr qint64 kLineMillis = 1000;
 
-bool needsEscape(QChar c) { return breaksLine(c) || steersDirection(c); }
+// The character at `i` of `text` (a surrogate pair taken whole) and its
+// length there.
+char32_t characterAt(const QString &text, qsizetype i, qsizetype *length)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    *length = 1;
+    return c.unicode();
+}
 
 // The message as it is kept and written: one line whatever it holds (a
-// character that would end the line or turn the text after it, as a name
-// from a stick may hold, written as an escape), cut at the bound (never
-// inside a character's surrogate pair), with the cut and the length said.
-// Only the characters up to the bound are looked at.
+// character that would end the line or act unseen, as a name from a stick
+// may hold, written as the escape a label shows too), cut at the bound
+// (never inside a character or its escape), with the cut and the length
+// said. Only the characters up to the bound are looked at.
 QString boundedText(const QString &message, int maxChars)
 {
-    if (message.size() <= maxChars && std::none_of(message.cbegin(), message.cend(), needsEscape))
+    const auto plain = [](QChar c) { return !c.isSurrogate() && !actsUnseen(c.unicode()); };
+    if (message.size() <= maxChars && std::all_of(message.cbegin(), message.cend(), plain))
         return message;
     QString text;
     text.reserve(maxChars + 8);
-    for (qsizetype i = 0; i < message.size(); ++i) {
-        const QChar c = message.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < message.size() && message.at(i + 1).isLowSurrogate();
-        const qsizetype width = needsEscape(c) ? (c == QLatin1Char('\n') || c == QLatin1Char('\r') ? 2 : 6) : pair ? 2 : 1;
-        if (text.size() + width > maxChars)
+    for (qsizetype i = 0, length = 1; i < message.size(); i += length) {
+        const char32_t ucs4 = characterAt(message, i, &length);
+        const QString shown = actsUnseen(ucs4) ? escaped(ucs4) : message.mid(i, length);
+        if (text.size() + shown.size() > maxChars)
             return text + QStringLiteral(" [cut: %1 characters in all]").arg(message.size());
-        if (c == QLatin1Char('\n'))
-            text += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            text += QLatin1String("\\r");
-        else if (needsEscape(c))
-            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else if (pair)
-            text.append(message.constData() + i++, 2);
-        else
-            text += c;
+        text += shown;
     }
     return text;
 }

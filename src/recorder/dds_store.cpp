@@ -557,10 +557,10 @@ void file_thread::DDS_INFO_Check()
         // A count lost with the document: every record held is new.
         if (std::exchange(newCountRead, NewCountRead::NotRead) == NewCountRead::Missing && total > 0) {
             dds_info[DdsInfo::NewDDS] = total;
-            qCWarning(logarea::recorder).noquote() << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records "
-                                                   "held count as new")
-                                        .arg(DDS_Reference_Dir())
-                                        .arg(total);
+            qCWarning(logarea::recorder).noquote()
+                << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records held count as new")
+                       .arg(DDS_Reference_Dir())
+                       .arg(total);
         }
         if (total == 0) {
             dds_info[DdsInfo::RefNumber] = 0;
