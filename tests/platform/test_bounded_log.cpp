@@ -246,6 +246,12 @@ private slots:
         QTest::newRow("line separator") << QStringLiteral("Import: a\u2028b") << QByteArray("Import: a\\u2028b");
         QTest::newRow("right-to-left override")
             << QStringLiteral("Import: \u202egnp.exe") << QByteArray("Import: \\u202egnp.exe");
+        // Marks that act unseen: a name holding them reads as another.
+        QTest::newRow("direction and width marks")
+            << QStringLiteral("Import: a\u200eb\u061cc\u200bd") << QByteArray("Import: a\\u200eb\\u061cc\\u200bd");
+        QTest::newRow("tag character beyond 16 bits")
+            << (QStringLiteral("Import: a") + QString::fromUcs4(U"\U000E0041") + QStringLiteral("b"))
+            << QByteArray("Import: a\\U000e0041b");
     }
     void aShortMessageIsOneLine()
     {
