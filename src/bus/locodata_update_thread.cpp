@@ -371,6 +371,14 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             break;
         removeWhole(file.date);
     }
+    // The files the names keep while the record knows no other stay and
+    // may pass the share, as without a record: the lines of today's file,
+    // no older than theirs, are not cut to make room they would not make.
+    qint64 keptPastShare = 0;
+    if (known.empty())
+        for (const DayFile &file : keptByName)
+            keptPastShare += file.bytes;
+    const qint64 bounded = share + keptPastShare;
 
     // A part goes whole when it is all its file holds and the unit last
     // wrote to it over kRecentRunningMs ago, or when all of it is to go;
@@ -384,14 +392,14 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     };
     const QString cutTemporary = folder + QLatin1String(platform::unitfiles::kDayLogCut);
     for (const DayFilePart &part : partsOldestFirst(written, order, before)) {
-        if (total <= share)
+        if (total <= bounded)
             break;
         const qint64 held = bytesHeld[part.day];
         if (held <= 0 || part.bytes <= 0)
             continue;
         const bool ofToday = part.day == today;
         const bool recent = part.newestMs && runningMs - *part.newestMs < kRecentRunningMs;
-        const qint64 toGo = std::min(part.bytes, total - share + spare);
+        const qint64 toGo = std::min(part.bytes, total - bounded + spare);
         if (part.last && !ofToday && (!recent || toGo >= part.bytes)) {
             removeWhole(part.day);
             continue;

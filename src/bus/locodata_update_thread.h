@@ -55,7 +55,8 @@
 //   renamed over it, so a power cut leaves the old or the cut file whole).
 //   Today's file is cut, never removed, and keeps its newest line; without
 //   other files the record knows, the days the names keep stay as without
-//   a record and may pass the share.
+//   a record and may pass the share, and today's file is cut only by what
+//   it holds over the share itself.
 // The record is saved when it has changed (its running time moves with the
 // steady clock): at once (the run's first line), at each kFirstMinuteSaveMs
 // of the run's first minute, then at most once every kSaveIntervalMs of

@@ -524,7 +524,8 @@ void file_thread::DDS_INFO_Read()
                         dds_info[DdsInfo::TotalDDS] = value;
                     } else if (name == u"NewDDS") {
                         dds_info[DdsInfo::NewDDS] = value;
-                        newCountRead = isNumber ? NewCountRead::Read : NewCountRead::Missing;
+                        // The program never writes a count below none.
+                        newCountRead = isNumber && value >= 0 ? NewCountRead::Read : NewCountRead::Missing;
                     }
                 }
             }
@@ -554,7 +555,8 @@ void file_thread::DDS_INFO_Check()
         // never above them, and never below none (a negative count would
         // keep the next records out of an export of new ones).
         dds_info[DdsInfo::NewDDS] = std::clamp(dds_info[DdsInfo::NewDDS].load(), 0, total);
-        // A count lost with the document: every record held is new.
+        // A count lost with the document, or one the program never writes
+        // (below none): every record held is new.
         if (std::exchange(newCountRead, NewCountRead::NotRead) == NewCountRead::Missing && total > 0) {
             dds_info[DdsInfo::NewDDS] = total;
             qCWarning(logarea::recorder).noquote()

@@ -1643,6 +1643,40 @@ private slots:
         QVERIFY2(QFile::exists(dayFile(QDate(2026, 12, 13))), qPrintable("left: " + datesText(dayFileDates())));
     }
 
+    // Without a record (a unit updated from a program without it, a lost
+    // record) the files of today's four days stay by their names, as
+    // without a record, and may pass the share: today's own lines, newer
+    // than all of them, are then not cut to make room they would not make.
+    // Today's file is cut only by what it holds over the share itself.
+    void todaysLinesAreNotCutWhileOlderUnknownFilesStay_data()
+    {
+        QTest::addColumn<int>("select");  // 0: powered up, no line; 3: a line written
+        QTest::addColumn<int>("heldLines"); // today's lines before the start
+        QTest::addColumn<int>("keptLines"); // today's lines after the check
+        // A share of 1,000 bytes: 12 lines of 79 bytes.
+        QTest::newRow("no line yet") << 0 << 10 << 10;
+        QTest::newRow("a line written") << 3 << 10 << 11;
+        QTest::newRow("today's own lines over the share") << 0 << 40 << 11;
+    }
+    void todaysLinesAreNotCutWhileOlderUnknownFilesStay()
+    {
+        QFETCH(int, select);
+        QFETCH(int, heldLines);
+        QFETCH(int, keptLines);
+        const QDate today(2024, 3, 13);
+        for (int back = 1; back <= 3; ++back)
+            QVERIFY(writeDayFile(today.addDays(-back), 1000));
+        const QByteArray line = QByteArray("$") + QByteArray(76, '0') + "#\n";
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(today), line.repeated(heldLines)));
+        const FileSystemOfBytes size(20000);
+        DDU_Select = select;
+        platform::setFixedNow(QDateTime(today, QTime(8, 0)));
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(dayFileDates().size(), 4);
+        QCOMPARE(QFileInfo(dayFile(today)).size(), qint64(keptLines) * line.size());
+    }
+
     // A replacement of the record cut short (a power cut or a kill between
     // its temporary file and the rename) leaves the temporary beside it;
     // the next run removes it, so what the record costs stays bounded.

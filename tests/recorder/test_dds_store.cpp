@@ -294,9 +294,10 @@ private slots:
         QTest::addColumn<int>("fresh");
         QTest::newRow("both empty") << 0 << 0 << infoDoc(50, 50, 50) << 0 << 0 << 0;
         QTest::newRow("NewDDS clipped to the records") << 100 << 0 << infoDoc(100, 150, 150) << 100 << 100 << 100;
-        // A negative count would keep the next records out of an export of
-        // new ones until it climbed past zero.
-        QTest::newRow("NewDDS below zero: none new") << 10 << 0 << infoDoc(10, 10, -5) << 10 << 10 << 0;
+        // A negative count is none the program wrote (damaged storage): as
+        // a lost count, every record held is new, none left out of an
+        // export of new ones.
+        QTest::newRow("NewDDS below zero: every record new") << 10 << 0 << infoDoc(10, 10, -5) << 10 << 10 << 10;
         QTest::newRow("RefNumber from the last record") << 10 << 0 << infoDoc(3, 3, 2) << 10 << 10 << 2;
         QTest::newRow("right after a rotation: document's RefNumber") << 0 << 2000 << infoDoc(2000, 2000, 7) << 2000
                                                                       << 2000 << 7;
@@ -314,6 +315,10 @@ private slots:
             << 1181 << 0 << whole.left(whole.indexOf("</RTN>")) << 1181 << 1181 << 4;
         QTest::newRow("count of new records not a number: every record new")
             << 30 << 0 << infoDoc(30, 30, 4).replace("<NewDDS>4", "<NewDDS>x4") << 30 << 30 << 30;
+        QTest::newRow("count of new records empty: every record new")
+            << 30 << 0 << infoDoc(30, 30, 4).replace("<NewDDS>4</NewDDS>", "<NewDDS/>") << 30 << 30 << 30;
+        QTest::newRow("count of new records past the ints: every record new")
+            << 30 << 0 << infoDoc(30, 30, 4).replace("<NewDDS>4", "<NewDDS>99999999999") << 30 << 30 << 30;
     }
     void countersAgreeWithTheFilesAtStart()
     {
