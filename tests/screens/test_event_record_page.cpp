@@ -12,35 +12,18 @@
 #include "screens/screen_list.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/held_runner.h"
 #include "support/log_capture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 
 namespace filetree = testsupport::filetree;
+using testsupport::HeldRunner;
 
 namespace {
-
-// A recording runner whose command `held` waits until the test lets it go
-// on, so that an export can be watched while it runs.
-class HeldRunner : public platform::RecordingRunner {
-public:
-    explicit HeldRunner(const QString &heldProgram) : held(heldProgram) {}
-    platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
-    {
-        if (program == held) {
-            entered.release();
-            release.tryAcquire(1, testsupport::scaledMs(20000));
-        }
-        return RecordingRunner::run(program, args, timeoutMs);
-    }
-    const QString held;
-    QSemaphore entered;
-    QSemaphore release;
-};
 
 void plugStick(bool present)
 {

@@ -254,7 +254,10 @@ void EventRecordPage::exportRecords()
 {
     platform::guarded([&] {
         if (exporting()) {
-            qCDebug(logarea::transfer) << "Event record export already on its way";
+            // Said once a second at most, however often it is pressed.
+            if (const qint64 count = refusedPressLines_.due(++refusedPresses_))
+                qCDebug(logarea::transfer).noquote() << "Event record export already on its way"
+                                                     << platform::sinceTheLastLine(count, u"press", u"presses");
             return;
         }
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Pressed_Style);
