@@ -46,7 +46,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-#include <atomic>
 #include <csignal>
 #include <mutex>
 #include <sched.h>
@@ -1260,7 +1259,8 @@ void TestPendriveTransfers::aStopDuringThePictureCheckSaysTheImportStopped()
 namespace {
 
 // The lines the program's log bound lets through while it lives, from any
-// thread.
+// thread (the fixture's threads still log as it goes: a line that came in
+// before is written before it goes).
 class BoundedLines {
 public:
     BoundedLines()
@@ -1269,12 +1269,16 @@ public:
               written_ += line;
           })
     {
-        current() = &limiter_;
+        {
+            const std::lock_guard<std::mutex> held(handlerMutex());
+            current() = &limiter_;
+        }
         previous_ = qInstallMessageHandler(&BoundedLines::handler);
     }
     ~BoundedLines()
     {
         qInstallMessageHandler(previous_);
+        const std::lock_guard<std::mutex> held(handlerMutex());
         current() = nullptr;
     }
     BoundedLines(const BoundedLines &) = delete;
@@ -1287,14 +1291,21 @@ public:
     }
 
 private:
-    static std::atomic<platform::LogLimiter *> &current()
+    static platform::LogLimiter *&current()
     {
-        static std::atomic<platform::LogLimiter *> limiter{nullptr};
+        static platform::LogLimiter *limiter = nullptr;
         return limiter;
+    }
+    static std::mutex &handlerMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
     }
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        current().load()->offer(type, context, message);
+        const std::lock_guard<std::mutex> held(handlerMutex());
+        if (platform::LogLimiter *limiter = current())
+            limiter->offer(type, context, message);
     }
 
     std::mutex mutex_;
