@@ -81,7 +81,7 @@ void reportWriteOpenFailureLocked(const QString &path)
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
         qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path
-                                          << QStringLiteral("(%1 times since the last line)").arg(count);
+                                          << platform::sinceTheLastLine(count);
 }
 
 // Opens a counter file as every file of the unit is opened: never through

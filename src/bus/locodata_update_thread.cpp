@@ -189,7 +189,7 @@ bool removeDayFile(const QString &folder, const DayFile &file)
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
         qCDebug(logarea::dayLog).noquote() << "Unable to remove" << path
-                                           << QStringLiteral("(%1 day files not removed since the last line)").arg(count);
+                                           << platform::sinceTheLastLine(count, u"day file not removed", u"day files not removed");
     return false;
 }
 
@@ -304,7 +304,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         static qint64 failures = 0;
         if (const qint64 count = reports.due(++failures))
             qCDebug(logarea::dayLog).noquote() << "Unable to read the size of the file system of" << folder
-                                               << QStringLiteral("(%1 times since the last line)").arg(count);
+                                               << platform::sinceTheLastLine(count);
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
@@ -418,7 +418,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             static qint64 failures = 0;
             if (const qint64 count = reports.due(++failures))
                 qCDebug(logarea::dayLog).noquote() << "Unable to cut" << path << std::strerror(error)
-                                                   << QStringLiteral("(%1 times since the last line)").arg(count);
+                                                   << platform::sinceTheLastLine(count);
         }
         if (outcome == platform::HeadCut::Cut) {
             order.cutTo(part.day, kept);
@@ -549,7 +549,7 @@ void locodata_update_thread::saveWriteOrder(bool now)
     if (const qint64 count = orderReports_.due(++orderFailures_))
         qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to save the record of the day files' write order"
                                            << writeOrderPath() << std::strerror(error)
-                                           << QStringLiteral("(%1 times since the last line)").arg(count);
+                                           << platform::sinceTheLastLine(count);
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -620,7 +620,7 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
                                                                         : QStringLiteral("(not opened)");
         if (const qint64 count = openReports_.due(++openFailures_))
             qCDebug(logarea::dayLog).noquote() << "Unable to open DDS Fault file" << path << reason
-                                               << QStringLiteral("(%1 times since the last line)").arg(count);
+                                               << platform::sinceTheLastLine(count);
         return false;
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -630,7 +630,7 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     if (!written) {
         if (const qint64 count = writeReports_.due(++writeFailures_))
             qCDebug(logarea::dayLog).noquote() << "Exception Read_DDS_File" << path << error
-                                               << QStringLiteral("(%1 times since the last line)").arg(count);
+                                               << platform::sinceTheLastLine(count);
     }
     return true;
 }

@@ -72,7 +72,10 @@ qint64 LogBounds::mostLines(qint64 seconds) const
     // "default", the named other sources and the one they share after.
     const qint64 others = 1 + qint64(maxOtherSources) + 1;
     const auto of = [seconds](LineShare share) { return share.burstLines + share.linesPerSecond * seconds; };
-    return areas * of(areaShare) + others * of(otherShare) + (seconds + 1) + 1;
+    // The counts' line of each second; at the end, a line for each message
+    // the table holds back and the counts' line, beyond the shares.
+    const qint64 atTheEnd = qint64(maxMessages) + 1;
+    return areas * of(areaShare) + others * of(otherShare) + (seconds + 1) + atTheEnd;
 }
 
 LogLimiter::LogLimiter(Sink sink, LogBounds bounds)

@@ -50,8 +50,10 @@ struct LogBounds {
     int maxMessages = 64;
 
     // The most lines all sources together write in `seconds` after a
-    // start: every share's burst and pace, and a line a second (and one at
-    // the end) counting the messages held back without their text.
+    // start, their end included: every share's burst and pace, a line a
+    // second counting the messages held back without their text, and at
+    // the end a count line for each message the table holds and one for
+    // the rest.
     qint64 mostLines(qint64 seconds) const;
 };
 

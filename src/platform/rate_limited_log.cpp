@@ -21,4 +21,9 @@ qint64 RateLimitedCount::due(qint64 total)
     return fresh;
 }
 
+QString sinceTheLastLine(qint64 count, QStringView one, QStringView many)
+{
+    return QStringLiteral("(%1 %2 since the last line)").arg(count).arg(count == 1 ? one : many);
+}
+
 } // namespace platform

@@ -7,6 +7,8 @@
 // occurrences it reports. Occurrences left over at the end of a flood are
 // reported at the first pass after the interval.
 
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace platform {
@@ -31,5 +33,11 @@ private:
     qint64 lastLineMs_ = 0;
     bool lineWritten_ = false;
 };
+
+// What a line says of the occurrences it reports, a count due():
+// "(2 times since the last line)", "(1 time since the last line)"; `one`
+// and `many` name them otherwise ("record not written", "records not
+// written").
+QString sinceTheLastLine(qint64 count, QStringView one = u"time", QStringView many = u"times");
 
 } // namespace platform

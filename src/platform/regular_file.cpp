@@ -36,10 +36,9 @@ void reportRefusal(const QString &path, const char *what)
         count = pace.lines.due(++pace.refusals);
     }
     if (count)
-        qCWarning(logarea::files).noquote() << QStringLiteral("Not opened: %1 stands at %2, no regular file (%3 times since the "
-                                                              "last line)")
+        qCWarning(logarea::files).noquote() << QStringLiteral("Not opened: %1 stands at %2, no regular file")
                                                    .arg(QLatin1String(what), path)
-                                                   .arg(count);
+                                            << sinceTheLastLine(count);
 }
 
 const char *kindOf(mode_t mode)

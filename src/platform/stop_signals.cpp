@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -22,9 +23,37 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 // Set by the handler once a signal has come for an orderly stop.
 std::atomic<bool> stopArrived{false};
 
+// Says, from the handler, that a stop signal ends the start-up at once: a
+// fixed line written whole or not at all (no lock, no allocation; an output
+// that takes nothing now is not waited for), as the log writes the run's
+// lines.
+void sayStoppedAtOnce(int signo)
+{
+    char line[96];
+    size_t length = 0;
+    const auto add = [&](const char *text) {
+        for (; *text != '\0'; ++text)
+            line[length++] = *text;
+    };
+    add("ddu.run: Signal ");
+    char digits[3];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + signo % 10);
+        signo /= 10;
+    } while (signo > 0 && count < 3);
+    while (count > 0)
+        line[length++] = digits[--count];
+    add(" received while starting: stopped at once\n");
+    pollfd output{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0)
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, length);
+}
+
 void onSignal(int signo)
 {
     if (!orderly.load()) {
+        sayStoppedAtOnce(signo);
         // Still starting: the default action, at once (the signal is held
         // while this handler runs and acts as it returns).
         struct sigaction byDefault;

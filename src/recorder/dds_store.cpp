@@ -137,7 +137,7 @@ void reportWriteFailureLocked(const QString &path)
     writeFaultLocked() = path;
     if (const qint64 count = reports.due(++failures))
         qCDebug(logarea::recorder).noquote() << "Unable to open DDS Fault file" << path
-                                             << QStringLiteral("(%1 records not written since the last line)").arg(count);
+                                             << platform::sinceTheLastLine(count, u"record not written", u"records not written");
 }
 
 // Whole records of one DDS file; a missing file counts 0, and so does
@@ -226,7 +226,7 @@ bool infoWriteLocked(int ahead = 0)
     static qint64 failures = 0;
     if (const qint64 count = reports.due(++failures))
         qCWarning(logarea::recorder).noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir()
-                                               << QStringLiteral("(%1 times since the last line)").arg(count);
+                                               << platform::sinceTheLastLine(count);
     return false;
 }
 
@@ -326,8 +326,9 @@ void pushRow(const DDS_Table_Update &row)
     if (dds_table_update.push(row))
         return;
     if (const qint64 dropped = dropReports.due(dds_table_update.dropped()))
-        qCWarning(logarea::recorder).noquote() << QStringLiteral("Diagnosis row ring full: %1 rows dropped (%2 since start)")
+        qCWarning(logarea::recorder).noquote() << QStringLiteral("Diagnosis row ring full: %1 %2 dropped (%3 since start)")
                                                       .arg(dropped)
+                                                      .arg(dropped == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                                                       .arg(dds_table_update.dropped());
 }
 
@@ -348,11 +349,11 @@ void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
     static qint64 oversizedReads = 0;
     if (const qint64 reads = reports.due(++oversizedReads))
         qCWarning(logarea::recorder).noquote() << QStringLiteral("%1 holds %2 records, larger than the store writes: only its newest "
-                                                                 "%3 are read (%4 such reads since the last line)")
+                                                                 "%3 are read")
                                                       .arg(path)
                                                       .arg(records)
                                                       .arg(kept)
-                                                      .arg(reads);
+                                               << platform::sinceTheLastLine(reads, u"such read", u"such reads");
 }
 
 // Reads the open DDS file `file` (at `path`) up to the largest file the store writes

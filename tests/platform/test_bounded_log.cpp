@@ -493,6 +493,31 @@ private slots:
         QCOMPARE(written.lines.last(), QByteArray("Log: 7 more messages not shown (over the log's bound)"));
     }
 
+    // Every source spends its share on messages of its own, then each
+    // message the table holds comes again: the end writes a count line for
+    // each of them beyond the shares, and the whole log still keeps to
+    // its bound.
+    void theEndsCountsKeepToTheBound()
+    {
+        LimitedLog log;
+        QByteArrayList sources = logarea::names() << "default";
+        for (int i = 0; i <= log.bounds.maxOtherSources; ++i)
+            sources << "library.category" + QByteArray::number(i);
+        qint64 offered = 0;
+        for (int round = 0; round < 2; ++round)
+            for (const QByteArray &source : sources) {
+                const LineShare share = logarea::names().contains(source) ? log.bounds.areaShare
+                                                                          : log.bounds.otherShare;
+                for (int i = 0; i < share.burstLines; ++i, ++offered)
+                    warnIn(source, QStringLiteral("%1 %2").arg(QLatin1String(source)).arg(i));
+            }
+        const Written written = log.finish();
+        QCOMPARE(written.accountedFor, offered);
+        QCOMPARE(written.countLines, log.bounds.maxMessages + 1);
+        QVERIFY2(written.lines.size() <= log.mostLines(0),
+                 qPrintable(QStringLiteral("%1 lines, the bound %2").arg(written.lines.size()).arg(log.mostLines(0))));
+    }
+
     // A reader that takes nothing (a full pipe) holds a line for a moment
     // at most and the next ones not at all; once it reads again, the count
     // of the lines not written comes first.

@@ -166,6 +166,9 @@ private slots:
             QCOMPARE(openRegularFile(file, path(), QIODevice::ReadWrite, true), OpenedFile::Refused);
         }
         QCOMPARE(refusalLines(log.lines(), path()), 1);
+        // The first line counts its one refusal as one.
+        QVERIFY2(log.lines().last().endsWith(QLatin1String("(1 time since the last line)")),
+                 qPrintable(log.lines().last()));
         QTRY_COMPARE_WITH_TIMEOUT(
             ([&] {
                 QFile file;

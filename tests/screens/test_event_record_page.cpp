@@ -12,34 +12,18 @@
 #include "screens/screen_list.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/held_runner.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 
 namespace filetree = testsupport::filetree;
+using testsupport::HeldRunner;
 
 namespace {
-
-// A recording runner whose command `held` waits until the test lets it go
-// on, so that an export can be watched while it runs.
-class HeldRunner : public platform::RecordingRunner {
-public:
-    explicit HeldRunner(const QString &heldProgram) : held(heldProgram) {}
-    platform::CommandResult run(const QString &program, const QStringList &args, int timeoutMs) override
-    {
-        if (program == held) {
-            entered.release();
-            release.tryAcquire(1, testsupport::scaledMs(20000));
-        }
-        return RecordingRunner::run(program, args, timeoutMs);
-    }
-    const QString held;
-    QSemaphore entered;
-    QSemaphore release;
-};
 
 void plugStick(bool present)
 {
@@ -85,6 +69,7 @@ private slots:
     void exportWithoutLogsMakesAnEmptyFolder();
     void progressFollowsTheLogsCopied();
     void exportReportsEachCopiedLog();
+    void leftOutLogsAreNamedInOneLine();
     void failedExports_data();
     void failedExports();
     void deletionBehindTheSecondCode();
@@ -263,6 +248,30 @@ void TestEventRecordPage::exportReportsEachCopiedLog()
     QCOMPARE(result.copied, 3);
     QCOMPARE(result.leftOut, 2); // the link and the pipe
     QCOMPARE(told, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+// What stands among the logs and is no regular file (links of a log's name,
+// however many) is left out and said once: its count and the first names.
+void TestEventRecordPage::leftOutLogsAreNamedInOneLine()
+{
+    ShellFixture f(1);
+    plugStick(true);
+    writeLogs();
+    QStringList links;
+    for (int i = 0; i < 40; ++i)
+        links << QStringLiteral("LOCO_link%1->/etc/passwd").arg(i, 2, 10, QLatin1Char('0'));
+    QVERIFY(filetree::make(platform::faultDir(), links));
+    LogCapture log;
+    const eventrecord::ExportResult result =
+        eventrecord::exportLogs(kExportFolder, maintenance_commands::parameterLogs(), {});
+    QVERIFY(result.ok);
+    QCOMPARE(result.copied, 3);
+    QCOMPARE(result.leftOut, 42);
+    const QStringList leftOut = log.lines().filter(QStringLiteral("left out"));
+    QCOMPARE(leftOut.size(), 1);
+    QVERIFY2(leftOut.first().contains(QStringLiteral("42: ")) && leftOut.first().contains(QStringLiteral("LOCO_link"))
+                 && leftOut.first().contains(QStringLiteral(" and 37 more")),
+             qPrintable(leftOut.first()));
 }
 
 void TestEventRecordPage::failedExports_data()

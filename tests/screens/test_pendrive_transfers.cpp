@@ -17,6 +17,8 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
+#include "platform/bounded_log.h"
+#include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/picture_file.h"
@@ -31,6 +33,7 @@
 #include "shell/access_codes.h"
 #include "shell/maintenance_commands.h"
 #include "support/file_tree.h"
+#include "support/held_runner.h"
 #include "support/hostile_pictures.h"
 #include "support/log_capture.h"
 #include "support/picture_bytes.h"
@@ -40,8 +43,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <csignal>
+#include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -264,6 +270,7 @@ private slots:
     void backupsSayWhatTheyLeftOut();
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
+    void pressesDuringATransferLeaveItsResultInTheLog();
     // Last: a stop signal, once come, stays come for the process.
     void aStopDuringThePictureCheckSaysTheImportStopped_data();
     void aStopDuringThePictureCheckSaysTheImportStopped();
@@ -1247,6 +1254,103 @@ void TestPendriveTransfers::aStopDuringThePictureCheckSaysTheImportStopped()
         QVERIFY2(!line.contains("cannot read") && !line.contains("not readable") && !line.contains("damaged")
                      && !line.contains("Picture not shown"),
                  qPrintable(line));
+}
+
+namespace {
+
+// The lines the program's log bound lets through while it lives, from any
+// thread (the fixture's threads still log as it goes: a line that came in
+// before is written before it goes).
+class BoundedLines {
+public:
+    BoundedLines()
+        : limiter_([this](const QByteArray &line) {
+              const std::lock_guard<std::mutex> held(mutex_);
+              written_ += line;
+          })
+    {
+        {
+            const std::lock_guard<std::mutex> held(handlerMutex());
+            current() = &limiter_;
+        }
+        previous_ = qInstallMessageHandler(&BoundedLines::handler);
+    }
+    ~BoundedLines()
+    {
+        qInstallMessageHandler(previous_);
+        const std::lock_guard<std::mutex> held(handlerMutex());
+        current() = nullptr;
+    }
+    BoundedLines(const BoundedLines &) = delete;
+    BoundedLines &operator=(const BoundedLines &) = delete;
+
+    QByteArray written()
+    {
+        const std::lock_guard<std::mutex> held(mutex_);
+        return written_;
+    }
+
+private:
+    static platform::LogLimiter *&current()
+    {
+        static platform::LogLimiter *limiter = nullptr;
+        return limiter;
+    }
+    static std::mutex &handlerMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        const std::lock_guard<std::mutex> held(handlerMutex());
+        if (platform::LogLimiter *limiter = current())
+            limiter->offer(type, context, message);
+    }
+
+    std::mutex mutex_;
+    QByteArray written_;
+    platform::LogLimiter limiter_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// The transfer buttons pressed again and again while a transfer runs (a
+// touch panel sending garbage, many presses a second, for half a minute)
+// leave the line of the transfer's result a place in the log: the presses
+// take a few lines of the transfers' share, not all of it.
+void TestPendriveTransfers::pressesDuringATransferLeaveItsResultInTheLog()
+{
+    ShellFixture f(1);
+    f.open();
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    PendriveTransfers &transfers = f.window->screens().maintenance().transfers();
+    testsupport::HeldRunner heldMount(QStringLiteral("mount"));
+    platform::setRunner(&heldMount);
+    const auto runnerBack = qScopeGuard([&] { platform::setRunner(f.runner.get()); });
+    BoundedLines log;
+    transfers.popupImport();
+    QVERIFY(heldMount.entered.tryAcquire(1, testsupport::scaledMs(20000)));
+    for (int second = 0; second < 30; ++second) {
+        platform::advanceFixedNow(1000);
+        for (int press = 0; press < 10; ++press) {
+            transfers.ddsTransfer();
+            transfers.wheelDiameterImport();
+            transfers.settingsImport();
+            transfers.settingsBackup();
+            transfers.popupBackup();
+            transfers.popupImport();
+        }
+    }
+    heldMount.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!transfers.running(), 20000);
+    QVERIFY(maintenance_commands::waitUntilIdle(10000));
+    const QByteArray written = log.written();
+    QVERIFY2(QRegularExpression(QStringLiteral("Import from the pendrive (not )?done:"))
+                 .match(QString::fromLocal8Bit(written))
+                 .hasMatch(),
+             written.right(2000).constData());
 }
 
 QTEST_MAIN(TestPendriveTransfers)

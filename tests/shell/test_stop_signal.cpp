@@ -5,7 +5,7 @@
 // accepts is parsed; and with a pipe at every picture while the driver's
 // Diagnosis page is on show. During the start-up a signal ends it at once
 // (the default action, or the handler's before the program is up), within
-// 2 s and leaving nothing half-written.
+// 2 s and leaving nothing half-written, its log saying why it ended.
 #include "display_program.h"
 #include "sample_tree.h"
 #include "support/largest_catalogue.h"
@@ -163,6 +163,9 @@ private slots:
             program.verifyOrderlyStop(SIGTERM);
         } else if (program.process.exitStatus() == QProcess::CrashExit) {
             QCOMPARE(program.process.exitCode(), int(SIGTERM));
+            // Once its handlers stand, the log says why it ended.
+            if (!after.isEmpty())
+                QVERIFY2(program.log.contains("Signal 15 received while starting: stopped at once"), program.tail());
         } else {
             // The signal came as the program came up.
             program.verifyOrderlyStop(SIGTERM);

@@ -248,10 +248,9 @@ bool write(Kept &k, const QString &path, const QByteArray &bytes)
     }
     ++k.failedWrites;
     if (const qint64 failed = k.failureReports.due(k.failedWrites))
-        qCWarning(logarea::recorder).noquote() << QStringLiteral("Fault history %1 not written (%2): %3 failed writes since the "
-                                                                 "last line")
+        qCWarning(logarea::recorder).noquote() << QStringLiteral("Fault history %1 not written (%2)")
                                                       .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-                                                      .arg(failed);
+                                               << platform::sinceTheLastLine(failed, u"failed write", u"failed writes");
     return false;
 }
 

@@ -124,16 +124,23 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
         qCWarning(logarea::transfer).noquote() << "Event record export:" << error;
         result.failedStep = stepText(Step::Folder);
     }
-    // A link, a pipe or a device node of a log's name is no log.
+    // A link, a pipe or a device node of a log's name is no log; however
+    // many there are, one line says what was left out.
     QStringList regular;
+    QStringList leftOut;
+    QString leftOutFolder;
     for (const QString &log : logs) {
         if (treecopy::kindOf(log) == treecopy::Kind::RegularFile) {
             regular << log;
         } else {
-            ++result.leftOut;
-            qCWarning(logarea::transfer).noquote() << "Event record export: left out what is no regular file:" << log;
+            leftOut << QFileInfo(log).fileName();
+            leftOutFolder = QFileInfo(log).path();
         }
     }
+    result.leftOut = int(leftOut.size());
+    if (!leftOut.isEmpty())
+        qCWarning(logarea::transfer).noquote() << "Event record export: left out what is no regular file in"
+                                               << leftOutFolder << treecopy::countAndFirst(leftOut);
     const int total = int(regular.size());
     if (ok && progress)
         progress(0, total);
@@ -247,7 +254,10 @@ void EventRecordPage::exportRecords()
 {
     platform::guarded([&] {
         if (exporting()) {
-            qCDebug(logarea::transfer) << "Event record export already on its way";
+            // Said once a second at most, however often it is pressed.
+            if (const qint64 count = refusedPressLines_.due(++refusedPresses_))
+                qCDebug(logarea::transfer).noquote() << "Event record export already on its way"
+                                                     << platform::sinceTheLastLine(count, u"press", u"presses");
             return;
         }
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Pressed_Style);

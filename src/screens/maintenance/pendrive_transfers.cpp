@@ -523,7 +523,12 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
 {
     platform::guarded([&] {
         if (running_) {
-            qCDebug(logarea::transfer).noquote() << name << "not started: a transfer is on its way";
+            // A panel may press many times a second: the presses are said
+            // once a second at most, so the transfers' lines keep room for
+            // the result.
+            if (const qint64 count = refusedPressLines_.due(++refusedPresses_))
+                qCDebug(logarea::transfer).noquote() << name << "not started: a transfer is on its way"
+                                                     << platform::sinceTheLastLine(count, u"press", u"presses");
             return;
         }
         running_ = true;
