@@ -193,6 +193,34 @@ bool removeDayFile(const QString &folder, const DayFile &file)
     return false;
 }
 
+// What can go wrong with a cut of a day file, each logged at most once a
+// second with its count.
+enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, Count };
+
+void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
+{
+    static const char *const kLines[] = {
+        "Unable to cut %1: %2; it stays, tried again at the next check",
+        "Unable to cut %1: %2; no room for the lines it keeps: it goes whole",
+        "Cut %1, but its folder was not synced: %2",
+    };
+    static platform::RateLimitedCount reports[int(CutTrouble::Count)];
+    static qint64 troubles[int(CutTrouble::Count)] = {};
+    if (const qint64 count = reports[int(trouble)].due(++troubles[int(trouble)]))
+        qCDebug(logarea::dayLog).noquote()
+            << QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)))
+            << platform::sinceTheLastLine(count);
+}
+
+// Whether the disk has no room for the `keptBytes` a cut writes, so that
+// only removing the file frees space; by the error where the free space
+// cannot be asked.
+bool noRoomToCut(const QString &folder, qint64 keptBytes, int error)
+{
+    const qint64 free = platform::freeBytes(folder);
+    return free >= 0 ? free < keptBytes : (error == ENOSPC || error == EDQUOT);
+}
+
 } // namespace
 
 locodata_update_thread::locodata_update_thread(QObject *parent) : QThread(parent) {}
@@ -411,16 +439,13 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         qint64 kept = 0;
         int error = 0;
         const platform::HeadCut outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error);
-        if (outcome == platform::HeadCut::Stopped)
+        // A stop ends the check; so does a file removed or replaced
+        // meanwhile: the next check counts again what stays.
+        if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
             break;
-        if (error != 0) { // a failed cut, or a folder not synced after one
-            static platform::RateLimitedCount reports;
-            static qint64 failures = 0;
-            if (const qint64 count = reports.due(++failures))
-                qCDebug(logarea::dayLog).noquote() << "Unable to cut" << path << std::strerror(error)
-                                                   << platform::sinceTheLastLine(count);
-        }
         if (outcome == platform::HeadCut::Cut) {
+            if (error != 0)
+                reportCutTrouble(CutTrouble::FolderNotSynced, path, error);
             order.cutTo(part.day, kept);
             if (before)
                 before->cut(part.day, held - kept);
@@ -429,11 +454,22 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             ++changed;
             continue;
         }
-        // No whole line left after the cut (a damaged file), or it could
-        // not be cut (a full disk has no room for the lines kept): the
-        // share comes first, so the file goes whole; but today's.
-        if (outcome != platform::HeadCut::Gone && !ofToday)
-            removeWhole(part.day);
+        // No whole line left after the cut (a damaged file): the file goes
+        // whole; but today's.
+        if (outcome == platform::HeadCut::NoLineLeft) {
+            if (!ofToday)
+                removeWhole(part.day);
+            continue;
+        }
+        // A failed cut takes nothing the bound did not need: the file stays
+        // and no newer line goes in its place; the next check tries again.
+        // Only a disk with no room for the lines kept has it go whole.
+        if (ofToday || !noRoomToCut(folder, held - from, error)) {
+            reportCutTrouble(CutTrouble::FailedKept, path, error);
+            break;
+        }
+        reportCutTrouble(CutTrouble::FailedNoRoom, path, error);
+        removeWhole(part.day);
     }
     qCDebug(logarea::dayLog).noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:"
                                        << changed << "removed or cut," << total << "bytes left";

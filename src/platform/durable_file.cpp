@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +28,7 @@ QString nameOf(const QFile &file)
 }
 
 // The failures of the durable writes, each logged at its own pace.
-enum class WriteFailure { Flush, Sync, Append, CutBack, Cut, Replace, FolderSync, Count };
+enum class WriteFailure { Flush, Sync, Append, CutBack, Cut, Replace, FolderSync, Remove, Count };
 
 const char *lineOf(WriteFailure failure)
 {
@@ -39,6 +40,7 @@ const char *lineOf(WriteFailure failure)
     case WriteFailure::Cut: return "Cannot cut";
     case WriteFailure::Replace: return "Cannot replace";
     case WriteFailure::FolderSync: return "Cannot sync the folder of";
+    case WriteFailure::Remove: return "Cannot remove";
     case WriteFailure::Count: break;
     }
     return "Cannot write";
@@ -340,6 +342,38 @@ qint64 lineStartFrom(int fd, qint64 from, QByteArray &buffer, const std::functio
     }
 }
 
+// Puts the cut file at `temporary` in the place of the file at `path`,
+// only while that file is there: the two are exchanged in
+// one step, so a file removed meanwhile (the event records deleted) is not
+// brought back, and the old file, then at `temporary`, goes. Where the
+// file system cannot exchange, a plain rename: the file was seen there a
+// moment before. Cut, Gone or Failed (`error`); on any but Cut the cut
+// file is still at `temporary`.
+HeadCut swapInCut(const QString &temporary, const QString &path, int *error)
+{
+    const QByteArray from = nativeName(temporary);
+    const QByteArray to = nativeName(path);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        // A power cut before this leaves the old file as a temporary,
+        // which the next start removes.
+        if (::unlink(from.constData()) != 0)
+            reportWriteFailure(WriteFailure::Remove, temporary, errnoText(errno));
+        return HeadCut::Cut;
+    }
+    if (errno == ENOENT) {
+        struct stat there {};
+        if (::lstat(to.constData(), &there) != 0 && errno == ENOENT)
+            return HeadCut::Gone;
+        *error = ENOENT;
+        return HeadCut::Failed;
+    }
+    if ((errno != EINVAL && errno != ENOSYS) || ::rename(from.constData(), to.constData()) != 0) {
+        *error = errno;
+        return HeadCut::Failed;
+    }
+    return HeadCut::Cut;
+}
+
 } // namespace
 
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
@@ -404,17 +438,22 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     if (stopRequested && stopRequested())
         return leave(HeadCut::Stopped, 0);
     // Only the file read is replaced: one removed or put in its place
-    // meanwhile (the event records deleted) stays as it is.
+    // meanwhile (the event records deleted) stays as it is. A check that
+    // fails tells nothing of the file: the cut fails.
     struct stat now {};
-    if (::lstat(nativeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != status.st_dev
-        || now.st_ino != status.st_ino)
+    if (::lstat(nativeName(path).constData(), &now) != 0) {
+        const int failure = errno;
+        return failure == ENOENT ? leave(HeadCut::Gone, 0) : leave(HeadCut::Failed, failure);
+    }
+    if (!S_ISREG(now.st_mode) || now.st_dev != status.st_dev || now.st_ino != status.st_ino)
         return leave(HeadCut::Gone, 0);
     const int closed = ::close(kept);
     kept = -1;
-    if (closed != 0 || ::rename(nativeName(temporary).constData(), nativeName(path).constData()) != 0) {
-        const int failure = errno;
+    int failure = closed == 0 ? 0 : errno;
+    const HeadCut swapped = closed == 0 ? swapInCut(temporary, path, &failure) : HeadCut::Failed;
+    if (swapped != HeadCut::Cut) {
         ::unlink(nativeName(temporary).constData());
-        return leave(HeadCut::Failed, failure);
+        return leave(swapped, failure);
     }
     *keptBytes = copied;
     const int folderError = syncFolderOf(path) ? 0 : errno;

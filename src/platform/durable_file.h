@@ -67,14 +67,17 @@ enum class HeadCut {
 // memory), into a new temporary file named as replaceFile names them but
 // beside `temporaryBase`, which must lie in the folder of `path` (created
 // exclusively, no link followed), then synced, given the old file's mode,
-// renamed over `path` once `path` is seen to be still the file read, and
-// the folder synced. So at any moment `path` names either the whole old
-// file or the whole cut one; a power cut at worst leaves the temporary,
-// which removeLeftTemporaries(temporaryBase) removes. `stopRequested` is
-// asked after each part and before the rename; when it says yes the
-// temporary goes (Stopped). `keptBytes` gets the cut file's size; `error`
-// the errno of a failure, or of a folder that could not be synced after
-// the rename (Cut then stands).
+// put in the place of `path` once `path` is seen to be still the file read
+// (exchanged with it in one step, so a file removed meanwhile stays
+// removed: Gone; the old file then goes), and the folder synced. So at any
+// moment `path` names either the whole old file or the whole cut one; a
+// power cut at worst leaves a temporary (the cut or the old file), which
+// removeLeftTemporaries(temporaryBase) removes. A check of `path` that
+// fails is a failure, not Gone. `stopRequested` is asked after each part
+// and before the exchange; when it says yes the temporary goes (Stopped).
+// `keptBytes` gets the cut file's size; `error` the errno of a failure, or
+// of a folder that could not be synced after the exchange (Cut then
+// stands).
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
                       const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error);
 

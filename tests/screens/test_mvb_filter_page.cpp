@@ -11,6 +11,7 @@
 #include "screens/screen_list.h"
 #include "shell/popup_state.h"
 #include "shell/screen_ids.h"
+#include "support/item_view_clicks.h"
 #include "support/telegram_rows.h"
 
 #include <QCheckBox>
@@ -143,6 +144,7 @@ private slots:
     void processorKeys();
     void telegramFilterTicksAndApplies();
     void telegramTickLimitAndClear();
+    void aTouchTogglesATelegramTickOnce();
     void telegramPaging();
     void searchWithTheKeyboard();
     void searchInvalidText();
@@ -542,6 +544,28 @@ void TestMvbFilterPage::lastFilterDecidesAlone()
     clickNamed(w, "keybutton_submit");
     f.click("Search_button_5");
     QCOMPARE(shownRows(ui), QList<int>{3});
+}
+
+// A touch in the tick column comes with a click of the pointer: on the box
+// (which the view toggles), beside it, or elsewhere in the row. The tick
+// toggles once wherever it lands, and the list counts the boxes.
+void TestMvbFilterPage::aTouchTogglesATelegramTickOnce()
+{
+    using namespace itemviewclicks;
+    FilterFixture f;
+    f.open();
+    Ui_MainWindow &ui = f.ui();
+    QTableWidget *t = ui.t_MVBfiltertelegram;
+    f.openFilter("tele_filter");
+    for (const TouchClick &s : touchClicks()) {
+        if (s.touch)
+            QVERIFY2(touchTickColumn(*f.window, screen_no::TelegramFilter, "t_MVBfiltertelegram"), s.what);
+        const int column = s.where == Where::ElsewhereInTheRow ? 1 : 0;
+        QVERIFY2(clickCell(t, t->model()->index(s.row, column), s.where), s.what);
+        QVERIFY2(tickedTelegramRows(ui).contains(s.row) == s.ticked, s.what);
+        QVERIFY2(f.page().telegramTicks().count() == tickedTelegramRows(ui).size(), s.what);
+        QVERIFY2(f.page().telegramTicks().listed(s.row) == s.ticked, s.what);
+    }
 }
 
 QTEST_MAIN(TestMvbFilterPage)

@@ -13,6 +13,7 @@
 #include "input/touch_hit_map.h"
 #include "screens/maintenance/mvb_table_look.h"
 #include "shell/screen_registry.h"
+#include "support/item_view_clicks.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -31,6 +32,7 @@ private slots:
     void unreadableListIsSaidOncePerVisit();
     void keysReachTheButtons();
     void touchReachesTheList();
+    void aTouchTogglesTheBoxOnce();
 };
 
 namespace {
@@ -340,6 +342,30 @@ void TestMvbVariableBrowser::touchReachesTheList()
     QVERIFY(w.Touch_Screen_Connect(track->rect.centreX(), track->rect.y1 - pageLength * 3 / 2));
     QCOMPARE(v.table()->verticalScrollBar()->value(), list->perPage);
     QCOMPARE(v.browser().cursor(), list->perPage);
+}
+
+// A touch in the tick column comes with a click of the pointer: on the box
+// (which the view toggles), beside it, or elsewhere in the row. The box
+// toggles once wherever it lands, and "Selected" counts the boxes.
+void TestMvbVariableBrowser::aTouchTogglesTheBoxOnce()
+{
+    using namespace itemviewclicks;
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    for (const TouchClick &s : touchClicks()) {
+        Check_Cliked_flag = false;
+        if (s.touch)
+            QVERIFY2(touchTickColumn(*v.f.window, screen_no::MvbVariables, "t_mvbvar"), s.what);
+        const int column = s.where == Where::ElsewhereInTheRow ? 2 : 0;
+        QVERIFY2(clickCell(v.table(), v.cell(s.row, column), s.where), s.what);
+        QVERIFY2((v.box(s.row) == Qt::Checked) == s.ticked, s.what);
+        int ticked = 0;
+        for (int r = 0; r < v.list().rowCount(); ++r)
+            ticked += v.box(r) == Qt::Checked;
+        QVERIFY2(v.browser().checkedCount() == ticked, s.what);
+        QVERIFY2(v.selectedText() == QString::number(ticked), s.what);
+        QVERIFY2(!Check_Cliked_flag, s.what);
+    }
 }
 
 QTEST_MAIN(TestMvbVariableBrowser)

@@ -384,14 +384,15 @@ void MvbFilterPage::telegramCellClicked(int row, int column)
     guarded([&] {
         if (row < 0 || row >= telegramRows_)
             return;
-        if (tickColumnTouched_) {
-            // A touch does not toggle the box: the click does it here.
-            const QTableWidgetItem *clicked = ui_.t_MVBfiltertelegram->item(row, column);
-            setTelegramRowTicked(row, !(clicked && clicked->checkState() == Qt::Checked));
-        }
+        // A touch in the tick column comes with a click, on the box (the
+        // view has toggled it) or beside it: either way the touch toggles
+        // the box once, from what the list held before.
+        const bool touched = tickColumnTouched_;
         tickColumnTouched_ = false;
+        if (touched)
+            setTelegramRowTicked(row, !telegramTicks_.listed(row));
 
-        if (column == kTickColumn) {
+        if (column == kTickColumn || touched) {
             if (telegramRowTicked(row)) {
                 ui_.filtertelegram_all->setChecked(false);
                 // A new tick beyond the twentieth is taken off again.

@@ -458,12 +458,14 @@ void MvbVariableBrowser::cellClicked(int row, int column)
             Check_Cliked_flag = false;
             return;
         }
-        // A touch in the tick column reaches the cell, not the box: the
-        // click toggles the box itself.
-        if (Check_Cliked_flag)
-            list_.setTicked(row, !list_.ticked(row));
+        // A touch in the tick column comes with a click, on the box (the
+        // view has toggled it) or beside it: either way the touch toggles
+        // the box once, from what the book held before.
+        const bool touched = Check_Cliked_flag;
         Check_Cliked_flag = false;
-        if (column == List::Tick) {
+        if (touched)
+            list_.setTicked(row, !ticks_.holds(row));
+        if (column == List::Tick || touched) {
             if (list_.ticked(row)) {
                 if (!ticks_.tick(row))
                     list_.setTicked(row, false); // the twenty-first tick is refused
