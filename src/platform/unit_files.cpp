@@ -2,6 +2,7 @@
 
 #include "platform/unit_files.h"
 
+#include "platform/durable_file.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
@@ -104,7 +105,6 @@ bool isOwnName(const QString &path)
 
 int removeLeftReplacements()
 {
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[0-9a-f]{8}\\.tmp$"));
     QStringList folders;
     for (const OwnName &own : ownNames())
         if (!folders.contains(own.folder()))
@@ -115,8 +115,8 @@ int removeLeftReplacements()
         const QStringList names =
             QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : names) {
-            const QRegularExpressionMatch left = temporary.match(name);
-            if (!left.hasMatch() || !isOwnName(folder + left.captured(1)))
+            const QString replaced = temporaryFor(name);
+            if (replaced.isEmpty() || !isOwnName(folder + replaced))
                 continue;
             const QString path = folder + name;
             if (::unlink(QFile::encodeName(path).constData()) == 0) {

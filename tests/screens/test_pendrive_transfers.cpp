@@ -24,6 +24,7 @@
 #include "platform/picture_file.h"
 #include "platform/png_check.h"
 #include "platform/staged_import.h"
+#include "platform/tree_copy.h"
 #include "platform/stop_signals.h"
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
@@ -268,6 +269,8 @@ private slots:
     void relativeRootStillGuardsTheUnitFiles();
     void theWritersNamesAreTheUnitsOwn();
     void backupsSayWhatTheyLeftOut();
+    void backupTakesNoTemporaryAndADayFileAsItStood_data();
+    void backupTakesNoTemporaryAndADayFileAsItStood();
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
     void pressesDuringATransferLeaveItsResultInTheLog();
@@ -1143,6 +1146,57 @@ void TestPendriveTransfers::backupsSayWhatTheyLeftOut()
     QVERIFY(settings.ok);
     QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/master/port.xml"),
              QByteArray("ports"));
+}
+
+// A backup runs while the logger appends to today's day file and while a
+// replacement or a day file's cut has its temporary beside its file: the
+// day file is copied as it stood when its copy began, up to a whole line,
+// and no temporary goes to the stick (it is no file of the unit's, and the
+// next moment it is gone).
+void TestPendriveTransfers::backupTakesNoTemporaryAndADayFileAsItStood_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("the logger idle") << false;
+    QTest::newRow("the logger appending") << true;
+}
+
+void TestPendriveTransfers::backupTakesNoTemporaryAndADayFileAsItStood()
+{
+    QFETCH(bool, logging);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QString day = "file/fault/" + locodata_update_thread::dayFileName(platform::now().date());
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "$" + QByteArray::number(i).rightJustified(75, '0') + "#\n";
+    QVERIFY(filetree::make(platform::qenHome(),
+                           kUnit + QStringList{"file/fault/DayLog_Cut.0123abcd.tmp=$CUT#\n",
+                                               "file/fault/ENG_File.89abcdef.tmp=half", "file/micview/temp.xml=t"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::qenHome() + day, lines + "$half a li"));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_old/"}));
+
+    // The logger ends its line and writes on after each read of the file,
+    // after the read that reached its end too.
+    int appended = 0;
+    platform::treecopy::setReadHook([&](const QString &source, qint64 bytesRead) {
+        if (!logging || !source.endsWith(day) || (appended > 50 && bytesRead > 0))
+            return;
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(appended++ == 0 ? "ne#\n" : "$a line written during the backup#\n") > 0);
+    });
+    const auto unhook = qScopeGuard([] { platform::treecopy::setReadHook({}); });
+    const Report report = pendrivetransfer::popupBackup();
+
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to Pendrive"));
+    QVERIFY(report.ok);
+    QCOMPARE(appended > 0, logging);
+    // Idle, the half line is what the file holds.
+    QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/" + day.mid(5)),
+             logging ? lines : lines + "$half a li");
+    const QStringList onStick = filetree::snapshot(platform::pendriveDir() + "zelk_old");
+    QVERIFY2(!onStick.join(' ').contains(".tmp"), qPrintable(onStick.join(' ')));
+    QVERIFY(onStick.contains("micview/temp.xml=t"));
 }
 
 // A recorder that cannot write its DDS file (a folder at its name) loses
