@@ -61,11 +61,13 @@ const QList<OwnName> &ownNames()
 
 namespace {
 
-QRegularExpression wholeName(const char *pattern)
+QRegularExpression wholeName(const char *pattern, bool anyCase = false)
 {
     // Wildcards of file names: `*` and `[...]` never take a slash, and the
-    // expression matches a whole name, case-sensitively.
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(pattern)));
+    // expression matches a whole name, case-sensitively unless told.
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(pattern)),
+                              anyCase ? QRegularExpression::CaseInsensitiveOption
+                                      : QRegularExpression::NoPatternOption);
 }
 
 // A list of names with its patterns compiled once, in its order.
@@ -73,7 +75,7 @@ struct CompiledNames {
     explicit CompiledNames(const QList<OwnName> &list) : names(list)
     {
         for (const OwnName &own : list)
-            patterns << wholeName(own.pattern);
+            patterns << wholeName(own.pattern, own.anyCase);
     }
 
     // True when `path` lies directly in the folder of an entry and its name
@@ -134,7 +136,9 @@ const QList<OwnName> &neverImported()
 {
     static const QList<OwnName> names{
         {faultDir, kOldAccessCodes},
-        {faultDir, kDayFilePattern},
+        {faultDir, kEventRecordPattern},
+        {faultDir, kDayFilePattern, true},
+        {faultDir, kDayLogCutTemporaries},
         {faultDir, kDayLogWriteOrder},
         {faultDir, kOldDayLogClockSets},
     };

@@ -796,6 +796,19 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
                        "qen_new/zelk_new/fault/DayLog_ClockSets=day-log clock sets 1\nset 2099-12-31 0\n",
                        "qen_new/zelk_new/fault/Wheel_Dia=7"}
         << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 2 ENTRIES LEFT OUT!";
+    // The names the day-file commands take ("LOCO_", the export's and the
+    // deletion's), a day file's name in another case and the temporary of
+    // a day file's cut: the unit would hand them over or count them as its
+    // own log.
+    QTest::newRow("pop-up import: names of the unit's day files and their cut")
+        << int(Transfer::PopupImport) << false
+        << QStringList{"zelk_new/fault/LOCO_DETAILS_14_12_2026.TXT=$UPPER#\n",
+                       "zelk_new/fault/LOCO_DETAILS_14_12_2026.txt.bak=$BAK#\n",
+                       "zelk_new/fault/LOCO_notes.txt=notes", "zelk_new/fault/loco_details_14_12_2026.txt=$LOWER#\n",
+                       "zelk_new/fault/DayLog_Cut.0123abcd.tmp=$CUT#\n", "zelk_new/fault/Wheel_Dia=8",
+                       "zelk_new/fault/loco_notes.txt=kept"}
+        << QStringList{"file/fault/Wheel_Dia=8", "file/fault/loco_notes.txt=kept"}
+        << "File Trasnfered to DDU, 5 entries left out";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -842,6 +855,9 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick()
     const QByteArray own = unitLacksFault ? QByteArray() : QByteArray("$REAL#\n");
     QVERIFY2(written.startsWith(own) && written.size() == own.size() + 79, written.constData()); // one line of 78
     QVERIFY(written.endsWith("#\n"));
+    // The event records the export hands over and the deletion removes are
+    // the unit's own day file alone.
+    QCOMPARE(maintenance_commands::parameterLogs(), QStringList{platform::qenHome() + todayFile});
 }
 
 // The names the unit writes or reads as files of its own (the DDS files,
