@@ -82,7 +82,7 @@ inline constexpr char kOldAccessCodes[] = "access_codes";
 inline constexpr char kOldDayLogClockSets[] = "DayLog_ClockSets";
 
 // Names are matched exactly: the whole name, upper and lower case as they
-// stand.
+// stand (only an entry marked anyCase, below, takes either case).
 
 // faultDir() + `name` (one of the names above).
 QString faultFile(const char *name);
