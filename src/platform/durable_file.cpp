@@ -460,18 +460,24 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     return leave(HeadCut::Cut, folderError);
 }
 
+QString temporaryFor(const QString &fileName)
+{
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[0-9a-f]{8}\\.tmp$"));
+    return temporary.match(fileName).captured(1);
+}
+
+bool isTemporaryName(const QString &fileName) { return !temporaryFor(fileName).isEmpty(); }
+
 int removeLeftTemporaries(const QString &path)
 {
     const QFileInfo target(path);
-    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[0-9a-f]{8}\\.tmp")));
     // Files, links (a dangling one too, which QDir counts as System);
     // never a folder.
     const QStringList names =
         target.dir().entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     int removed = 0;
     for (const QString &name : names) {
-        if (!temporary.match(name).hasMatch())
+        if (temporaryFor(name) != target.fileName())
             continue;
         const QString left = target.dir().filePath(name);
         if (::unlink(nativeName(left).constData()) == 0) {

@@ -44,6 +44,14 @@ bool replaceFile(const QString &path, const QByteArray &bytes, bool *openFailed 
 // folder could not be synced.
 bool replaceFileQuietly(const QString &path, const QByteArray &bytes, int *error, int mode = -1);
 
+// Every temporary file a durable write of the program makes beside the file
+// it writes (replaceFile, cutHeadAtLine) is named "<name>.<8 hex
+// digits>.tmp": `fileName`'s <name> when it has that form ("Wheel_Dia" for
+// "Wheel_Dia.0123abcd.tmp"), else an empty text. Such a file is never a
+// file of its own: a copy of a folder leaves it out.
+QString temporaryFor(const QString &fileName);
+bool isTemporaryName(const QString &fileName);
+
 // Removes the temporary files that a replacement of `path` cut short (a
 // power cut between creating and renaming) left beside it; only names of
 // the form replaceFile gives its temporaries are touched, a link among

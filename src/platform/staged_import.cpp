@@ -304,10 +304,12 @@ QString entryUnder(const QString &path, const QString &folder)
     return clean.mid(folder.size() + 1).section(QLatin1Char('/'), 0, 0);
 }
 
-// Takes out of the staged folder `staged` every entry whose name matches
-// `pattern`, whatever its kind, and adds their names to `names`; false,
-// with `error` set, on a failure.
-bool removeMatching(const QString &staged, const char *pattern, QStringList *names, Result *result, QString *error)
+// Takes out of the staged folder `staged`, which goes to the unit folder
+// `unitFolder`, every entry at a name no import brings there, whatever its
+// kind, and adds their names to `names`; false, with `error` set, on a
+// failure.
+bool removeNeverImported(const QString &staged, const QString &unitFolder, QStringList *names, Result *result,
+                         QString *error)
 {
     const treecopy::Listing listing = treecopy::entriesOf(staged);
     if (!listing.ok()) {
@@ -315,7 +317,7 @@ bool removeMatching(const QString &staged, const char *pattern, QStringList *nam
         return false;
     }
     for (const QString &name : listing.names) {
-        if (!platform::unitfiles::matches(pattern, name))
+        if (!platform::unitfiles::isNeverImported(QDir(unitFolder).filePath(name)))
             continue;
         const QString entry = QDir(staged).filePath(name);
         if (treecopy::kindOf(entry) == Kind::RegularFile)
@@ -330,22 +332,25 @@ bool removeMatching(const QString &staged, const char *pattern, QStringList *nam
 }
 
 // Takes out of a staged folder every entry at a name no import brings
-// (unit_files.h, neverImported(): the old access codes, the day files of
-// any date), whatever its kind, each counted as one entry left out.
+// (unit_files.h, neverImported()), whatever its kind, each counted as one
+// entry left out.
 bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
 {
     namespace unitfiles = platform::unitfiles;
     const QString to = QDir::cleanPath(plan.move.to);
+    QStringList unitFolders;
     for (const unitfiles::OwnName &never : unitfiles::neverImported()) {
         const QString unitFolder = QDir::cleanPath(never.folder());
-        if (!platform::isInside(unitFolder, to))
-            continue;
+        if (platform::isInside(unitFolder, to) && !unitFolders.contains(unitFolder))
+            unitFolders << unitFolder;
+    }
+    for (const QString &unitFolder : std::as_const(unitFolders)) {
         const QString relative = QDir(to).relativeFilePath(unitFolder);
         const QString staged = QDir::cleanPath(QDir(plan.copy).filePath(relative));
         if (treecopy::kindOf(staged) != Kind::Folder)
             continue;
         QStringList names;
-        if (!removeMatching(staged, never.pattern, &names, result, error))
+        if (!removeNeverImported(staged, unitFolder, &names, result, error))
             return false;
         if (names.isEmpty())
             continue;

@@ -18,7 +18,8 @@
 // stay (a merge).
 //
 // A name no import brings (unit_files.h, neverImported(): the old access
-// codes, the parameter logger's day files of any date) is taken out of the
+// codes, the event records' "LOCO_" names, a day file's name in any case,
+// the day logs' record and their cut's temporaries) is taken out of the
 // staged tree whatever stands there, and counted as left out.
 //
 // Once everything is staged, and before the first rename, the staged tree is

@@ -26,6 +26,12 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 
+std::function<void(const QString &source, qint64 bytesRead)> &readHook()
+{
+    static std::function<void(const QString &source, qint64 bytesRead)> hook;
+    return hook;
+}
+
 bool fail(QString *error, const QString &text)
 {
     if (error)
@@ -53,28 +59,31 @@ int openRegular(const QString &path, QString *error)
     return -1;
 }
 
-// Writes everything `in` holds into `out` (whose descriptor is `outFd`);
-// false once more than `maxBytes` came (when above 0), or when the
-// program's stop is requested (`stopped` set then): a stop ends a copy at
-// its next chunk. The written data is pushed to the storage as it goes
-// (kPushBytes), so the file's final sync has little left to write and a
-// stop never waits long for it, however slow the stick.
-bool pour(QFile &in, QFile &out, int outFd, qint64 maxBytes, bool *stopped)
+// Writes the first `size` bytes `in` holds into `out` (whose descriptor is
+// `outFd`); false when a read fails or finds the file ended before them, or
+// when the program's stop is requested (`stopped` set then): a stop ends a
+// copy at its next chunk. `lastLineEnd` gets the offset just past the last
+// line feed written (0: none). The written data is pushed to the storage as
+// it goes (kPushBytes), so the file's final sync has little left to write
+// and a stop never waits long for it, however slow the stick.
+bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, qint64 *lastLineEnd, bool *stopped)
 {
     QByteArray buffer;
     qint64 total = 0;
     qint64 pushed = 0;
-    for (;;) {
+    while (total < size) {
         if (stopRequested()) {
             *stopped = true;
             return false;
         }
-        buffer = in.read(kChunk);
+        buffer = in.read(qMin(kChunk, size - total));
+        if (readHook())
+            readHook()(source, buffer.size());
         if (buffer.isEmpty())
-            return in.error() == QFileDevice::NoError && in.atEnd();
-        total += buffer.size();
-        if (maxBytes > 0 && total > maxBytes)
             return false;
+        if (const qsizetype lineFeed = buffer.lastIndexOf('\n'); lineFeed >= 0)
+            *lastLineEnd = total + lineFeed + 1;
+        total += buffer.size();
         if (out.write(buffer) != buffer.size())
             return false;
         if (total - pushed >= kPushBytes) {
@@ -84,6 +93,26 @@ bool pour(QFile &in, QFile &out, int outFd, qint64 maxBytes, bool *stopped)
             pushed = total;
         }
     }
+    return true;
+}
+
+// Why the file opened (descriptor `fd`) as `opened` is no longer what was
+// read, or an empty text: shorter now than it was (cut or rewritten), or
+// another file (or none) at `source`. A file that only grew is still the
+// one read; `sizeNow` gets its size.
+QString changedSince(const QString &source, int fd, const struct stat &opened, qint64 *sizeNow)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return systemError(QStringLiteral("cannot look at"), source);
+    *sizeNow = now.st_size;
+    if (now.st_size < opened.st_size)
+        return QStringLiteral("cut while copied: ") + source;
+    struct stat there {};
+    if (::lstat(QFile::encodeName(source).constData(), &there) != 0 || there.st_dev != opened.st_dev
+        || there.st_ino != opened.st_ino)
+        return QStringLiteral("replaced while copied: ") + source;
+    return {};
 }
 
 // A name's bytes for a log line: printable ASCII as it stands, every other
@@ -177,13 +206,25 @@ bool makeFolder(const QString &path, QString *error)
     return true;
 }
 
-bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes)
+bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
 {
     if (kindOf(target) == Kind::Folder)
         return fail(error, QStringLiteral("a folder stands at ") + target);
     const int fd = openRegular(source, error);
     if (fd < 0)
         return false;
+    // The file as it stands now is what is copied: a log appended to while
+    // it is read is taken up to this size (the reads are bounded by it).
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const QString text = systemError(QStringLiteral("cannot look at"), source);
+        ::close(fd);
+        return fail(error, text);
+    }
+    if (maxBytes > 0 && opened.st_size > maxBytes) {
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot copy %1 to %2: larger than %3 bytes").arg(source, target).arg(maxBytes));
+    }
     QFile in;
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -203,8 +244,17 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     if (!written)
         ::close(outFd);
     bool stopped = false;
-    written = written && pour(in, out, outFd, maxBytes, &stopped) && out.flush() && ::fsync(outFd) == 0
-              && ::fchmod(outFd, kFileMode) == 0;
+    qint64 lastLineEnd = 0;
+    written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped) && out.flush();
+    // Read whole or not, a file cut or replaced meanwhile says so.
+    qint64 sizeNow = 0;
+    const QString changed = stopped ? QString() : changedSince(source, fd, opened, &sizeNow);
+    written = written && changed.isEmpty();
+    // A text log that grew since it was opened may have had a line under
+    // way at that size: the copy ends at the last whole line.
+    if (written && tail == Tail::Lines && sizeNow > opened.st_size && lastLineEnd < opened.st_size)
+        written = ::ftruncate(outFd, lastLineEnd) == 0;
+    written = written && ::fsync(outFd) == 0 && ::fchmod(outFd, kFileMode) == 0;
     out.close();
     in.close();
     if (!written) {
@@ -212,6 +262,8 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
         ::unlink(QFile::encodeName(temporary).constData());
         if (stopped)
             return fail(error, QStringLiteral("stopped with the program: ") + target);
+        if (!changed.isEmpty())
+            return fail(error, changed);
         return fail(error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
     }
     // rename() replaces a file or a link at the target itself.
@@ -227,7 +279,7 @@ namespace {
 
 // Copies as copyFolder does, into `result`, without a line of the log: the
 // copy of a folder says once what failed, however many entries fail.
-void copyInto(const QString &source, const QString &target, qint64 maxBytes, Result &result)
+void copyInto(const QString &source, const QString &target, qint64 maxBytes, const NameRules &rules, Result &result)
 {
     const auto failed = [&result](const QString &text) {
         if (result.ok)
@@ -257,14 +309,18 @@ void copyInto(const QString &source, const QString &target, qint64 maxBytes, Res
             failed(QStringLiteral("stopped with the program: ") + source);
             break;
         }
+        // By its name alone: a temporary may be renamed away at any moment.
+        if (rules.transient && rules.transient(name))
+            continue;
         const QString from = dir.filePath(name);
         const QString to = QDir(target).filePath(name);
+        const Tail tail = rules.textLog && rules.textLog(name) ? Tail::Lines : Tail::AsOpened;
         switch (kindOf(from)) {
         case Kind::Folder:
-            copyInto(from, to, maxBytes, result);
+            copyInto(from, to, maxBytes, rules, result);
             break;
         case Kind::RegularFile:
-            if (copyFile(from, to, &error, maxBytes))
+            if (copyFile(from, to, &error, maxBytes, tail))
                 ++result.files;
             else
                 failed(error);
@@ -281,10 +337,10 @@ void copyInto(const QString &source, const QString &target, qint64 maxBytes, Res
 
 } // namespace
 
-Result copyFolder(const QString &source, const QString &target, qint64 maxBytes)
+Result copyFolder(const QString &source, const QString &target, qint64 maxBytes, const NameRules &rules)
 {
     Result result;
-    copyInto(source, target, maxBytes, result);
+    copyInto(source, target, maxBytes, rules, result);
     if (result.failures > 1)
         qCWarning(logarea::transfer).noquote() << "Copy:" << result.error
                                                << QStringLiteral("(%1 failures in all)").arg(result.failures);
@@ -301,6 +357,11 @@ QString countAndFirst(const QStringList &names)
         .arg(names.size())
         .arg(names.mid(0, kNamesShown).join(QStringLiteral(", ")))
         .arg(names.size() - kNamesShown);
+}
+
+void setReadHook(std::function<void(const QString &source, qint64 bytesRead)> hook)
+{
+    readHook() = std::move(hook);
 }
 
 } // namespace platform::treecopy

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform::treecopy {
 
 constexpr int kFileMode = 0644;
@@ -56,28 +58,55 @@ struct Result {
 // `path` is a folder afterwards (a link to a folder does not count).
 bool makeFolder(const QString &path, QString *error = nullptr);
 
+// How a copy ends a file that grows while it is copied (a log appended to).
+// Every copy takes the file as it stood when it was opened: the size seen
+// then, read whole, however much is appended meanwhile; a file found
+// shorter than that, or no longer the file at `source`, fails the copy.
+enum class Tail {
+    AsOpened, // every byte of that size
+    Lines,    // a text log: when it has grown since, up to its last line end
+              // within that size (the writer may have been half way
+              // through a line)
+};
+
 // Copies the regular file `source` to `target` (replacing a file there),
 // written first under a short temporary name of its own beside it, so a
 // target name of any legal length can be copied.
 // False when the source is no regular file or any step fails, or when
 // `maxBytes` is above 0 and the source holds more than that (nothing is
 // left behind then).
-bool copyFile(const QString &source, const QString &target, QString *error = nullptr, qint64 maxBytes = 0);
+bool copyFile(const QString &source, const QString &target, QString *error = nullptr, qint64 maxBytes = 0,
+              Tail tail = Tail::AsOpened);
+
+// Which names a folder copy takes how (empty: none).
+struct NameRules {
+    // Left out unseen, not counted: no file of the folder's own (the
+    // temporary of a write under way).
+    std::function<bool(const QString &name)> transient;
+    // Text logs, copied with Tail::Lines.
+    std::function<bool(const QString &name)> textLog;
+};
 
 // Copies the folder `source` to the folder `target`, made when missing:
 // merges into an existing folder (files of the same name are replaced,
 // other files stay). Not ok when `source` is no folder, a target folder is
 // taken by something else, a folder cannot be listed whole, or a file
 // cannot be copied; the copy goes on past a failed file and reports the
-// first failure. `maxBytes` bounds each file as for copyFile. One line of
+// first failure. `maxBytes` bounds each file as for copyFile; `rules`
+// leaves temporaries out and names the text logs. One line of
 // the log says what failed (the first failure and how many there were),
 // whatever the folders hold; what was left out is the caller's to say,
 // once (countAndFirst).
-Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0);
+Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0, const NameRules &rules = {});
 
 // Names for one log line however many there are: their count and the
 // first kNamesShown ("3: a, b, c"; "12: a, b, c, d, e and 7 more").
 constexpr int kNamesShown = 5;
 QString countAndFirst(const QStringList &names);
+
+// Tests: `hook` runs after each read of a copied file's bytes, with the
+// file's path and how many bytes that read gave (a file that grows or is
+// cut while it is copied). An empty function removes it.
+void setReadHook(std::function<void(const QString &source, qint64 bytesRead)> hook);
 
 } // namespace platform::treecopy

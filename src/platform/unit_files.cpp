@@ -2,6 +2,7 @@
 
 #include "platform/unit_files.h"
 
+#include "platform/durable_file.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
@@ -60,11 +61,13 @@ const QList<OwnName> &ownNames()
 
 namespace {
 
-QRegularExpression wholeName(const char *pattern)
+QRegularExpression wholeName(const char *pattern, bool anyCase = false)
 {
     // Wildcards of file names: `*` and `[...]` never take a slash, and the
-    // expression matches a whole name, case-sensitively.
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(pattern)));
+    // expression matches a whole name, case-sensitively unless told.
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(pattern)),
+                              anyCase ? QRegularExpression::CaseInsensitiveOption
+                                      : QRegularExpression::NoPatternOption);
 }
 
 // A list of names with its patterns compiled once, in its order.
@@ -72,7 +75,7 @@ struct CompiledNames {
     explicit CompiledNames(const QList<OwnName> &list) : names(list)
     {
         for (const OwnName &own : list)
-            patterns << wholeName(own.pattern);
+            patterns << wholeName(own.pattern, own.anyCase);
     }
 
     // True when `path` lies directly in the folder of an entry and its name
@@ -104,7 +107,6 @@ bool isOwnName(const QString &path)
 
 int removeLeftReplacements()
 {
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[0-9a-f]{8}\\.tmp$"));
     QStringList folders;
     for (const OwnName &own : ownNames())
         if (!folders.contains(own.folder()))
@@ -115,8 +117,8 @@ int removeLeftReplacements()
         const QStringList names =
             QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : names) {
-            const QRegularExpressionMatch left = temporary.match(name);
-            if (!left.hasMatch() || !isOwnName(folder + left.captured(1)))
+            const QString replaced = temporaryFor(name);
+            if (replaced.isEmpty() || !isOwnName(folder + replaced))
                 continue;
             const QString path = folder + name;
             if (::unlink(QFile::encodeName(path).constData()) == 0) {
@@ -134,7 +136,9 @@ const QList<OwnName> &neverImported()
 {
     static const QList<OwnName> names{
         {faultDir, kOldAccessCodes},
-        {faultDir, kDayFilePattern},
+        {faultDir, kEventRecordPattern},
+        {faultDir, kDayFilePattern, true},
+        {faultDir, kDayLogCutTemporaries},
         {faultDir, kDayLogWriteOrder},
         {faultDir, kOldDayLogClockSets},
     };

@@ -33,6 +33,11 @@ inline constexpr char kFaultHistory[] = "MessagesVCUB_temp.xml";
 // The parameter logger's day files, LOCO_DETAILS_dd_MM_yyyy.txt, and any
 // other name of that form: the unit's own log, which no import brings.
 inline constexpr char kDayFilePattern[] = "LOCO_DETAILS_*.txt";
+// The event records: the names the day logs' export and their deletion
+// take (case as it stands), the day files among them. No import brings a
+// name of this form: the unit would hand it over and delete it as its own
+// log.
+inline constexpr char kEventRecordPattern[] = "LOCO_*";
 // The parameter logger's record of the order in which it wrote its day
 // files (day_log_write_order.h): its own bookkeeping, which no import brings
 // and, outside the "LOCO_" names, the day logs' export does not take.
@@ -41,6 +46,7 @@ inline constexpr char kDayLogWriteOrder[] = "DayLog_WriteOrder";
 // day file cut at its head ("DayLog_Cut.<8 hex digits>.tmp", renamed over
 // the day file): outside the "LOCO_" names, so no export takes it.
 inline constexpr char kDayLogCut[] = "DayLog_Cut";
+inline constexpr char kDayLogCutTemporaries[] = "DayLog_Cut.*.tmp";
 // The diagnosis export's local file before it goes to the stick,
 // DIAG_DDU<1|2>_<loco>_<ddMMyyyy>_<HHmmss>.xml: its clean-up at start
 // removes only names of this form, never a maintainer's DIAG_notes.xml.
@@ -76,7 +82,7 @@ inline constexpr char kOldAccessCodes[] = "access_codes";
 inline constexpr char kOldDayLogClockSets[] = "DayLog_ClockSets";
 
 // Names are matched exactly: the whole name, upper and lower case as they
-// stand.
+// stand (only an entry marked anyCase, below, takes either case).
 
 // faultDir() + `name` (one of the names above).
 QString faultFile(const char *name);
@@ -93,6 +99,7 @@ QString signalSetFile(const QString &set);
 struct OwnName {
     QString (*folder)(); // faultDir, masterDir, micviewDir, imgDir
     const char *pattern;
+    bool anyCase = false; // the pattern matches names in upper and lower case alike
 };
 
 // Every name and pattern the unit writes or reads as its own file, in one
@@ -112,10 +119,11 @@ bool isOwnName(const QString &path);
 // many went; one that cannot go is logged.
 int removeLeftReplacements();
 
-// The names an import leaves out (and counts): the old access codes, the
-// parameter logger's day files of any date, so every day file on the unit
-// is the unit's own log, its record of their write order and the old
-// record of clock sets.
+// The names an import leaves out (and counts): the old access codes; every
+// name the unit's day-file commands take (kEventRecordPattern) and a day
+// file's name in any case, so every day file and event record on the unit
+// is the unit's own log; the temporaries of a day file's cut, the record of
+// the day files' write order and the old record of clock sets.
 const QList<OwnName> &neverImported();
 
 // True when `path` (a full path) is a name of neverImported().

@@ -5,6 +5,7 @@
 #include "platform/hand_over.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
+#include "platform/unit_files.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,10 +21,6 @@
 
 namespace maintenance_commands {
 namespace {
-
-// Names of the parameter-log day files and of anything else that shares
-// their prefix (upper case only: the listing is case-sensitive).
-const QString kParameterLogPattern = QStringLiteral("LOCO_*");
 
 // Commands whose work has not ended yet.
 std::atomic<int> working{0};
@@ -51,7 +48,7 @@ QStringList parameterLogs()
     const QDir folder(Loco_Details_Dir());
     QStringList paths;
     const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive;
-    for (const QString &name : folder.entryList({kParameterLogPattern}, filters))
+    for (const QString &name : folder.entryList({QLatin1String(platform::unitfiles::kEventRecordPattern)}, filters))
         paths << folder.filePath(name);
     return paths;
 }

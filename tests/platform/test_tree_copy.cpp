@@ -1,7 +1,8 @@
 // The program's copier and the staged import on real folders: a folder
 // that cannot be listed (no descriptor left, as on a unit whose descriptors
 // ran out) fails the copy and the import instead of passing for an empty
-// folder, and a name as long as a name can be is copied like any other.
+// folder, a name as long as a name can be is copied like any other, and a
+// file the logger appends to while it is copied is copied as it stood.
 
 #include "platform/paths.h"
 #include "platform/staged_import.h"
@@ -9,6 +10,7 @@
 #include "platform/tree_copy.h"
 #include "support/file_tree.h"
 #include "support/log_capture.h"
+#include "support/relocated_tree.h"
 
 #include <QDebug>
 #include <QTemporaryDir>
@@ -71,6 +73,8 @@ private slots:
     void manyEntriesLeftOutOrFailedTakeOneLine();
     void namesForOneLine_data();
     void namesForOneLine();
+    void fileThatChangesWhileCopied_data();
+    void fileThatChangesWhileCopied();
 };
 
 void TestTreeCopy::folderThatCannotBeListedFailsTheCopy()
@@ -217,6 +221,116 @@ void TestTreeCopy::namesForOneLine()
     for (int i = 0; i < names; ++i)
         list << QStringLiteral("n%1").arg(i);
     QCOMPARE(treecopy::countAndFirst(list), text);
+}
+
+namespace {
+
+// `count` day-log lines of 78 bytes, numbered from `first`.
+QByteArray logLines(int count, int first = 0)
+{
+    QByteArray lines;
+    for (int i = first; i < first + count; ++i)
+        lines += QByteArray::number(i).rightJustified(8, '0') + ": " + QByteArray(67, 'x') + '\n';
+    return lines;
+}
+
+// What happens to the source between the copy's reads (treecopy::setReadHook).
+enum class Writer {
+    None,
+    // The logger appends a line after each read (after 40 lines only after
+    // a read that found no more: the end seen, then a line).
+    AppendsLines,
+    // As AppendsLines, first finishing the line it was half way through.
+    FinishesItsLine,
+    Cuts,     // the file is cut to 100 bytes after the first read
+    Replaces, // another file is renamed over it after the first read
+};
+
+} // namespace
+
+// A file that only grows at its end while it is copied (the fault folder's
+// day file during a backup, the logger appending a line a second) is copied
+// as it stood when opened, ending at a whole line where it is a text log;
+// one cut or replaced meanwhile fails the copy and leaves no file.
+void TestTreeCopy::fileThatChangesWhileCopied_data()
+{
+    QTest::addColumn<QByteArray>("atOpen");
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QByteArray>("expected");
+    const int bytes = int(treecopy::Tail::AsOpened);
+    const int lines = int(treecopy::Tail::Lines);
+    // Three reads' worth and more.
+    const QByteArray log = logLines(2600);
+    QTest::newRow("appended after each read") << log << bytes << int(Writer::AppendsLines) << true << log;
+    QTest::newRow("appended after each read, a text log") << log << lines << int(Writer::AppendsLines) << true << log;
+    QTest::newRow("appended after its one read") << logLines(3) << bytes << int(Writer::AppendsLines) << true
+                                                 << logLines(3);
+    QTest::newRow("a line half written when opened, a text log")
+        << log + "00002600: xx" << lines << int(Writer::FinishesItsLine) << true << log;
+    QTest::newRow("a line half written when opened, bytes")
+        << log + "00002600: xx" << bytes << int(Writer::FinishesItsLine) << true << log + "00002600: xx";
+    QTest::newRow("a text log without a line end, not growing") << QByteArray("7") << lines << int(Writer::None) << true
+                                                                << QByteArray("7");
+    QTest::newRow("cut while copied") << log << lines << int(Writer::Cuts) << false << QByteArray();
+    QTest::newRow("replaced while copied") << log << bytes << int(Writer::Replaces) << false << QByteArray();
+}
+
+void TestTreeCopy::fileThatChangesWhileCopied()
+{
+    QFETCH(QByteArray, atOpen);
+    QFETCH(int, tail);
+    QFETCH(int, writer);
+    QFETCH(bool, copied);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath("LOCO_DETAILS_14_12_2026.txt");
+    const QString target = dir.filePath("to/LOCO_DETAILS_14_12_2026.txt");
+    QVERIFY(filetree::make(dir.path(), {"to/LOCO_DETAILS_14_12_2026.txt=old copy"}));
+    const auto write = [](const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        return file.open(mode) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(source, atOpen, QIODevice::WriteOnly));
+
+    int reads = 0;
+    int appended = 0;
+    treecopy::setReadHook([&](const QString &from, qint64 bytesRead) {
+        if (from != source)
+            return;
+        const bool first = ++reads == 1;
+        switch (Writer(writer)) {
+        case Writer::None:
+            break;
+        case Writer::FinishesItsLine:
+            if (first)
+                write(source, QByteArray(65, 'x') + '\n', QIODevice::Append);
+            [[fallthrough]];
+        case Writer::AppendsLines:
+            if (bytesRead == 0 || appended < 40)
+                write(source, logLines(1, 5000 + appended++), QIODevice::Append);
+            break;
+        case Writer::Cuts:
+            if (first)
+                QVERIFY(::truncate(QFile::encodeName(source).constData(), 100) == 0);
+            break;
+        case Writer::Replaces:
+            if (first) {
+                write(source + ".new", atOpen, QIODevice::WriteOnly);
+                QVERIFY(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()) == 0);
+            }
+            break;
+        }
+    });
+    QString error;
+    const bool done = treecopy::copyFile(source, target, &error, 0, treecopy::Tail(tail));
+    treecopy::setReadHook({});
+
+    QVERIFY2(done == copied, qPrintable(error));
+    QCOMPARE(testsupport::RelocatedTree::read(target), copied ? expected : QByteArray("old copy"));
+    QCOMPARE(QDir(dir.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"LOCO_DETAILS_14_12_2026.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestTreeCopy)

@@ -6,6 +6,7 @@
 
 #include "shell/shell_fixture.h"
 
+#include "platform/tree_copy.h"
 #include "platform/unit_files.h"
 #include "screens/maintenance/event_record_page.h"
 #include "screens/maintenance/maintenance_screen.h"
@@ -70,6 +71,7 @@ private slots:
     void progressFollowsTheLogsCopied();
     void exportReportsEachCopiedLog();
     void leftOutLogsAreNamedInOneLine();
+    void exportTakesADayFileTheLoggerAppendsTo();
     void failedExports_data();
     void failedExports();
     void deletionBehindTheSecondCode();
@@ -272,6 +274,38 @@ void TestEventRecordPage::leftOutLogsAreNamedInOneLine()
     QVERIFY2(leftOut.first().contains(QStringLiteral("42: ")) && leftOut.first().contains(QStringLiteral("LOCO_link"))
                  && leftOut.first().contains(QStringLiteral(" and 37 more")),
              qPrintable(leftOut.first()));
+}
+
+// Today's day file grows a line a second while the export copies it: it is
+// copied as it stood when its copy began, up to its last whole line, and
+// the export goes on to the next file.
+void TestEventRecordPage::exportTakesADayFileTheLoggerAppendsTo()
+{
+    ShellFixture f(1);
+    plugStick(true);
+    writeLogs();
+    const QString today = platform::faultDir() + "LOCO_DETAILS_04_03_2024.txt";
+    QVERIFY(filetree::make(platform::faultDir(), {"LOCO_DETAILS_04_03_2024.txt=$line 1#\n$line 2#\n$line"}));
+    int appended = 0;
+    // The logger ends its line and writes on after each read, the read that
+    // found the end included.
+    platform::treecopy::setReadHook([&](const QString &source, qint64 bytesRead) {
+        if (source != today || (appended > 3 && bytesRead > 0))
+            return;
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(appended++ == 0 ? " 3#\n" : "$line 4#\n") > 0);
+    });
+    const eventrecord::ExportResult result =
+        eventrecord::exportLogs(kExportFolder, maintenance_commands::parameterLogs(), {});
+    platform::treecopy::setReadHook({});
+
+    QVERIFY2(result.ok, qPrintable(result.failedStep));
+    QCOMPARE(result.copied, 3);
+    QVERIFY(appended > 0);
+    const QString exported = platform::pendriveDir() + kExportFolder + "/";
+    QCOMPARE(filetree::snapshot(exported).filter("DETAILS"),
+             (QStringList{"LOCO_DETAILS_04_03_2024.txt=$line 1#\n$line 2#\n", "LOCO_DETAILS_05_03_2024.txt=day 5"}));
 }
 
 void TestEventRecordPage::failedExports_data()

@@ -24,6 +24,7 @@
 #include "platform/picture_file.h"
 #include "platform/png_check.h"
 #include "platform/staged_import.h"
+#include "platform/tree_copy.h"
 #include "platform/stop_signals.h"
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
@@ -268,6 +269,8 @@ private slots:
     void relativeRootStillGuardsTheUnitFiles();
     void theWritersNamesAreTheUnitsOwn();
     void backupsSayWhatTheyLeftOut();
+    void backupTakesNoTemporaryAndADayFileAsItStood_data();
+    void backupTakesNoTemporaryAndADayFileAsItStood();
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
     void pressesDuringATransferLeaveItsResultInTheLog();
@@ -793,6 +796,19 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick_data()
                        "qen_new/zelk_new/fault/DayLog_ClockSets=day-log clock sets 1\nset 2099-12-31 0\n",
                        "qen_new/zelk_new/fault/Wheel_Dia=7"}
         << QStringList{"file/fault/Wheel_Dia=7"} << "TRANSFER COMPLETED, 2 ENTRIES LEFT OUT!";
+    // The names the day-file commands take ("LOCO_", the export's and the
+    // deletion's), a day file's name in another case and the temporary of
+    // a day file's cut: the unit would hand them over or count them as its
+    // own log.
+    QTest::newRow("pop-up import: names of the unit's day files and their cut")
+        << int(Transfer::PopupImport) << false
+        << QStringList{"zelk_new/fault/LOCO_DETAILS_14_12_2026.TXT=$UPPER#\n",
+                       "zelk_new/fault/LOCO_DETAILS_14_12_2026.txt.bak=$BAK#\n",
+                       "zelk_new/fault/LOCO_notes.txt=notes", "zelk_new/fault/loco_details_14_12_2026.txt=$LOWER#\n",
+                       "zelk_new/fault/DayLog_Cut.0123abcd.tmp=$CUT#\n", "zelk_new/fault/Wheel_Dia=8",
+                       "zelk_new/fault/loco_notes.txt=kept"}
+        << QStringList{"file/fault/Wheel_Dia=8", "file/fault/loco_notes.txt=kept"}
+        << "File Trasnfered to DDU, 5 entries left out";
     QTest::newRow("settings import: a link at a later day file")
         << int(Transfer::SettingsImport) << false
         << QStringList{"qen_new/zelk_new/fault/{later}->/etc/hostname", "qen_new/zelk_new/master/port.xml=new"}
@@ -839,6 +855,9 @@ void TestPendriveTransfers::dayFilesNeverComeFromAStick()
     const QByteArray own = unitLacksFault ? QByteArray() : QByteArray("$REAL#\n");
     QVERIFY2(written.startsWith(own) && written.size() == own.size() + 79, written.constData()); // one line of 78
     QVERIFY(written.endsWith("#\n"));
+    // The event records the export hands over and the deletion removes are
+    // the unit's own day file alone.
+    QCOMPARE(maintenance_commands::parameterLogs(), QStringList{platform::qenHome() + todayFile});
 }
 
 // The names the unit writes or reads as files of its own (the DDS files,
@@ -1143,6 +1162,57 @@ void TestPendriveTransfers::backupsSayWhatTheyLeftOut()
     QVERIFY(settings.ok);
     QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/master/port.xml"),
              QByteArray("ports"));
+}
+
+// A backup runs while the logger appends to today's day file and while a
+// replacement or a day file's cut has its temporary beside its file: the
+// day file is copied as it stood when its copy began, up to a whole line,
+// and no temporary goes to the stick (it is no file of the unit's, and the
+// next moment it is gone).
+void TestPendriveTransfers::backupTakesNoTemporaryAndADayFileAsItStood_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("the logger idle") << false;
+    QTest::newRow("the logger appending") << true;
+}
+
+void TestPendriveTransfers::backupTakesNoTemporaryAndADayFileAsItStood()
+{
+    QFETCH(bool, logging);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QString day = "file/fault/" + locodata_update_thread::dayFileName(platform::now().date());
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "$" + QByteArray::number(i).rightJustified(75, '0') + "#\n";
+    QVERIFY(filetree::make(platform::qenHome(),
+                           kUnit + QStringList{"file/fault/DayLog_Cut.0123abcd.tmp=$CUT#\n",
+                                               "file/fault/ENG_File.89abcdef.tmp=half", "file/micview/temp.xml=t"}));
+    QVERIFY(testsupport::RelocatedTree::write(platform::qenHome() + day, lines + "$half a li"));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_old/"}));
+
+    // The logger ends its line and writes on after each read of the file,
+    // after the read that reached its end too.
+    int appended = 0;
+    platform::treecopy::setReadHook([&](const QString &source, qint64 bytesRead) {
+        if (!logging || !source.endsWith(day) || (appended > 50 && bytesRead > 0))
+            return;
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(appended++ == 0 ? "ne#\n" : "$a line written during the backup#\n") > 0);
+    });
+    const auto unhook = qScopeGuard([] { platform::treecopy::setReadHook({}); });
+    const Report report = pendrivetransfer::popupBackup();
+
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to Pendrive"));
+    QVERIFY(report.ok);
+    QCOMPARE(appended > 0, logging);
+    // Idle, the half line is what the file holds.
+    QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/" + day.mid(5)),
+             logging ? lines : lines + "$half a li");
+    const QStringList onStick = filetree::snapshot(platform::pendriveDir() + "zelk_old");
+    QVERIFY2(!onStick.join(' ').contains(".tmp"), qPrintable(onStick.join(' ')));
+    QVERIFY(onStick.contains("micview/temp.xml=t"));
 }
 
 // A recorder that cannot write its DDS file (a folder at its name) loses

@@ -147,7 +147,10 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
     for (const QString &log : regular) {
         if (!ok)
             break;
-        if (treecopy::copyFile(log, target + QLatin1Char('/') + QFileInfo(log).fileName(), &error)) {
+        // The logger may append to today's file meanwhile: each goes up to a
+        // whole line.
+        if (treecopy::copyFile(log, target + QLatin1Char('/') + QFileInfo(log).fileName(), &error, 0,
+                               treecopy::Tail::Lines)) {
             ++result.copied;
             if (progress)
                 progress(result.copied, total);

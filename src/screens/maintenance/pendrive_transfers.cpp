@@ -10,6 +10,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/guarded.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
@@ -213,6 +214,15 @@ void reportSkipped(const QStringList &skipped)
         << "(no regular file or folder, a name that cannot be read, or one no import brings)";
 }
 
+// What a backup takes of the unit's folders: no temporary of a write under
+// way (a replacement, a day file's cut), and the day files, which the
+// logger appends to meanwhile, each up to a whole line.
+treecopy::NameRules backupRules()
+{
+    return {platform::isTemporaryName,
+            [](const QString &name) { return platform::unitfiles::matches(platform::unitfiles::kDayFilePattern, name); }};
+}
+
 // Copies the folders of `moves` whose source is a folder (a backup onto the
 // stick); skips the others. `leftOut` receives how many entries the copies
 // left out.
@@ -225,7 +235,7 @@ bool copyFolders(const QList<FolderMove> &moves, int *leftOut)
             qCDebug(logarea::transfer).noquote() << "Transfer: no folder" << move.from;
             continue;
         }
-        const treecopy::Result result = treecopy::copyFolder(move.from, move.to);
+        const treecopy::Result result = treecopy::copyFolder(move.from, move.to, 0, backupRules());
         reportSkipped(result.skipped);
         *leftOut += int(result.skipped.size());
         ok = ok && result.ok;
