@@ -27,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -2149,25 +2150,49 @@ private slots:
     void stopEndsTheWaitAtOnce()
     {
         DDU_Select = 0; // the thread's wake-ups log nothing
-        locodata_update_thread logger;
-        logger.start();
-        QVERIFY(logger.isRunning());
+        ReusedLogger logger;
+        logger->start();
+        QVERIFY(logger->isRunning());
         QElapsedTimer clock;
         clock.start();
-        logger.stop();
+        logger->stop();
         // Promises, so bounds that no time scale stretches: the logger
         // stops within 2 s (a sanitizer build allows its own slowdown), and
         // a stop ends the wait at once, not after the rest of the wake-up
         // period (a bound that a slowdown factor would blur, so plain).
-        QVERIFY2(logger.wait(testsupport::promiseMs(2000)), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(logger->wait(testsupport::promiseMs(2000)), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(clock.elapsed() < locodata_update_thread::kWakeMs, qPrintable(QString::number(clock.elapsed())));
 
         // requestInterruption() alone ends it within one wait slice.
-        locodata_update_thread other;
-        other.start();
-        other.requestInterruption();
-        QVERIFY(other.wait(5000));
+        ReusedLogger other;
+        other->start();
+        other->requestInterruption();
+        QVERIFY(other->wait(5000));
     }
+
+private:
+    // A logger in memory that the test writes over once the logger is
+    // destroyed, as the next frames write over one that lived on the
+    // stack: under the thread sanitizer, a thread's end that the logger
+    // does not hand over is a race with what the thread touched last (its
+    // wait's mutex).
+    class ReusedLogger {
+    public:
+        ReusedLogger() : logger_(new (storage_) locodata_update_thread) {}
+        ~ReusedLogger()
+        {
+            logger_->~locodata_update_thread();
+            for (unsigned char &byte : storage_)
+                *static_cast<volatile unsigned char *>(&byte) = 0;
+        }
+        ReusedLogger(const ReusedLogger &) = delete;
+        ReusedLogger &operator=(const ReusedLogger &) = delete;
+        locodata_update_thread *operator->() { return logger_; }
+
+    private:
+        alignas(locodata_update_thread) unsigned char storage_[sizeof(locodata_update_thread)];
+        locodata_update_thread *logger_;
+    };
 };
 
 QTEST_GUILESS_MAIN(LocodataUpdateThreadTest)
