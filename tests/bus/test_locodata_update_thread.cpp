@@ -12,6 +12,7 @@
 #include "support/log_capture.h"
 #include "support/promise_time.h"
 #include "support/relocated_tree.h"
+#include "support/sanitizer_rows.h"
 #include "support/state_resets.h"
 
 #include <QDir>
@@ -884,9 +885,12 @@ private slots:
             everyFiveLeft << QDate(2026, 12, 14).addDays((set % 2 ? 1 : -1) * (set + 1));
         std::sort(everyFiveLeft.begin(), everyFiveLeft.end());
         everyFiveLeft.erase(std::unique(everyFiveLeft.begin(), everyFiveLeft.end()), everyFiveLeft.end());
-        QTest::newRow("a set every five minutes for eight hours")
-            << "listed long ago: 2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes
-            << datesText(everyFiveLeft);
+        // Some 250 wake-ups over a hundred files: the steps of the rows
+        // around it, left to the plain build under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("a set every five minutes for eight hours")
+                << "listed long ago: 2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes
+                << datesText(everyFiveLeft);
 
         // Set a week back for twenty seconds, then a power cut: the record
         // as last saved does not hold those lines; the next run finds them
@@ -1038,8 +1042,11 @@ private slots:
             }
             behind.powerCycle();
         }
-        QTest::newRow("a year behind for a week, switched off every night")
-            << "2026-12-10..2026-12-13" << 50 << qint64(340000) << behind.wakes << "2025-12-17..2025-12-20, 2026-12-21";
+        // 400 wake-ups: the steps of the restarts a year behind above, left
+        // to the plain build under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("a year behind for a week, switched off every night")
+                << "2026-12-10..2026-12-13" << 50 << qint64(340000) << behind.wakes << "2025-12-17..2025-12-20, 2026-12-21";
 
         // The record damaged or lost over a power cycle: the run starts as
         // at a first start, and a clock set after it (a week back) is kept
@@ -1734,7 +1741,10 @@ private slots:
         setBack.run(moment("2026-12-14 08:00:00"), 5).run(moment("2026-12-14 08:10:00"), 5, 1, -5 * day);
         burst(setBack, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
         setBack.run(moment("2026-12-14 10:20:00"), 5);
-        QTest::newRow("five days back, a thousand dates, then put right") << setBack.wakes << "";
+        // The start of the power cut's row below: left to the plain build
+        // under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("five days back, a thousand dates, then put right") << setBack.wakes << "";
 
         Schedule acrossACut;
         acrossACut.run(moment("2026-12-10 08:00:00"), 1);
