@@ -225,6 +225,15 @@ bool noRoomToCut(const QString &folder, qint64 keptBytes, int error)
 
 locodata_update_thread::locodata_update_thread(QObject *parent) : QThread(parent) {}
 
+locodata_update_thread::~locodata_update_thread()
+{
+    // QThread::wait() learns of the end through a lock inside Qt that the
+    // thread sanitizer cannot see; this one it sees, so the thread's last
+    // accesses (its final wait on this mutex, the record's save) are not
+    // taken for a race with the memory's next owner.
+    const QMutexLocker ended(&waitMutex_);
+}
+
 void locodata_update_thread::stop()
 {
     requestInterruption();
@@ -247,6 +256,8 @@ void locodata_update_thread::run()
     // At the stop the record takes the running time and the writes since
     // its last save.
     platform::guarded("Exception Read_DDS_File", [&] { saveWriteOrder(true); });
+    // The hand-over of the end, taken again by the destructor.
+    const QMutexLocker ended(&waitMutex_);
 }
 
 QString locodata_update_thread::dayFileName(const QDate &date)

@@ -87,6 +87,9 @@ class locodata_update_thread : public QThread {
 
 public:
     explicit locodata_update_thread(QObject *parent = nullptr);
+    // Once the thread has ended (wait()), everything it did comes before
+    // the destruction, also as the thread sanitizer sees it.
+    ~locodata_update_thread() override;
 
     // Asks run() to end and wakes it from its wait at once.
     void stop();
@@ -225,6 +228,8 @@ private:
     platform::RateLimitedCount openReports_;
     platform::RateLimitedCount writeReports_;
 
+    // The thread waits under waitMutex_ and takes it once more as its last
+    // act: the hand-over of its end that the destructor takes after it.
     QMutex waitMutex_;
     QWaitCondition wake_;
 };

@@ -16,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <chrono>
+#include <vector>
+
 using namespace buslink;
 
 namespace {
@@ -178,13 +181,15 @@ void TestControllerBringUp::lostLinkIsQuietAndRecovers()
 
 // A bring-up on a silent controller takes longer than the pause after it
 // (every write is tried three times, each waiting out its reply): the next
-// attempt still waits the whole pause from the failed one's end.
+// attempt still waits the whole pause from the failed one's end. Both ends
+// come from the lines the program writes as it goes: an attempt's failure
+// line before its end, the serial link's opening line after the next
+// attempt's start. The span between them is never longer than the pause
+// the program kept, however late the test itself runs.
 void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
 {
     // The pause and the reply timeout stretch together: an attempt on the
-    // silent controller (several timeouts) outlasts the pause, and the test
-    // thread's next call after the attempt comes well within the pause
-    // however loaded the machine.
+    // silent controller (several timeouts) outlasts the pause.
     const int kShortRetryMs = testsupport::scaledMs(300);
     MvbEmulator emulator;
     QVERIFY(emulator.start());
@@ -201,26 +206,32 @@ void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
     timing.retryMs = kShortRetryMs;
     const std::unique_ptr<PortSource> ports = makeControllerPortSource();
     ControllerLink link(*ports, timing);
-    QElapsedTimer attempt;
-    attempt.start();
-    QVERIFY(!link.service());
-    QVERIFY2(attempt.elapsed() > kShortRetryMs, qPrintable(QString::number(attempt.elapsed())));
-    QElapsedTimer sinceFailure;
-    sinceFailure.start();
-    QCOMPARE(linesWith(log.lines(), QStringLiteral("tried again")), 1);
-
-    // At once: the pause has not passed since the attempt ended.
     QVERIFY(!link.service());
     QCOMPARE(linesWith(log.lines(), QStringLiteral("tried again")), 1);
-
-    // The next attempt comes once it has.
-    qint64 nextStartedAfter = -1;
+    // Asked again at once and then on and on: the next attempt comes once
+    // the pause has passed.
     QVERIFY(QTest::qWaitFor([&] {
-        nextStartedAfter = sinceFailure.elapsed();
         link.service();
         return linesWith(log.lines(), QStringLiteral("tried again")) > 1;
     }, testsupport::scaledMs(30000)));
-    QVERIFY2(nextStartedAfter >= kShortRetryMs, qPrintable(QString::number(nextStartedAfter)));
+
+    const std::vector<LogCapture::TimedLine> lines = log.timedLines();
+    const auto nth = [&](const QString &text, int n) {
+        for (const LogCapture::TimedLine &line : lines)
+            if (line.text.contains(text) && n-- == 0)
+                return line.at;
+        return std::chrono::steady_clock::time_point::max();
+    };
+    const auto msBetween = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    const QString opening = QStringLiteral("SIU:Initializing UART");
+    const QString failed = QStringLiteral("MVB: bring-up failed");
+    const auto firstStart = nth(opening, 0), firstEnd = nth(failed, 0), nextStart = nth(opening, 1);
+    QVERIFY(firstEnd != std::chrono::steady_clock::time_point::max());
+    QVERIFY(nextStart != std::chrono::steady_clock::time_point::max());
+    QVERIFY2(msBetween(firstStart, firstEnd) > kShortRetryMs, qPrintable(QString::number(msBetween(firstStart, firstEnd))));
+    QVERIFY2(msBetween(firstEnd, nextStart) >= kShortRetryMs, qPrintable(QString::number(msBetween(firstEnd, nextStart))));
 }
 
 // A pipe at ENG_File, which the thread reads before anything else: the

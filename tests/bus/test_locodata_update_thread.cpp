@@ -12,6 +12,7 @@
 #include "support/log_capture.h"
 #include "support/promise_time.h"
 #include "support/relocated_tree.h"
+#include "support/sanitizer_rows.h"
 #include "support/state_resets.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -883,9 +885,12 @@ private slots:
             everyFiveLeft << QDate(2026, 12, 14).addDays((set % 2 ? 1 : -1) * (set + 1));
         std::sort(everyFiveLeft.begin(), everyFiveLeft.end());
         everyFiveLeft.erase(std::unique(everyFiveLeft.begin(), everyFiveLeft.end()), everyFiveLeft.end());
-        QTest::newRow("a set every five minutes for eight hours")
-            << "listed long ago: 2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes
-            << datesText(everyFiveLeft);
+        // Some 250 wake-ups over a hundred files: the steps of the rows
+        // around it, left to the plain build under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("a set every five minutes for eight hours")
+                << "listed long ago: 2026-12-01..2026-12-09" << 40 << qint64(600000) << everyFive.wakes
+                << datesText(everyFiveLeft);
 
         // Set a week back for twenty seconds, then a power cut: the record
         // as last saved does not hold those lines; the next run finds them
@@ -1037,8 +1042,11 @@ private slots:
             }
             behind.powerCycle();
         }
-        QTest::newRow("a year behind for a week, switched off every night")
-            << "2026-12-10..2026-12-13" << 50 << qint64(340000) << behind.wakes << "2025-12-17..2025-12-20, 2026-12-21";
+        // 400 wake-ups: the steps of the restarts a year behind above, left
+        // to the plain build under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("a year behind for a week, switched off every night")
+                << "2026-12-10..2026-12-13" << 50 << qint64(340000) << behind.wakes << "2025-12-17..2025-12-20, 2026-12-21";
 
         // The record damaged or lost over a power cycle: the run starts as
         // at a first start, and a clock set after it (a week back) is kept
@@ -1733,7 +1741,10 @@ private slots:
         setBack.run(moment("2026-12-14 08:00:00"), 5).run(moment("2026-12-14 08:10:00"), 5, 1, -5 * day);
         burst(setBack, moment("2026-12-14 10:00:00"), QDate(2040, 1, 1), DayLogWriteOrder::kMaxFiles);
         setBack.run(moment("2026-12-14 10:20:00"), 5);
-        QTest::newRow("five days back, a thousand dates, then put right") << setBack.wakes << "";
+        // The start of the power cut's row below: left to the plain build
+        // under a sanitizer.
+        if (testsupport::kRunsRepeatRows)
+            QTest::newRow("five days back, a thousand dates, then put right") << setBack.wakes << "";
 
         Schedule acrossACut;
         acrossACut.run(moment("2026-12-10 08:00:00"), 1);
@@ -2149,25 +2160,49 @@ private slots:
     void stopEndsTheWaitAtOnce()
     {
         DDU_Select = 0; // the thread's wake-ups log nothing
-        locodata_update_thread logger;
-        logger.start();
-        QVERIFY(logger.isRunning());
+        ReusedLogger logger;
+        logger->start();
+        QVERIFY(logger->isRunning());
         QElapsedTimer clock;
         clock.start();
-        logger.stop();
+        logger->stop();
         // Promises, so bounds that no time scale stretches: the logger
         // stops within 2 s (a sanitizer build allows its own slowdown), and
         // a stop ends the wait at once, not after the rest of the wake-up
         // period (a bound that a slowdown factor would blur, so plain).
-        QVERIFY2(logger.wait(testsupport::promiseMs(2000)), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(logger->wait(testsupport::promiseMs(2000)), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(clock.elapsed() < locodata_update_thread::kWakeMs, qPrintable(QString::number(clock.elapsed())));
 
         // requestInterruption() alone ends it within one wait slice.
-        locodata_update_thread other;
-        other.start();
-        other.requestInterruption();
-        QVERIFY(other.wait(5000));
+        ReusedLogger other;
+        other->start();
+        other->requestInterruption();
+        QVERIFY(other->wait(5000));
     }
+
+private:
+    // A logger in memory that the test writes over once the logger is
+    // destroyed, as the next frames write over one that lived on the
+    // stack: under the thread sanitizer, a thread's end that the logger
+    // does not hand over is a race with what the thread touched last (its
+    // wait's mutex).
+    class ReusedLogger {
+    public:
+        ReusedLogger() : logger_(new (storage_) locodata_update_thread) {}
+        ~ReusedLogger()
+        {
+            logger_->~locodata_update_thread();
+            for (unsigned char &byte : storage_)
+                *static_cast<volatile unsigned char *>(&byte) = 0;
+        }
+        ReusedLogger(const ReusedLogger &) = delete;
+        ReusedLogger &operator=(const ReusedLogger &) = delete;
+        locodata_update_thread *operator->() { return logger_; }
+
+    private:
+        alignas(locodata_update_thread) unsigned char storage_[sizeof(locodata_update_thread)];
+        locodata_update_thread *logger_;
+    };
 };
 
 QTEST_GUILESS_MAIN(LocodataUpdateThreadTest)

@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <mutex>
+#include <vector>
 
 // Collects the debug log lines written while it lives.
 class LogCapture {
@@ -13,6 +15,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex());
         storage().clear();
+        times().clear();
         previous() = qInstallMessageHandler(&LogCapture::handler);
     }
     ~LogCapture() { qInstallMessageHandler(previous()); }
@@ -30,10 +33,27 @@ public:
             copy.append(QString(line.constData(), line.size()));
         return copy;
     }
+    // A line with the steady time at which the program wrote it (the
+    // handler runs in the writer's call): what the program did before the
+    // line came before that time, what it did after came after it.
+    struct TimedLine {
+        QString text;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<TimedLine> timedLines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::vector<TimedLine> copy;
+        copy.reserve(size_t(storage().size()));
+        for (qsizetype i = 0; i < storage().size(); ++i)
+            copy.push_back({QString(storage()[i].constData(), storage()[i].size()), times()[size_t(i)]});
+        return copy;
+    }
     void clear()
     {
         std::lock_guard<std::mutex> lock(mutex());
         storage().clear();
+        times().clear();
     }
 
 private:
@@ -47,6 +67,11 @@ private:
         static QStringList s;
         return s;
     }
+    static std::vector<std::chrono::steady_clock::time_point> &times()
+    {
+        static std::vector<std::chrono::steady_clock::time_point> t;
+        return t;
+    }
     static QtMessageHandler &previous()
     {
         static QtMessageHandler h = nullptr;
@@ -54,9 +79,11 @@ private:
     }
     static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
     {
+        const auto at = std::chrono::steady_clock::now();
         // Kept as a copy of its own, shared with no string of the writer.
         const QString line(message.constData(), message.size());
         std::lock_guard<std::mutex> lock(mutex());
         storage().append(line);
+        times().push_back(at);
     }
 };
