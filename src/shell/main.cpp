@@ -115,6 +115,7 @@ int main(int argc, char *argv[])
     // From here every background command's work ends within the stop's
     // budget (a copy at its next chunk, a command's wait by its deadline).
     requestProgramStop();
+    recorder->requestStop();
 
     const bool recorderStopped = recorder->stop(kRecorderStopMs);
     if (!recorderStopped)
