@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,41 +18,81 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int pipeFds[2] = {-1, -1};
+// Written before the handlers are installed, read by them.
+timespec startedAt{};
 // Set once the program is up; read by the handler (lock-free, so safe there).
 std::atomic<bool> orderly{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 // Set by the handler once a signal has come for an orderly stop.
 std::atomic<bool> stopArrived{false};
+// Whether every handler stands (installHandlers()).
+bool handlersSet = false;
+// Whether a StopSignals object serves the pipe.
+bool served = false;
 
-// Says, from the handler, that a stop signal ends the start-up at once: a
-// fixed line written whole or not at all (no lock, no allocation; an output
-// that takes nothing now is not waited for), as the log writes the run's
-// lines.
+// A line built in place by the handler: no allocation, no lock.
+class HandlerLine {
+public:
+    void add(const char *text)
+    {
+        for (; *text != '\0' && length_ < sizeof line_; ++text)
+            line_[length_++] = *text;
+    }
+    // `value` in decimal, at least `minDigits` digits.
+    void addNumber(unsigned long long value, int minDigits = 1)
+    {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while ((value > 0 || count < minDigits) && count < int(sizeof digits));
+        while (count > 0 && length_ < sizeof line_)
+            line_[length_++] = digits[--count];
+    }
+    // Written whole or not at all, as the log writes the run's lines; an
+    // output that takes nothing now is not waited for.
+    void writeTo(int fd) const
+    {
+        pollfd output{fd, POLLOUT, 0};
+        if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0)
+            [[maybe_unused]] const ssize_t n = ::write(fd, line_, length_);
+    }
+
+private:
+    char line_[128];
+    size_t length_ = 0;
+};
+
+// Milliseconds since installHandlers(), on a clock that only moves forward.
+unsigned long long msSinceTheStart()
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        return 0;
+    const long long ms = (now.tv_sec - startedAt.tv_sec) * 1000LL + (now.tv_nsec - startedAt.tv_nsec) / 1000000;
+    return ms > 0 ? static_cast<unsigned long long>(ms) : 0;
+}
+
+// Says, from the handler, that a stop signal ends the start-up at once and
+// when in the start it came.
 void sayStoppedAtOnce(int signo)
 {
-    char line[96];
-    size_t length = 0;
-    const auto add = [&](const char *text) {
-        for (; *text != '\0'; ++text)
-            line[length++] = *text;
-    };
-    add("ddu.run: Signal ");
-    char digits[3];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + signo % 10);
-        signo /= 10;
-    } while (signo > 0 && count < 3);
-    while (count > 0)
-        line[length++] = digits[--count];
-    add(" received while starting: stopped at once\n");
-    pollfd output{STDERR_FILENO, POLLOUT, 0};
-    if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0)
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, length);
+    const unsigned long long ms = msSinceTheStart();
+    HandlerLine line;
+    line.add("ddu.run: Signal ");
+    line.addNumber(static_cast<unsigned>(signo));
+    line.add(" received while starting, ");
+    line.addNumber(ms / 1000);
+    line.add(".");
+    line.addNumber(ms % 1000, 3);
+    line.add(" s after the start: stopped at once\n");
+    line.writeTo(STDERR_FILENO);
 }
 
 void onSignal(int signo)
 {
+    const int saved = errno;
     if (!orderly.load()) {
         sayStoppedAtOnce(signo);
         // Still starting: the default action, at once (the signal is held
@@ -62,10 +103,10 @@ void onSignal(int signo)
         sigemptyset(&byDefault.sa_mask);
         ::sigaction(signo, &byDefault, nullptr);
         ::raise(signo);
+        errno = saved;
         return;
     }
     stopArrived.store(true);
-    const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signo);
     // A full pipe already holds a stop request: dropping this one is fine.
     [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
@@ -96,23 +137,36 @@ void closePipe()
 
 } // namespace
 
-StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
-    : QObject(parent), onStop_(std::move(onStop))
+bool StopSignals::installHandlers()
 {
-    if (pipeFds[0] >= 0) {
-        qCWarning(logarea::run, "Stop signals are handled already");
-        return;
-    }
+    if (pipeFds[0] >= 0)
+        return handlersSet;
+    if (::clock_gettime(CLOCK_MONOTONIC, &startedAt) != 0)
+        qCWarning(logarea::run).noquote() << "Cannot read the clock of the start:" << std::strerror(errno);
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         qCWarning(logarea::run).noquote() << "Cannot make the stop signal pipe:" << std::strerror(errno);
         pipeFds[0] = pipeFds[1] = -1;
+        return false;
+    }
+    handlersSet = true;
+    for (int signo : kSignals)
+        handlersSet = setHandler(signo, onSignal) && handlersSet;
+    return handlersSet;
+}
+
+StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
+    : QObject(parent), onStop_(std::move(onStop))
+{
+    if (served) {
+        qCWarning(logarea::run, "Stop signals are handled already");
         return;
     }
+    installed_ = installHandlers();
+    if (pipeFds[0] < 0)
+        return;
+    served = true;
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readPending(); });
-    installed_ = true;
-    for (int signo : kSignals)
-        installed_ = setHandler(signo, onSignal) && installed_;
 }
 
 void StopSignals::orderlyFromNow() { orderly.store(true); }
@@ -127,6 +181,8 @@ StopSignals::~StopSignals()
         setHandler(signo, SIG_DFL);
     delete notifier_;
     closePipe();
+    handlersSet = false;
+    served = false;
 }
 
 void StopSignals::readPending()

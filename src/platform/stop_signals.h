@@ -1,16 +1,19 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP as an orderly stop: the handler only writes the
 // signal number into a pipe (all it may safely do), and a socket notifier on
-// the thread that made this object calls `onStop` from its event loop, where
-// the program stops the way its Exit button does.
+// the thread that made the StopSignals object calls `onStop` from its event
+// loop, where the program stops the way its Exit button does.
 //
-// Until the program is up (orderlyFromNow()), a signal ends it at once, as
-// the default action does before the handlers are installed: the notifier
-// is served only once the start-up is over, and the rest of a start-up
-// (building and first drawing the window) can outlast the stop's 2 s on a
-// loaded board. Nothing the start-up writes is left half-written by that:
-// every whole file is replaced by a rename, every log is appended a record
-// at a time, as they are made to survive a power cut.
+// The handlers are installed first of all (installHandlers(), at the top of
+// main), before the application, its fonts and its window: a signal at any
+// moment of the start meets them. Until the program is up
+// (orderlyFromNow()), a signal ends it at once, as the default action
+// would: the notifier is served only once the start-up is over, and the
+// rest of a start-up (building and first drawing the window) can outlast
+// the stop's 2 s on a loaded board. The handler says so in the log first,
+// with the time since the start. Nothing the start-up writes is left
+// half-written by that: every whole file is replaced by a rename, every log
+// is appended a record at a time, as they are made to survive a power cut.
 
 #include <QObject>
 
@@ -22,7 +25,16 @@ namespace platform {
 
 class StopSignals : public QObject {
 public:
-    // Installs the handlers; one object at a time. `onStop` gets the signal.
+    // Installs the handlers and the pipe they write to, once; the time of
+    // the start is taken here. Before any other part of the program, so a
+    // signal during the start is said in the log. False when the pipe or a
+    // handler could not be set up (logged). Any thread, before threads are
+    // made.
+    static bool installHandlers();
+
+    // Serves the signals from this thread's event loop (installing the
+    // handlers when they are not yet); one object at a time. `onStop` gets
+    // the signal.
     explicit StopSignals(std::function<void(int)> onStop, QObject *parent = nullptr);
     // Puts the default handlers back.
     ~StopSignals() override;
@@ -35,10 +47,9 @@ public:
     static void orderlyFromNow();
 
     // True once a stop signal has come (from orderlyFromNow() on), before
-    // the event loop serves it too: work the GUI thread does in one go (the
-    // pictures a page shows, read one after another) looks here between
-    // its steps and leaves the rest, so the stop is served within its 2 s.
-    // Any thread.
+    // the event loop serves it too: work the GUI thread does in one go (a
+    // picture's read) looks here between its steps and leaves the rest, so
+    // the stop is served within its 2 s. Any thread.
     static bool arrived();
 
 private:

@@ -16,6 +16,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 using namespace recorderio;
@@ -23,7 +24,7 @@ using namespace recorderio;
 namespace {
 
 constexpr int kFirstFaultAfterStart = 91;   // the fault that brings the power-off record
-constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop request
+constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop requested past requestStop()
 
 // Makes the record of `e`; false when the stop cut the catalogue's read
 // (the record would lack its texts).
@@ -46,9 +47,20 @@ file_thread::~file_thread()
         qCWarning(logarea::run) << "Recorder thread did not stop in time";
 }
 
+void file_thread::requestStop()
+{
+    {
+        // Under the pause's lock: the thread either sees the request before
+        // it waits or is waiting and woken.
+        const std::lock_guard<std::mutex> lock(pauseMutex_);
+        requestInterruption();
+    }
+    pauseEnd_.notify_all();
+}
+
 bool file_thread::stop(int timeoutMs)
 {
-    requestInterruption();
+    requestStop();
     return wait(QDeadlineTimer(timeoutMs));
 }
 
@@ -57,10 +69,15 @@ void file_thread::run()
     guarded("Exception", [] { startUp(); });
     while (!isInterruptionRequested()) {
         guarded("Exception", [] { passBeforeSleep(); });
-        // The 50-second pause, in short slices so that a stop is seen soon.
+        // The 50-second pause: a stop request ends it at once (a request
+        // made past requestStop() is seen within a slice).
         const QDeadlineTimer pause(kPassPeriodMs);
-        while (!pause.hasExpired() && !isInterruptionRequested())
-            msleep((unsigned long)std::clamp<qint64>(pause.remainingTime(), 1, kSleepSliceMs));
+        std::unique_lock<std::mutex> lock(pauseMutex_);
+        while (!pause.hasExpired() && !isInterruptionRequested()) {
+            const qint64 sliceMs = std::clamp<qint64>(pause.remainingTime(), 1, kSleepSliceMs);
+            pauseEnd_.wait_for(lock, std::chrono::milliseconds(sliceMs));
+        }
+        lock.unlock();
         if (isInterruptionRequested())
             break;
         guarded("Exception", [] { passAfterSleep(); });

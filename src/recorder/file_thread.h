@@ -24,6 +24,9 @@
 #include <QString>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 class file_thread : public QThread {
     Q_OBJECT
 
@@ -37,9 +40,11 @@ public:
     explicit file_thread(QObject *parent = nullptr);
     ~file_thread() override;
 
-    // Asks the running thread to end and waits at most `timeoutMs` for it.
-    // The thread notices within a fraction of a second, or after the file
-    // work it is doing. Returns true when the thread has ended.
+    // Asks the running thread to end: its pause ends at once, file work
+    // it is doing ends first. Returns at once.
+    void requestStop();
+    // requestStop(), then waits at most `timeoutMs` for the thread. Returns
+    // true when the thread has ended.
     bool stop(int timeoutMs = 5000);
 
     // ---- One pass of the thread, for the thread itself and for tests ----
@@ -146,4 +151,9 @@ public:
 
 protected:
     void run() override;
+
+private:
+    // The pause between passes, ended by requestStop().
+    std::mutex pauseMutex_;
+    std::condition_variable pauseEnd_;
 };

@@ -2,7 +2,8 @@
 // cursor, the running recorder, and an orderly stop of every thread when the
 // event loop ends (the DDU display page's "Exit Application"). SIGTERM,
 // SIGINT and SIGHUP end the event loop the same way once the program is up,
-// and end it at once before.
+// and end it at once before, saying so in the log from the first moment of
+// main on.
 
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
@@ -71,6 +72,9 @@ int main(int argc, char *argv[])
     // goes past the log's bound; the counts held back at the end are
     // written as the process exits.
     platform::installBoundedLog();
+    // Next, before the application and its fonts: a stop signal at any
+    // moment of the start ends it with a line in the log, never silently.
+    platform::StopSignals::installHandlers();
     fixLargeBlockThreshold();
     // Every path the program compares is absolute from here on.
     platform::makeRootAbsolute();
@@ -83,6 +87,7 @@ int main(int argc, char *argv[])
     QTimer logCounts;
     QObject::connect(&logCounts, &QTimer::timeout, &platform::reportDueLogCounts);
     logCounts.start(kLogCountsMs);
+    // The signals' pipe served by the event loop, once it runs.
     const platform::StopSignals stopSignals([](int) { QCoreApplication::quit(); });
     // Before anything else touches the program's folder: the remains of an
     // update cut short, and which program file is the one running.
@@ -110,6 +115,7 @@ int main(int argc, char *argv[])
     // From here every background command's work ends within the stop's
     // budget (a copy at its next chunk, a command's wait by its deadline).
     requestProgramStop();
+    recorder->requestStop();
 
     const bool recorderStopped = recorder->stop(kRecorderStopMs);
     if (!recorderStopped)

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KeypadLink;
 class TouchLink;
@@ -123,10 +124,14 @@ public:
 
     // Reads and shows the pictures the window shows from its start (the
     // footer's icons, the TE/BE pictures): the program calls it right after
-    // "Display up", as the first work of the event loop, so the window is
-    // up and a stop signal served before any picture is read. A picture is
-    // read within its bounds, and a read ends at the stop's coming.
+    // "Display up", so the window is up and a stop signal served before any
+    // picture is read. One picture a turn of the event loop, from the next
+    // turn on: a stop signal is served between any two, and the rest are
+    // not read. A picture is read within its bounds, and a read ends at the
+    // stop's coming.
     void showStartPictures();
+    // Whether every picture of the start is shown (read or refused).
+    bool startPicturesShown() const { return startPicturesShown_; }
 
 public slots:
     // The 100 ms refresh tick (refresh_tick.cpp).
@@ -487,7 +492,8 @@ private:
     //      home_page.cpp) ----
     void startUp();
     void form_load();
-    void img_load();
+    // The pictures of the start, each read and shown by one call.
+    std::vector<std::function<void()>> startPictures();
     void serial_init();
     void touch_init();
     void registerTouchMap();
@@ -542,6 +548,7 @@ private:
     // What the screens registered (made first by startUp) and the screen
     // families (made once the shell's own parts are set up).
     std::unique_ptr<ScreenRegistry> registry_;
+    bool startPicturesShown_ = false;
     // What the screens may ask of this window (their only way to it).
     std::unique_ptr<ShellServices> services_;
     std::unique_ptr<ScreenList> screens_;

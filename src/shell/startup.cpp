@@ -22,6 +22,7 @@
 #include "platform/gpio.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
+#include "platform/step_by_step.h"
 #include "platform/unit_files.h"
 #include "ui/form.h"
 
@@ -102,7 +103,7 @@ void MainWindow::startUp()
     loadingLabel = new QLabel(this);
     loadingLabel->hide();
 
-    // The pictures of the start (img_load) are read once the window is up:
+    // The pictures of the start are read once the window is up:
     // showStartPictures().
 
     // The bus thread brings the controller up (and again after a failure or
@@ -173,20 +174,31 @@ void MainWindow::form_load()
     fileThread->DDS_INFO_Check();
 }
 
-void MainWindow::showStartPictures() { img_load(); }
-
-void MainWindow::img_load()
+void MainWindow::showStartPictures()
 {
-    platform::guarded([&] {
-        show::picture(ui->tebe_img, QStringLiteral("vm.png"));
-        show::picture(ui->tebe_w, QStringLiteral("tebe_green.png"));
-        show::picture(ui->tebe_x, QStringLiteral("tebe_orange.png"));
-        show::icon(ui->maintenance, QStringLiteral("lock.png"), QSize(13, 17));
-        show::icon(ui->uparr, QStringLiteral("arrowup.png"), QSize(37, 37));
-        show::icon(ui->downarr, QStringLiteral("arrowdown.png"), QSize(37, 37));
-        show::icon(ui->fault_button, QStringLiteral("fault1.png"), QSize(91, 31));
-        show::icon(ui->info_button, QStringLiteral("info.png"), QSize(91, 31));
-    });
+    // One picture a turn of the event loop: a stop signal that comes while
+    // they are read is served before the next one, not after all of them.
+    std::vector<std::function<void()>> steps = startPictures();
+    steps.push_back([this] { startPicturesShown_ = true; });
+    platform::runStepByStep(this, std::move(steps));
+}
+
+std::vector<std::function<void()>> MainWindow::startPictures()
+{
+    const auto label = [](QLabel *widget, const char *file) -> std::function<void()> {
+        return [widget, file] { platform::guarded([&] { show::picture(widget, QLatin1String(file)); }); };
+    };
+    const auto icon = [](QAbstractButton *button, const char *file, QSize size) -> std::function<void()> {
+        return [button, file, size] { platform::guarded([&] { show::icon(button, QLatin1String(file), size); }); };
+    };
+    return {label(ui->tebe_img, "vm.png"),
+            label(ui->tebe_w, "tebe_green.png"),
+            label(ui->tebe_x, "tebe_orange.png"),
+            icon(ui->maintenance, "lock.png", QSize(13, 17)),
+            icon(ui->uparr, "arrowup.png", QSize(37, 37)),
+            icon(ui->downarr, "arrowdown.png", QSize(37, 37)),
+            icon(ui->fault_button, "fault1.png", QSize(91, 31)),
+            icon(ui->info_button, "info.png", QSize(91, 31))};
 }
 
 void MainWindow::grpbox_setvisible()

@@ -54,7 +54,19 @@ bool stopThread(QThread *thread, int timeoutMs)
     return true;
 }
 
-void requestProgramStop() { platform::requestStop(kBackgroundWorkStopMs - kCommandEndMs); }
+void requestProgramStop()
+{
+    platform::requestStop(kBackgroundWorkStopMs - kCommandEndMs);
+    // The logger and the bus thread asked at once: what each does as it
+    // ends (the logger's last save, the bus thread's exchange cut short)
+    // runs beside the other's and the recorder's, not after them. The
+    // loader is asked only as it is stopped: no waiting load may start
+    // after that.
+    if (locodataupdatethread.exists())
+        locodataupdatethread->stop();
+    if (mvbThread.exists())
+        mvbThread->requestInterruption();
+}
 
 bool stopWorkerThreads()
 {

@@ -72,7 +72,8 @@ constexpr int kBackgroundWorkStopMs = 1700;
 constexpr int kCommandEndMs = 300;
 
 // Requests the program's stop (platform::requestStop) with the budget
-// above; main calls it as its event loop ends.
+// above, and asks the logger and the bus thread to end, so they end side
+// by side; main calls it as its event loop ends.
 void requestProgramStop();
 
 // Stops every worker thread object that exists, each within its own bound,

@@ -91,6 +91,29 @@ public:
         }
         return done();
     }
+    // Looks at `done` every fraction of a millisecond, so the moment it
+    // first holds is caught in the program's first milliseconds too, until
+    // it holds, the program ends or `boundMs` passes; the log is read on
+    // the way.
+    template <typename Done>
+    bool pollUntil(Done done, int boundMs)
+    {
+        constexpr useconds_t kPollUs = 200;
+        QDeadlineTimer deadline(boundMs);
+        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+            ::usleep(kPollUs);
+            process.waitForReadyRead(0);
+            log += process.readAll();
+        }
+        return done();
+    }
+    // Whether the program has a file whose path holds `part` mapped (a
+    // library or plugin it has loaded).
+    bool hasMapped(const QByteArray &part) const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid()));
+        return process.state() == QProcess::Running && maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+    }
     // Up and running: the start-up is over (the GUI thread serves events)
     // and the bus thread, started by the window after the stop signals are
     // taken, has written its first line. A signal then meets its handler,

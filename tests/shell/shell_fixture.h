@@ -64,6 +64,8 @@ public:
     // The bus thread's first image (the no-data image, as no cycle has run
     // yet) is taken into the GUI's copy, so that what a test writes there
     // afterwards is not replaced by it on the next tick.
+    // The pictures of the start, read one a turn of the event loop, are
+    // all shown as it returns.
     // The refresh timer is held while open() turns the event loop, so no
     // tick runs inside it however late the first image comes: a test reads
     // the start-up's state straight after open(). The timer starts afresh
@@ -78,7 +80,7 @@ public:
         timer1->stop();
         window->show();
         QDeadlineTimer deadline(testsupport::scaledMs(30000));
-        while (publishedImageCount() == 0 && !deadline.hasExpired())
+        while ((publishedImageCount() == 0 || !window->startPicturesShown()) && !deadline.hasExpired())
             QTest::qWait(5);
         // The VCU message catalogue, parsed on a worker from the start, is
         // ready for a test's first message as it is on the unit long before

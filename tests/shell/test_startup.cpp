@@ -10,10 +10,13 @@
 #include "bus/energy_counters.h"
 #include "bus/shared_state.h"
 #include "mvb/mvbspc.h"
+#include "platform/stop_signals.h"
 #include "support/log_capture.h"
 #include "support/mvb_emulator.h"
 
 #include <QDir>
+
+#include <csignal>
 
 
 namespace {
@@ -62,6 +65,8 @@ private slots:
     void failedCabWriteIsNotReportedAsSaved();
     void cabAndWheelSettingsChangeTogether_data();
     void cabAndWheelSettingsChangeTogether();
+    // Last: a stop signal, once come, stays come in the process.
+    void stopIsServedBetweenTheStartPictures();
 };
 
 void TestStartup::noSavedCabShowsPopupAndBusStaysIdle()
@@ -436,6 +441,38 @@ void TestStartup::cabAndWheelSettingsChangeTogether()
     // A failed reverse-wheel save sets no cab; a failed cab record keeps
     // the chosen role for this run.
     QCOMPARE(DDU_Select.load(), cabBlocked ? 3 : 4);
+}
+
+// A stop signal that comes between two pictures of the start is served
+// before the next one is read: the event loop is turned one pass at a time
+// (a pass serves what was posted before it), and the signal comes once the
+// first picture is shown. The stop is served, the pictures after it are
+// never read, and the start's pictures do not count as shown.
+void TestStartup::stopIsServedBetweenTheStartPictures()
+{
+    ShellFixture f(2);
+    int served = 0;
+    const platform::StopSignals stopSignals([&served](int) { ++served; });
+    QVERIFY(stopSignals.isInstalled());
+    platform::StopSignals::orderlyFromNow();
+    f.window = std::make_unique<MainWindow>();
+    f.window->show();
+    f.window->showStartPictures();
+    const auto firstShown = [&f] { return !f.ui().tebe_img->pixmap().isNull(); };
+    QDeadlineTimer deadline(testsupport::scaledMs(30000));
+    while (!firstShown() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    QVERIFY(firstShown());
+    QCOMPARE(::raise(SIGTERM), 0);
+    QVERIFY(platform::StopSignals::arrived());
+    QTRY_COMPARE(served, 1);
+    QVERIFY(f.ui().tebe_w->pixmap().isNull());
+    QVERIFY(f.ui().tebe_x->pixmap().isNull());
+    const std::initializer_list<QAbstractButton *> icons{f.ui().maintenance, f.ui().uparr, f.ui().downarr,
+                                                         f.ui().fault_button, f.ui().info_button};
+    for (QAbstractButton *button : icons)
+        QVERIFY2(button->icon().isNull(), qPrintable(button->objectName()));
+    QVERIFY(!f.window->startPicturesShown());
 }
 
 QTEST_MAIN(TestStartup)

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -128,44 +129,65 @@ private slots:
         program.verifyOrderlyStop(signo);
     }
 
-    // Moments of the start-up, each caught by what the program has written
-    // so far: at once (the program may not have installed its handlers),
-    // as the catalogue's parse begins (the handlers installed, the window
+    // Moments of the start-up, each caught by what the program has done so
+    // far: at once (the program may not have reached its first line of
+    // code), as Qt loads its platform plugin (the application being made,
+    // before its fonts), as the catalogue's parse begins (the window
     // begun), at the bus thread's first line (the window being built, the
-    // worker threads started) and just after "Display up". Whichever way it ends
-    // (at once by the signal before it is up, in order after), it ends
-    // within the 2 s and leaves no file half-written: no temporary of a
-    // write cut short anywhere in its tree, and the fault history, which
-    // the start-up writes anew, whole.
+    // worker threads started) and just after "Display up". Whichever way it
+    // ends (at once by the signal before it is up, in order after), it ends
+    // within the 2 s, says so in its log from the program's first moment on
+    // (the line's time too) and leaves no file half-written: no temporary
+    // of a write cut short anywhere in its tree, and the fault history,
+    // which the start-up writes anew, whole.
     void signalDuringStartUp_data()
     {
         QTest::addColumn<QByteArray>("after"); // the line the signal follows; empty: none
+        QTest::addColumn<QByteArray>("mapped"); // or the file the program has mapped by then
         QTest::addColumn<bool>("inOrder");     // the program is up: it must stop in order
-        QTest::newRow("at once") << QByteArray() << false;
-        QTest::newRow("catalogue parse begins") << QByteArray(kParseStarts) << false;
-        QTest::newRow("bus thread's first line") << QByteArray(displayprogram::kBusThreadLine) << false;
-        QTest::newRow("display up") << QByteArray(displayprogram::kUpLine) << true;
+        QTest::newRow("at once") << QByteArray() << QByteArray() << false;
+        QTest::newRow("Qt loads its platform plugin") << QByteArray() << QByteArray("/platforms/libq") << false;
+        QTest::newRow("catalogue parse begins") << QByteArray(kParseStarts) << QByteArray() << false;
+        QTest::newRow("bus thread's first line")
+            << QByteArray(displayprogram::kBusThreadLine) << QByteArray() << false;
+        QTest::newRow("display up") << QByteArray(displayprogram::kUpLine) << QByteArray() << true;
     }
     void signalDuringStartUp()
     {
         QFETCH(QByteArray, after);
+        QFETCH(QByteArray, mapped);
         QFETCH(bool, inOrder);
         DisplayProgram program(tree->path());
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         if (!after.isEmpty())
             QVERIFY2(program.readUntil([&] { return program.log.contains(after); }, kUpBoundMs), program.tail());
+        if (!mapped.isEmpty())
+            QVERIFY2(program.pollUntil([&] { return program.hasMapped(mapped); }, kUpBoundMs), program.tail());
         const bool wasUp = program.log.contains(displayprogram::kUpLine);
         qint64 took = 0;
         QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
+        const qint64 ranMs = sinceStart.elapsed();
         qInfo("stopped %lld ms after the signal, %s", static_cast<long long>(took),
               program.process.exitStatus() == QProcess::NormalExit ? "in order" : "at once");
         if (inOrder || wasUp) {
             program.verifyOrderlyStop(SIGTERM);
         } else if (program.process.exitStatus() == QProcess::CrashExit) {
             QCOMPARE(program.process.exitCode(), int(SIGTERM));
-            // Once its handlers stand, the log says why it ended.
-            if (!after.isEmpty())
-                QVERIFY2(program.log.contains("Signal 15 received while starting: stopped at once"), program.tail());
+            // Once the program runs its own code, the log says why it
+            // ended and when in the start the signal came.
+            if (!after.isEmpty() || !mapped.isEmpty()) {
+                const QRegularExpressionMatch line =
+                    QRegularExpression(QStringLiteral("^ddu\\.run: Signal 15 received while starting, "
+                                                      "(\\d+)\\.(\\d{3}) s after the start: stopped at once$"),
+                                       QRegularExpression::MultilineOption)
+                        .match(QString::fromUtf8(program.log));
+                QVERIFY2(line.hasMatch(), program.tail());
+                const qint64 signalAtMs = line.captured(1).toLongLong() * 1000 + line.captured(2).toLongLong();
+                QVERIFY2(signalAtMs <= ranMs, qPrintable(QStringLiteral("the signal at %1 ms of a run of %2 ms")
+                                                             .arg(signalAtMs).arg(ranMs)));
+            }
         } else {
             // The signal came as the program came up.
             program.verifyOrderlyStop(SIGTERM);

@@ -370,6 +370,9 @@ int main(int argc, char **argv)
         window.resize(1024, 768);
         window.show();
         window.showStartPictures();
+        // Read one a turn of the event loop: all shown before the shot.
+        while (!window.startPicturesShown())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (keypadCab > 0) {
             // As the keypad link takes a cab frame; the tick completes it.
             cab_selected_LPC = keypadCab;
