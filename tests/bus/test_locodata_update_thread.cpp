@@ -2285,14 +2285,18 @@ private slots:
         }
         QTest::newRow("a date stuck at 14:00 at every power-up, runs past midnight")
             << stuck.wakes << qint64(60000) << 72;
-        // The same runs with the clock right for ten days, then set back a
-        // year: the newest lines are in the files named oldest.
+        // The same runs with the clock right for ten days, then set back
+        // five days, then a year: the runs append to files that hold the
+        // lines of days before at their heads, then write files named
+        // oldest.
         Schedule setBack;
         for (int day = 0; day < 20; ++day) {
             const QDateTime real = firstRun.addDays(day);
-            setBack.run(real, 96, 600, day < 10 ? 0 : real.secsTo(real.addYears(-1))).powerCycle();
+            const QDateTime clock = day < 10 ? real : day < 15 ? real.addDays(-5) : real.addYears(-1);
+            setBack.run(real, 96, 600, real.secsTo(clock)).powerCycle();
         }
-        QTest::newRow("a clock set back a year, runs past midnight") << setBack.wakes << qint64(60000) << 72;
+        QTest::newRow("a clock set back five days, then a year, runs past midnight")
+            << setBack.wakes << qint64(60000) << 72;
         // Runs of 5 and 14 s, a line a second, each ended by a power cut
         // before the running clock's first save within the run, an hour
         // apart; half way the clock is set back a year.
