@@ -141,7 +141,8 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
     listsEveryHeldFile_ = kept.size() == held.size();
     files_ = std::map<QDate, Entry>(kept.begin(), kept.end());
     for (auto &file : files_)
-        boundParts(file.second);
+        boundFileParts(file.second);
+    boundRecordParts();
 }
 
 void DayLogWriteOrder::beginRun()
@@ -174,8 +175,10 @@ void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs, q
     const bool partBegun = listed == files_.end() || entry.earlier.size() > listed->second.earlier.size();
     lastWrittenDay_ = day;
     files_[day] = std::move(entry);
-    if (partBegun)
-        boundParts(files_[day]);
+    if (partBegun) {
+        boundFileParts(files_[day]);
+        boundRecordParts();
+    }
     if (added && files_.size() > size_t(kMaxFiles)) {
         pushOutLeastRecent();
         listsEveryHeldFile_ = false; // the file pushed out is still held
@@ -204,22 +207,23 @@ void DayLogWriteOrder::mergeClosestParts(Entry &entry)
     entry.earlier.erase(entry.earlier.begin() + qsizetype(closest));
 }
 
-void DayLogWriteOrder::boundParts(Entry &entry)
+void DayLogWriteOrder::boundFileParts(Entry &entry)
 {
     while (entry.earlier.size() >= size_t(kMaxPartsPerFile))
         mergeClosestParts(entry);
-    if (entry.earlier.empty())
-        return;
+}
+
+void DayLogWriteOrder::boundRecordParts()
+{
     // Over the record's bound: from the file with the most parts.
     int extra = 0;
     for (const auto &file : files_)
         extra += int(file.second.earlier.size());
-    while (extra > kMaxExtraParts) {
-        auto most = std::max_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
+    for (; extra > kMaxExtraParts; --extra) {
+        const auto most = std::max_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
             return a.second.earlier.size() < b.second.earlier.size();
         });
         mergeClosestParts(most->second);
-        --extra;
     }
 }
 
@@ -281,12 +285,6 @@ void DayLogWriteOrder::notePushedOut(const Entry &entry)
 
 bool DayLogWriteOrder::knows(const QDate &day) const { return lastWrittenMs(day).has_value(); }
 
-std::optional<WriteStamp> DayLogWriteOrder::lastStamp(const QDate &day) const
-{
-    const auto entry = files_.find(day);
-    return entry == files_.end() ? std::nullopt : entry->second.last();
-}
-
 std::vector<FilePart> DayLogWriteOrder::partsOf(const QDate &day, qint64 heldBytes) const
 {
     const auto listed = files_.find(day);
@@ -303,14 +301,6 @@ std::vector<FilePart> DayLogWriteOrder::partsOf(const QDate &day, qint64 heldByt
     }
     parts.push_back({heldBytes - from, entry.last()});
     return parts;
-}
-
-int DayLogWriteOrder::partCount() const
-{
-    int count = 0;
-    for (const auto &file : files_)
-        count += 1 + int(file.second.earlier.size());
-    return count;
 }
 
 std::optional<qint64> DayLogWriteOrder::lastWrittenMs(const QDate &day) const

@@ -225,15 +225,10 @@ public:
     // The running time of the last line in the day file of `day`; none when
     // not known.
     std::optional<qint64> lastWrittenMs(const QDate &day) const;
-    // The stamp of the last line in the day file of `day`; none when not
-    // known.
-    std::optional<WriteStamp> lastStamp(const QDate &day) const;
     // The parts of the day file of `day`, `heldBytes` long, head first:
     // one of unknown time for a file not known; bytes the record does not
     // list at its end count as its last part.
     std::vector<FilePart> partsOf(const QDate &day, qint64 heldBytes) const;
-    // The parts the record holds, over all files.
-    int partCount() const;
     // For a day file listed of unknown time, the running time of the start
     // that first listed it; none for any other.
     std::optional<qint64> firstListedMs(const QDate &day) const;
@@ -275,9 +270,10 @@ private:
     // Makes one part of the two neighbours of `entry` written closest
     // together (the oldest two on a tie).
     static void mergeClosestParts(Entry &entry);
-    // Keeps the parts within kMaxPartsPerFile for `entry` and within
+    // Keeps the parts within kMaxPartsPerFile for `entry`, and within
     // kMaxExtraParts over the record.
-    void boundParts(Entry &entry);
+    static void boundFileParts(Entry &entry);
+    void boundRecordParts();
     static QByteArray entryText(const QDate &day, const Entry &entry);
     static std::optional<Entry> entryOf(const QList<QByteArray> &fields, bool partsAllowed, qint64 recordRun,
                                         qint64 recordMs);

@@ -1468,6 +1468,31 @@ private slots:
         QVERIFY(!logging || order->knows(start.date()));
     }
 
+    // A day file removed during a run (the event records' deletion takes
+    // the day files) leaves the record at its next save, whether or not
+    // the logger lists the folder meanwhile (here it logs nothing).
+    void theRecordDropsTheEntriesOfFilesGone()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QVERIFY(writeDayFile(QDate(2026, 12, 10), 790));
+        QVERIFY(writeDayFile(QDate(2026, 12, 11), 790));
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 1\nrunning 6000\n"
+                                                          "2026-12-11 5000 790\n2026-12-10 4000 790\n"));
+        DDU_Select = 0;
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        platform::setFixedSteadyMs(0);
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record))->size(), 2);
+        QVERIFY(QFile::remove(dayFile(QDate(2026, 12, 10))));
+        platform::setFixedSteadyMs(locodata_update_thread::kFirstMinuteSaveMs);
+        logger.write_loco_data();
+        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        QCOMPARE(order->savedRunningMs(), 6000 + locodata_update_thread::kFirstMinuteSaveMs);
+        QCOMPARE(order->days(), std::vector<QDate>{QDate(2026, 12, 11)});
+    }
+
     // The record is read whole or not at all: anything but exactly its form
     // is no record, and what is read is written back the same.
     void aWriteOrderRecordIsReadWholeOrNotAtAll_data()
@@ -1541,6 +1566,21 @@ private slots:
             mostParts += " " + QByteArray::number(n * 79) + "/7/" + QByteArray::number(80000 + n);
         QTest::newRow("new: as many parts as a file holds") << withParts(mostParts) << true;
         QTest::newRow("new: a part more") << withParts(mostParts + " 3950/7/89000") << false;
+        // Every count at its longest, every file and part the record holds.
+        const QByteArray largest = "999999999999999";
+        QByteArray longest = "day-log write order 2\nrunning " + largest + "\nrun " + largest + "\ncomplete 1\n";
+        for (int n = 0, parts = 0; n < DayLogWriteOrder::kMaxFiles; ++n) {
+            longest += QDate(2026, 12, 14).addDays(-n).toString(Qt::ISODate).toLatin1() + " " + largest + " " + largest
+                + " " + largest;
+            for (int p = 1; p < DayLogWriteOrder::kMaxPartsPerFile && parts < DayLogWriteOrder::kMaxExtraParts; ++p, ++parts)
+                longest += " " + QByteArray::number(100000000000000LL + p) + "/" + largest + "/" + largest;
+            longest += "\n";
+        }
+        QTest::newRow("new: at its longest") << longest << true;
+        const QByteArray lastEntry = QDate(2026, 12, 14).addDays(1 - DayLogWriteOrder::kMaxFiles).toString(Qt::ISODate).toLatin1()
+            + " " + largest + " " + largest + " " + largest;
+        QTest::newRow("new: a part more than the record holds")
+            << QByteArray(longest).replace(lastEntry + "\n", lastEntry + " 1/0/0\n") << false;
         QTest::newRow("new: no run") << "day-log write order 2\n" + running + unknownFile << false;
         QTest::newRow("new: an entry without its run") << header2 + "2026-12-14 89000 4000\n" << false;
         QTest::newRow("new: a run after the record's") << header2 + "2026-12-14 89000 4000 8\n" << false;
