@@ -1,67 +1,78 @@
 #include "bus/day_log_share.h"
 
 #include <algorithm>
-#include <iterator>
-#include <set>
+#include <map>
 #include <tuple>
 
-void LinesBeforeRun::wrote(const QDate &day, qint64 bytesBefore, std::optional<qint64> newestMs)
+std::vector<DayFilePart> partsOldestFirst(const std::vector<HeldDayFile> &files, const DayLogWriteOrder &order)
 {
-    const auto noted = files_.find(day);
-    if (noted == files_.end()) {
-        if (bytesBefore > 0)
-            files_[day] = Lines{bytesBefore, newestMs};
-        return;
-    }
-    if (bytesBefore < noted->second.bytes)
-        noted->second.bytes = bytesBefore;
-    if (noted->second.bytes <= 0)
-        files_.erase(noted);
-}
-
-void LinesBeforeRun::cut(const QDate &day, qint64 bytes)
-{
-    const auto noted = files_.find(day);
-    if (noted == files_.end())
-        return;
-    noted->second.bytes -= bytes;
-    if (noted->second.bytes <= 0)
-        files_.erase(noted);
-}
-
-void LinesBeforeRun::forget(const QDate &day) { files_.erase(day); }
-
-void LinesBeforeRun::keepOnly(const std::vector<QDate> &held)
-{
-    const std::set<QDate> days(held.begin(), held.end());
-    for (auto noted = files_.begin(); noted != files_.end();)
-        noted = days.count(noted->first) ? std::next(noted) : files_.erase(noted);
-}
-
-std::optional<LinesBeforeRun::Lines> LinesBeforeRun::of(const QDate &day) const
-{
-    const auto noted = files_.find(day);
-    return noted == files_.end() ? std::nullopt : std::optional<Lines>(noted->second);
-}
-
-std::vector<DayFilePart> partsOldestFirst(const std::vector<HeldDayFile> &files, const DayLogWriteOrder &order,
-                                          const LinesBeforeRun *before)
-{
-    std::vector<DayFilePart> parts;
-    parts.reserve(files.size() + (before ? size_t(before->size()) : 0));
+    struct Ranked {
+        DayFilePart part;
+        size_t index = 0; // within its file, head first
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(files.size());
     for (const HeldDayFile &file : files) {
-        const std::optional<qint64> newest = order.lastWrittenMs(file.day);
-        const std::optional<LinesBeforeRun::Lines> held = before ? before->of(file.day) : std::nullopt;
-        const qint64 heldBytes = held ? std::min(held->bytes, file.bytes) : 0;
-        if (heldBytes > 0)
-            parts.push_back({file.day, held->newestMs, heldBytes, heldBytes == file.bytes});
-        if (file.bytes > heldBytes || file.bytes == 0)
-            parts.push_back({file.day, newest, file.bytes - heldBytes, true});
+        const std::vector<FilePart> parts = order.partsOf(file.day, file.bytes);
+        for (size_t i = 0; i < parts.size(); ++i)
+            ranked.push_back({{file.day, parts[i].newest, parts[i].bytes, i + 1 == parts.size()}, i});
     }
-    // Not known first; a file's head before the rest of it on a tie.
-    std::stable_sort(parts.begin(), parts.end(), [](const DayFilePart &a, const DayFilePart &b) {
-        return std::make_tuple(a.newestMs.has_value(), a.newestMs.value_or(0), a.day, a.last)
-            < std::make_tuple(b.newestMs.has_value(), b.newestMs.value_or(0), b.day, b.last);
+    // A file's stamps only grow from its head on, so this keeps each
+    // file's parts head first.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+        const WriteStamp none;
+        return std::make_tuple(a.part.newest.has_value(), a.part.newest.value_or(none).run,
+                               a.part.newest.value_or(none).ms, a.part.day, a.index)
+            < std::make_tuple(b.part.newest.has_value(), b.part.newest.value_or(none).run,
+                              b.part.newest.value_or(none).ms, b.part.day, b.index);
     });
+    std::vector<DayFilePart> parts;
+    parts.reserve(ranked.size());
+    for (const Ranked &r : ranked)
+        parts.push_back(r.part);
     return parts;
+}
+
+std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 over, qint64 spare,
+                                  qint64 runningMs, qint64 recentMs, const QDate &today, qint64 lineBytes)
+{
+    std::vector<ShareStep> steps;
+    std::map<QDate, size_t> stepOf;
+    QDate cutLast; // the file of the last step, while it is cut
+    for (const DayFilePart &part : parts) {
+        // Past what must go, the spare goes on only through the parts of
+        // the file just cut that come next: a file cut at a part's end
+        // whose rest fits in the spare goes whole.
+        if (over <= 0 && (part.day != cutLast || over + spare <= 0))
+            break;
+        if (part.bytes <= 0)
+            continue;
+        auto known = stepOf.find(part.day);
+        if (known != stepOf.end() && steps[known->second].whole)
+            continue;
+        if (known == stepOf.end()) {
+            known = stepOf.emplace(part.day, steps.size()).first;
+            steps.push_back({part.day, false, 0});
+        }
+        ShareStep &step = steps[known->second];
+        const bool ofToday = part.day == today;
+        const bool recent = part.newest && runningMs - part.newest->ms < recentMs;
+        qint64 take = std::min(part.bytes, over + spare);
+        if (part.last && !ofToday && (!recent || take >= part.bytes)) {
+            step.whole = true;
+            over -= part.bytes;
+            cutLast = QDate();
+            continue;
+        }
+        if (part.last && ofToday)
+            take = std::min(take, part.bytes - lineBytes);
+        if (take <= 0)
+            continue;
+        step.from += take;
+        over -= take;
+        cutLast = take == part.bytes ? part.day : QDate();
+    }
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [](const ShareStep &s) { return !s.whole && s.from <= 0; }),
+                steps.end());
+    return steps;
 }

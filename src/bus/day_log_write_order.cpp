@@ -5,13 +5,16 @@
 #include <QList>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr char kHeader[] = "day-log write order 1";
+constexpr char kHeader[] = "day-log write order 2";
+constexpr char kFirstFormHeader[] = "day-log write order 1";
 constexpr char kRunningTag[] = "running ";
+constexpr char kRunTag[] = "run ";
 constexpr char kCompleteTag[] = "complete ";
 constexpr char kUnknown[] = "-";
 constexpr char kDateFormat[] = "yyyy-MM-dd";
@@ -62,6 +65,30 @@ qint64 RunningClock::nowMs()
     return runningMs_;
 }
 
+void SaveAllowance::start(qint64 runningMs)
+{
+    saves_ = kStartSaves;
+    bytes_ = double(kStartBytes);
+    lastMs_ = runningMs;
+}
+
+bool SaveAllowance::affords(qint64 runningMs, qint64 bytes)
+{
+    if (runningMs > lastMs_) {
+        const double days = double(runningMs - lastMs_) / double(kDayMs);
+        saves_ = std::min<double>(kMostSaves, saves_ + days * kSaves);
+        bytes_ = std::min<double>(double(kMostBytes), bytes_ + days * double(kBytes));
+        lastMs_ = runningMs;
+    }
+    return saves_ >= 1 && bytes_ >= double(bytes);
+}
+
+void SaveAllowance::spend(qint64 bytes)
+{
+    saves_ -= 1;
+    bytes_ -= double(bytes);
+}
+
 void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
 {
     // A record that did not list every held file pushed some out at its
@@ -74,7 +101,7 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
             if (file.second.writtenMs && (!leastRecent || *file.second.writtenMs < *leastRecent))
                 leastRecent = file.second.writtenMs;
         if (leastRecent)
-            notePushedOut(Entry{leastRecent, 0});
+            notePushedOut(Entry{leastRecent, 0, 0, 0, {}});
     }
     std::vector<std::pair<QDate, Entry>> kept;
     kept.reserve(held.size());
@@ -82,11 +109,20 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
         const auto listed = files_.find(file.day);
         // Not known: first listed now (the running clock resumes from the
         // record's running time), unless listed so before.
-        Entry entry{std::nullopt, file.bytes, savedRunningMs_};
-        if (listed != files_.end() && listed->second.bytes == file.bytes)
+        Entry entry{std::nullopt, file.bytes, savedRunningMs_, 0, {}};
+        if (listed != files_.end() && listed->second.bytes == file.bytes) {
             entry = listed->second;
-        else if (listed != files_.end() || listsEveryHeldFile_)
-            entry.writtenMs = savedRunningMs_; // written after the save
+        } else if (listed != files_.end() || listsEveryHeldFile_) {
+            // Written after the save, in the run that saved it: its lines
+            // since are a part stamped as the save, those before as listed.
+            entry.writtenMs = savedRunningMs_;
+            entry.run = savedRun_;
+            if (listed != files_.end() && listed->second.bytes < file.bytes) {
+                const Entry &before = listed->second;
+                entry.earlier = before.earlier;
+                entry.earlier.push_back({before.bytes, before.last()});
+            }
+        }
         kept.emplace_back(file.day, entry);
     }
     // Past kMaxFiles the least recently written go (see writtenBefore),
@@ -104,15 +140,90 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
     // Every held file has its entry unless some were left out at the cap.
     listsEveryHeldFile_ = kept.size() == held.size();
     files_ = std::map<QDate, Entry>(kept.begin(), kept.end());
+    for (auto &file : files_)
+        boundFileParts(file.second);
+    boundRecordParts();
 }
 
-void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs)
+void DayLogWriteOrder::beginRun()
 {
-    const bool added = files_.find(day) == files_.end();
-    files_[day] = Entry{runningMs, bytes, 0};
+    run_ = std::min(savedRun_ + 1, kMaxCount);
+    lastWrittenDay_ = QDate();
+}
+
+void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs, qint64 bytesBefore)
+{
+    const auto listed = files_.find(day);
+    const bool added = listed == files_.end();
+    Entry entry{runningMs, bytes, 0, run_, {}};
+    if (!added) {
+        const Entry &before = listed->second;
+        const qint64 from = bytesBefore < 0 ? before.bytes : std::min(bytesBefore, before.bytes);
+        const bool goesOn = day == lastWrittenDay_ && before.writtenMs && before.run == run_;
+        // The parts that stand before `from` stay; the lines from there on
+        // go on the last part when the run wrote nothing else since.
+        for (const Part &part : before.earlier)
+            if (part.end < from)
+                entry.earlier.push_back(part);
+        if (!goesOn && from > 0 && from <= before.bytes)
+            entry.earlier.push_back({from, before.last()});
+    } else if (bytesBefore > 0) {
+        entry.earlier.push_back({bytesBefore, std::nullopt}); // held, not listed
+    }
+    if (!entry.earlier.empty() && entry.earlier.back().end >= bytes)
+        entry.earlier.clear(); // sizes that do not fit: one part, as recent as now
+    const bool partBegun = listed == files_.end() || entry.earlier.size() > listed->second.earlier.size();
+    lastWrittenDay_ = day;
+    files_[day] = std::move(entry);
+    if (partBegun) {
+        boundFileParts(files_[day]);
+        boundRecordParts();
+    }
     if (added && files_.size() > size_t(kMaxFiles)) {
         pushOutLeastRecent();
         listsEveryHeldFile_ = false; // the file pushed out is still held
+    }
+}
+
+void DayLogWriteOrder::mergeClosestParts(Entry &entry)
+{
+    // Between neighbours i and i + 1 (the last part is entry.last()): the
+    // running time between their newest lines; a part of unknown time is
+    // closest to any.
+    std::vector<Part> parts = entry.earlier;
+    parts.push_back({entry.bytes, entry.last()});
+    size_t closest = 0;
+    qint64 closestGap = std::numeric_limits<qint64>::max();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::optional<WriteStamp> &a = parts[i].newest;
+        const std::optional<WriteStamp> &b = parts[i + 1].newest;
+        const qint64 gap = a && b ? std::max<qint64>(0, b->ms - a->ms) : 0;
+        if (gap < closestGap) {
+            closestGap = gap;
+            closest = i;
+        }
+    }
+    // The newer's stamp for both: what merges is only ranked newer.
+    entry.earlier.erase(entry.earlier.begin() + qsizetype(closest));
+}
+
+void DayLogWriteOrder::boundFileParts(Entry &entry)
+{
+    while (entry.earlier.size() >= size_t(kMaxPartsPerFile))
+        mergeClosestParts(entry);
+}
+
+void DayLogWriteOrder::boundRecordParts()
+{
+    // Over the record's bound: from the file with the most parts.
+    int extra = 0;
+    for (const auto &file : files_)
+        extra += int(file.second.earlier.size());
+    for (; extra > kMaxExtraParts; --extra) {
+        const auto most = std::max_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
+            return a.second.earlier.size() < b.second.earlier.size();
+        });
+        mergeClosestParts(most->second);
     }
 }
 
@@ -120,8 +231,17 @@ void DayLogWriteOrder::forget(const QDate &day) { files_.erase(day); }
 
 void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes)
 {
-    if (const auto listed = files_.find(day); listed != files_.end())
-        listed->second.bytes = bytes;
+    const auto listed = files_.find(day);
+    if (listed == files_.end())
+        return;
+    Entry &entry = listed->second;
+    const qint64 gone = entry.bytes - bytes;
+    std::vector<Part> kept;
+    for (const Part &part : entry.earlier)
+        if (part.end - gone > 0)
+            kept.push_back({part.end - gone, part.newest});
+    entry.earlier = std::move(kept);
+    entry.bytes = bytes;
 }
 
 void DayLogWriteOrder::keepOnly(const std::vector<HeldFile> &held)
@@ -165,6 +285,24 @@ void DayLogWriteOrder::notePushedOut(const Entry &entry)
 
 bool DayLogWriteOrder::knows(const QDate &day) const { return lastWrittenMs(day).has_value(); }
 
+std::vector<FilePart> DayLogWriteOrder::partsOf(const QDate &day, qint64 heldBytes) const
+{
+    const auto listed = files_.find(day);
+    if (listed == files_.end() || !listed->second.writtenMs)
+        return {FilePart{heldBytes, std::nullopt}};
+    const Entry &entry = listed->second;
+    std::vector<FilePart> parts;
+    qint64 from = 0;
+    for (const Part &part : entry.earlier) {
+        if (part.end >= heldBytes)
+            break;
+        parts.push_back({part.end - from, part.newest});
+        from = part.end;
+    }
+    parts.push_back({heldBytes - from, entry.last()});
+    return parts;
+}
+
 std::optional<qint64> DayLogWriteOrder::lastWrittenMs(const QDate &day) const
 {
     const auto entry = files_.find(day);
@@ -181,8 +319,8 @@ std::optional<qint64> DayLogWriteOrder::firstListedMs(const QDate &day) const
 
 bool DayLogWriteOrder::entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b)
 {
-    if (a.writtenMs != b.writtenMs)
-        return !a.writtenMs || (b.writtenMs && *a.writtenMs < *b.writtenMs);
+    if (a.last() != b.last())
+        return !a.writtenMs || (b.writtenMs && *a.last() < *b.last());
     if (!a.writtenMs && a.firstListedMs != b.firstListedMs)
         return a.firstListedMs < b.firstListedMs;
     return dayA < dayB;
@@ -198,6 +336,21 @@ bool DayLogWriteOrder::writtenBefore(const QDate &a, const QDate &b) const
                        entryB == files_.end() ? notListed : entryB->second);
 }
 
+QByteArray DayLogWriteOrder::entryText(const QDate &day, const Entry &entry)
+{
+    QByteArray text = day.toString(QLatin1String(kDateFormat)).toLatin1() + ' '
+        + (entry.writtenMs ? countText(*entry.writtenMs) : kUnknown + countText(entry.firstListedMs)) + ' '
+        + countText(entry.bytes);
+    if (!entry.writtenMs)
+        return text + '\n';
+    text += ' ' + countText(entry.run);
+    for (const Part &part : entry.earlier) {
+        text += ' ' + countText(part.end) + '/';
+        text += part.newest ? countText(part.newest->run) + '/' + countText(part.newest->ms) : QByteArray(kUnknown);
+    }
+    return text + '\n';
+}
+
 QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
 {
     std::vector<QDate> days;
@@ -205,18 +358,69 @@ QByteArray DayLogWriteOrder::toBytes(qint64 runningMs) const
     for (const auto &file : files_)
         days.push_back(file.first);
     std::sort(days.begin(), days.end(), [this](const QDate &a, const QDate &b) { return writtenBefore(b, a); });
-    QByteArray bytes = QByteArray(kHeader) + '\n' + kRunningTag + countText(runningMs) + '\n';
+    QByteArray bytes = QByteArray(kHeader) + '\n' + kRunningTag + countText(runningMs) + '\n' + kRunTag
+        + countText(run_) + '\n';
     // Only where the count does not tell it, so a record of the form before
-    // the line is written back as it was read.
+    // the line reads as it did.
     if (listsEveryHeldFile_ != (files_.size() < size_t(kMaxFiles)))
         bytes += QByteArray(kCompleteTag) + (listsEveryHeldFile_ ? '1' : '0') + '\n';
-    for (const QDate &day : days) {
-        const Entry &entry = files_.at(day);
-        bytes += day.toString(QLatin1String(kDateFormat)).toLatin1() + ' '
-            + (entry.writtenMs ? countText(*entry.writtenMs) : kUnknown + countText(entry.firstListedMs)) + ' '
-            + countText(entry.bytes) + '\n';
-    }
+    for (const QDate &day : days)
+        bytes += entryText(day, files_.at(day));
     return bytes;
+}
+
+std::optional<DayLogWriteOrder::Entry> DayLogWriteOrder::entryOf(const QList<QByteArray> &fields, bool partsAllowed,
+                                                                 qint64 recordRun, qint64 recordMs)
+{
+    if (fields.size() < 3 || (!partsAllowed && fields.size() != 3))
+        return std::nullopt;
+    const bool known = !fields[1].startsWith(kUnknown);
+    // Of unknown time: the first listing after the mark, or, saved before
+    // first listings were kept, none: listed by the save at the latest.
+    const QByteArray time = known ? fields[1] : fields[1].mid(int(sizeof kUnknown) - 1);
+    const std::optional<qint64> at = !known && time.isEmpty() ? recordMs : countOf(time);
+    const std::optional<qint64> size = countOf(fields[2]);
+    // A line written, or a file listed, after the save the record names
+    // is damage.
+    if (!at || *at > recordMs || !size)
+        return std::nullopt;
+    if (!known)
+        return fields.size() == 3 ? std::optional<Entry>(Entry{std::nullopt, *size, *at, 0, {}}) : std::nullopt;
+    Entry entry{at, *size, 0, 0, {}};
+    if (!partsAllowed)
+        return entry;
+    // The new form: the run, then the parts before the last, their ends
+    // ascending under the size and their stamps no later than the next.
+    const std::optional<qint64> run = fields.size() > 3 ? countOf(fields[3]) : std::nullopt;
+    if (!run || *run > recordRun || fields.size() - 4 >= kMaxPartsPerFile)
+        return std::nullopt;
+    entry.run = *run;
+    qint64 lastEnd = 0;
+    std::optional<WriteStamp> lastStamp;
+    for (qsizetype i = 4; i < fields.size(); ++i) {
+        const QList<QByteArray> values = fields[i].split('/');
+        const std::optional<qint64> end = countOf(values[0]);
+        if (!end || *end <= lastEnd || *end >= *size)
+            return std::nullopt;
+        Part part{*end, std::nullopt};
+        if (values.size() == 2 && values[1] == kUnknown && i == 4) {
+            // not known: only the head
+        } else if (values.size() == 3) {
+            const std::optional<qint64> partRun = countOf(values[1]);
+            const std::optional<qint64> partMs = countOf(values[2]);
+            if (!partRun || !partMs)
+                return std::nullopt;
+            part.newest = WriteStamp{*partRun, *partMs};
+            if (*partMs > recordMs || (lastStamp && *part.newest < *lastStamp) || *entry.last() < *part.newest)
+                return std::nullopt;
+            lastStamp = part.newest;
+        } else {
+            return std::nullopt;
+        }
+        lastEnd = *end;
+        entry.earlier.push_back(part);
+    }
+    return entry;
 }
 
 std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &bytes)
@@ -224,7 +428,11 @@ std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &by
     if (bytes.size() > kMaxBytes || !bytes.endsWith('\n'))
         return std::nullopt;
     QList<QByteArray> lines = bytes.chopped(1).split('\n');
-    if (lines.size() < 2 || lines.takeFirst() != kHeader)
+    if (lines.size() < 2)
+        return std::nullopt;
+    const QByteArray header = lines.takeFirst();
+    const bool newForm = header == kHeader;
+    if (!newForm && header != kFirstFormHeader)
         return std::nullopt;
     const QByteArray running = lines.takeFirst();
     if (!running.startsWith(kRunningTag))
@@ -234,6 +442,15 @@ std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &by
         return std::nullopt;
     DayLogWriteOrder record;
     record.savedRunningMs_ = *runningMs;
+    // A record of the first form counts no runs: all it knows is of run 0.
+    if (newForm) {
+        const std::optional<qint64> run =
+            !lines.isEmpty() && lines.first().startsWith(kRunTag) ? countOf(lines.takeFirst().mid(int(sizeof kRunTag) - 1))
+                                                                    : std::nullopt;
+        if (!run)
+            return std::nullopt;
+        record.savedRun_ = record.run_ = *run;
+    }
     std::optional<bool> complete;
     if (!lines.isEmpty() && lines.first().startsWith(kCompleteTag)) {
         const QByteArray flag = lines.takeFirst().mid(int(sizeof kCompleteTag) - 1);
@@ -247,23 +464,17 @@ std::optional<DayLogWriteOrder> DayLogWriteOrder::fromBytes(const QByteArray &by
     if (lines.size() > kMaxFiles || (complete && *complete == underCap))
         return std::nullopt;
     record.listsEveryHeldFile_ = complete ? *complete : underCap;
+    int extra = 0;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 3)
-            return std::nullopt;
         const QDate day = dateOf(fields[0]);
-        const bool known = !fields[1].startsWith(kUnknown);
-        // Of unknown time: the first listing after the mark, or, saved
-        // before first listings were kept, none: listed by the save at the
-        // latest.
-        const QByteArray time = known ? fields[1] : fields[1].mid(int(sizeof kUnknown) - 1);
-        const std::optional<qint64> at = !known && time.isEmpty() ? runningMs : countOf(time);
-        const std::optional<qint64> size = countOf(fields[2]);
-        // A line written, or a file listed, after the save the record names
-        // is damage.
-        if (!day.isValid() || !at || *at > *runningMs || !size || record.files_.count(day) != 0)
+        const std::optional<Entry> entry = entryOf(fields, newForm, record.savedRun_, *runningMs);
+        if (!day.isValid() || !entry || record.files_.count(day) != 0)
             return std::nullopt;
-        record.files_[day] = known ? Entry{at, *size, 0} : Entry{std::nullopt, *size, *at};
+        extra += int(entry->earlier.size());
+        if (extra > kMaxExtraParts)
+            return std::nullopt;
+        record.files_[day] = *entry;
     }
     return record;
 }

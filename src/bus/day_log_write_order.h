@@ -36,33 +36,74 @@
 // cleared by any entry pushed out or left out at the cap, and set again
 // only when a listing of the folder finds every held file listed.
 //
+// Down to the line: a day file holds, run after run, lines the unit wrote
+// at very different times (a clock stuck at one date appends every run to
+// one file, one that passes midnight in each run to two). So each entry
+// keeps its file's parts: where the lines of each stretch the unit wrote
+// to it without writing another file begin, and the stamp of the newest
+// line of each. A stamp is the run's number and the running time: runs
+// are counted in the record (each run saves its number at its start), so
+// every run, however short and however it ended, is later than every run
+// before it, even where the running clock did not move (a run shorter
+// than the first save of its running time). Lines found written after the
+// save are one part, stamped as the save: later than all it lists, earlier
+// than every line of a later run. A file holds at most kMaxPartsPerFile
+// parts and the record kMaxExtraParts beyond one a file: past them the two
+// neighbouring parts of a file written closest together become one, its
+// lines then ranked as the newer (kept longer, never taken for older).
+//
 // One small text file beside the day logs, the unit's own: no import brings
 // it and the export of the day logs ("LOCO_" names) does not take it. At
 // most kMaxFiles entries, one for each day file held, the most recently
 // written first, those of unknown time last:
-//   day-log write order 1
+//   day-log write order 2
 //   running 5400000
+//   run 12
 //   complete 1
-//   2026-12-14 5399100 284400
+//   2026-12-14 5399100 284400 12 79000/11/3600000
 //   2026-12-01 -5000 4000
-// "running" is the running time in milliseconds at the save; "complete" is
-// 1 when the record lists every day file held at the save, else 0, written
-// only where the count does not tell it (without the line a record is
-// complete when under its cap, as records were before the line);
-// each entry is a day file's date, the running time of its last line (or,
-// after "-", not known: the running time of the start that first listed
-// it; a lone "-", as saved before first listings were kept, reads as
-// listed at the record's running time) and its size in bytes then. Every
-// count has at most kMaxDigits digits: the running clock stops at the
-// largest. A file that is missing, larger than kMaxBytes or not exactly of
-// this form is no record: the run starts without one.
+// "running" is the running time in milliseconds at the save, "run" the
+// number of the run that saved it; "complete" is 1 when the record lists
+// every day file held at the save, else 0, written only where the count
+// does not tell it (without the line a record is complete when under its
+// cap, as records were before the line); each entry is a day file's date,
+// the running time of its last line (or, after "-", not known: the running
+// time of the start that first listed it; a lone "-", as saved before first
+// listings were kept, reads as listed at the record's running time) and
+// its size in bytes then; an entry of known time then has its last line's
+// run and, for each part before the last, the byte where it ends, "/", the
+// run and running time of its newest line ("/-": not known, only the
+// first). Every count has at most kMaxDigits digits: the running clock
+// stops at the largest. A record of the first form ("day-log write order
+// 1", no run, no parts) is read as of run 0, each file one part; the
+// record is always written in the new form. A file that is missing, larger
+// than kMaxBytes or not exactly of either form is no record: the run
+// starts without one.
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
+
+// When the unit wrote a line: the run's number, then the running time.
+struct WriteStamp {
+    qint64 run = 0;
+    qint64 ms = 0;
+    bool operator<(const WriteStamp &other) const { return std::tie(run, ms) < std::tie(other.run, other.ms); }
+    bool operator==(const WriteStamp &other) const { return run == other.run && ms == other.ms; }
+    bool operator!=(const WriteStamp &other) const { return !(*this == other); }
+};
+
+// A part of a day file, from its head on: its bytes and the stamp of its
+// newest line (none: not known, older than every known line).
+struct FilePart {
+    qint64 bytes = 0;
+    std::optional<WriteStamp> newest;
+};
 
 // The unit's running time: steady milliseconds counted from where the last
 // run's record left off. It never moves back, and stops at the largest a
@@ -79,12 +120,45 @@ private:
     qint64 lastSteadyMs_ = 0;
 };
 
+// The synced writes of the record a run may make beside its first and its
+// last save: an allowance of saves and of bytes that builds up with the
+// running time, kSaves and kBytes over kDayMs (16 hours), from kStartSaves
+// and kStartBytes at the run's start, and holds at most kMostSaves and
+// kMostBytes (one record at its largest and a start's). So a day of
+// running costs at most kSaves + kMostSaves + 2 saves of the record and
+// kBytes + kMostBytes + 2 records of bytes, whatever the clock and the
+// logging do.
+class SaveAllowance {
+public:
+    static constexpr qint64 kDayMs = qint64(16) * 3600 * 1000;
+    static constexpr int kSaves = 240;
+    static constexpr qint64 kBytes = 1'500'000;
+    static constexpr int kStartSaves = 5;
+    static constexpr qint64 kStartBytes = 16 * 1024;
+    static constexpr int kMostSaves = 8;
+    static constexpr qint64 kMostBytes = 124 * 1024;
+
+    void start(qint64 runningMs);
+    // Whether a save of `bytes` is within the allowance at `runningMs`.
+    bool affords(qint64 runningMs, qint64 bytes);
+    void spend(qint64 bytes);
+
+private:
+    double saves_ = 0;
+    double bytes_ = 0;
+    qint64 lastMs_ = 0;
+};
+
 class DayLogWriteOrder {
 public:
-    // Day files a record lists at most: more than a year of days, each
-    // entry at most 44 bytes.
+    // Day files a record lists at most: more than a year of days.
     static constexpr int kMaxFiles = 1000;
-    static constexpr int kMaxBytes = 48 * 1024;
+    // Parts a file holds at most, and those the record holds beyond one a
+    // file: a part is a run's lines in a file, or a stretch of them.
+    static constexpr int kMaxPartsPerFile = 16;
+    static constexpr int kMaxExtraParts = 1000;
+    // Each entry at most 60 bytes, each part beyond the last 48.
+    static constexpr int kMaxBytes = 108 * 1024;
     // The largest count a record carries, running time or size: 15 digits,
     // enough for any the unit meets (over 30,000 years of milliseconds) and
     // no overflow of a 64-bit count.
@@ -99,22 +173,33 @@ public:
 
     // The running time of the last save (of the record read, until saved).
     qint64 savedRunningMs() const { return savedRunningMs_; }
+    // The number of this run (of the run that saved the record read, until
+    // beginRun()).
+    qint64 run() const { return run_; }
+    // A new run, later than every run the record knows: called once a run
+    // after takeHeldFiles(), and saved at once.
+    void beginRun();
 
     // Takes the day files held at a run's start (see above): entries of
     // files no longer held go; a file written after the record's save
     // counts as written at its running time; any other file not listed is
     // of unknown time, first listed at that running time (this start's).
+    // The lines a listed file gained after the save are a part of their
+    // own, stamped as the save.
     void takeHeldFiles(const std::vector<HeldFile> &held);
-    // The unit has written to the day file of `day`, now `bytes` long, at
-    // running time `runningMs`. A new entry past kMaxFiles pushes out the
-    // least recently written (one of unknown time first).
-    void wrote(const QDate &day, qint64 bytes, qint64 runningMs);
+    // The unit has written to the day file of `day`, now `bytes` long and
+    // `bytesBefore` before (-1: as listed), at running time `runningMs` in
+    // this run. A file written after another, or first in the run, begins
+    // a part there. A new entry past kMaxFiles pushes out the least
+    // recently written (one of unknown time first).
+    void wrote(const QDate &day, qint64 bytes, qint64 runningMs, qint64 bytesBefore = -1);
     // The day file of `day` is gone.
     void forget(const QDate &day);
     // The day file of `day` was cut at its head to `bytes`: its last line,
     // and so when the unit last wrote to it, stay as they were. Its size
     // is the one the next run compares, so that the cut is not taken for
-    // a write after the save.
+    // a write after the save. The parts cut off go, the rest keep their
+    // stamps.
     void cutTo(const QDate &day, qint64 bytes);
     // A listing of the folder found only the day files `held`: entries of
     // any other go, and the record lists every held file again when each
@@ -140,6 +225,10 @@ public:
     // The running time of the last line in the day file of `day`; none when
     // not known.
     std::optional<qint64> lastWrittenMs(const QDate &day) const;
+    // The parts of the day file of `day`, `heldBytes` long, head first:
+    // one of unknown time for a file not known; bytes the record does not
+    // list at its end count as its last part.
+    std::vector<FilePart> partsOf(const QDate &day, qint64 heldBytes) const;
     // For a day file listed of unknown time, the running time of the start
     // that first listed it; none for any other.
     std::optional<qint64> firstListedMs(const QDate &day) const;
@@ -155,18 +244,47 @@ public:
     static std::optional<DayLogWriteOrder> fromBytes(const QByteArray &bytes);
 
 private:
+    // A part before the last: the byte where it ends, and its newest line.
+    struct Part {
+        qint64 end = 0;
+        std::optional<WriteStamp> newest;
+    };
     struct Entry {
         std::optional<qint64> writtenMs;
         qint64 bytes = 0;
         // Of an entry of unknown time: when a start first listed it.
         qint64 firstListedMs = 0;
+        // Of an entry of known time: the run of its last line, and the
+        // parts before the last, head first (their ends ascending, under
+        // `bytes`).
+        qint64 run = 0;
+        std::vector<Part> earlier;
+        std::optional<WriteStamp> last() const
+        {
+            return writtenMs ? std::optional<WriteStamp>(WriteStamp{run, *writtenMs}) : std::nullopt;
+        }
     };
     // The order of writtenBefore, of entries.
     static bool entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b);
     void pushOutLeastRecent();
+    // Makes one part of the two neighbours of `entry` written closest
+    // together (the oldest two on a tie).
+    static void mergeClosestParts(Entry &entry);
+    // Keeps the parts within kMaxPartsPerFile for `entry`, and within
+    // kMaxExtraParts over the record.
+    static void boundFileParts(Entry &entry);
+    void boundRecordParts();
+    static QByteArray entryText(const QDate &day, const Entry &entry);
+    static std::optional<Entry> entryOf(const QList<QByteArray> &fields, bool partsAllowed, qint64 recordRun,
+                                        qint64 recordMs);
     void notePushedOut(const Entry &entry);
 
     qint64 savedRunningMs_ = 0;
+    // The run of the record read, then this run's.
+    qint64 savedRun_ = 0;
+    qint64 run_ = 0;
+    // The file this run wrote last: a write to another begins a part.
+    QDate lastWrittenDay_;
     // Whether every day file held at the save is listed: not for a record
     // at its cap, nor without a record.
     bool listsEveryHeldFile_ = false;

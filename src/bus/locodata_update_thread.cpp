@@ -255,7 +255,10 @@ void locodata_update_thread::run()
     }
     // At the stop the record takes the running time and the writes since
     // its last save.
-    platform::guarded("Exception Read_DDS_File", [&] { saveWriteOrder(true); });
+    platform::guarded("Exception Read_DDS_File", [&] {
+        if (orderChanged_ || running_.nowMs() != orderSavedRunningMs_)
+            saveWriteOrder(Save::Now);
+    });
     // The hand-over of the end, taken again by the destructor.
     const QMutexLocker ended(&waitMutex_);
 }
@@ -332,7 +335,7 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrd
 }
 
 int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
-                                                LinesBeforeRun *before, const std::function<bool()> &stopRequested)
+                                                const std::function<bool()> &stopRequested)
 {
     if (!today.isValid())
         return 0;
@@ -348,13 +351,6 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
     const std::vector<DayFile> files = heldDayFiles(folder, order);
-    if (before && before->size() > 0) {
-        std::vector<QDate> held;
-        held.reserve(files.size());
-        for (const DayFile &file : files)
-            held.push_back(file.date);
-        before->keepOnly(held);
-    }
     qint64 total = 0;
     for (const DayFile &file : files)
         total += file.bytes;
@@ -367,7 +363,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     // for files the record knows, those the names keep (without such files
     // they stay, as without a record, and may pass the share). These go
     // whole. Then the parts of the files the record knows and of today's
-    // file (LinesBeforeRun), the part last written longest ago first.
+    // file (DayLogWriteOrder::partsOf), the part last written longest ago
+    // first.
     const KeptByName byName(today, files);
     std::vector<DayFile> unknown;
     std::vector<DayFile> keptByName;
@@ -398,8 +395,6 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         if (!removeDayFile(folder, DayFile{day, dayFileName(day), bytesHeld[day]}))
             return false;
         order.forget(day);
-        if (before)
-            before->forget(day);
         total -= bytesHeld[day];
         bytesHeld[day] = 0;
         ++changed;
@@ -424,29 +419,23 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     // else its file is cut at its head: what is over the share and a
     // spare of kCutSparePercent of it (so that a file is not cut again
     // for a while), in whole lines. Today's file never goes whole and
-    // keeps its newest line.
+    // keeps its newest line. Each file is cut once a check, however many
+    // of its parts go.
     const qint64 spare = share / 100 * kCutSparePercent;
     const std::function<bool()> stop = stopRequested ? stopRequested : [] {
         return QThread::currentThread()->isInterruptionRequested();
     };
     const QString cutTemporary = folder + QLatin1String(platform::unitfiles::kDayLogCut);
-    for (const DayFilePart &part : partsOldestFirst(written, order, before)) {
-        if (total <= bounded)
-            break;
-        const qint64 held = bytesHeld[part.day];
-        if (held <= 0 || part.bytes <= 0)
-            continue;
-        const bool ofToday = part.day == today;
-        const bool recent = part.newestMs && runningMs - *part.newestMs < kRecentRunningMs;
-        const qint64 toGo = std::min(part.bytes, total - bounded + spare);
-        if (part.last && !ofToday && (!recent || toGo >= part.bytes)) {
-            removeWhole(part.day);
+    for (const ShareStep &step : shareSteps(partsOldestFirst(written, order), total - bounded, spare, runningMs,
+                                            kRecentRunningMs, today, kLineBytes)) {
+        const qint64 held = bytesHeld[step.day];
+        const bool ofToday = step.day == today;
+        if (step.whole) {
+            removeWhole(step.day);
             continue;
         }
-        const qint64 from = part.last && ofToday ? std::min(toGo, held - kLineBytes) : toGo;
-        if (from <= 0)
-            continue;
-        const QString path = folder + dayFileName(part.day);
+        const qint64 from = step.from;
+        const QString path = folder + dayFileName(step.day);
         qint64 kept = 0;
         int error = 0;
         const platform::HeadCut outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error);
@@ -457,11 +446,9 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         if (outcome == platform::HeadCut::Cut) {
             if (error != 0)
                 reportCutTrouble(CutTrouble::FolderNotSynced, path, error);
-            order.cutTo(part.day, kept);
-            if (before)
-                before->cut(part.day, held - kept);
+            order.cutTo(step.day, kept);
             total -= held - kept;
-            bytesHeld[part.day] = kept;
+            bytesHeld[step.day] = kept;
             ++changed;
             continue;
         }
@@ -469,7 +456,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         // whole; but today's.
         if (outcome == platform::HeadCut::NoLineLeft) {
             if (!ofToday)
-                removeWhole(part.day);
+                removeWhole(step.day);
             continue;
         }
         // A failed cut takes nothing the bound did not need: the file stays
@@ -480,7 +467,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             break;
         }
         reportCutTrouble(CutTrouble::FailedNoRoom, path, error);
-        removeWhole(part.day);
+        removeWhole(step.day);
     }
     qCDebug(logarea::dayLog).noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:"
                                        << changed << "removed or cut," << total << "bytes left";
@@ -512,12 +499,13 @@ void locodata_update_thread::write_loco_data()
         }
         if (shareCheckDue(now, line)) {
             orderChanged_ = true;
-            // A file cut is saved with its new size at once, before the
-            // next line could make its size the one recorded again.
-            if (keepDayFilesInShare(now.date(), order_, running_.nowMs(), &before_) > 0)
-                saveWriteOrder(true);
+            // A file cut is saved with its new size as soon as the
+            // allowance lets, before the next lines could make its size
+            // the one recorded again.
+            if (keepDayFilesInShare(now.date(), order_, running_.nowMs()) > 0)
+                orderUrgent_ = true;
         }
-        saveWriteOrder(false);
+        saveWriteOrder(Save::Paced);
     });
 }
 
@@ -558,41 +546,70 @@ void locodata_update_thread::loadWriteOrder()
     for (const DayFile &file : dayFilesIn(Loco_Details_Dir()))
         held.push_back({file.date, file.bytes});
     order_.takeHeldFiles(held);
+    // The run's number is saved before its first line: however short the
+    // run and however it ends, the next counts as later.
+    order_.beginRun();
+    allowance_.start(runStartRunningMs_);
+    saveWriteOrder(Save::Now);
 }
 
 qint64 locodata_update_thread::nextSaveRunningMs() const
 {
-    // In the run's first minute at each quarter of it, so that a run cut
-    // short there still counts but the last quarter; then once a minute.
+    // In the run's first minute at each quarter of it, so that a short run
+    // still counts its running time but the last quarter; then at the
+    // pace of kSaveIntervalMs.
     const qint64 savedIntoRun = orderSavedRunningMs_ - runStartRunningMs_;
-    if (savedIntoRun < kSaveIntervalMs)
+    if (savedIntoRun < kFirstSavesMs)
         return runStartRunningMs_ + (savedIntoRun / kFirstMinuteSaveMs + 1) * kFirstMinuteSaveMs;
     return orderSavedRunningMs_ + kSaveIntervalMs;
 }
 
-void locodata_update_thread::saveWriteOrder(bool now)
+void locodata_update_thread::dropEntriesOfFilesGone()
+{
+    const QString folder = Loco_Details_Dir();
+    for (const QDate &day : order_.days())
+        if (!dayFileOf(folder, day))
+            order_.forget(day);
+}
+
+void locodata_update_thread::saveWriteOrder(Save save)
 {
     if (!orderLoaded_)
         return;
     // The running time is what the record learns even where nothing else
     // changes (no line: no cab chosen, no clock set): a power cut loses
-    // only what the record learnt since its last save.
+    // only what the record learnt since its last save, and the next run
+    // finds the lines written since by the files' sizes, ranked after all
+    // the record knows and before every line of a later run.
     const qint64 running = running_.nowMs();
-    if (!orderChanged_ && running == orderSavedRunningMs_)
+    if (save == Save::Paced) {
+        if (!orderChanged_ && running == orderSavedRunningMs_)
+            return;
+        if (!orderUrgent_ && running < nextSaveRunningMs())
+            return;
+    }
+    // The card is spared: besides the run's first save and its last, each
+    // costs of the allowance, and waits while it is spent (judged first by
+    // the last save's size, so a wait costs no look at the folder).
+    if (save == Save::Paced && !allowance_.affords(running, orderSavedBytes_))
         return;
-    // Paced by running time, which only moves forward. The first save of a
-    // run comes at once: from then on the record lists every day file
-    // held, so the next run finds the writes since by their sizes however
-    // short this run.
-    if (!now && orderSavedThisRun_ && running < nextSaveRunningMs())
-        return;
-    orderSavedThisRun_ = true;
+    dropEntriesOfFilesGone();
+    const QByteArray bytes = order_.toBytes(running);
+    if (save == Save::Paced) {
+        if (!allowance_.affords(running, bytes.size()))
+            return;
+        allowance_.spend(bytes.size());
+    }
     orderSavedRunningMs_ = running;
+    orderSavedBytes_ = bytes.size();
+    const bool urgent = orderUrgent_;
     orderChanged_ = false;
+    orderUrgent_ = false;
     int error = 0;
-    if (platform::replaceFileQuietly(writeOrderPath(), order_.toBytes(running), &error) && error == 0)
+    if (platform::replaceFileQuietly(writeOrderPath(), bytes, &error) && error == 0)
         return;
-    orderChanged_ = true; // tried again after the next interval
+    orderChanged_ = true; // tried again at the next save due
+    orderUrgent_ = urgent;
     if (const qint64 count = orderReports_.due(++orderFailures_))
         qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to save the record of the day files' write order"
                                            << writeOrderPath() << std::strerror(error)
@@ -645,8 +662,12 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
                          &size))
         return Line::None;
     const qint64 running = running_.nowMs();
-    before_.wrote(currentdate, size - line.size(), order_.lastWrittenMs(currentdate));
-    order_.wrote(currentdate, size, running);
+    // A file new to the record is saved as soon as the allowance lets: a
+    // record at its cap that lost it in a power cut would rank its lines,
+    // the newest, as of unknown time.
+    if (!order_.lists(currentdate))
+        orderUrgent_ = true;
+    order_.wrote(currentdate, size, running, size - line.size());
     orderChanged_ = true;
     if (!firstLineClock_.isValid()) {
         firstLineClock_ = now;

@@ -57,11 +57,16 @@
 //   other files the record knows, the days the names keep stay as without
 //   a record and may pass the share, and today's file is cut only by what
 //   it holds over the share itself.
-// The record is saved when it has changed (its running time moves with the
-// steady clock): at once (the run's first line), at each kFirstMinuteSaveMs
-// of the run's first minute, then at most once every kSaveIntervalMs of
-// running time, and at the stop; never at every line. A power cut so
-// loses at most 15 s of a run in its first minute, and a minute after.
+// The record is saved at the run's first wake-up (with the run's number,
+// so every run ranks after those before it however short), then when it
+// has changed (its running time moves with the steady clock) at each
+// kFirstMinuteSaveMs of the run's first minute, then at most once every
+// kSaveIntervalMs of running time, after a check that removed or cut a
+// file or a file's first line, and at the stop; never at every line, and all but the first and
+// the last within an allowance of saves and bytes a day (SaveAllowance).
+// A power cut so loses at most 15 s of running time in a run's first
+// minute, and kSaveIntervalMs after (more only where the allowance is
+// spent); the lines written since rank after all the record knows.
 // Nothing is cleaned while the clock is not set: the unit knows no today.
 // A clock past what a line's 32-bit time carries (February 2106) writes no
 // line and cleans nothing, as one not set.
@@ -105,9 +110,11 @@ public:
     // midnights keeps by the window.
     static constexpr int kRecentRunningHours = 72;
     static constexpr qint64 kRecentRunningMs = qint64(kRecentRunningHours) * 3600 * 1000;
-    // The least steady time between two saves of the record past a run's
-    // first minute, and between those within it.
-    static constexpr qint64 kSaveIntervalMs = 60 * 1000;
+    // The least running time between two saves of the record past a run's
+    // first minute (kFirstSavesMs), and between those within it; the
+    // allowance (SaveAllowance) bounds them all.
+    static constexpr qint64 kSaveIntervalMs = 6 * 60 * 1000;
+    static constexpr qint64 kFirstSavesMs = 60 * 1000;
     static constexpr qint64 kFirstMinuteSaveMs = 15 * 1000;
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
@@ -135,8 +142,8 @@ public:
     // than kDayFilesSharePercent of their file system, what was written
     // longest ago first (see above): of those `order` does not know, the
     // days the names keep go only to make room for files it knows; of the
-    // others, and of today's file, the parts `before` tells (none: one
-    // part a file) by when the unit last wrote to them; at `runningMs` a
+    // others, and of today's file, the parts `order` keeps, across all
+    // files by when the unit wrote their newest lines; at `runningMs` a
     // part written in the last kRecentRunningMs is cut, not removed
     // whole, unless all of it is to go; today's file is never removed and
     // keeps its newest line. Each file removed leaves `order`, and so does
@@ -145,7 +152,6 @@ public:
     // when this thread is asked to end). Returns the number of files
     // removed or cut.
     static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
-                                   LinesBeforeRun *before = nullptr,
                                    const std::function<bool()> &stopRequested = {});
 
 public slots:
@@ -172,9 +178,14 @@ private:
     // leaves the run knowing none of them. The running clock resumes from
     // the record's.
     void loadWriteOrder();
-    // Saves the record when it has changed: the first time in a run at
-    // once, then at nextSaveRunningMs() (`now`: at once).
-    void saveWriteOrder(bool now);
+    // Now: the run's first save and its last, at once. Paced: when the
+    // record has changed, at nextSaveRunningMs() or, after a check that
+    // removed or cut a file, at once, within the allowance.
+    enum class Save { Now, Paced };
+    void saveWriteOrder(Save save);
+    // Entries of day files no longer held (the event records' deletion
+    // removes day files) leave the record before it is saved.
+    void dropEntriesOfFilesGone();
     // The running time of the next save due after the last: at each
     // kFirstMinuteSaveMs of the run's first minute, then kSaveIntervalMs
     // after the last save.
@@ -200,16 +211,16 @@ private:
     qint64 firstLineRunningMs_ = 0;
     // The write order of the day files, read at the run's first wake-up,
     // and the running clock it goes by; whether it changed since its last
-    // save, whether it was saved in this run and the running time of that
-    // save.
+    // save, whether a check removed or cut a file since, and the running
+    // time and size of that save.
     DayLogWriteOrder order_;
     RunningClock running_;
-    // What each day file held when this run first wrote to it.
-    LinesBeforeRun before_;
+    SaveAllowance allowance_;
     bool orderLoaded_ = false;
     bool orderChanged_ = false;
-    bool orderSavedThisRun_ = false;
+    bool orderUrgent_ = false;
     qint64 orderSavedRunningMs_ = 0;
+    qint64 orderSavedBytes_ = 0;
     // The running time at which this run resumed the running clock.
     qint64 runStartRunningMs_ = 0;
     qint64 orderFailures_ = 0;

@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     if (!order)
         return 4;
     int asked = 0;
-    locodata_update_thread::keepDayFilesInShare(today, *order, runningMs, nullptr, [&] {
+    locodata_update_thread::keepDayFilesInShare(today, *order, runningMs, [&] {
         if (++asked == killAt)
             std::raise(SIGKILL);
         return false;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +319,25 @@ QByteArray numberedLines(quint32 first, int count)
         bytes += line + "#\n";
     }
     return bytes;
+}
+
+// The serials of every line the day files hold, whatever their names.
+std::set<quint32> heldSerials()
+{
+    std::set<quint32> serials;
+    for (const QDate &day : dayFileDates())
+        for (const QString &line : lines(dayFile(day)))
+            serials.insert(line.mid(1, 4).toUInt(nullptr, 16) | (line.mid(13, 4).toUInt(nullptr, 16) << 16));
+    return serials;
+}
+
+// The bytes the day files hold.
+qint64 heldDayFileBytes()
+{
+    qint64 total = 0;
+    for (const QDate &day : dayFileDates())
+        total += QFileInfo(dayFile(day)).size();
+    return total;
 }
 
 // The temporary files of cuts left in the fault folder.
@@ -1282,18 +1302,21 @@ private slots:
     }
 
     // Runs cut short by a power cut (no stop), one after the other: each
-    // counts on the running clock but for what it ran since the record's
-    // last save, at most 15 s in its first minute and a minute after it
-    // (and one wake-up more, as a save comes at a wake-up), whether the
-    // unit logs or not.
+    // counts as later than every run before it, however short (the record
+    // holds its number from its first wake-up on), and on the running clock
+    // but for what it ran since the record's last save, at most 15 s in
+    // its first minute and kSaveIntervalMs after it (and one wake-up more,
+    // as a save comes at a wake-up), whether the unit logs or not.
     void everyRunCountsOnTheRunningClock_data()
     {
         QTest::addColumn<int>("runMs");
         QTest::addColumn<bool>("logging");
         QTest::newRow("runs of 50 s") << 50000 << true;
         QTest::newRow("runs of 50 s, no cab chosen") << 50000 << false;
+        QTest::newRow("runs of 5 s") << 5000 << true;
         QTest::newRow("runs of 14 s") << 14000 << true;
         QTest::newRow("runs of 150 s") << 150000 << true;
+        QTest::newRow("runs of 10 minutes") << 600000 << true;
     }
     void everyRunCountsOnTheRunningClock()
     {
@@ -1301,8 +1324,10 @@ private slots:
         QFETCH(bool, logging);
         const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
         DDU_Select = logging ? 3 : 0;
-        const qint64 allowedLossMs =
-            (runMs < 60000 ? 15000 : locodata_update_thread::kSaveIntervalMs) + locodata_update_thread::kWakeMs;
+        const qint64 allowedLossMs = (runMs < locodata_update_thread::kFirstSavesMs
+                                          ? locodata_update_thread::kFirstMinuteSaveMs
+                                          : locodata_update_thread::kSaveIntervalMs)
+            + locodata_update_thread::kWakeMs;
         const QDateTime start = moment("2026-12-14 08:00:00");
         qint64 steady = 0;
         qint64 running = 0;
@@ -1318,6 +1343,7 @@ private slots:
             const std::optional<DayLogWriteOrder> order =
                 DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
             QVERIFY2(order.has_value(), qPrintable(QString("no record after run %1").arg(run)));
+            QCOMPARE(order->run(), qint64(run + 1));
             const qint64 counted = order->savedRunningMs() - running;
             QVERIFY2(counted >= runMs - allowedLossMs && counted <= runMs,
                      qPrintable(QString("run %1 of %2 ms counted %3 ms").arg(run).arg(runMs).arg(counted)));
@@ -1327,8 +1353,8 @@ private slots:
 
     // A clock that flips between two dates at every line costs no save of
     // the record a line: past a run's first minute it is saved at most once
-    // a minute of steady time, and once more at the stop, and then knows
-    // both files. The older program's record of clock sets goes at the
+    // every kSaveIntervalMs of steady time, and once more at the stop, and
+    // then knows both files. The older program's record of clock sets goes at the
     // first wake-up.
     void theRecordIsSavedAtAPaceWhileTheClockFlips()
     {
@@ -1360,14 +1386,16 @@ private slots:
                 texts << QString::number(at);
             return texts.join(", ");
         };
-        // At the first line, then no more than four in the first minute.
+        // At the first wake-up, then no more in the first minute than the
+        // allowance a run starts with (the second file, new to the record,
+        // and the quarters of the minute).
         QVERIFY2(!saves.isEmpty() && saves.first() == 0, qPrintable(savesText()));
         const qint64 inFirstMinute = std::count_if(saves.begin(), saves.end(), [](qint64 at) {
-            return at < locodata_update_thread::kSaveIntervalMs;
+            return at < locodata_update_thread::kFirstSavesMs;
         });
-        QVERIFY2(inFirstMinute <= 4, qPrintable(savesText()));
+        QVERIFY2(inFirstMinute <= 1 + SaveAllowance::kStartSaves, qPrintable(savesText()));
         for (qsizetype i = 1; i < saves.size(); ++i)
-            if (saves[i - 1] >= locodata_update_thread::kSaveIntervalMs)
+            if (saves[i - 1] >= locodata_update_thread::kFirstSavesMs)
                 QVERIFY2(saves[i] - saves[i - 1] >= locodata_update_thread::kSaveIntervalMs, qPrintable(savesText()));
 
         logger.start();
@@ -1379,6 +1407,98 @@ private slots:
         QVERIFY(order.has_value());
         QVERIFY(order->knows(start.date()) && order->knows(other));
         QCOMPARE(order->size(), 2);
+    }
+
+    // The card is spared: over a day of 16 hours of running, powered but
+    // logging nothing or logging a line every 9 s, the record is replaced
+    // (each a synced write) at most 300 times and with at most 2 MB,
+    // also at its largest (a thousand day files held, each of two parts).
+    // Each replacement is a new file at the record's name.
+    void theRecordIsSavedWithinItsBudgetOverADay_data()
+    {
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<int>("held"); // day files held at the start, listed by the record
+        QTest::newRow("powered, logging nothing") << false << 0;
+        QTest::newRow("logging") << true << 0;
+        QTest::newRow("logging, the record at its largest") << true << DayLogWriteOrder::kMaxFiles;
+    }
+    void theRecordIsSavedWithinItsBudgetOverADay()
+    {
+        QFETCH(bool, logging);
+        QFETCH(int, held);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        if (held > 0) {
+            QByteArray bytes = "day-log write order 2\nrunning 999999999999\nrun 99999\ncomplete 1\n";
+            for (int n = 0; n < held; ++n) {
+                const QDate day = QDate(2000, 1, 1).addDays(n);
+                QVERIFY(testsupport::RelocatedTree::write(dayFile(day), numberedLines(quint32(n) * 2, 2)));
+                bytes += day.toString(Qt::ISODate).toLatin1() + " 999999999999 158 99999 79/99998/999999999998\n";
+            }
+            QVERIFY(testsupport::RelocatedTree::write(record, bytes));
+            QVERIFY(DayLogWriteOrder::fromBytes(bytes).has_value());
+        }
+        const FileSystemOfBytes size(4000000000LL);
+        DDU_Select = logging ? 3 : 0;
+        const QDateTime start = moment("2026-12-14 06:00:00");
+        const auto statOf = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(record).constData(), &st) == 0 ? std::make_pair(qint64(st.st_ino), qint64(st.st_size))
+                                                                             : std::make_pair(qint64(-1), qint64(0));
+        };
+        int saves = 0;
+        qint64 bytes = 0;
+        std::pair<qint64, qint64> last = statOf();
+        const auto count = [&] {
+            const std::pair<qint64, qint64> now = statOf();
+            if (now.first != last.first && now.first >= 0) {
+                ++saves;
+                bytes += now.second;
+            }
+            last = now;
+        };
+        locodata_update_thread logger;
+        const qint64 day = SaveAllowance::kDayMs;
+        for (qint64 ms = 0; ms <= day; ms += 9000) {
+            platform::setFixedSteadyMs(ms);
+            platform::setFixedNow(start.addMSecs(ms));
+            logger.write_loco_data();
+            count();
+        }
+        logger.start();
+        logger.stop();
+        QVERIFY(logger.wait(testsupport::scaledMs(5000)));
+        count();
+        QVERIFY2(saves <= 300 && bytes <= 2000000, qPrintable(QString("%1 saves, %2 bytes").arg(saves).arg(bytes)));
+        // And yet the record follows the day: saved at least every hour.
+        QVERIFY2(saves >= 16, qPrintable(QString("%1 saves").arg(saves)));
+        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        QVERIFY(!logging || order->knows(start.date()));
+    }
+
+    // A day file removed during a run (the event records' deletion takes
+    // the day files) leaves the record at its next save, whether or not
+    // the logger lists the folder meanwhile (here it logs nothing).
+    void theRecordDropsTheEntriesOfFilesGone()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        QVERIFY(writeDayFile(QDate(2026, 12, 10), 790));
+        QVERIFY(writeDayFile(QDate(2026, 12, 11), 790));
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 1\nrunning 6000\n"
+                                                          "2026-12-11 5000 790\n2026-12-10 4000 790\n"));
+        DDU_Select = 0;
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        platform::setFixedSteadyMs(0);
+        locodata_update_thread logger;
+        logger.write_loco_data();
+        QCOMPARE(DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record))->size(), 2);
+        QVERIFY(QFile::remove(dayFile(QDate(2026, 12, 10))));
+        platform::setFixedSteadyMs(locodata_update_thread::kFirstMinuteSaveMs);
+        logger.write_loco_data();
+        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        QCOMPARE(order->savedRunningMs(), 6000 + locodata_update_thread::kFirstMinuteSaveMs);
+        QCOMPARE(order->days(), std::vector<QDate>{QDate(2026, 12, 11)});
     }
 
     // The record is read whole or not at all: anything but exactly its form
@@ -1437,6 +1557,54 @@ private slots:
         QTest::newRow("two spaces") << header + running + "2026-12-14  89000 4000\n" << false;
         QTest::newRow("over its bound") << header + running + QByteArray(DayLogWriteOrder::kMaxBytes, ' ') + "\n"
                                         << false;
+
+        // The form written now: the run, and the parts of each file.
+        const QByteArray header2 = "day-log write order 2\n" + running + "run 7\n";
+        const QByteArray unknownFile = "2026-12-01 -40000 79\n";
+        const auto withParts = [&](const QByteArray &parts) {
+            return header2 + "2026-12-14 89000 4000 7" + parts + "\n" + unknownFile;
+        };
+        QTest::newRow("new: parts") << withParts(" 79/- 1580/5/80000 3000/7/80000") << true;
+        QTest::newRow("new: one part a file") << withParts("") << true;
+        QTest::newRow("new: no file") << header2 << true;
+        QTest::newRow("new: every file listed, at the cap")
+            << header2 + "complete 1\n" + QByteArray(most).replace(" 999999999999999\n", " 999999999999999 7\n") << true;
+        QByteArray mostParts;
+        for (int n = 1; n < DayLogWriteOrder::kMaxPartsPerFile; ++n)
+            mostParts += " " + QByteArray::number(n * 79) + "/7/" + QByteArray::number(80000 + n);
+        QTest::newRow("new: as many parts as a file holds") << withParts(mostParts) << true;
+        QTest::newRow("new: a part more") << withParts(mostParts + " 3950/7/89000") << false;
+        // Every count at its longest, every file and part the record holds.
+        const QByteArray largest = "999999999999999";
+        QByteArray longest = "day-log write order 2\nrunning " + largest + "\nrun " + largest + "\ncomplete 1\n";
+        for (int n = 0, parts = 0; n < DayLogWriteOrder::kMaxFiles; ++n) {
+            longest += QDate(2026, 12, 14).addDays(-n).toString(Qt::ISODate).toLatin1() + " " + largest + " " + largest
+                + " " + largest;
+            for (int p = 1; p < DayLogWriteOrder::kMaxPartsPerFile && parts < DayLogWriteOrder::kMaxExtraParts; ++p, ++parts)
+                longest += " " + QByteArray::number(100000000000000LL + p) + "/" + largest + "/" + largest;
+            longest += "\n";
+        }
+        QTest::newRow("new: at its longest") << longest << true;
+        const QByteArray lastEntry = QDate(2026, 12, 14).addDays(1 - DayLogWriteOrder::kMaxFiles).toString(Qt::ISODate).toLatin1()
+            + " " + largest + " " + largest + " " + largest;
+        QTest::newRow("new: a part more than the record holds")
+            << QByteArray(longest).replace(lastEntry + "\n", lastEntry + " 1/0/0\n") << false;
+        QTest::newRow("new: no run") << "day-log write order 2\n" + running + unknownFile << false;
+        QTest::newRow("new: an entry without its run") << header2 + "2026-12-14 89000 4000\n" << false;
+        QTest::newRow("new: a run after the record's") << header2 + "2026-12-14 89000 4000 8\n" << false;
+        QTest::newRow("new: unknown time with a run") << header2 + "2026-12-01 -40000 79 7\n" << false;
+        QTest::newRow("new: not known after the head") << withParts(" 79/5/100 158/-") << false;
+        QTest::newRow("new: ends not ascending") << withParts(" 158/5/100 79/5/200") << false;
+        QTest::newRow("new: a part to the file's end") << withParts(" 4000/5/100") << false;
+        QTest::newRow("new: a part at its head") << withParts(" 0/5/100") << false;
+        QTest::newRow("new: a part newer than the next") << withParts(" 79/6/100 158/5/200") << false;
+        QTest::newRow("new: a part newer than the last line") << withParts(" 79/7/89001") << false;
+        QTest::newRow("new: a part of a run after the record's") << withParts(" 79/8/100") << false;
+        QTest::newRow("new: a part after the save") << withParts(" 79/6/90001") << false;
+        QTest::newRow("new: a part of another spelling") << withParts(" 79/5") << false;
+        QTest::newRow("new: a part with a leading zero") << withParts(" 079/5/100") << false;
+        QTest::newRow("first form with a run") << header + running + "2026-12-14 89000 4000 7\n" << false;
+        QTest::newRow("first form with a run line") << header + running + "run 7\n" << false;
     }
     void aWriteOrderRecordIsReadWholeOrNotAtAll()
     {
@@ -1444,8 +1612,77 @@ private slots:
         QFETCH(bool, read);
         const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(bytes);
         QCOMPARE(record.has_value(), read);
-        if (record)
-            QCOMPARE(record->toBytes(record->savedRunningMs()), bytes);
+        if (!record)
+            return;
+        const QByteArray written = record->toBytes(record->savedRunningMs());
+        if (bytes.startsWith("day-log write order 2\n")) {
+            QCOMPARE(written, bytes);
+            return;
+        }
+        // A record of the first form (a unit updated in the field) is
+        // written in the new form, all it knows of run 0.
+        const std::optional<DayLogWriteOrder> again = DayLogWriteOrder::fromBytes(written);
+        QVERIFY2(again.has_value(), written.constData());
+        QVERIFY(written.startsWith("day-log write order 2\n"));
+        QCOMPARE(again->run(), qint64(0));
+        QCOMPARE(again->savedRunningMs(), record->savedRunningMs());
+        QCOMPARE(again->listsEveryHeldFile(), record->listsEveryHeldFile());
+        QCOMPARE(again->days(), record->days());
+        for (const QDate &day : record->days()) {
+            QCOMPARE(again->lastWrittenMs(day), record->lastWrittenMs(day));
+            QCOMPARE(again->firstListedMs(day), record->firstListedMs(day));
+            QCOMPARE(again->partsOf(day, 1000).size(), size_t(1));
+        }
+    }
+
+    // Each file keeps where the lines of each stretch the unit wrote to it
+    // begin and when they were written: a write to another file, or a new
+    // run, begins a part; a cut takes the parts at the head; lines found
+    // after the save at the next start are a part stamped as the save; a
+    // file holds at most kMaxPartsPerFile parts.
+    void theRecordKeepsEachFilesParts()
+    {
+        const QDate a(2026, 12, 14);
+        const QDate b(2026, 12, 15);
+        const auto partsText = [](const std::vector<FilePart> &parts) {
+            QStringList texts;
+            for (const FilePart &part : parts)
+                texts << QString::number(part.bytes) + "@"
+                        + (part.newest ? QString("%1/%2").arg(part.newest->run).arg(part.newest->ms) : QString("-"));
+            return texts.join(' ');
+        };
+        DayLogWriteOrder order;
+        order.takeHeldFiles({{a, 790}}); // held, not known
+        order.beginRun();
+        QCOMPARE(order.run(), qint64(1));
+        order.wrote(a, 869, 1000, 790);
+        order.wrote(a, 948, 2000, 869);
+        order.wrote(b, 79, 3000, 0);
+        order.wrote(a, 1027, 4000, 948);
+        QCOMPARE(partsText(order.partsOf(a, 1027)), QString("790@- 158@1/2000 79@1/4000"));
+        QCOMPARE(partsText(order.partsOf(b, 79)), QString("79@1/3000"));
+        order.cutTo(a, 158); // the head and the first run's first part
+        QCOMPARE(partsText(order.partsOf(a, 158)), QString("79@1/2000 79@1/4000"));
+        QCOMPARE(partsText(order.partsOf(a, 237)), QString("79@1/2000 158@1/4000")); // grown unlisted
+
+        // Saved, then the file grown after the save: a part of its own,
+        // stamped as the save, before the next run's lines.
+        std::optional<DayLogWriteOrder> next = DayLogWriteOrder::fromBytes(order.toBytes(5000));
+        QVERIFY(next.has_value());
+        next->takeHeldFiles({{a, 316}, {b, 79}});
+        next->beginRun();
+        QCOMPARE(next->run(), qint64(2));
+        next->wrote(b, 158, 5100, 79);
+        QCOMPARE(partsText(next->partsOf(a, 316)), QString("79@1/2000 79@1/4000 158@1/5000"));
+        QCOMPARE(partsText(next->partsOf(b, 158)), QString("79@1/3000 79@2/5100"));
+
+        // A clock flipping between two dates every line: parts merge, the
+        // newest kept.
+        for (int n = 0; n < 40; ++n)
+            next->wrote(n % 2 ? a : b, 1000 + n * 79, 6000 + n, -1);
+        QCOMPARE(next->partsOf(a, 100000).size(), size_t(DayLogWriteOrder::kMaxPartsPerFile));
+        QCOMPARE(next->partsOf(b, 100000).back().newest, std::optional<WriteStamp>(WriteStamp{2, 6038}));
+        QVERIFY(DayLogWriteOrder::fromBytes(next->toBytes(7000)).has_value());
     }
 
     // A run cut short leaves the writes since the record's last save out of
@@ -2072,6 +2309,113 @@ private slots:
                  qPrintable(QString("%1 cuts, %2 files removed whole").arg(cut).arg(removedWhole)));
     }
 
+    // Over the share the line that goes is the one the unit wrote longest
+    // ago, across every file and whatever the clock, down to the line, so
+    // what stays is the newest lines the share holds. Every line is
+    // numbered in the order written; runs are ended by power cuts (no
+    // stop), the steady clock running with the real time. After every
+    // wake-up no line held is older than a line the share removed, the
+    // files hold at most the share and the lines between two checks, and,
+    // where the share holds them, every line of the last `keptHours` hours
+    // of running stays, whatever removed it (the date change removes the
+    // files of its window of names written over 72 hours of running ago,
+    // whatever older lines other files hold).
+    void theShareTakesTheOldestLineFirstAcrossFiles_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<qint64>("share");
+        QTest::addColumn<int>("keptHours"); // 0: none asked
+        const QDateTime firstRun = moment("2026-12-01 14:00:00");
+        // Runs of 16 hours, a line every ten minutes (72 hours: 432 lines,
+        // 34,128 bytes), over 20 days, each run from 14:00 of one date:
+        // ten hours to its file, six to the next date's.
+        Schedule stuck;
+        for (int day = 0; day < 20; ++day) {
+            const QDateTime real = firstRun.addDays(day);
+            stuck.run(real, 96, 600, real.secsTo(moment("2026-12-14 14:00:00"))).powerCycle();
+        }
+        QTest::newRow("a date stuck at 14:00 at every power-up, runs past midnight")
+            << stuck.wakes << qint64(60000) << 72;
+        // The same runs with the clock right for ten days, then set back
+        // five days, then a year: the runs append to files that hold the
+        // lines of days before at their heads, then write files named
+        // oldest.
+        Schedule setBack;
+        for (int day = 0; day < 20; ++day) {
+            const QDateTime real = firstRun.addDays(day);
+            const QDateTime clock = day < 10 ? real : day < 15 ? real.addDays(-5) : real.addYears(-1);
+            setBack.run(real, 96, 600, real.secsTo(clock)).powerCycle();
+        }
+        QTest::newRow("a clock set back five days, then a year, runs past midnight")
+            << setBack.wakes << qint64(60000) << 72;
+        // Runs of 5 and 14 s, a line a second, each ended by a power cut
+        // before the running clock's first save within the run, an hour
+        // apart; half way the clock is set back a year.
+        Schedule shortRuns;
+        for (int run = 0; run < 80; ++run) {
+            const QDateTime real = moment("2026-12-01 08:00:00").addSecs(qint64(run) * 3600);
+            shortRuns.run(real, run % 2 ? 14 : 5, 1, run < 40 ? 0 : real.secsTo(real.addYears(-1))).powerCycle();
+        }
+        QTest::newRow("runs of 5 and 14 s cut by power, then a clock set back a year")
+            << shortRuns.wakes << qint64(3000) << 0;
+    }
+    void theShareTakesTheOldestLineFirstAcrossFiles()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(qint64, share);
+        QFETCH(int, keptHours);
+        const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
+        const qint64 line = 79;
+        auto logger = std::make_unique<locodata_update_thread>();
+        std::set<quint32> held;
+        std::map<quint32, qint64> writtenAt; // running time by serial, as the test counts it
+        qint64 running = 0;
+        QDateTime lastReal;
+        quint32 newestRemoved = 0;
+        quint32 serial = 0;
+        int removals = 0;
+        QDate lastDate;
+        for (const ClockedWake &wake : wakes) {
+            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+            if (wake.powerUp != PowerUp::None)
+                logger = std::make_unique<locodata_update_thread>(); // a power cut
+            else if (lastReal.isValid())
+                running += lastReal.msecsTo(wake.real);
+            const bool dateChange = wake.powerUp == PowerUp::None && lastDate.isValid() && wake.clock.date() != lastDate;
+            lastReal = wake.real;
+            lastDate = wake.clock.date();
+            markLine(++serial);
+            platform::setFixedNow(wake.clock);
+            const qint64 before = heldDayFileBytes();
+            logger->write_loco_data();
+            held.insert(serial);
+            writtenAt[serial] = running;
+            const qint64 after = heldDayFileBytes();
+            const QString step = QString("line %1, clock %2").arg(serial).arg(wake.clock.toString(Qt::ISODate));
+            QVERIFY2(after <= share + locodata_update_thread::kShareCheckLines * line,
+                     qPrintable(step + QString(": %1 bytes held").arg(after)));
+            if (after == before + line)
+                continue;
+            ++removals;
+            const std::set<quint32> now = heldSerials();
+            QVERIFY2(now.count(serial), qPrintable(step + ": the newest line is not held"));
+            for (const quint32 gone : held) {
+                if (now.count(gone))
+                    continue;
+                if (!dateChange)
+                    newestRemoved = std::max(newestRemoved, gone);
+                QVERIFY2(keptHours == 0 || running - writtenAt[gone] >= qint64(keptHours) * 3600 * 1000,
+                         qPrintable(step + QString(": line %1 of %2 hours of running ago removed")
+                                               .arg(gone)
+                                               .arg(double(running - writtenAt[gone]) / 3600000.0)));
+            }
+            QVERIFY2(*now.begin() > newestRemoved,
+                     qPrintable(step + QString(": line %1 kept, line %2 removed").arg(*now.begin()).arg(newestRemoved)));
+            held = now;
+        }
+        QVERIFY2(removals > 0, "the share was never passed");
+    }
+
     // A power cut during a cut of a day file leaves either the whole old
     // file or the whole cut one, never one that lost its newest lines. A
     // helper process checks the share once over a day file of 4,000 lines
@@ -2140,8 +2484,7 @@ private slots:
         QVERIFY(testsupport::RelocatedTree::write(dayFile(day), old));
         DayLogWriteOrder order = *DayLogWriteOrder::fromBytes(saved);
         int asked = 0;
-        locodata_update_thread::keepDayFilesInShare(QDate(2026, 12, 14), order, 6000, nullptr,
-                                                    [&] { return ++asked == 2; });
+        locodata_update_thread::keepDayFilesInShare(QDate(2026, 12, 14), order, 6000, [&] { return ++asked == 2; });
         QCOMPARE(asked, 2);
         QVERIFY(testsupport::RelocatedTree::read(dayFile(day)) == old);
         QVERIFY(cutTemporaries().isEmpty());
