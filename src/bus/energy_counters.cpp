@@ -8,8 +8,8 @@
 #include "bus/text_forms.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
 #include <QDebug>
@@ -77,11 +77,7 @@ void storeRegenerated(const EnergyCounter &c)
 // held.
 void reportWriteOpenFailureLocked(const QString &path)
 {
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
-    if (const qint64 count = reports.due(++failures))
-        qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path
-                                          << platform::sinceTheLastLine(count);
+    platform::report(logarea::files, QtDebugMsg, QStringLiteral("Unable to open DDS Fault file ") + path);
 }
 
 // Opens a counter file as every file of the unit is opened: never through

@@ -6,12 +6,12 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "platform/tree_copy.h"
@@ -185,11 +185,7 @@ bool removeDayFile(const QString &folder, const DayFile &file)
         return false;
     if (QFile::remove(path))
         return true;
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
-    if (const qint64 count = reports.due(++failures))
-        qCDebug(logarea::dayLog).noquote() << "Unable to remove" << path
-                                           << platform::sinceTheLastLine(count, u"day file not removed", u"day files not removed");
+    platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Unable to remove ") + path);
     return false;
 }
 
@@ -300,11 +296,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     const QString folder = Loco_Details_Dir();
     const qint64 fileSystem = platform::fileSystemBytes(folder);
     if (fileSystem <= 0) {
-        static platform::RateLimitedCount reports;
-        static qint64 failures = 0;
-        if (const qint64 count = reports.due(++failures))
-            qCDebug(logarea::dayLog).noquote() << "Unable to read the size of the file system of" << folder
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Unable to read the size of the file system of ") + folder);
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
@@ -414,11 +407,9 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         if (outcome == platform::HeadCut::Stopped)
             break;
         if (error != 0) { // a failed cut, or a folder not synced after one
-            static platform::RateLimitedCount reports;
-            static qint64 failures = 0;
-            if (const qint64 count = reports.due(++failures))
-                qCDebug(logarea::dayLog).noquote() << "Unable to cut" << path << std::strerror(error)
-                                                   << platform::sinceTheLastLine(count);
+            platform::report(logarea::dayLog, QtDebugMsg,
+                             QStringLiteral("Unable to cut ") + path + QLatin1Char(' ')
+                                 + QString::fromLocal8Bit(std::strerror(error)));
         }
         if (outcome == platform::HeadCut::Cut) {
             order.cutTo(part.day, kept);
@@ -546,10 +537,9 @@ void locodata_update_thread::saveWriteOrder(bool now)
     if (platform::replaceFileQuietly(writeOrderPath(), order_.toBytes(running), &error) && error == 0)
         return;
     orderChanged_ = true; // tried again after the next interval
-    if (const qint64 count = orderReports_.due(++orderFailures_))
-        qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to save the record of the day files' write order"
-                                           << writeOrderPath() << std::strerror(error)
-                                           << platform::sinceTheLastLine(count);
+    platform::report(logarea::dayLog, QtDebugMsg,
+                     QStringLiteral("Parameter log: unable to save the record of the day files' write order ")
+                         + writeOrderPath() + QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -618,9 +608,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     if (opened != platform::OpenedFile::Opened) {
         const QString reason = opened == platform::OpenedFile::Refused ? QStringLiteral("(no regular file)")
                                                                         : QStringLiteral("(not opened)");
-        if (const qint64 count = openReports_.due(++openFailures_))
-            qCDebug(logarea::dayLog).noquote() << "Unable to open DDS Fault file" << path << reason
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Unable to open DDS Fault file ") + path + QLatin1Char(' ') + reason);
         return false;
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -628,9 +617,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     *size = file.size();
     file.close();
     if (!written) {
-        if (const qint64 count = writeReports_.due(++writeFailures_))
-            qCDebug(logarea::dayLog).noquote() << "Exception Read_DDS_File" << path << error
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Exception Read_DDS_File ") + path + QLatin1Char(' ') + error);
     }
     return true;
 }

@@ -70,7 +70,6 @@
 
 #include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
-#include "platform/rate_limited_log.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -209,8 +208,6 @@ private:
     qint64 orderSavedRunningMs_ = 0;
     // The running time at which this run resumed the running clock.
     qint64 runStartRunningMs_ = 0;
-    qint64 orderFailures_ = 0;
-    platform::RateLimitedCount orderReports_;
     // Field 1 as of the last attempt to write a line: one line per second.
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.
@@ -218,12 +215,6 @@ private:
     // The share check: done once in this run, and lines written since.
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
-    // Failures to open the day file and to write it, and their log lines'
-    // pace.
-    qint64 openFailures_ = 0;
-    qint64 writeFailures_ = 0;
-    platform::RateLimitedCount openReports_;
-    platform::RateLimitedCount writeReports_;
 
     QMutex waitMutex_;
     QWaitCondition wake_;
