@@ -293,18 +293,26 @@ LogLimiter::Entries::iterator LogLimiter::remember(Key key, int source)
     return entries_.begin();
 }
 
-void LogLimiter::forgetOne()
+// The source that holds the most in a table (most recently seen first)
+// gives one up, its least recently seen: a flood of different messages or
+// reports from one source never pushes out another's.
+template <typename List, typename Held>
+typename List::iterator LogLimiter::oldestOfFullest(List &table, Held held) const
 {
-    // The source that holds the most messages gives one up, its least
-    // recently seen: a flood of different messages from one source never
-    // pushes out another's. What it held back is still counted.
     size_t fullest = 0;
     for (size_t i = 1; i < sources_.size(); ++i)
-        if (sources_[i].messages > sources_[fullest].messages)
+        if (held(sources_[i]) > held(sources_[fullest]))
             fullest = i;
-    auto oldest = std::prev(entries_.end());
-    while (size_t(oldest->source) != fullest && oldest != entries_.begin())
+    auto oldest = std::prev(table.end());
+    while (size_t(oldest->source) != fullest && oldest != table.begin())
         --oldest;
+    return oldest;
+}
+
+void LogLimiter::forgetOne()
+{
+    // What it held back is still counted.
+    const auto oldest = oldestOfFullest(entries_, [](const Source &source) { return source.messages; });
     othersHeldBack_ += oldest->heldBack;
     --sources_[size_t(oldest->source)].messages;
     index_.remove(oldest->key);
@@ -398,15 +406,7 @@ LogLimiter::Reports::iterator LogLimiter::rememberReport(Key key, int source)
 
 void LogLimiter::forgetOneReport()
 {
-    // As with the messages: the area holding the most reports gives up
-    // its least recently seen, its count still counted.
-    size_t fullest = 0;
-    for (size_t i = 1; i < sources_.size(); ++i)
-        if (sources_[i].reports > sources_[fullest].reports)
-            fullest = i;
-    auto oldest = std::prev(reports_.end());
-    while (size_t(oldest->source) != fullest && oldest != reports_.begin())
-        --oldest;
+    const auto oldest = oldestOfFullest(reports_, [](const Source &source) { return source.reports; });
     othersHeldBack_ += oldest->unsaid;
     --sources_[size_t(oldest->source)].reports;
     reportIndex_.remove(oldest->key);
@@ -524,7 +524,7 @@ void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
     reportLimiter().report(type, category.categoryName(), text, times);
 }
 
-void useLimiterForReports(LogLimiter *limiter) { limiterForReports = limiter; }
+LogLimiter *useLimiterForReports(LogLimiter *limiter) { return limiterForReports.exchange(limiter); }
 
 void installBoundedLog()
 {

@@ -179,6 +179,8 @@ private:
     void reportHeldBack(bool withinBound, qint64 nowMs);
     void write(QtMsgType type, const QMessageLogContext &context, const QString &text);
     Entries::iterator remember(Key key, int source);
+    template <typename List, typename Held>
+    typename List::iterator oldestOfFullest(List &table, Held held) const;
     void forgetOne();
 
     const MessageSink sink_;
@@ -257,8 +259,8 @@ private:
 };
 
 // Tests: reports go to this limiter (nullptr: to the program's, or the
-// one that writes to Qt's message output).
-void useLimiterForReports(LogLimiter *limiter);
+// one that writes to Qt's message output); returns the one before.
+LogLimiter *useLimiterForReports(LogLimiter *limiter);
 // For a timer of the GUI thread, once a second, and for the program's end.
 void reportDueLogCounts();
 void reportAllLogCounts();

@@ -60,8 +60,9 @@ inline bool actsUnseen(char32_t ucs4)
 }
 
 // Whether the character that starts at `start` of `text` (a surrogate
-// pair taken whole) shows: is no space, nothing that acts unseen, no
-// joiner. showsBefore: the one that ends just before `end`.
+// pair taken whole) is a letter, a mark, a number or a symbol (an emoji):
+// what a joiner or a soft hyphen stands between in plain text.
+// showsBefore: the one that ends just before `end`.
 inline bool showsAt(QStringView text, qsizetype start)
 {
     if (start < 0 || start >= text.size())
@@ -70,7 +71,9 @@ inline bool showsAt(QStringView text, qsizetype start)
     const char32_t ucs4 = c.isHighSurrogate() && start + 1 < text.size() && text[start + 1].isLowSurrogate()
                               ? QChar::surrogateToUcs4(c, text[start + 1])
                               : c.unicode();
-    return !actsUnseen(ucs4) && !joinsOrHyphenates(ucs4) && QChar::category(ucs4) != QChar::Separator_Space;
+    const QChar::Category category = QChar::category(ucs4);
+    return category <= QChar::Number_Other || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other)
+           || (category >= QChar::Symbol_Math && category <= QChar::Symbol_Other);
 }
 
 inline bool showsBefore(QStringView text, qsizetype end)
@@ -84,8 +87,8 @@ inline bool showsBefore(QStringView text, qsizetype end)
 
 // Whether the character `ucs4` at `start` of `text`, `length` UTF-16 units
 // long, is written as its escape: one that acts unseen, or a joiner or soft
-// hyphen that does not stand between two characters that show (at an
-// end, beside a space or another joiner, where it would hide itself).
+// hyphen that does not stand between two letters (at an end, beside a
+// space, a stroke or another joiner, where it would only hide itself).
 inline bool writtenAsEscape(QStringView text, qsizetype start, qsizetype length, char32_t ucs4)
 {
     if (actsUnseen(ucs4))
