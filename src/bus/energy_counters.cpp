@@ -72,9 +72,8 @@ void storeRegenerated(const EnergyCounter &c)
 }
 
 // A counter file that cannot be opened for a write: the bus thread meets
-// it at every cycle in which a counter grows, so the line is written as a
-// burst starts and then at most once a second with the count. Energy lock
-// held.
+// it at every cycle in which a counter grows, so the line is a report,
+// paced by the log. Energy lock held.
 void reportWriteOpenFailureLocked(const QString &path)
 {
     platform::report(logarea::files, QtDebugMsg, QStringLiteral("Unable to open DDS Fault file ") + path);
@@ -147,8 +146,9 @@ bool replaceFile(const QString &path, const QByteArray &content)
 {
     bool openFailed = false;
     const bool replaced = platform::replaceFile(path, content, &openFailed);
+    // The fixed text names no file: the path says which.
     if (openFailed)
-        qCDebug(logarea::files) << "Unable to open DDS Fault file";
+        qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path;
     return replaced;
 }
 
@@ -237,7 +237,7 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
     bool valid = false;
     qint64 size = 0;
     if (!readNewestRecord(energyFilePath(kind), consumed, regenerated, valid, size)) {
-        qCDebug(logarea::files) << "Unable to open Read DDS Fault file";
+        qCDebug(logarea::files).noquote() << "Unable to open Read DDS Fault file" << energyFilePath(kind);
         return false;
     }
     if (!valid)

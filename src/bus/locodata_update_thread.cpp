@@ -176,8 +176,7 @@ std::vector<DayFile> heldDayFiles(const QString &folder, DayLogWriteOrder &order
     return files;
 }
 
-// A failure to remove a day file is logged at most once a second with the
-// count.
+// A failure to remove a day file is a report, paced by the log.
 bool removeDayFile(const QString &folder, const DayFile &file)
 {
     const QString path = folder + file.name;

@@ -9,8 +9,8 @@
 // each, "#" and a line feed. The day file is opened without waiting and
 // without following a link, and only a regular file is written: a link, a
 // folder or a pipe at its name loses that day's lines, never holds the
-// thread nor leads them elsewhere; the failure is logged at most once a
-// second.
+// thread nor leads them elsewhere; the failure is a report to the log
+// (platform::report), which paces it.
 //
 // Clean-up of the day files, by the order in which the unit wrote them.
 // Every day file is the unit's own log (no import brings one), whatever
@@ -178,7 +178,7 @@ private:
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
-    // write are logged at most once a second. `size` gets the file's size
+    // write are reports to the log. `size` gets the file's size
     // after the write.
     bool appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size);
     // Whether the day files' share is to be checked after this wake-up: the

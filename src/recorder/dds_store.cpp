@@ -128,8 +128,8 @@ quint64 &deletionsLocked()
 }
 
 
-// A record not written: logged as a burst starts and then at most once a
-// second with the count (a folder at the file's name fails every record).
+// A record not written: a report, paced by the log (a folder at the file's
+// name fails every record).
 void reportWriteFailureLocked(const QString &path)
 {
     writeFaultLocked() = path;
@@ -311,8 +311,8 @@ void checkFileDirLocked(qint64 size)
 
 // Queues a row for the diagnosis list. Called under the store's lock, which
 // also guards the drop reports: a list that is not read while the vehicle
-// sends faults drops a row a record, so the drops are logged as a burst
-// starts and then at most once a second with their count.
+// sends faults drops a row a record, so each drop is a report, paced by
+// the log.
 void pushRow(const DDS_Table_Update &row)
 {
     if (!dds_table_update.push(row))
@@ -327,9 +327,8 @@ struct BoundedRecords {
     bool failed = false;    // a read error
 };
 
-// A file larger than the store writes was read: logged at most once a
-// second with the count of such reads (every going fault and every load
-// reads the files).
+// A file larger than the store writes was read: a report, paced by the
+// log (every going fault and every load reads the files).
 void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
 {
     platform::report(logarea::recorder, QtWarningMsg,
