@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QReadWriteLock>
 
 #include <algorithm>
 #include <atomic>
@@ -481,6 +482,15 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 
 std::atomic<LogLimiter *> limiterForReports{nullptr};
+
+// Held to read while a report is handed to its limiter, to write while the
+// limiter is changed: a limiter a test puts back is no longer in use by
+// any thread. Recursive: a report's line may come back as a report.
+QReadWriteLock &reportRoute()
+{
+    static QReadWriteLock lock(QReadWriteLock::Recursive);
+    return lock;
+}
 std::atomic<LogLimiter *> outputLimiter{nullptr};
 
 // Without the program's handler (a test's capture, a tool), the reports
@@ -521,10 +531,15 @@ void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
     const QLoggingCategory &category = area();
     if (!category.isEnabled(type == QtFatalMsg ? QtCriticalMsg : type))
         return;
+    const QReadLocker route(&reportRoute());
     reportLimiter().report(type, category.categoryName(), text, times);
 }
 
-LogLimiter *useLimiterForReports(LogLimiter *limiter) { return limiterForReports.exchange(limiter); }
+LogLimiter *useLimiterForReports(LogLimiter *limiter)
+{
+    const QWriteLocker route(&reportRoute());
+    return limiterForReports.exchange(limiter);
+}
 
 void installBoundedLog()
 {
