@@ -7,8 +7,6 @@
 // Suffixes name the source: for the ICP values 1 = port 1020, 2 = port 1520;
 // for the VCU information values 1 = port 3501, 2 = port 3601. All start at 0.
 
-#include "platform/rate_limited_log.h"
-
 #include <QtGlobal>
 
 #include <array>
@@ -122,12 +120,11 @@ struct BusWorkingValues {
     int DDS_Fault_No = 0;
     int DDS_Limit_Value = 0;
     int DDS_ACT_Rec_check = 0;
-    // The stream's log lines (messages refused, events the full ring
-    // dropped), each written at most once a second with a count: the
-    // vehicle can send a bad or overfull message every cycle.
+    // Messages refused, and the events the full ring dropped that the log
+    // was told of (the vehicle can send a bad or overfull message every
+    // cycle: the log paces its reports).
     qint64 DDS_Rejected_Messages = 0;
-    platform::RateLimitedCount DDS_Reject_Reports;
-    platform::RateLimitedCount DDS_Drop_Reports;
+    qint64 DDS_Drops_Reported = 0;
 };
 
 // Bus thread only.

@@ -3,6 +3,7 @@
 #include "bus/shared_state.h"
 #include "mvb/mvbc.h"
 #include "mvb/mvbspc.h"
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
 
 #include <QDebug>
@@ -80,10 +81,15 @@ bool ControllerLink::service()
     if (attempted_ && !sinceAttempt_.hasExpired(timing_.retryMs))
         return false;
     attempted_ = true;
+    // With the controller unplugged the same lines would come every few
+    // seconds for ever: after a failed bring-up they are the log's reports,
+    // said again at a falling rate and once more when they stop.
+    const platform::LinesAsReports retried(retrying_);
     const bool up = controller::bringUpOnce(emdMode.load());
     // The pause runs from the attempt's end: a failed bring-up may itself
     // take longer than the pause (a controller that stops answering halfway).
     sinceAttempt_.start();
+    retrying_ = !up;
     if (!up) {
         qCDebug(logarea::bus) << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;

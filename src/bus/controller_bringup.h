@@ -77,4 +77,6 @@ private:
     Timing timing_;
     QElapsedTimer sinceAttempt_;
     bool attempted_ = false;
+    // The last bring-up failed: the next one's lines are reports.
+    bool retrying_ = false;
 };

@@ -2,6 +2,7 @@
 #include "platform/guarded.h"
 
 #include "bus/process_image.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/log_areas.h"
 
@@ -96,14 +97,12 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
         // more fault blocks than the decoder holds.
         if (n > kMaxFaultBlocks || faultStart + 4 * n > kMessageBytes) {
             ++work.DDS_Rejected_Messages;
-            if (const qint64 rejected = work.DDS_Reject_Reports.due(work.DDS_Rejected_Messages))
-                qCWarning(logarea::bus).noquote() << QStringLiteral("DDS message %1 rejected: %2 fault blocks, %3 x %4 environment "
-                                                                    "words do not fit the message (%5 rejected since the last report)")
-                                                         .arg(work.Sequence_Number)
-                                                         .arg(n)
-                                                         .arg(work.DDS_Environment_length)
-                                                         .arg(work.DDS_Num_Env_Block)
-                                                         .arg(rejected);
+            platform::report(logarea::bus, QtWarningMsg,
+                             QStringLiteral("DDS message rejected: %1 fault blocks, %2 x %3 environment words do not "
+                                            "fit the message")
+                                 .arg(n)
+                                 .arg(work.DDS_Environment_length)
+                                 .arg(work.DDS_Num_Env_Block));
             image.DDS_Background_Data_String.clear();
             return; // nothing queued yet
         }
@@ -150,13 +149,10 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
             if (ring.push(e))
                 ++queued;
         }
-        if (const qint64 dropped = work.DDS_Drop_Reports.due(ring.dropped()))
-            qCWarning(logarea::bus).noquote() << QStringLiteral("DDS event ring full: %1 events dropped (%2 since start), "
-                                                                "the last fault %3 of %4")
-                                                     .arg(dropped)
-                                                     .arg(ring.dropped())
-                                                     .arg(work.DDS_Fault_No)
-                                                     .arg(image.DDS_Processor_Name_String);
+        if (const qint64 dropped = qint64(ring.dropped()) - work.DDS_Drops_Reported; dropped > 0) {
+            work.DDS_Drops_Reported += dropped;
+            platform::report(logarea::bus, QtWarningMsg, QStringLiteral("DDS event ring full: an event dropped"), dropped);
+        }
     });
     return queued;
 }

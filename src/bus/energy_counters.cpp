@@ -8,8 +8,8 @@
 #include "bus/text_forms.h"
 #include "bus/wheel_dia_file.h"
 #include "platform/durable_file.h"
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
 #include <QDebug>
@@ -72,16 +72,11 @@ void storeRegenerated(const EnergyCounter &c)
 }
 
 // A counter file that cannot be opened for a write: the bus thread meets
-// it at every cycle in which a counter grows, so the line is written as a
-// burst starts and then at most once a second with the count. Energy lock
-// held.
+// it at every cycle in which a counter grows, so the line is a report,
+// paced by the log. Energy lock held.
 void reportWriteOpenFailureLocked(const QString &path)
 {
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
-    if (const qint64 count = reports.due(++failures))
-        qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path
-                                          << platform::sinceTheLastLine(count);
+    platform::report(logarea::files, QtDebugMsg, QStringLiteral("Unable to open DDS Fault file ") + path);
 }
 
 // Opens a counter file as every file of the unit is opened: never through
@@ -151,8 +146,9 @@ bool replaceFile(const QString &path, const QByteArray &content)
 {
     bool openFailed = false;
     const bool replaced = platform::replaceFile(path, content, &openFailed);
+    // The fixed text names no file: the path says which.
     if (openFailed)
-        qCDebug(logarea::files) << "Unable to open DDS Fault file";
+        qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << path;
     return replaced;
 }
 
@@ -241,7 +237,7 @@ bool loadFileLocked(int kind, EnergyCounter &consumed, EnergyCounter &regenerate
     bool valid = false;
     qint64 size = 0;
     if (!readNewestRecord(energyFilePath(kind), consumed, regenerated, valid, size)) {
-        qCDebug(logarea::files) << "Unable to open Read DDS Fault file";
+        qCDebug(logarea::files).noquote() << "Unable to open Read DDS Fault file" << energyFilePath(kind);
         return false;
     }
     if (!valid)

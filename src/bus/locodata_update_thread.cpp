@@ -6,12 +6,12 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "platform/tree_copy.h"
@@ -176,8 +176,7 @@ std::vector<DayFile> heldDayFiles(const QString &folder, DayLogWriteOrder &order
     return files;
 }
 
-// A failure to remove a day file is logged at most once a second with the
-// count.
+// A failure to remove a day file is a report, paced by the log.
 bool removeDayFile(const QString &folder, const DayFile &file)
 {
     const QString path = folder + file.name;
@@ -185,16 +184,12 @@ bool removeDayFile(const QString &folder, const DayFile &file)
         return false;
     if (QFile::remove(path))
         return true;
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
-    if (const qint64 count = reports.due(++failures))
-        qCDebug(logarea::dayLog).noquote() << "Unable to remove" << path
-                                           << platform::sinceTheLastLine(count, u"day file not removed", u"day files not removed");
+    platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Unable to remove ") + path);
     return false;
 }
 
-// What can go wrong with a cut of a day file, each logged at most once a
-// second with its count.
+// What can go wrong with a cut of a day file, each said as a report: at
+// once, then with its count at a falling rate.
 enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, Count };
 
 void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
@@ -204,12 +199,8 @@ void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
         "Unable to cut %1: %2; no room for the lines it keeps: it goes whole",
         "Cut %1, but its folder was not synced: %2",
     };
-    static platform::RateLimitedCount reports[int(CutTrouble::Count)];
-    static qint64 troubles[int(CutTrouble::Count)] = {};
-    if (const qint64 count = reports[int(trouble)].due(++troubles[int(trouble)]))
-        qCDebug(logarea::dayLog).noquote()
-            << QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)))
-            << platform::sinceTheLastLine(count);
+    platform::report(logarea::dayLog, QtDebugMsg,
+                     QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // Whether the disk has no room for the `keptBytes` a cut writes, so that
@@ -342,11 +333,8 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     const QString folder = Loco_Details_Dir();
     const qint64 fileSystem = platform::fileSystemBytes(folder);
     if (fileSystem <= 0) {
-        static platform::RateLimitedCount reports;
-        static qint64 failures = 0;
-        if (const qint64 count = reports.due(++failures))
-            qCDebug(logarea::dayLog).noquote() << "Unable to read the size of the file system of" << folder
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Unable to read the size of the file system of ") + folder);
         return 0;
     }
     const qint64 share = fileSystem / 100 * kDayFilesSharePercent;
@@ -610,10 +598,9 @@ void locodata_update_thread::saveWriteOrder(Save save)
         return;
     orderChanged_ = true; // tried again at the next save due
     orderUrgent_ = urgent;
-    if (const qint64 count = orderReports_.due(++orderFailures_))
-        qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to save the record of the day files' write order"
-                                           << writeOrderPath() << std::strerror(error)
-                                           << platform::sinceTheLastLine(count);
+    platform::report(logarea::dayLog, QtDebugMsg,
+                     QStringLiteral("Parameter log: unable to save the record of the day files' write order ")
+                         + writeOrderPath() + QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool locodata_update_thread::shareCheckDue(const QDateTime &now, Line line)
@@ -686,9 +673,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     if (opened != platform::OpenedFile::Opened) {
         const QString reason = opened == platform::OpenedFile::Refused ? QStringLiteral("(no regular file)")
                                                                         : QStringLiteral("(not opened)");
-        if (const qint64 count = openReports_.due(++openFailures_))
-            qCDebug(logarea::dayLog).noquote() << "Unable to open DDS Fault file" << path << reason
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Unable to open DDS Fault file ") + path + QLatin1Char(' ') + reason);
         return false;
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush();
@@ -696,9 +682,8 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
     *size = file.size();
     file.close();
     if (!written) {
-        if (const qint64 count = writeReports_.due(++writeFailures_))
-            qCDebug(logarea::dayLog).noquote() << "Exception Read_DDS_File" << path << error
-                                               << platform::sinceTheLastLine(count);
+        platform::report(logarea::dayLog, QtDebugMsg,
+                         QStringLiteral("Exception Read_DDS_File ") + path + QLatin1Char(' ') + error);
     }
     return true;
 }

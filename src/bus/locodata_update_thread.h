@@ -9,8 +9,8 @@
 // each, "#" and a line feed. The day file is opened without waiting and
 // without following a link, and only a regular file is written: a link, a
 // folder or a pipe at its name loses that day's lines, never holds the
-// thread nor leads them elsewhere; the failure is logged at most once a
-// second.
+// thread nor leads them elsewhere; the failure is a report to the log
+// (platform::report), which paces it.
 //
 // Clean-up of the day files, by the order in which the unit wrote them.
 // Every day file is the unit's own log (no import brings one), whatever
@@ -75,7 +75,6 @@
 
 #include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
-#include "platform/rate_limited_log.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -193,7 +192,7 @@ private:
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
-    // write are logged at most once a second. `size` gets the file's size
+    // write are reports to the log. `size` gets the file's size
     // after the write.
     bool appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size);
     // Whether the day files' share is to be checked after this wake-up: the
@@ -223,8 +222,6 @@ private:
     qint64 orderSavedBytes_ = 0;
     // The running time at which this run resumed the running clock.
     qint64 runStartRunningMs_ = 0;
-    qint64 orderFailures_ = 0;
-    platform::RateLimitedCount orderReports_;
     // Field 1 as of the last attempt to write a line: one line per second.
     quint16 old_time = 0;
     // Fields 1 and 2: the time, written only by this thread.
@@ -232,12 +229,6 @@ private:
     // The share check: done once in this run, and lines written since.
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
-    // Failures to open the day file and to write it, and their log lines'
-    // pace.
-    qint64 openFailures_ = 0;
-    qint64 writeFailures_ = 0;
-    platform::RateLimitedCount openReports_;
-    platform::RateLimitedCount writeReports_;
 
     // The thread waits under waitMutex_ and takes it once more as its last
     // act: the hand-over of its end that the destructor takes after it.

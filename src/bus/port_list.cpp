@@ -117,7 +117,7 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
     if (parsed.cutByStop)
         return false; // no list read: the table stays as it was
     if (!parsed.error.isEmpty())
-        platform::logDamagedFile(file,
+        platform::logDamagedFile(logarea::files,
                                  QStringLiteral("Port list %1 is damaged (%2): no ports read").arg(file, parsed.error));
     if (parsed.listed > TelegramTable::kRows || parsed.completed > TelegramTable::kRows)
         qCWarning(logarea::files).noquote() << QStringLiteral("port.xml lists %1 ports; the first %2 are used, the rest ignored")

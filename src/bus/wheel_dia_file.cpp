@@ -44,7 +44,8 @@ void read()
         QMutexLocker lock(&fileMutex());
         QByteArray content;
         if (platform::readSmallFile(WheelDia_Dir(), &content) != platform::SmallFile::Read) {
-            qCDebug(logarea::files) << "Unable to open Read DDS Fault file";
+            // The fixed text names no file: the path says which.
+            qCDebug(logarea::files).noquote() << "Unable to open Read DDS Fault file" << WheelDia_Dir();
             return;
         }
         const QByteArray line = platform::firstLine(content);
@@ -67,7 +68,7 @@ void write()
         line += "@\n";
         bool openFailed = false;
         if (!platform::replaceFile(WheelDia_Dir(), line, &openFailed) && openFailed)
-            qCDebug(logarea::files) << "Unable to open DDS Fault file";
+            qCDebug(logarea::files).noquote() << "Unable to open DDS Fault file" << WheelDia_Dir();
     });
 }
 

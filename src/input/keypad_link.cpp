@@ -1,6 +1,7 @@
 #include "input/keypad_link.h"
 
 #include "input/serial_setup.h"
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
 
 #include <QDebug>
@@ -115,7 +116,9 @@ int KeypadLink::receive()
 {
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A controller that sends without end would otherwise log every read.
-    if (const qint64 dropped = dropReports_.due(parser_.dropped()))
-        qCDebug(logarea::input) << "Keypad: receive ring full," << dropped << "bytes dropped";
+    if (const qint64 dropped = qint64(parser_.dropped()) - dropsReported_; dropped > 0) {
+        dropsReported_ += dropped;
+        platform::report(logarea::input, QtDebugMsg, QStringLiteral("Keypad: receive ring full, a byte dropped"), dropped);
+    }
     return total;
 }

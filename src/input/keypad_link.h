@@ -9,7 +9,6 @@
 // code on: a key to the window's navigation, or the cab answer.
 
 #include "input/keypad_parser.h"
-#include "platform/rate_limited_log.h"
 
 #include <QObject>
 #include <QString>
@@ -30,8 +29,6 @@ public:
     static constexpr int kCabRequestRepeatMs = 3000;
     // A device that hung up is opened again this often until it opens.
     static constexpr int kReopenMs = 2000;
-    // Bytes dropped by a full ring are reported at most this often.
-    static constexpr int kDropReportMs = int(platform::RateLimitedCount::kDefaultIntervalMs);
 
     explicit KeypadLink(QObject *parent = nullptr);
     ~KeypadLink() override;
@@ -73,7 +70,8 @@ private:
 
     QSerialPort *port_ = nullptr;
     KeypadFrameParser parser_;
-    platform::RateLimitedCount dropReports_{kDropReportMs};
+    // Bytes dropped that the log was told of.
+    qint64 dropsReported_ = 0;
     bool errorLogged_ = false;
     QString device_;
     QTimer *reopenTimer_ = nullptr;

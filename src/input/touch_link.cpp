@@ -1,6 +1,7 @@
 #include "input/touch_link.h"
 
 #include "input/serial_setup.h"
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
 
 #include <QDebug>
@@ -25,7 +26,9 @@ int TouchLink::receive()
 {
     const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
     // A flooded link would otherwise log every read, thousands a second.
-    if (const qint64 dropped = dropReports_.due(parser_.dropped()))
-        qCDebug(logarea::input) << "Touch: receive ring full," << dropped << "bytes dropped";
+    if (const qint64 dropped = qint64(parser_.dropped()) - dropsReported_; dropped > 0) {
+        dropsReported_ += dropped;
+        platform::report(logarea::input, QtDebugMsg, QStringLiteral("Touch: receive ring full, a byte dropped"), dropped);
+    }
     return total;
 }

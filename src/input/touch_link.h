@@ -9,7 +9,6 @@
 // only removed before a recalibration restart).
 
 #include "input/touch_parser.h"
-#include "platform/rate_limited_log.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +22,6 @@ public:
     static constexpr int kBaudRate = 115200;
     // Largest single read from the port.
     static constexpr int kReadChunk = 500;
-    // Bytes dropped by a full ring are reported at most this often.
-    static constexpr int kDropReportMs = int(platform::RateLimitedCount::kDefaultIntervalMs);
 
     explicit TouchLink(QObject *parent = nullptr);
     ~TouchLink() override;
@@ -35,8 +32,8 @@ public:
     QSerialPort *port() const { return port_; }
 
     // Moves everything the port has received into the ring. Returns the
-    // number of bytes read. Bytes a full ring drops are logged at most once
-    // in kDropReportMs, with their count.
+    // number of bytes read. Bytes a full ring drops are reported to the
+    // log, which paces them.
     int receive();
 
     TouchPacketParser &parser() { return parser_; }
@@ -45,5 +42,6 @@ public:
 private:
     QSerialPort *port_ = nullptr;
     TouchPacketParser parser_;
-    platform::RateLimitedCount dropReports_{kDropReportMs};
+    // Bytes dropped that the log was told of.
+    qint64 dropsReported_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QReadWriteLock>
 
 #include <algorithm>
 #include <atomic>
@@ -42,20 +43,25 @@ char32_t characterAt(const QString &text, qsizetype i, qsizetype *length)
 // said. Only the characters up to the bound are looked at.
 QString boundedText(const QString &message, int maxChars)
 {
-    const auto plain = [](QChar c) { return !c.isSurrogate() && !actsUnseen(c.unicode()); };
+    const auto plain = [](QChar c) {
+        return !c.isSurrogate() && !actsUnseen(c.unicode()) && !joinsOrHyphenates(c.unicode());
+    };
     if (message.size() <= maxChars && std::all_of(message.cbegin(), message.cend(), plain))
         return message;
     QString text;
     text.reserve(maxChars + 8);
     for (qsizetype i = 0, length = 1; i < message.size(); i += length) {
         const char32_t ucs4 = characterAt(message, i, &length);
-        const QString shown = actsUnseen(ucs4) ? escaped(ucs4) : message.mid(i, length);
+        const QString shown = writtenAsEscape(message, i, length, ucs4) ? escaped(ucs4) : message.mid(i, length);
         if (text.size() + shown.size() > maxChars)
             return text + QStringLiteral(" [cut: %1 characters in all]").arg(message.size());
         text += shown;
     }
     return text;
 }
+
+// The end of a report's first line that stands for more than one time.
+QString timesText(qint64 times) { return QStringLiteral(" (%1 times)").arg(times); }
 
 const char *categoryOrDefault(const char *category) { return category ? category : "default"; }
 
@@ -73,18 +79,43 @@ qint64 LogBounds::mostLines(qint64 seconds) const
     const qint64 others = 1 + qint64(maxOtherSources) + 1;
     const auto of = [seconds](LineShare share) { return share.burstLines + share.linesPerSecond * seconds; };
     // The counts' line of each second; at the end, a line for each message
-    // the table holds back and the counts' line, beyond the shares.
-    const qint64 atTheEnd = qint64(maxMessages) + 1;
-    return areas * of(areaShare) + others * of(otherShare) + (seconds + 1) + atTheEnd;
+    // and each report the tables hold back and the counts' line, beyond
+    // the shares.
+    const qint64 atTheEnd = qint64(maxMessages) + qint64(maxReports) + 1;
+    return areas * (of(areaShare) + of(reportShare)) + others * of(otherShare) + (seconds + 1) + atTheEnd;
 }
 
 LogLimiter::LogLimiter(Sink sink, LogBounds bounds)
+    : LogLimiter(
+          MessageSink([sink = std::move(sink)](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+              QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+              line.append('\n');
+              sink(line);
+          }),
+          bounds)
+{
+}
+
+LogLimiter::LogLimiter(MessageSink sink, LogBounds bounds)
     : sink_(std::move(sink)), bounds_(bounds)
 {
     for (const QByteArray &area : logarea::names())
         addSource(area, bounds.areaShare);
+    areas_ = int(sources_.size());
     addSource(QByteArrayLiteral("default"), bounds.otherShare);
     sharedSource_ = addSource(QByteArray(), bounds.otherShare);
+}
+
+qint64 LogLimiter::sayAgainAfterMs(int times)
+{
+    constexpr qint64 kMinuteMs = 60 * kSecondMs;
+    constexpr qint64 kHourMs = 60 * kMinuteMs;
+    switch (times) {
+    case 0: return kSecondMs;
+    case 1: return kMinuteMs;
+    case 2: return 10 * kMinuteMs;
+    default: return qint64(times - 2) * kHourMs;
+    }
 }
 
 QString LogLimiter::othersLine(qint64 count)
@@ -100,10 +131,13 @@ QString LogLimiter::repeatsText(qint64 count)
 
 int LogLimiter::addSource(const QByteArray &name, LineShare share)
 {
+    const qint64 nowMs = steadyMs();
+    const auto full = [nowMs](LineShare of) { return Bucket{of, qint64(of.burstLines) * kLineMillis, nowMs}; };
     Source source;
-    source.share = share;
-    source.lineMillis = qint64(share.burstLines) * kLineMillis;
-    source.refilledAtMs = steadyMs();
+    source.lines = full(share);
+    // Only the program's areas report.
+    const bool area = sourceIndex_.size() < logarea::names().size() && !name.isNull();
+    source.reportLines = full(area ? bounds_.reportShare : LineShare{});
     sources_.push_back(source);
     const int index = int(sources_.size()) - 1;
     if (!name.isNull())
@@ -124,7 +158,23 @@ int LogLimiter::sourceOf(const char *category)
     return addSource(QByteArray(category), bounds_.otherShare);
 }
 
+namespace {
+thread_local bool linesAsReports = false;
+} // namespace
+
+LinesAsReports::LinesAsReports(bool on) : before_(linesAsReports) { linesAsReports = before_ || on; }
+
+LinesAsReports::~LinesAsReports() { linesAsReports = before_; }
+
 void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (linesAsReports && type != QtFatalMsg)
+        report(type, context.category, message);
+    else
+        offerMessage(type, context, message);
+}
+
+void LogLimiter::offerMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString text = boundedText(message, bounds_.maxMessageChars);
     const char *category = categoryOrDefault(context.category);
@@ -176,19 +226,19 @@ void LogLimiter::reportAll()
     reportHeldBack(false, steadyMs());
 }
 
-bool LogLimiter::takeLine(int index, qint64 nowMs)
+bool LogLimiter::takeLine(int index, qint64 nowMs) { return take(sources_[size_t(index)].lines, nowMs); }
+
+bool LogLimiter::take(Bucket &bucket, qint64 nowMs)
 {
-    Source &source = sources_[size_t(index)];
     // A test clock set back refills nothing.
-    if (nowMs > source.refilledAtMs) {
-        const qint64 most = qint64(source.share.burstLines) * kLineMillis;
-        source.lineMillis =
-            qMin(most, source.lineMillis + (nowMs - source.refilledAtMs) * source.share.linesPerSecond);
+    if (nowMs > bucket.refilledAtMs) {
+        const qint64 most = qint64(bucket.share.burstLines) * kLineMillis;
+        bucket.lineMillis = qMin(most, bucket.lineMillis + (nowMs - bucket.refilledAtMs) * bucket.share.linesPerSecond);
     }
-    source.refilledAtMs = nowMs;
-    if (source.lineMillis < kLineMillis)
+    bucket.refilledAtMs = nowMs;
+    if (bucket.lineMillis < kLineMillis)
         return false;
-    source.lineMillis -= kLineMillis;
+    bucket.lineMillis -= kLineMillis;
     return true;
 }
 
@@ -208,6 +258,7 @@ void LogLimiter::startSecondIfDue(qint64 nowMs)
 
 void LogLimiter::reportHeldBack(bool withinBound, qint64 nowMs)
 {
+    sayReports(withinBound, nowMs);
     for (Entry &entry : entries_) {
         if (entry.heldBack == 0)
             continue;
@@ -230,9 +281,7 @@ void LogLimiter::reportHeldBack(bool withinBound, qint64 nowMs)
 
 void LogLimiter::write(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
-    line.append('\n');
-    sink_(line);
+    sink_(type, context, text);
 }
 
 LogLimiter::Entries::iterator LogLimiter::remember(Key key, int source)
@@ -245,22 +294,124 @@ LogLimiter::Entries::iterator LogLimiter::remember(Key key, int source)
     return entries_.begin();
 }
 
-void LogLimiter::forgetOne()
+// The source that holds the most in a table (most recently seen first)
+// gives one up, its least recently seen: a flood of different messages or
+// reports from one source never pushes out another's.
+template <typename List, typename Held>
+typename List::iterator LogLimiter::oldestOfFullest(List &table, Held held) const
 {
-    // The source that holds the most messages gives one up, its least
-    // recently seen: a flood of different messages from one source never
-    // pushes out another's. What it held back is still counted.
     size_t fullest = 0;
     for (size_t i = 1; i < sources_.size(); ++i)
-        if (sources_[i].messages > sources_[fullest].messages)
+        if (held(sources_[i]) > held(sources_[fullest]))
             fullest = i;
-    auto oldest = std::prev(entries_.end());
-    while (size_t(oldest->source) != fullest && oldest != entries_.begin())
+    auto oldest = std::prev(table.end());
+    while (size_t(oldest->source) != fullest && oldest != table.begin())
         --oldest;
+    return oldest;
+}
+
+void LogLimiter::forgetOne()
+{
+    // What it held back is still counted.
+    const auto oldest = oldestOfFullest(entries_, [](const Source &source) { return source.messages; });
     othersHeldBack_ += oldest->heldBack;
     --sources_[size_t(oldest->source)].messages;
     index_.remove(oldest->key);
     entries_.erase(oldest);
+}
+
+void LogLimiter::report(QtMsgType type, const char *category, const QString &message, qint64 times)
+{
+    if (times <= 0)
+        return;
+    const QString text = boundedText(message, bounds_.maxMessageChars);
+    const char *name = categoryOrDefault(category);
+    QMutexLocker lock(&mutex_);
+    const int source = sourceOf(name);
+    if (source >= areas_ || type == QtFatalMsg) {
+        lock.unlock();
+        offerMessage(type, QMessageLogContext(nullptr, 0, nullptr, name), times > 1 ? text + timesText(times) : text);
+        return;
+    }
+    const qint64 nowMs = steadyMs();
+    startSecondIfDue(nowMs);
+    const Key probe{int(type), rawName(name), text};
+    const auto found = reportIndex_.constFind(probe);
+    Reports::iterator entry;
+    if (found == reportIndex_.cend()) {
+        entry = rememberReport(Key{int(type), QByteArray(name), QString(text.constData(), text.size())}, source);
+    } else {
+        entry = found.value();
+        reports_.splice(reports_.begin(), reports_, entry);
+    }
+    // A run over (quiet for a minute, or a test clock set back) says what
+    // it left before the next starts; without a line now, that count
+    // goes with the new run's first line.
+    const bool runOver = !entry->running || nowMs < entry->lastMs || nowMs - entry->lastMs >= kReportQuietMs;
+    if (runOver && entry->running)
+        sayReport(*entry, true, nowMs);
+    if (runOver) {
+        entry->running = true;
+        entry->startUnsaid = true;
+        entry->startedMs = nowMs;
+        entry->step = 0;
+    }
+    entry->lastMs = nowMs;
+    entry->unsaid += times;
+    if (entry->startUnsaid || nowMs >= entry->nextMs)
+        sayReport(*entry, true, nowMs);
+}
+
+void LogLimiter::sayReports(bool withinBound, qint64 nowMs)
+{
+    // The least recently seen first: none waits behind a busy one.
+    for (auto report = reports_.rbegin(); report != reports_.rend(); ++report) {
+        const bool quiet = nowMs >= report->lastMs && nowMs - report->lastMs >= kReportQuietMs;
+        if (!withinBound || report->startUnsaid || quiet || nowMs >= report->nextMs)
+            sayReport(*report, withinBound, nowMs);
+    }
+}
+
+bool LogLimiter::sayReport(Report &report, bool withinBound, qint64 nowMs)
+{
+    if (report.unsaid == 0)
+        return true;
+    if (withinBound && !take(sources_[size_t(report.source)].reportLines, nowMs))
+        return false;
+    QString line = report.key.text;
+    if (!report.startUnsaid)
+        line += repeatsText(report.unsaid);
+    else if (report.unsaid > 1)
+        line += timesText(report.unsaid);
+    const QMessageLogContext context(nullptr, 0, nullptr, report.key.category.constData());
+    write(QtMsgType(report.key.type), context, line);
+    report.unsaid = 0;
+    report.startUnsaid = false;
+    // The next count is due at the first point of the falling pace still
+    // ahead (a line that waited for its share skips the points it missed).
+    while (report.startedMs + sayAgainAfterMs(report.step) <= nowMs)
+        ++report.step;
+    report.nextMs = report.startedMs + sayAgainAfterMs(report.step);
+    return true;
+}
+
+LogLimiter::Reports::iterator LogLimiter::rememberReport(Key key, int source)
+{
+    if (reportIndex_.size() >= qsizetype(bounds_.maxReports) && !reports_.empty())
+        forgetOneReport();
+    reports_.push_front(Report{std::move(key), source});
+    ++sources_[size_t(source)].reports;
+    reportIndex_.insert(reports_.front().key, reports_.begin());
+    return reports_.begin();
+}
+
+void LogLimiter::forgetOneReport()
+{
+    const auto oldest = oldestOfFullest(reports_, [](const Source &source) { return source.reports; });
+    othersHeldBack_ += oldest->unsaid;
+    --sources_[size_t(oldest->source)].reports;
+    reportIndex_.remove(oldest->key);
+    reports_.erase(oldest);
 }
 
 DescriptorLineWriter::DescriptorLineWriter(int fd, int waitMs) : fd_(fd), waitMs_(waitMs)
@@ -330,7 +481,65 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     installedLimiter.load()->offer(type, context, message);
 }
 
+std::atomic<LogLimiter *> limiterForReports{nullptr};
+
+// Held to read while a report is handed to its limiter, to write while the
+// limiter is changed: a limiter a test puts back is no longer in use by
+// any thread. Recursive: a report's line may come back as a report.
+QReadWriteLock &reportRoute()
+{
+    static QReadWriteLock lock(QReadWriteLock::Recursive);
+    return lock;
+}
+std::atomic<LogLimiter *> outputLimiter{nullptr};
+
+// Without the program's handler (a test's capture, a tool), the reports
+// keep their pace and their lines go to Qt's message output. Made once
+// and never destroyed, as the program's.
+LogLimiter &messageOutputLimiter()
+{
+    static LogLimiter *const limiter = [] {
+        auto *made = new LogLimiter(LogLimiter::MessageSink(qt_message_output));
+        outputLimiter = made;
+        return made;
+    }();
+    return *limiter;
+}
+
+LogLimiter &reportLimiter()
+{
+    if (LogLimiter *limiter = limiterForReports.load())
+        return *limiter;
+    if (LogLimiter *limiter = installedLimiter.load())
+        return *limiter;
+    return messageOutputLimiter();
+}
+
+// The program's limiter, or the one its reports went to without it.
+LogLimiter *limiterWithCounts()
+{
+    if (LogLimiter *limiter = installedLimiter.load())
+        return limiter;
+    return outputLimiter.load();
+}
+
 } // namespace
+
+void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
+{
+    // A line the area's rules switch off is not counted either.
+    const QLoggingCategory &category = area();
+    if (!category.isEnabled(type == QtFatalMsg ? QtCriticalMsg : type))
+        return;
+    const QReadLocker route(&reportRoute());
+    reportLimiter().report(type, category.categoryName(), text, times);
+}
+
+LogLimiter *useLimiterForReports(LogLimiter *limiter)
+{
+    const QWriteLocker route(&reportRoute());
+    return limiterForReports.exchange(limiter);
+}
 
 void installBoundedLog()
 {
@@ -349,13 +558,13 @@ void installBoundedLog()
 
 void reportDueLogCounts()
 {
-    if (LogLimiter *limiter = installedLimiter.load())
+    if (LogLimiter *limiter = limiterWithCounts())
         limiter->reportDue();
 }
 
 void reportAllLogCounts()
 {
-    if (LogLimiter *limiter = installedLimiter.load())
+    if (LogLimiter *limiter = limiterWithCounts())
         limiter->reportAll();
 }
 

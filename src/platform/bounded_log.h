@@ -11,11 +11,23 @@
 // its source's share or the table of distinct messages has no room for its
 // text, in a line that counts such messages together.
 // Every message offered is either written or counted in a later line.
+//
+// A report (platform::report) is something of the program's that may
+// happen again and again: a write that fails at every record, a
+// controller that does not answer. Its text is said when it starts, then
+// with the count of what came since at a falling rate while it lasts (a
+// second, a minute, ten minutes and an hour after it started, then every
+// hour), and once more, with the count left, when it has not come for a
+// minute or the program ends. Reports have a share of lines of their own
+// in each area, and a report's count waits under its own text for a line
+// whatever else the area writes: one pacing for every repeated line, and
+// no count lost.
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
@@ -38,6 +50,8 @@ struct LogBounds {
     int linesPerMessage = 3;
     // Each of the program's areas (log_areas.h).
     LineShare areaShare{40, 4};
+    // The reports of each area, beside its share (bounded_log.h above).
+    LineShare reportShare{10, 1};
     // Each other source: Qt's messages without a category ("default"), and
     // each category of Qt's or of a library's, up to `maxOtherSources`
     // named ones; the categories seen after those share one more.
@@ -48,12 +62,16 @@ struct LogBounds {
     // Distinct messages remembered; when full, the least recently seen of
     // the source that holds the most goes first.
     int maxMessages = 64;
+    // Reports remembered; when full, the least recently seen of the area
+    // that holds the most goes first, its count joining the line of the
+    // messages counted without text.
+    int maxReports = 64;
 
     // The most lines all sources together write in `seconds` after a
-    // start, their end included: every share's burst and pace, a line a
-    // second counting the messages held back without their text, and at
-    // the end a count line for each message the table holds and one for
-    // the rest.
+    // start, their end included: every share's burst and pace (the
+    // areas' reports' too), a line a second counting the messages held
+    // back without their text, and at the end a count line for each
+    // message and each report the tables hold and one for the rest.
     qint64 mostLines(qint64 seconds) const;
 };
 
@@ -62,21 +80,34 @@ public:
     // Writes one whole line (ending in '\n'); called under the limiter's
     // lock, so lines from several threads never mix.
     using Sink = std::function<void(const QByteArray &line)>;
+    // Or takes each line's message as Qt's message output does.
+    using MessageSink = std::function<void(QtMsgType type, const QMessageLogContext &context, const QString &text)>;
 
     // The program's areas (log_areas.h) and "default" have their shares
     // from the start.
     explicit LogLimiter(Sink sink, LogBounds bounds = {});
+    explicit LogLimiter(MessageSink sink, LogBounds bounds = {});
     LogLimiter(const LogLimiter &) = delete;
     LogLimiter &operator=(const LogLimiter &) = delete;
 
     // A message from any thread, as Qt's message handler gets it.
     void offer(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // A report that happened `times` more times (bounded_log.h above). A
+    // category that is none of the program's areas is offered as a
+    // message.
+    void report(QtMsgType type, const char *category, const QString &message, qint64 times = 1);
     // The counts of a second that is over (called once a second, so a
     // flood's count is written soon after it ends).
     void reportDue();
     // Every count held back, at once (at the program's end): a line each
-    // for the messages counted with their text, beyond the bound.
+    // for the messages and reports counted with their text, beyond the
+    // bound.
     void reportAll();
+
+    // A report is said again this long after it started (then every
+    // hour), and is over once it has not come for kReportQuietMs.
+    static qint64 sayAgainAfterMs(int times);
+    static constexpr qint64 kReportQuietMs = 60 * 1000;
 
     // The line that counts messages held back without their text, and the
     // end of a held-back message's line.
@@ -104,25 +135,55 @@ private:
         qint64 heldBack = 0;
     };
     using Entries = std::list<Entry>;
-    // A source's share, in thousandths of a line, and the messages of it
-    // the table holds.
-    struct Source {
+    // A report's run: from its first time after a quiet minute (or ever)
+    // to its last.
+    struct Report {
+        Key key;
+        int source = 0;
+        // Times not yet said; whether the run's own line is still to come.
+        qint64 unsaid = 0;
+        bool startUnsaid = false;
+        bool running = false;
+        qint64 startedMs = 0;
+        qint64 lastMs = 0;
+        // The points of the falling pace passed, and the next one.
+        int step = 0;
+        qint64 nextMs = 0;
+    };
+    using Reports = std::list<Report>;
+    // A share, in thousandths of a line.
+    struct Bucket {
         LineShare share;
         qint64 lineMillis = 0;
         qint64 refilledAtMs = 0;
+    };
+    // A source's shares, and the messages and reports of it the tables
+    // hold.
+    struct Source {
+        Bucket lines;
+        Bucket reportLines;
         int messages = 0;
+        int reports = 0;
     };
 
+    void offerMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     int sourceOf(const char *category);
     int addSource(const QByteArray &name, LineShare share);
     bool takeLine(int source, qint64 nowMs);
+    static bool take(Bucket &bucket, qint64 nowMs);
+    Reports::iterator rememberReport(Key key, int source);
+    void forgetOneReport();
+    void sayReports(bool withinBound, qint64 nowMs);
+    bool sayReport(Report &report, bool withinBound, qint64 nowMs);
     void startSecondIfDue(qint64 nowMs);
     void reportHeldBack(bool withinBound, qint64 nowMs);
     void write(QtMsgType type, const QMessageLogContext &context, const QString &text);
     Entries::iterator remember(Key key, int source);
+    template <typename List, typename Held>
+    typename List::iterator oldestOfFullest(List &table, Held held) const;
     void forgetOne();
 
-    const Sink sink_;
+    const MessageSink sink_;
     const LogBounds bounds_;
     QMutex mutex_;
     // The program's areas, "default" and the one the other sources share
@@ -135,6 +196,10 @@ private:
     // Most recently seen first; the index points into it.
     Entries entries_;
     QHash<Key, Entries::iterator> index_;
+    // Most recently seen first, as the messages.
+    Reports reports_;
+    QHash<Key, Reports::iterator> reportIndex_;
+    int areas_ = 0;
     qint64 secondStartMs_ = 0;
     bool secondStarted_ = false;
     // Messages held back whose text is not kept.
@@ -171,6 +236,31 @@ private:
 // Installed once at the very start of a program; it stays for the life of
 // the process.
 void installBoundedLog();
+// Something that may happen again and again, in one of the program's
+// areas: said at the pace above. `text` is the same each time (no count in
+// it, nor what changes with each time); `times` the times it stands for.
+// Without the program's handler (a test, a tool), the reports keep the
+// same pace and their lines go to Qt's message output.
+using LogArea = const QLoggingCategory &(*)();
+void report(LogArea area, QtMsgType type, const QString &text, qint64 times = 1);
+// While one lives (and `on`), the messages the thread writes to the log
+// are reports: a step retried without end (the controller's bring-up,
+// every few seconds while it is unplugged) says its lines at the reports'
+// falling pace. Without the program's handler it changes nothing.
+class LinesAsReports {
+public:
+    explicit LinesAsReports(bool on = true);
+    ~LinesAsReports();
+    LinesAsReports(const LinesAsReports &) = delete;
+    LinesAsReports &operator=(const LinesAsReports &) = delete;
+
+private:
+    const bool before_;
+};
+
+// Tests: reports go to this limiter (nullptr: to the program's, or the
+// one that writes to Qt's message output); returns the one before.
+LogLimiter *useLimiterForReports(LogLimiter *limiter);
 // For a timer of the GUI thread, once a second, and for the program's end.
 void reportDueLogCounts();
 void reportAllLogCounts();

@@ -1,13 +1,12 @@
 #include "platform/durable_file.h"
 
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -47,30 +46,13 @@ const char *lineOf(WriteFailure failure)
 }
 
 // A full or failing disk fails every record, stamp and bookkeeping written
-// while it lasts: each kind of failure is logged as it first comes and then
-// at most once a second, with the count since its last line.
+// while it lasts: the log paces each failure.
 void reportWriteFailure(WriteFailure failure, const QString &name, const QString &reason)
 {
-    struct Pace {
-        RateLimitedCount lines;
-        qint64 failures = 0;
-    };
-    static QMutex mutex;
-    static Pace paces[int(WriteFailure::Count)];
-    qint64 due = 0;
-    {
-        QMutexLocker lock(&mutex);
-        Pace &pace = paces[int(failure)];
-        due = pace.lines.due(++pace.failures);
-    }
-    if (due == 0)
-        return;
     QStringList parts{QLatin1String(lineOf(failure)), name};
     if (!reason.isEmpty())
         parts << reason;
-    if (due > 1)
-        parts << QStringLiteral("(%1 times since the last line)").arg(due);
-    qCWarning(logarea::files).noquote() << parts.join(QLatin1Char(' '));
+    report(logarea::files, QtWarningMsg, parts.join(QLatin1Char(' ')));
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

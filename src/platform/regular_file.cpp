@@ -1,44 +1,23 @@
 #include "platform/regular_file.h"
 
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 
 #include <QDebug>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// Paths with a pace of their own; the unit's files are a handful, so the
-// table stays small, and any path past the bound shares one last entry.
-constexpr std::size_t kPacedPaths = 64;
-
-struct RefusalPace {
-    RateLimitedCount lines;
-    qint64 refusals = 0;
-};
-
+// A step may meet the same refusal at every pass: the log paces it.
 void reportRefusal(const QString &path, const char *what)
 {
-    static std::mutex lock;
-    static std::map<QString, RefusalPace> paces;
-    qint64 count = 0;
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        const QString key = paces.size() < kPacedPaths || paces.count(path) ? path : QString();
-        RefusalPace &pace = paces[key];
-        count = pace.lines.due(++pace.refusals);
-    }
-    if (count)
-        qCWarning(logarea::files).noquote() << QStringLiteral("Not opened: %1 stands at %2, no regular file")
-                                                   .arg(QLatin1String(what), path)
-                                            << sinceTheLastLine(count);
+    report(logarea::files, QtWarningMsg,
+           QStringLiteral("Not opened: %1 stands at %2, no regular file").arg(QLatin1String(what), path));
 }
 
 const char *kindOf(mode_t mode)

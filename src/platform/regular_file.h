@@ -50,8 +50,8 @@ int openFolderDescriptor(const QString &path);
 // use `path` to name it) for `mode`: ReadOnly, WriteOnly or ReadWrite, with
 // Truncate, Append and Text as QFile takes them. With `create` a missing
 // file is made (0666 less the umask), never through a link. A refusal is
-// logged, at most once a second for each path with the count since the
-// last line, since a bus or recorder step may meet it at every pass;
+// reported to the log for each path, which paces it (platform::report),
+// since a bus or recorder step may meet it at every pass;
 // Missing and Failed are left to the caller, which logs them in its words.
 OpenedFile openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, bool create = false);
 

@@ -351,12 +351,12 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes,
 
 QString countAndFirst(const QStringList &names)
 {
+    // One pass over the pattern: a name holding "%1" stays as it is.
     if (names.size() <= kNamesShown)
-        return QStringLiteral("%1: %2").arg(names.size()).arg(names.join(QStringLiteral(", ")));
+        return QStringLiteral("%1: %2").arg(QString::number(names.size()), names.join(QStringLiteral(", ")));
     return QStringLiteral("%1: %2 and %3 more")
-        .arg(names.size())
-        .arg(names.mid(0, kNamesShown).join(QStringLiteral(", ")))
-        .arg(names.size() - kNamesShown);
+        .arg(QString::number(names.size()), names.mid(0, kNamesShown).join(QStringLiteral(", ")),
+             QString::number(names.size() - kNamesShown));
 }
 
 void setReadHook(std::function<void(const QString &source, qint64 bytesRead)> hook)

@@ -1,13 +1,10 @@
 #include "platform/xml_reading.h"
 
+#include "platform/bounded_log.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 #include "platform/stop_request.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace platform {
 namespace {
@@ -124,24 +121,6 @@ QString elementText(QXmlStreamReader &xml, qsizetype maxChars)
     return text;
 }
 
-void logDamagedFile(const QString &path, const QString &line)
-{
-    struct Refusals {
-        qint64 total = 0;
-        RateLimitedCount lines;
-    };
-    // One entry a file the program reads: a short, fixed list of names.
-    static QMutex mutex;
-    static QHash<QString, Refusals> byPath;
-    QMutexLocker lock(&mutex);
-    Refusals &refusals = byPath[path];
-    const qint64 due = refusals.lines.due(++refusals.total);
-    if (due == 0)
-        return;
-    if (due == 1)
-        qCWarning(logarea::files).noquote() << line;
-    else
-        qCWarning(logarea::files).noquote() << line << QStringLiteral("(%1 times since the last line)").arg(due);
-}
+void logDamagedFile(LogArea area, const QString &line) { report(area, QtWarningMsg, line); }
 
 } // namespace platform

@@ -33,6 +33,7 @@
 // no read at all: it keeps nothing of it (no cache, no value, no list
 // shown), logs no damage and writes nothing back from it.
 
+#include "platform/bounded_log.h"
 #include "platform/xml_guard.h"
 
 #include <QBuffer>
@@ -102,10 +103,9 @@ bool grewPastBound(QXmlStreamReader &xml, const QIODevice &file, qint64 limit);
 // too, so one huge element costs no more memory than the bound.
 QString elementText(QXmlStreamReader &xml, qsizetype maxChars = -1);
 
-// Logs `line`, which says that the file at `path` was refused as damaged
-// (or could not be used), at most once a second for each file: a reader
-// that runs again and again on the same file writes one line, and the next
-// line counts the refusals held back since.
-void logDamagedFile(const QString &path, const QString &line);
+// Reports `line`, which says that a file was refused as damaged (or could
+// not be used), in the area of the file's owner: a reader that runs again
+// and again on the same file is paced by the log (platform::report).
+void logDamagedFile(LogArea area, const QString &line);
 
 } // namespace platform

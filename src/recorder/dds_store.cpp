@@ -6,9 +6,9 @@
 
 #include "bus/shared_state.h"
 #include "bus/shared_tables.h"
+#include "platform/bounded_log.h"
 #include "platform/guarded.h"
 #include "platform/log_areas.h"
-#include "platform/rate_limited_log.h"
 #include "platform/regular_file.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
@@ -128,16 +128,13 @@ quint64 &deletionsLocked()
 }
 
 
-// A record not written: logged as a burst starts and then at most once a
-// second with the count (a folder at the file's name fails every record).
+// A record not written: a report, paced by the log (a folder at the file's
+// name fails every record).
 void reportWriteFailureLocked(const QString &path)
 {
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
     writeFaultLocked() = path;
-    if (const qint64 count = reports.due(++failures))
-        qCDebug(logarea::recorder).noquote() << "Unable to open DDS Fault file" << path
-                                             << platform::sinceTheLastLine(count, u"record not written", u"records not written");
+    platform::report(logarea::recorder, QtDebugMsg,
+                     QStringLiteral("Unable to open DDS Fault file ") + path + QStringLiteral(": record not written"));
 }
 
 // Whole records of one DDS file; a missing file counts 0, and so does
@@ -222,11 +219,7 @@ bool infoWriteLocked(int ahead = 0)
     }
     disk.known = false;
     // A full disk fails it for every record: at a pace (store's lock).
-    static platform::RateLimitedCount reports;
-    static qint64 failures = 0;
-    if (const qint64 count = reports.due(++failures))
-        qCWarning(logarea::recorder).noquote() << "DDS bookkeeping not written:" << DDS_Reference_Dir()
-                                               << platform::sinceTheLastLine(count);
+    platform::report(logarea::recorder, QtWarningMsg, QStringLiteral("DDS bookkeeping not written: ") + DDS_Reference_Dir());
     return false;
 }
 
@@ -318,18 +311,12 @@ void checkFileDirLocked(qint64 size)
 
 // Queues a row for the diagnosis list. Called under the store's lock, which
 // also guards the drop reports: a list that is not read while the vehicle
-// sends faults drops a row a record, so the drops are logged as a burst
-// starts and then at most once a second with their count.
+// sends faults drops a row a record, so each drop is a report, paced by
+// the log.
 void pushRow(const DDS_Table_Update &row)
 {
-    static platform::RateLimitedCount dropReports;
-    if (dds_table_update.push(row))
-        return;
-    if (const qint64 dropped = dropReports.due(dds_table_update.dropped()))
-        qCWarning(logarea::recorder).noquote() << QStringLiteral("Diagnosis row ring full: %1 %2 dropped (%3 since start)")
-                                                      .arg(dropped)
-                                                      .arg(dropped == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-                                                      .arg(dds_table_update.dropped());
+    if (!dds_table_update.push(row))
+        platform::report(logarea::recorder, QtWarningMsg, QStringLiteral("Diagnosis row ring full: a row dropped"));
 }
 
 // An open DDS file read as the store reads it (readWithinBound).
@@ -340,20 +327,14 @@ struct BoundedRecords {
     bool failed = false;    // a read error
 };
 
-// A file larger than the store writes was read: logged at most once a
-// second with the count of such reads (every going fault and every load
-// reads the files).
+// A file larger than the store writes was read: a report, paced by the
+// log (every going fault and every load reads the files).
 void reportOversizedLocked(const QString &path, qint64 records, qint64 kept)
 {
-    static platform::RateLimitedCount reports;
-    static qint64 oversizedReads = 0;
-    if (const qint64 reads = reports.due(++oversizedReads))
-        qCWarning(logarea::recorder).noquote() << QStringLiteral("%1 holds %2 records, larger than the store writes: only its newest "
-                                                                 "%3 are read")
-                                                      .arg(path)
-                                                      .arg(records)
-                                                      .arg(kept)
-                                               << platform::sinceTheLastLine(reads, u"such read", u"such reads");
+    platform::report(logarea::recorder, QtWarningMsg,
+                     path + QStringLiteral(" holds %1 records, larger than the store writes: only its newest %2 are read")
+                                .arg(records)
+                                .arg(kept));
 }
 
 // Reads the open DDS file `file` (at `path`) up to the largest file the store writes
@@ -540,7 +521,7 @@ void file_thread::DDS_INFO_Read()
         // The check that follows at start-up takes the counters from the
         // DDS files themselves.
         if (xml.hasError())
-            platform::logDamagedFile(DDS_Reference_Dir(), QStringLiteral("DDS reference %1 is damaged (%2): the values "
+            platform::logDamagedFile(logarea::recorder, QStringLiteral("DDS reference %1 is damaged (%2): the values "
                                                                          "read before the damage are kept")
                                                               .arg(DDS_Reference_Dir(), xml.errorString()));
     });
@@ -562,8 +543,7 @@ void file_thread::DDS_INFO_Check()
             dds_info[DdsInfo::NewDDS] = total;
             qCWarning(logarea::recorder).noquote()
                 << QStringLiteral("DDS reference %1 holds no count of new records: all %2 records held count as new")
-                       .arg(DDS_Reference_Dir())
-                       .arg(total);
+                       .arg(DDS_Reference_Dir(), QString::number(total));
         }
         if (total == 0) {
             dds_info[DdsInfo::RefNumber] = 0;

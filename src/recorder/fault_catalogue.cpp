@@ -1,6 +1,7 @@
 #include "recorder/fault_catalogue.h"
 
 #include "platform/file_stamp.h"
+#include "platform/log_areas.h"
 #include "platform/small_file.h"
 #include "platform/xml_reading.h"
 
@@ -142,10 +143,9 @@ Load load(const QString &path, Catalogue *catalogue)
         return Load::CutByStop;
     }
     if (xml.hasError())
-        platform::logDamagedFile(path,
+        platform::logDamagedFile(logarea::files,
                                  QStringLiteral("DDS fault catalogue %1 is damaged (%2): %3 records read before it")
-                                     .arg(path, xml.errorString())
-                                     .arg(catalogue->size()));
+                                     .arg(path, xml.errorString(), QString::number(catalogue->size())));
     return Load::Read;
 }
 

@@ -198,7 +198,7 @@ void Load_Thread::Loading_Variables(int load)
         return;
     }
     const auto damaged = [&](const QString &why) {
-        platform::logDamagedFile(path, QStringLiteral("Process-variable list not read: %1 %2").arg(why, path));
+        platform::logDamagedFile(logarea::files, QStringLiteral("Process-variable list not read: %1 %2").arg(why, path));
         setupReport(0, variablesetup::Unreadable, load);
     };
 

@@ -21,7 +21,6 @@
 // (src/screens/<family>/<family>_slots.cpp) as one-line forwarders.
 
 #include "input/touch_hit_map.h"
-#include "platform/rate_limited_log.h"
 #include "shell/navigation.h"
 #include "shell/shell_services.h"
 
@@ -537,11 +536,6 @@ private:
     KeypadLink *keypadLink = nullptr;
     // The touch link of the variant edition (opened by touch_init).
     TouchLink *touchLink = nullptr;
-    // The touch points dispatched, and their log lines: a noisy panel
-    // sends hundreds a second, logged as a burst starts and then once a
-    // second with the count.
-    qint64 touchPoints_ = 0;
-    platform::RateLimitedCount touchPointReports_;
     // The key cursor and waiting keys; before the screens, which keep a
     // reference to it.
     Navigation navigation_;

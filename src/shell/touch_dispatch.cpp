@@ -13,6 +13,7 @@
 #include "shell/screen_registry.h"
 
 #include "input/touch_link.h"
+#include "platform/bounded_log.h"
 #include "platform/edition.h"
 #include "platform/guarded.h"
 #include "platform/log_areas.h"
@@ -180,10 +181,9 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
         const bool padOpen = ui->Gpassword->isVisible();
         // On the pad the point tells which digit was typed: nothing is logged.
         if (!padOpen) {
-            if (const qint64 points = touchPointReports_.due(++touchPoints_); points == 1)
-                qCDebug(logarea::input, "x- %d y-%d screenid-%d", x, y, screen_id);
-            else if (points > 1)
-                qCDebug(logarea::input, "x- %d y-%d screenid-%d (%lld touches since the last line)", x, y, screen_id, points);
+            // A noisy panel sends hundreds a second: the log paces them.
+            platform::report(logarea::input, QtDebugMsg,
+                             QStringLiteral("x- %1 y-%2 screenid-%3").arg(x).arg(y).arg(screen_id));
         }
         const TouchHitMap &map = registry_->touchMap();
         auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };

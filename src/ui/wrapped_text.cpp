@@ -18,11 +18,11 @@ namespace {
 enum class Unseen { Kept, Escaped };
 
 // `text` as a label shows it: a character that turns the text after it (a
-// direction override in a name from a stick) as the replacement character,
-// so the reason after the name reads as composed; with Unseen::Escaped any
-// other that acts unseen (a line break, a tab, a direction or width mark)
-// written as its escape, as the log writes it, so a name stands on one
-// line and shows what it holds.
+// direction override in a name from a stick) as its escape, as the log
+// writes it, so the reason after the name reads as composed; with
+// Unseen::Escaped any other that can hide or break a line (a line break, a
+// tab, a width mark, a joiner at a name's end) written as its escape too,
+// so a name stands on one line and shows what it holds.
 QString visible(const QString &text, Unseen unseen)
 {
     QString shown;
@@ -31,9 +31,8 @@ QString visible(const QString &text, Unseen unseen)
         const QChar c = text.at(i);
         const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         const char32_t ucs4 = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
-        if (platform::steersDirection(c))
-            shown += QChar::ReplacementCharacter;
-        else if (unseen == Unseen::Escaped && platform::actsUnseen(ucs4))
+        if (platform::steersDirection(c)
+            || (unseen == Unseen::Escaped && platform::writtenAsEscape(text, i, pair ? 2 : 1, ucs4)))
             shown += platform::escaped(ucs4);
         else
             shown.append(text.constData() + i, pair ? 2 : 1);

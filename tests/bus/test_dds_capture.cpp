@@ -5,6 +5,7 @@
 #include "bus/shared_tables.h"
 #include "platform/clock.h"
 #include "support/dds_stream_message.h"
+#include "support/limited_log.h"
 #include "support/memory_port_source.h"
 
 #include <QRegularExpression>
@@ -203,10 +204,10 @@ private slots:
         Message m;
         m.header(21, 20, n, l, b).time(k2017);
         m.publish(ports, kVcu1StreamPort);
-        if (!accepted)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS message 21 rejected"));
+        testsupport::LimitedLog log;
         const int queued = captureDdsEvents(ports, vcu1Changed(), work, image, ring);
         QCOMPARE(queued, accepted ? n : 0);
+        QCOMPARE(log.written().linesWith("DDS message rejected"), accepted ? 0 : 1);
         QCOMPARE(work.Sequence_Number_old, 21); // a rejected message is not decoded again
         QCOMPARE(captureDdsEvents(ports, vcu1Changed(), work, image, ring), 0);
     }
@@ -271,10 +272,10 @@ private slots:
         m.header(51, 20, 40, 0, 0);
         m.publish(ports, kVcu1StreamPort);
         // One line for the 21 dropped events, not one each.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 21 events dropped"));
-        QTest::failOnWarning(QRegularExpression("DDS event ring full"));
+        testsupport::LimitedLog log;
         QCOMPARE(captureDdsEvents(ports, vcu1Changed(), work, image, ring), 19);
         QCOMPARE(ring.dropped(), 21);
+        QCOMPARE(log.written().lines, QList<QByteArray>{"ddu.bus: DDS event ring full: an event dropped (21 times)"});
 
         const auto events = drain(ring);
         QCOMPARE(events.size(), DdsEventRing::kCapacity);
@@ -285,9 +286,11 @@ private slots:
     }
 
     // A vehicle that floods the ring, or sends a message that does not fit
-    // every cycle, is reported at most once a second, with a count.
-    void floodsAreReportedOnceASecond()
+    // every cycle, is reported at the log's pace: at once, then with the
+    // count a second on, and every event counted.
+    void floodsAreReportedAtTheLogsPace()
     {
+        testsupport::LimitedLog log;
         Message full;
         full.header(1, 20, 50, 0, 0).time(k2017);
         for (int j = 0; j < 50; ++j)
@@ -300,18 +303,24 @@ private slots:
                 captureDdsEvents(ports, vcu1Changed(), work, image, ring);
             }
         };
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 41 events dropped"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS message 3 rejected: .*\\(1 rejected"));
-        QTest::failOnWarning(QRegularExpression("DDS (event ring full|message)"));
+        const QByteArray dropped = "ddu.bus: DDS event ring full: an event dropped";
+        const QByteArray rejected = "ddu.bus: DDS message rejected: 51 fault blocks, 0 x 0 environment words do not "
+                                    "fit the message";
         cycles(full, 1, 2); // the ring takes 59, 41 dropped
         cycles(bad, 3, 20);
         cycles(full, 23, 10); // 500 more dropped, within the second
+        QCOMPARE(log.written().lines, (QList<QByteArray>{dropped + " (41 times)", rejected}));
         platform::advanceFixedNow(1000);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS event ring full: 550 events dropped"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS message 34 rejected: .*\\(20 rejected"));
         cycles(full, 33, 1);
         cycles(bad, 34, 1);
         QCOMPARE(ring.dropped(), 591);
+        const testsupport::Written written = log.written();
+        QCOMPARE(written.lines.size(), 4);
+        QVERIFY(written.lines.contains(dropped + " (500 more times)"));
+        QVERIFY(written.lines.contains(rejected + " (19 more times)"));
+        const testsupport::Written all = log.finish();
+        QCOMPARE(all.timesOf(dropped), qint64(591));
+        QCOMPARE(all.timesOf(rejected), qint64(21));
     }
 
     void processorNames_data()

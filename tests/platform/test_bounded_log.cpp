@@ -3,13 +3,19 @@
 // However many messages come, from however many threads, the lines stay
 // within the bound, and every message is either written or counted in a
 // later line.
+#include "support/test_time.h"
+
 #include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/log_areas.h"
+#include "platform/regular_file.h"
+#include "support/limited_log.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -22,89 +28,11 @@
 
 using namespace platform;
 
+using testsupport::LimitedLog;
+using testsupport::readWritten;
+using testsupport::Written;
+
 namespace {
-
-// The limiter the test's message handler hands every message to.
-std::atomic<LogLimiter *> limiterUnderTest{nullptr};
-
-void toLimiterUnderTest(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    limiterUnderTest.load()->offer(type, context, message);
-}
-
-// What a limiter wrote: its lines, and the messages they account for (a
-// line stands for itself, a count line for its count).
-struct Written {
-    QList<QByteArray> lines;
-    qint64 accountedFor = 0;
-    int countLines = 0;
-    int linesWith(const QByteArray &text) const
-    {
-        int n = 0;
-        for (const QByteArray &line : lines)
-            n += line.contains(text) ? 1 : 0;
-        return n;
-    }
-};
-
-Written readWritten(const QByteArray &output)
-{
-    static const QRegularExpression repeats(QStringLiteral(" \\((\\d+) more times?\\)$"));
-    static const QRegularExpression others(QStringLiteral("^Log: (\\d+) more messages? not shown"));
-    Written written;
-    written.lines = output.split('\n');
-    // The output ends with a whole line.
-    if (!written.lines.isEmpty() && written.lines.last().isEmpty())
-        written.lines.removeLast();
-    for (const QByteArray &line : written.lines) {
-        const QString text = QString::fromLocal8Bit(line);
-        QRegularExpressionMatch count = repeats.match(text);
-        if (!count.hasMatch())
-            count = others.match(text);
-        if (count.hasMatch()) {
-            written.accountedFor += count.captured(1).toLongLong();
-            ++written.countLines;
-        } else {
-            ++written.accountedFor;
-        }
-    }
-    return written;
-}
-
-// A limiter fed by qWarning and friends while it lives, on the fixed clock.
-class LimitedLog {
-public:
-    explicit LimitedLog(LogBounds bounds = {})
-        : bounds(bounds), limiter([this](const QByteArray &line) { output += line; }, bounds)
-    {
-        setFixedNow(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC));
-        limiterUnderTest = &limiter;
-        previous = qInstallMessageHandler(toLimiterUnderTest);
-    }
-    ~LimitedLog()
-    {
-        qInstallMessageHandler(previous);
-        limiterUnderTest = nullptr;
-        clearFixedNow();
-    }
-    LimitedLog(const LimitedLog &) = delete;
-    LimitedLog &operator=(const LimitedLog &) = delete;
-
-    // Every count written, then what was written.
-    Written finish()
-    {
-        limiter.reportAll();
-        return readWritten(output);
-    }
-    qint64 mostLines(qint64 seconds) const { return bounds.mostLines(seconds); }
-
-    const LogBounds bounds;
-    QByteArray output;
-    LogLimiter limiter;
-
-private:
-    QtMessageHandler previous = nullptr;
-};
 
 constexpr int kMillion = 1000000;
 
@@ -252,6 +180,22 @@ private slots:
         QTest::newRow("tag character beyond 16 bits")
             << (QStringLiteral("Import: a") + QString::fromUcs4(U"\U000E0041") + QStringLiteral("b"))
             << QByteArray("Import: a\\U000e0041b");
+        // Joiners and a soft hyphen between characters that show are the
+        // name's own text, written as they are.
+        QTest::newRow("joiners inside an emoji")
+            << QString::fromUtf8("Import: \xF0\x9F\x91\xA8\u200D\xF0\x9F\x91\xA9\u200D\xF0\x9F\x91\xA7.png")
+            << QString::fromUtf8("Import: \xF0\x9F\x91\xA8\u200D\xF0\x9F\x91\xA9\u200D\xF0\x9F\x91\xA7.png").toUtf8();
+        QTest::newRow("a non-joiner in a Persian word")
+            << QString::fromUtf8("Import: \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.png")
+            << QString::fromUtf8("Import: \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.png").toUtf8();
+        QTest::newRow("a soft hyphen in a German compound")
+            << QString::fromUtf8("Import: Donau\u00ADdampf\u00ADschiff.png")
+            << QString::fromUtf8("Import: Donau\u00ADdampf\u00ADschiff.png").toUtf8();
+        // Where one would hide itself (at an end, beside a space or another
+        // joiner), it is written as its escape.
+        QTest::newRow("joiners that stand beside no character that shows")
+            << QStringLiteral("Import: \u200Da \u200Cb\u00AD\u00ADc\u200D")
+            << QByteArray("Import: \\u200da \\u200cb\\u00ad\\u00adc\\u200d");
     }
     void aShortMessageIsOneLine()
     {
@@ -454,6 +398,136 @@ private slots:
         // A new second lets the message through again.
         qWarning("ring full");
         QCOMPARE(readWritten(log.output).lines.last(), QByteArray("ring full"));
+    }
+
+    // A report (a failure met at every pass, a press refused while a
+    // transfer runs) keeps its count under its own text whatever else its
+    // area writes, and the count left when it stops is written: beside a
+    // flood of different lines in its area, and at the end with no flood.
+    void aReportsCountIsKeptUnderItsText_data()
+    {
+        QTest::addColumn<bool>("flood");
+        QTest::addColumn<int>("stepMs");
+        QTest::newRow("beside its area's flood") << true << 100;
+        QTest::newRow("left at the end") << false << 0;
+    }
+    void aReportsCountIsKeptUnderItsText()
+    {
+        QFETCH(bool, flood);
+        QFETCH(int, stepMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("DDU_Setting"));
+        QVERIFY(QDir().mkpath(folder));
+        LimitedLog log;
+        int flooded = 0;
+        const auto floodTheArea = [&] {
+            for (int i = 0; flood && i < 100; ++i)
+                qCWarning(logarea::files, "file %d of a flood", ++flooded);
+        };
+        floodTheArea();
+        constexpr int kRefusals = 50;
+        for (int i = 0; i < kRefusals; ++i) {
+            QFile file;
+            QCOMPARE(openRegularFile(file, folder, QIODevice::ReadWrite, true), OpenedFile::Refused);
+            advanceFixedNow(stepMs);
+            floodTheArea();
+        }
+        const Written written = log.finish();
+        const QByteArray refusal = "ddu.files: Not opened: a folder stands at " + folder.toUtf8();
+        QCOMPARE(written.timesOf(refusal), qint64(kRefusals));
+        QCOMPARE(written.accountedFor, qint64(kRefusals + flooded));
+        QVERIFY2(written.lines.size() <= log.mostLines(kRefusals * stepMs / 1000), qPrintable(QString::number(written.lines.size())));
+    }
+
+    // A fault that lasts (a controller unplugged: its lines every 3 s) is
+    // said when it starts, then with its count a second, a minute, ten
+    // minutes and an hour after, then hourly, and once more a minute after
+    // it ends; a fault that comes back after a quiet minute starts again.
+    void aLastingReportIsSaidAtAFallingRate_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::addColumn<int>("forMinutes");
+        QTest::addColumn<int>("mostLines");
+        // The start, the next time after a second, a minute, ten, an hour,
+        // the end.
+        QTest::newRow("every 3 s for an hour") << 3000 << 60 << 6;
+        QTest::newRow("every 3 s for ten hours") << 3000 << 600 << 6 + 9;
+        QTest::newRow("ten times a second for an hour") << 100 << 60 << 6;
+        // Each time after a quiet minute is a fault of its own.
+        QTest::newRow("every 61 s for an hour") << 61000 << 60 << 60;
+    }
+    void aLastingReportIsSaidAtAFallingRate()
+    {
+        QFETCH(int, everyMs);
+        QFETCH(int, forMinutes);
+        QFETCH(int, mostLines);
+        LimitedLog log;
+        const qint64 times = qint64(forMinutes) * 60000 / everyMs;
+        for (qint64 i = 0; i < times; ++i) {
+            report(logarea::bus, QtDebugMsg, QStringLiteral("SIU:Open Port failed!"));
+            // The GUI thread's look once a second.
+            for (int ms = 0; ms < everyMs; ms += 1000) {
+                advanceFixedNow(qMin(1000, everyMs - ms));
+                log.limiter.reportDue();
+            }
+        }
+        // Its end: said a minute after the last time, without another line.
+        advanceFixedNow(LogLimiter::kReportQuietMs);
+        log.limiter.reportDue();
+        const Written written = log.written();
+        QCOMPARE(written.accountedFor, times);
+        QVERIFY2(written.lines.size() <= mostLines, written.lines.join('\n').constData());
+        QVERIFY(written.lines.size() >= qMin<qint64>(times, 3));
+        QCOMPARE(written.linesWith("ddu.bus: SIU:Open Port failed!"), written.lines.size());
+    }
+
+    // When a table is full, the source that holds the most gives up its
+    // least recently seen entry; what it held back joins the line of the
+    // messages counted without text, and every other source keeps its
+    // count under its text.
+    void theFullestSourceGivesUpItsOldest_data()
+    {
+        QTest::addColumn<bool>("reports");
+        QTest::newRow("messages") << false;
+        QTest::newRow("reports") << true;
+    }
+    void theFullestSourceGivesUpItsOldest()
+    {
+        QFETCH(bool, reports);
+        LogBounds bounds;
+        bounds.maxMessages = 4;
+        bounds.maxReports = 4;
+        LimitedLog log(bounds);
+        constexpr int kTimes = 5;
+        const auto say = [&](LogArea area, const QString &text) {
+            for (int i = 0; i < kTimes; ++i) {
+                if (reports)
+                    report(area, QtWarningMsg, text);
+                else
+                    qCWarning(area).noquote() << text;
+            }
+        };
+        // Held back of each: all but the lines a message has in a second,
+        // all but a report's first line.
+        const qint64 heldBack = reports ? kTimes - 1 : kTimes - bounds.linesPerMessage;
+        // The recorder's first, least recently seen of all; then three of
+        // the bus's.
+        say(logarea::recorder, QStringLiteral("record not written"));
+        for (const char *text : {"bus one", "bus two", "bus three"})
+            say(logarea::bus, QString::fromLatin1(text));
+        // Two more sources: each time the table is full, the bus holds the
+        // most and gives up its oldest.
+        say(logarea::run, QStringLiteral("run one"));
+        say(logarea::screen, QStringLiteral("screen one"));
+        const Written written = log.finish();
+        const QByteArray counted = " (" + QByteArray::number(heldBack) + " more times)";
+        QCOMPARE(written.linesWith("record not written" + counted), 1);
+        QCOMPARE(written.linesWith("bus three" + counted), 1);
+        QCOMPARE(written.linesWith("bus one" + counted), 0);
+        QCOMPARE(written.linesWith("bus two" + counted), 0);
+        QCOMPARE(written.lines.last(), LogLimiter::othersLine(2 * heldBack).toUtf8());
+        QCOMPARE(written.accountedFor, 6 * kTimes);
     }
 
     // A message of a megabyte is cut, saying so; the line stays short.

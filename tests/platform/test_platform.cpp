@@ -6,7 +6,6 @@
 #include "platform/edition.h"
 #include "platform/gpio.h"
 #include "platform/paths.h"
-#include "platform/rate_limited_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,39 +323,6 @@ private slots:
         QCOMPARE(now(), moment.addSecs(1));
         QVERIFY(!isClockSet(1514764799));
         QVERIFY(isClockSet(1514764800));
-    }
-
-    // A running total offered on every pass: one line at the first
-    // occurrence, then at most one an interval, each with what came since
-    // the last; what is left at the end of a flood comes at the next pass
-    // after the interval.
-    void rateLimitedCountReportsOnceAnInterval()
-    {
-        setFixedNow(QDateTime::fromSecsSinceEpoch(1700000000));
-        RateLimitedCount limiter(1000);
-        struct Pass {
-            qint64 advanceMs;
-            qint64 total;
-            qint64 reported;
-        };
-        const Pass passes[] = {
-            {0, 0, 0},       // nothing happened
-            {0, 3, 3},       // the first occurrences: at once
-            {0, 500, 0},     // a flood within the interval: silent
-            {999, 3300, 0},  // still within it
-            {1, 3301, 3298}, // the interval is over: all since the last line
-            {5000, 3301, 0}, // nothing new, nothing written
-            {0, 3400, 99},   // long after: at once again
-            {0, 3500, 0},
-            {-60000, 3600, 200}, // a clock set back starts a new interval
-            {0, 10, 0},      // the counter started again from zero: counted
-            {1000, 10, 10},  // and reported after the interval
-        };
-        for (const Pass &p : passes) {
-            advanceFixedNow(p.advanceMs);
-            QCOMPARE(limiter.due(p.total), p.reported);
-        }
-        QCOMPARE(limiter.pending(10), qint64(0));
     }
 
     // A cut keeps the file from the first line start at or after its point,

@@ -156,7 +156,7 @@ private slots:
     }
 
     // A step that meets the same refusal at every pass says so once, and
-    // the next line counts what came since.
+    // the next line, a second on, counts what came since.
     void refusalsOfOnePathAreLoggedAtAPace()
     {
         QVERIFY(testsupport::planted::plant(Kind::Folder, path()));
@@ -166,9 +166,8 @@ private slots:
             QCOMPARE(openRegularFile(file, path(), QIODevice::ReadWrite, true), OpenedFile::Refused);
         }
         QCOMPARE(refusalLines(log.lines(), path()), 1);
-        // The first line counts its one refusal as one.
-        QVERIFY2(log.lines().last().endsWith(QLatin1String("(1 time since the last line)")),
-                 qPrintable(log.lines().last()));
+        // The first line is the refusal's own.
+        QVERIFY2(log.lines().last().endsWith(QLatin1String(", no regular file")), qPrintable(log.lines().last()));
         QTRY_COMPARE_WITH_TIMEOUT(
             ([&] {
                 QFile file;
@@ -176,7 +175,7 @@ private slots:
                 return refusalLines(log.lines(), path());
             }()),
             2, testsupport::scaledMs(5000));
-        QVERIFY2(log.lines().last().contains(QLatin1String("times since the last line")), qPrintable(log.lines().last()));
+        QVERIFY2(log.lines().last().endsWith(QLatin1String(" more times)")), qPrintable(log.lines().last()));
     }
 };
 

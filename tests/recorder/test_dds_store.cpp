@@ -835,7 +835,7 @@ private slots:
 
     // A full ring drops the newest row, never a stored record. A burst of
     // drops (a recorder far ahead of a list that is not read) is logged
-    // once as it starts and then at most once a second with the count.
+    // once as it starts and then a second on with the count of the rest.
     void fullRowRingDropsTheNewestRow()
     {
         for (int i = 0; i < DdsRowRing::kCapacity; ++i) {
@@ -854,15 +854,16 @@ private slots:
         file_thread::DDS_Data_Write(recordOf(300, "100"));
         const QStringList lines = log.lines().filter("Diagnosis row ring full");
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.last().contains(QStringLiteral("%1 rows dropped").arg(kBurst)), qPrintable(lines.last()));
+        QVERIFY2(lines.last().endsWith(QStringLiteral("a row dropped (%1 more times)").arg(kBurst - 1)),
+                 qPrintable(lines.last()));
         QCOMPARE(popRow().row.faultText, QString("0000: Message 0"));
     }
 
     // On a full disk every record fails: one cut short by the disk leaves
     // no part of it in the file, so the first record written once there is
     // room again is a whole record at a record's place. Each kind of
-    // failure is logged as the burst starts and then at most once a second
-    // with its count, however many records fail.
+    // failure is logged as the burst starts and then a second on with its
+    // count, however many records fail.
     void fullDiskFailsEachRecordWholeAndLogsAtAPace()
     {
         const QStringList failures{QStringLiteral("Cannot append to"), QStringLiteral("Cannot cut back"),
@@ -883,12 +884,13 @@ private slots:
                          qPrintable(QStringLiteral("%1 lines \"%2\"").arg(log.lines().filter(failure).size()).arg(failure)));
             QVERIFY2(log.lines().size() <= failures.size(), qPrintable(log.lines().join('\n')));
             QCOMPARE(fx.size(file1()), qint64(0));
-            // A second on, the next failure's line counts the burst.
+            // A second on, the next failure says the count of the burst
+            // after its first.
             platform::advanceFixedNow(1000);
             file_thread::DDS_Record_Write(recordOf(0));
             const QStringList appends = log.lines().filter(QStringLiteral("Cannot append to"));
             QVERIFY(!appends.isEmpty());
-            QVERIFY2(appends.last().contains(QStringLiteral("(%1 times since the last line)").arg(kBurst)),
+            QVERIFY2(appends.last().endsWith(QStringLiteral("(%1 more times)").arg(kBurst - 1)),
                      qPrintable(appends.last()));
         }
         QCOMPARE(info(DdsInfo::TotalDDS), 0);

@@ -36,6 +36,7 @@
 #include "support/file_tree.h"
 #include "support/held_runner.h"
 #include "support/hostile_pictures.h"
+#include "support/limited_log.h"
 #include "support/log_capture.h"
 #include "support/picture_bytes.h"
 #include "support/planted_files.h"
@@ -1329,8 +1330,8 @@ void TestPendriveTransfers::aStopDuringThePictureCheckSaysTheImportStopped()
 namespace {
 
 // The lines the program's log bound lets through while it lives, from any
-// thread (the fixture's threads still log as it goes: a line that came in
-// before is written before it goes).
+// thread, its reports included (the fixture's threads still log as it
+// goes: a line that came in before is written before it goes).
 class BoundedLines {
 public:
     BoundedLines()
@@ -1343,11 +1344,13 @@ public:
             const std::lock_guard<std::mutex> held(handlerMutex());
             current() = &limiter_;
         }
+        platform::useLimiterForReports(&limiter_);
         previous_ = qInstallMessageHandler(&BoundedLines::handler);
     }
     ~BoundedLines()
     {
         qInstallMessageHandler(previous_);
+        platform::useLimiterForReports(nullptr);
         const std::lock_guard<std::mutex> held(handlerMutex());
         current() = nullptr;
     }
@@ -1358,6 +1361,12 @@ public:
     {
         const std::lock_guard<std::mutex> held(mutex_);
         return written_;
+    }
+    // Every count held back written, as at the program's end.
+    QByteArray finish()
+    {
+        limiter_.reportAll();
+        return written();
     }
 
 private:
@@ -1389,7 +1398,9 @@ private:
 // The transfer buttons pressed again and again while a transfer runs (a
 // touch panel sending garbage, many presses a second, for half a minute)
 // leave the line of the transfer's result a place in the log: the presses
-// take a few lines of the transfers' share, not all of it.
+// take a few lines of the reports' share, not the transfers'; each button's
+// presses are counted under its own name, and what is left when they stop
+// is written at the end.
 void TestPendriveTransfers::pressesDuringATransferLeaveItsResultInTheLog()
 {
     ShellFixture f(1);
@@ -1421,6 +1432,12 @@ void TestPendriveTransfers::pressesDuringATransferLeaveItsResultInTheLog()
                  .match(QString::fromLocal8Bit(written))
                  .hasMatch(),
              written.right(2000).constData());
+    const testsupport::Written all = testsupport::readWritten(log.finish());
+    for (const char *name : {"DDS Transfer", "Wheel diameter import", "Configuration import", "Configuration backup",
+                             "Backup to the pendrive", "Import from the pendrive"}) {
+        const QByteArray refused = "ddu.transfer: " + QByteArray(name) + " not started: a transfer is on its way";
+        QVERIFY2(all.timesOf(refused) == 30 * 10, qPrintable(QString::number(all.timesOf(refused)) + " " + refused));
+    }
 }
 
 QTEST_MAIN(TestPendriveTransfers)

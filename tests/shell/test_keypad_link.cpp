@@ -300,12 +300,13 @@ void TestKeypadLink::endlessFrameLogsAtMostOnceASecond()
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
 
-    // At most one report a second of the whole run, however long the
-    // reading took on a loaded machine (the promise is the rate).
+    // The log's pace for a report: the first at once, the count a second
+    // on, then a minute after the start, however long the reading took on
+    // a loaded machine.
     const qint64 ranMs = sending.elapsed();
-    const QStringList reports = keypadLog.filter(QStringLiteral("bytes dropped"));
+    const QStringList reports = keypadLog.filter(QStringLiteral("a byte dropped"));
     QVERIFY(link.parser().dropped() > 0);
-    QVERIFY2(!reports.isEmpty() && reports.size() <= 1 + ranMs / KeypadLink::kDropReportMs,
+    QVERIFY2(!reports.isEmpty() && reports.size() <= 2 + ranMs / 60000,
              qPrintable(QString::number(ranMs) + " ms:\n" + reports.join('\n')));
 }
 

@@ -14,6 +14,7 @@
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "support/animated_clicks.h"
+#include "support/limited_log.h"
 #include "support/log_capture.h"
 
 #include <QScrollBar>
@@ -136,23 +137,28 @@ void TestTouchHitMap::passwordPadOnlyAndNeverLogged()
 }
 
 // A noisy panel sends points that hit nothing, hundreds a second: the
-// first point of the burst is logged as it comes, the rest once a second
-// with their count.
+// first point of the burst is logged as it comes, the rest a second on
+// with their count, each point under its own text.
 void TestTouchHitMap::noisyPanelIsLoggedOnceASecond()
 {
     PopupFixture f;
     MainWindow &w = f.open();
-    const LogCapture log;
+    testsupport::LimitedLog log;
+    const auto points = [&log] {
+        QList<QByteArray> lines;
+        for (const QByteArray &line : log.written().lines)
+            if (line.contains("x- "))
+                lines << line;
+        return lines;
+    };
     for (int i = 0; i < 500; ++i)
         QVERIFY(!w.Touch_Screen_Connect(3000, 2000));
-    const QStringList burst = log.lines().filter(QStringLiteral("x-"));
+    QCOMPARE(points(), QList<QByteArray>{"ddu.input: x- 3000 y-2000 screenid-1"});
     platform::advanceFixedNow(1000);
     w.Touch_Screen_Connect(3001, 2001);
-    const QStringList lines = log.lines().filter(QStringLiteral("x-"));
-    QCOMPARE(burst, QStringList{QStringLiteral("x- 3000 y-2000 screenid-1")});
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.last(),
-             QStringLiteral("x- 3001 y-2001 screenid-1 (500 touches since the last line)"));
+    QCOMPARE(points(), (QList<QByteArray>{"ddu.input: x- 3000 y-2000 screenid-1",
+                                          "ddu.input: x- 3000 y-2000 screenid-1 (499 more times)",
+                                          "ddu.input: x- 3001 y-2001 screenid-1"}));
 }
 
 void TestTouchHitMap::messageBoxTakesEveryTouch()

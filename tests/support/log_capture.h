@@ -1,6 +1,8 @@
 #pragma once
 // A capture of the log lines written while it lives, from any thread.
 
+#include "platform/bounded_log.h"
+
 #include <QStringList>
 #include <QtGlobal>
 
@@ -8,17 +10,26 @@
 #include <mutex>
 #include <vector>
 
-// Collects the debug log lines written while it lives.
+// Collects the debug log lines written while it lives. The reports
+// (platform::report) are paced afresh for each capture, as from the
+// program's start, and their lines captured as they come out.
 class LogCapture {
 public:
     LogCapture()
     {
-        std::lock_guard<std::mutex> lock(mutex());
-        storage().clear();
-        times().clear();
-        previous() = qInstallMessageHandler(&LogCapture::handler);
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            storage().clear();
+            times().clear();
+            previous() = qInstallMessageHandler(&LogCapture::handler);
+        }
+        previousReports_ = platform::useLimiterForReports(&reports_);
     }
-    ~LogCapture() { qInstallMessageHandler(previous()); }
+    ~LogCapture()
+    {
+        platform::useLimiterForReports(previousReports_);
+        qInstallMessageHandler(previous());
+    }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
@@ -57,6 +68,9 @@ public:
     }
 
 private:
+    platform::LogLimiter reports_{platform::LogLimiter::MessageSink(&LogCapture::handler)};
+    platform::LogLimiter *previousReports_ = nullptr;
+
     static std::mutex &mutex()
     {
         static std::mutex m;

@@ -3,6 +3,7 @@
 // then lays out within the label's width, none of it cut; a text whose
 // words fit, or a label that does not wrap, gets the text as it stands.
 
+#include "platform/steering_characters.h"
 #include "ui/form_fonts.h"
 #include "ui/text_resolution.h"
 #include "ui/wrapped_text.h"
@@ -262,15 +263,26 @@ void TestWrappedText::aNameStandsOnOneLineWithWhatItHoldsShown_data()
     QTest::newRow("left-to-right and right-to-left marks")
         << QStringLiteral("img/\u200Ea\u200Fb.png") << QStringLiteral("img/\\u200ea\\u200fb.png");
     QTest::newRow("the Arabic letter mark") << QStringLiteral("img/a\u061C.png") << QStringLiteral("img/a\\u061c.png");
-    // The name's own, not a break opportunity the label put in.
+    // The name's own, not a break opportunity the label put in; a joiner
+    // and a soft hyphen between letters are the name's text.
     QTest::newRow("zero-width space and joiner")
-        << QStringLiteral("img/a\u200Bb\u200Dc.png") << QStringLiteral("img/a\\u200bb\\u200dc.png");
+        << QStringLiteral("img/a\u200Bb\u200Dc.png") << QStringLiteral("img/a\\u200bb\u200Dc.png");
     QTest::newRow("a byte order mark and a soft hyphen")
-        << QStringLiteral("img/\uFEFFa\u00ADb.png") << QStringLiteral("img/\\ufeffa\\u00adb.png");
+        << QStringLiteral("img/\uFEFFa\u00ADb.png") << QStringLiteral("img/\\ufeffa\u00ADb.png");
+    QTest::newRow("joiners inside an emoji")
+        << QString::fromUtf8("img/\xF0\x9F\x91\xA8\u200D\xF0\x9F\x91\xA9\u200D\xF0\x9F\x91\xA7.png")
+        << QString::fromUtf8("img/\xF0\x9F\x91\xA8\u200D\xF0\x9F\x91\xA9\u200D\xF0\x9F\x91\xA7.png");
+    QTest::newRow("a non-joiner in a Persian word")
+        << QString::fromUtf8("img/\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.png")
+        << QString::fromUtf8("img/\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.png");
+    QTest::newRow("a soft hyphen in a German compound")
+        << QStringLiteral("img/Donau\u00ADdampf\u00ADschiff.png") << QStringLiteral("img/Donau\u00ADdampf\u00ADschiff.png");
+    QTest::newRow("joiners beside no letter")
+        << QStringLiteral("img/\u200Da\u00AD.png") << QStringLiteral("img/\\u200da\\u00ad.png");
     QTest::newRow("a tag character (two UTF-16 units)")
         << QStringLiteral("img/a\U000E0041.png") << QStringLiteral("img/a\\U000e0041.png");
     QTest::newRow("an override beside a mark")
-        << QStringLiteral("img/\u202E\u200Egnp.exe") << QStringLiteral("img/\uFFFD\\u200egnp.exe");
+        << QStringLiteral("img/\u202E\u200Egnp.exe") << QStringLiteral("img/\\u202e\\u200egnp.exe");
     QTest::newRow("too long, with line breaks and marks")
         << "img/" + QStringLiteral("converter\u200E overview\n").repeated(12) + ".png" << QString();
     QTest::newRow("too long, a line break in every character")
@@ -290,12 +302,15 @@ void TestWrappedText::aNameStandsOnOneLineWithWhatItHoldsShown()
     if (!shownName.isEmpty())
         QCOMPARE(shown, before + shownName + reason);
     QVERIFY2(shown.startsWith(before) && shown.endsWith(reason), qPrintable(shown));
-    for (const QChar c : label.text()) {
-        const QChar::Category category = c.category();
-        const bool unseen = category == QChar::Other_Control || category == QChar::Other_Format ||
-                            category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-        QVERIFY2(!unseen || c == wrappedtext::kBreak,
-                 qPrintable(QStringLiteral("U+%1 shown as it acts").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    // Nothing that can hide or break a line is shown as it acts: a joiner
+    // or a soft hyphen only between two characters that show.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate();
+        const char32_t ucs4 = pair ? QChar::surrogateToUcs4(c, shown.at(i + 1)) : c.unicode();
+        QVERIFY2(!platform::writtenAsEscape(shown, i, pair ? 2 : 1, ucs4),
+                 qPrintable(QStringLiteral("U+%1 shown as it acts").arg(uint(ucs4), 4, 16, QLatin1Char('0'))));
+        i += pair ? 1 : 0;
     }
     // Every escape whole, a shortened name's too, and on one line.
     const QString shownOfName = shown.mid(before.size(), shown.size() - before.size() - reason.size());

@@ -21,7 +21,8 @@ constexpr int kButtonPadding = 8;
 QString line(const QWidget &w, const QString &text, int width, int room)
 {
     // A wrapping label's text as it was given, without its break marks.
-    return QStringLiteral("%1 \"%2\" %3 > %4").arg(w.objectName(), wrappedtext::plain(text)).arg(width).arg(room);
+    return QStringLiteral("%1 \"%2\" %3 > %4")
+        .arg(w.objectName(), wrappedtext::plain(text), QString::number(width), QString::number(room));
 }
 
 // The option a view's delegate paints a cell with: the view's part (font,

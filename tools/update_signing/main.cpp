@@ -88,7 +88,7 @@ bool writeNewFile(const QString &path, const unsigned char *bytes, size_t size, 
 bool readExact(const QString &path, qint64 size, QByteArray *content, QString *error)
 {
     if (swupdate::readPlainFile(path, size, content) != swupdate::Read::Ok || content->size() != size) {
-        *error = QStringLiteral("%1 is not a %2-byte file").arg(path).arg(size);
+        *error = QStringLiteral("%1 is not a %2-byte file").arg(path, QString::number(size));
         return false;
     }
     return true;
@@ -100,7 +100,8 @@ bool readProgram(const QString &path, QByteArray *content, QString *error)
     case swupdate::Read::Ok:
         return true;
     case swupdate::Read::TooLarge:
-        *error = QStringLiteral("%1 is larger than the unit takes (%2 bytes)").arg(path).arg(swupdate::programSizeLimit());
+        *error = QStringLiteral("%1 is larger than the unit takes (%2 bytes)")
+                     .arg(path, QString::number(swupdate::programSizeLimit()));
         return false;
     default:
         *error = QStringLiteral("%1 is not a readable plain file").arg(path);

@@ -1,10 +1,10 @@
 #include "screens/diagnosis/fault_history.h"
 
+#include "platform/bounded_log.h"
 #include "platform/durable_file.h"
 #include "platform/file_stamp.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
-#include "platform/rate_limited_log.h"
 #include "platform/small_file.h"
 #include "platform/unit_files.h"
 #include "platform/xml_reading.h"
@@ -164,10 +164,6 @@ struct Kept {
     bool looked = false; // `seen` is the file's as last read or written
     std::deque<QByteArray> records;
     qint64 bytes = 0;
-    // Failed writes, logged at most once an interval: messages may come at
-    // every tick while the storage is full or something blocks the name.
-    qint64 failedWrites = 0;
-    platform::RateLimitedCount failureReports;
 
     void clear(const QString &forPath)
     {
@@ -226,7 +222,7 @@ bool reload(Kept &k, const QString &path)
     case Read::CutByStop:
         return false;
     case Read::Unusable:
-        platform::logDamagedFile(path, QStringLiteral("fault history %1 unusable (%2): started afresh").arg(path, why));
+        platform::logDamagedFile(logarea::recorder, QStringLiteral("fault history %1 unusable (%2): started afresh").arg(path, why));
         break;
     case Read::Read:
         for (const Message &m : messages)
@@ -246,11 +242,11 @@ bool write(Kept &k, const QString &path, const QByteArray &bytes)
         k.looked = true;
         return true;
     }
-    ++k.failedWrites;
-    if (const qint64 failed = k.failureReports.due(k.failedWrites))
-        qCWarning(logarea::recorder).noquote() << QStringLiteral("Fault history %1 not written (%2)")
-                                                      .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-                                               << platform::sinceTheLastLine(failed, u"failed write", u"failed writes");
+    // Messages may come at every tick while the storage is full or
+    // something blocks the name: the log paces the report.
+    platform::report(logarea::recorder, QtWarningMsg,
+                     QStringLiteral("Fault history %1 not written (%2)")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -294,7 +290,7 @@ QVector<Record> recordsFor(const QString &loco, const QString &subsystemCode, co
     case Read::CutByStop:
         return records;
     case Read::Unusable:
-        platform::logDamagedFile(path,
+        platform::logDamagedFile(logarea::recorder,
                                  QStringLiteral("fault history %1 unusable (%2): no records listed").arg(path, why));
         return records;
     case Read::Read:

@@ -15,7 +15,7 @@
 // serialises only the new record and writes at most the bound; it reads
 // the file again only when someone else changed it. A write that fails
 // (a full storage, something else at the name) keeps the records for the
-// next one and is logged at most once a second with the count of failures.
+// next one and is a report to the log, which paces it.
 
 #include <QString>
 #include <QVector>

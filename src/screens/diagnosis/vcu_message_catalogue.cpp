@@ -369,7 +369,7 @@ bool CatalogueFile::parseFrom(QFile &file, qint64 size, const std::atomic<bool> 
     case ParseEnd::Abandoned:
         return false;
     case ParseEnd::Failed:
-        platform::logDamagedFile(path_, QStringLiteral("VCU message catalogue %1 is damaged (%2): every message is "
+        platform::logDamagedFile(logarea::files, QStringLiteral("VCU message catalogue %1 is damaged (%2): every message is "
                                                        "unknown")
                                             .arg(path_, xml.errorString()));
         break;

@@ -11,6 +11,7 @@
 #include "shell/screen_registry.h"
 
 #include "bus/process_image.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/guarded.h"
 #include "platform/log_areas.h"
@@ -257,10 +258,8 @@ void EventRecordPage::exportRecords()
 {
     platform::guarded([&] {
         if (exporting()) {
-            // Said once a second at most, however often it is pressed.
-            if (const qint64 count = refusedPressLines_.due(++refusedPresses_))
-                qCDebug(logarea::transfer).noquote() << "Event record export already on its way"
-                                                     << platform::sinceTheLastLine(count, u"press", u"presses");
+            // Paced by the log, however often it is pressed.
+            platform::report(logarea::transfer, QtDebugMsg, QStringLiteral("Event record export already on its way"));
             return;
         }
         ui.b_exporteventrecord->setStyleSheet(Event_Button_Pressed_Style);

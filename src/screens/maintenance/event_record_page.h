@@ -14,7 +14,6 @@
 // worker reports each one to the GUI thread). While another operation holds
 // the stick the export does nothing and says that the stick is busy.
 
-#include "platform/rate_limited_log.h"
 #include "screens/result_texts.h"
 #include "screens/screen.h"
 
@@ -87,7 +86,4 @@ private:
     QProgressBar *p_locodetails_progressstatus = nullptr;
     int exporteventrecord_progress_flag = 0;
     int locodetails_progress = 0;
-    // The presses while an export runs, and their lines' pace.
-    qint64 refusedPresses_ = 0;
-    platform::RateLimitedCount refusedPressLines_;
 };

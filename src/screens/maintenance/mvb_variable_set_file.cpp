@@ -175,7 +175,7 @@ ReadSet readSetFile(const QString &name)
             none.status = ReadSet::CutByStop;
             return none;
         }
-        platform::logDamagedFile(path,
+        platform::logDamagedFile(logarea::files,
                                  QStringLiteral("Signal set %1 is damaged (%2): no signal taken").arg(path, error));
         ReadSet damaged;
         damaged.status = ReadSet::Damaged;

@@ -9,6 +9,7 @@
 
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/guarded.h"
@@ -533,12 +534,11 @@ void PendriveTransfers::start(const char *name, QLabel *status, std::function<pe
 {
     platform::guarded([&] {
         if (running_) {
-            // A panel may press many times a second: the presses are said
-            // once a second at most, so the transfers' lines keep room for
-            // the result.
-            if (const qint64 count = refusedPressLines_.due(++refusedPresses_))
-                qCDebug(logarea::transfer).noquote() << name << "not started: a transfer is on its way"
-                                                     << platform::sinceTheLastLine(count, u"press", u"presses");
+            // A panel may press many times a second: the log paces the
+            // presses of each button, so the transfers' lines keep room
+            // for the result.
+            platform::report(logarea::transfer, QtDebugMsg,
+                             QLatin1String(name) + QStringLiteral(" not started: a transfer is on its way"));
             return;
         }
         running_ = true;

@@ -27,7 +27,6 @@
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).
 
-#include "platform/rate_limited_log.h"
 #include "screens/result_texts.h"
 #include "screens/screen.h"
 
@@ -99,7 +98,4 @@ private:
     void start(const char *name, QLabel *status, std::function<pendrivetransfer::Report()> work);
 
     bool running_ = false;
-    // The presses while a transfer runs, and their lines' pace.
-    qint64 refusedPresses_ = 0;
-    platform::RateLimitedCount refusedPressLines_;
 };
