@@ -97,9 +97,11 @@ bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, 
 }
 
 // Why the file opened (descriptor `fd`) as `opened` is no longer what was
-// read, or an empty text: shorter now than it was (cut or rewritten), or
-// another file (or none) at `source`. A file that only grew is still the
-// one read; `sizeNow` gets its size.
+// read, or an empty text: shorter now than it was (cut or rewritten in
+// place, so the bytes read may mix two versions). A file that only grew is
+// still the one read, and so is one renamed over or removed meanwhile: the
+// open descriptor kept the file as it stood, unchanged, and it was read
+// whole. `sizeNow` gets its size.
 QString changedSince(const QString &source, int fd, const struct stat &opened, qint64 *sizeNow)
 {
     struct stat now {};
@@ -108,10 +110,6 @@ QString changedSince(const QString &source, int fd, const struct stat &opened, q
     *sizeNow = now.st_size;
     if (now.st_size < opened.st_size)
         return QStringLiteral("cut while copied: ") + source;
-    struct stat there {};
-    if (::lstat(QFile::encodeName(source).constData(), &there) != 0 || there.st_dev != opened.st_dev
-        || there.st_ino != opened.st_ino)
-        return QStringLiteral("replaced while copied: ") + source;
     return {};
 }
 
@@ -246,7 +244,7 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     bool stopped = false;
     qint64 lastLineEnd = 0;
     written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped) && out.flush();
-    // Read whole or not, a file cut or replaced meanwhile says so.
+    // Read whole or not, a file cut in place meanwhile says so.
     qint64 sizeNow = 0;
     const QString changed = stopped ? QString() : changedSince(source, fd, opened, &sizeNow);
     written = written && changed.isEmpty();

@@ -251,7 +251,9 @@ enum class Writer {
 // A file that only grows at its end while it is copied (the fault folder's
 // day file during a backup, the logger appending a line a second) is copied
 // as it stood when opened, ending at a whole line where it is a text log;
-// one cut or replaced meanwhile fails the copy and leaves no file.
+// so is one another file is renamed over meanwhile (a cut of a day file, a
+// record replaced whole): the file opened stays as it was. One cut in place
+// meanwhile fails the copy and leaves no file.
 void TestTreeCopy::fileThatChangesWhileCopied_data()
 {
     QTest::addColumn<QByteArray>("atOpen");
@@ -274,7 +276,7 @@ void TestTreeCopy::fileThatChangesWhileCopied_data()
     QTest::newRow("a text log without a line end, not growing") << QByteArray("7") << lines << int(Writer::None) << true
                                                                 << QByteArray("7");
     QTest::newRow("cut while copied") << log << lines << int(Writer::Cuts) << false << QByteArray();
-    QTest::newRow("replaced while copied") << log << bytes << int(Writer::Replaces) << false << QByteArray();
+    QTest::newRow("replaced while copied") << log << bytes << int(Writer::Replaces) << true << log;
 }
 
 void TestTreeCopy::fileThatChangesWhileCopied()
@@ -317,7 +319,7 @@ void TestTreeCopy::fileThatChangesWhileCopied()
             break;
         case Writer::Replaces:
             if (first) {
-                write(source + ".new", atOpen, QIODevice::WriteOnly);
+                write(source + ".new", "another file\n", QIODevice::WriteOnly);
                 QVERIFY(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()) == 0);
             }
             break;
