@@ -268,7 +268,7 @@ void captureTouchLoss(QtMsgType, const QMessageLogContext &, const QString &mess
 
 qint64 countIn(const QString &line)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) bytes dropped")).match(line);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\((\\d+) (?:more )?times?\\)")).match(line);
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 

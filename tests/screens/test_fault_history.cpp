@@ -241,12 +241,14 @@ private slots:
         QVERIFY2(log.lines().size() <= 3, qPrintable(QString::number(log.lines().size())));
         QCOMPARE(log.lines().filter("Fault history").size(), 1);
 
-        // An interval later, the next failure brings one line with the count.
+        // An interval later, the next failure brings one line with the count
+        // of those held back since the first line.
         log.clear();
         platform::advanceFixedNow(1000);
         QVERIFY(!faulthistory::append(record(kAppends), history));
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().contains(QString::number(kAppends)), qPrintable(log.lines().first()));
+        QVERIFY2(log.lines().first().contains(QStringLiteral("(%1 more times)").arg(kAppends - 1)),
+                 qPrintable(log.lines().first()));
 
         // The obstacle gone, the next append writes.
         if (folderAtTheName)
