@@ -100,12 +100,15 @@ public:
     {
         constexpr useconds_t kPollUs = 200;
         QDeadlineTimer deadline(boundMs);
-        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        // The verdict is the look that ended the loop: a second look could
+        // see another moment of the start.
+        bool met = false;
+        while (!(met = done()) && process.state() == QProcess::Running && !deadline.hasExpired()) {
             ::usleep(kPollUs);
             process.waitForReadyRead(0);
             log += process.readAll();
         }
-        return done();
+        return met;
     }
     // Whether the program has a file whose path holds `part` mapped (a
     // library or plugin it has loaded).
