@@ -221,7 +221,9 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     }
     if (maxBytes > 0 && opened.st_size > maxBytes) {
         ::close(fd);
-        return fail(error, QStringLiteral("cannot copy %1 to %2: larger than %3 bytes").arg(source, target).arg(maxBytes));
+        // One pass over the pattern: a name holding "%1" stays as it is.
+        return fail(error, QStringLiteral("cannot copy %1 to %2: larger than %3 bytes")
+                               .arg(source, target, QString::number(maxBytes)));
     }
     QFile in;
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

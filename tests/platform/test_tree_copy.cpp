@@ -73,6 +73,7 @@ private slots:
     void manyEntriesLeftOutOrFailedTakeOneLine();
     void namesForOneLine_data();
     void namesForOneLine();
+    void namesHoldingPlaceholdersStayAsTheyAre();
     void fileThatChangesWhileCopied_data();
     void fileThatChangesWhileCopied();
 };
@@ -221,6 +222,23 @@ void TestTreeCopy::namesForOneLine()
     for (int i = 0; i < names; ++i)
         list << QStringLiteral("n%1").arg(i);
     QCOMPARE(treecopy::countAndFirst(list), text);
+}
+
+// A file over the copy's bound is named as it is in the failure, whatever
+// its name holds: "%1" to "%3" in a name never take the bound or another
+// name's place.
+void TestTreeCopy::namesHoldingPlaceholdersStayAsTheyAre()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("e%3_%1.bin"));
+    const QString target = dir.filePath(QStringLiteral("copy_%2"));
+    QVERIFY(filetree::make(dir.path(), {QStringLiteral("e%3_%1.bin=0123456789")}));
+    QString error;
+    QVERIFY(!treecopy::copyFile(source, target, &error, 5));
+    QCOMPARE(error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target
+                        + QStringLiteral(": larger than 5 bytes"));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 namespace {
