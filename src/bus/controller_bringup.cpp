@@ -78,7 +78,9 @@ bool ControllerLink::service()
         return true;
     if (!requested.load() || MVB_SW_Enable.load() != 1)
         return false;
-    if (attempted_ && !sinceAttempt_.hasExpired(timing_.retryMs))
+    // A pause of none is none: an elapsed timer's expiry wants a
+    // millisecond at least.
+    if (attempted_ && timing_.retryMs > 0 && !sinceAttempt_.hasExpired(timing_.retryMs))
         return false;
     attempted_ = true;
     // With the controller unplugged the same lines would come every few

@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
-#include <thread>
 
 class UnpluggedControllerLogTest : public QObject {
     Q_OBJECT
@@ -43,9 +41,6 @@ private slots:
         constexpr int kTries = 3600 / 3;
         int linesATry = 0;
         for (int i = 0; i < kTries; ++i) {
-            // The pause between tries runs on the system's own clock:
-            // one millisecond of it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             QVERIFY(!link.service());
             if (i == 0)
                 linesATry = log.written().lines.size();
