@@ -56,7 +56,8 @@ endfunction()
 #
 # A test that depends on the edition (its sources include platform/edition.h,
 # or it links the screens or the window, whose pages differ by edition) runs
-# once an edition. In a tree of one edition nothing changes. In a tree of
+# once an edition (under a sanitizer, in the variant edition alone: see the
+# loop below). In a tree of one edition nothing changes. In a tree of
 # both, <name> is an object library of the compiled sources (compiled once),
 # linked into one program an edition, <folder>/<edition>/<name>, whose ctest
 # entries are <edition>/<name>[.<function>]; commands on <name> that follow
@@ -85,6 +86,15 @@ function(ddu_test name)
   target_compile_options(${name} PRIVATE ${DDU_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE ${DDU_TEST_COMPILE_DEFINITIONS})
   foreach(edition IN LISTS DDU_EDITIONS)
+    # The editions differ only in constants (names, version texts, whether
+    # the touch controller is served), and every code path of the standard
+    # program is one of the variant's too. A sanitizer checks the code, not
+    # the values: under one, such a test runs once, in the variant edition,
+    # the one with the touch controller's thread. A plain build runs it in
+    # both and so checks both editions' values.
+    if(DDU_SANITIZERS AND NOT edition STREQUAL "vq")
+      continue()
+    endif()
     add_executable(${name}.${edition})
     target_link_libraries(${name}.${edition} PRIVATE ${name})
     # Its sources are the object library's, moc'ed there.
