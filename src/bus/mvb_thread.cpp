@@ -12,6 +12,7 @@
 #include "platform/log_areas.h"
 
 #include <QDebug>
+#include <QMutexLocker>
 #include <QScopeGuard>
 
 #include <QElapsedTimer>
@@ -159,6 +160,13 @@ Mvb_Thread::~Mvb_Thread()
         terminate();
         wait(kStopTimeoutMs);
     }
+    // QThread::wait() learns of an end that came before it through a lock
+    // inside Qt that the thread sanitizer cannot see; this one it sees, so
+    // the thread's last accesses (the link's watches set back) are not
+    // taken for a race with what follows the destruction. Bounded: a
+    // thread terminated while it held the mutex never gives it back.
+    if (endMutex_.tryLock(kStopTimeoutMs))
+        endMutex_.unlock();
 }
 
 void Mvb_Thread::usePortSource(PortSource *source) { source_ = source; }
@@ -207,6 +215,8 @@ void Mvb_Thread::pauseDemonstration(BusCycle &cycle)
 
 void Mvb_Thread::run()
 {
+    // Made first, so undone last: after every other local of the run.
+    const auto handOverEnd = qScopeGuard([this] { const QMutexLocker ended(&endMutex_); });
     std::unique_ptr<PortSource> own;
     std::unique_ptr<ControllerLink> link;
     PortSource *source = source_;

@@ -19,6 +19,7 @@
 #include "bus/bus_cycle.h"
 #include "bus/controller_bringup.h"
 
+#include <QMutex>
 #include <QThread>
 
 #include <memory>
@@ -27,6 +28,8 @@ class Mvb_Thread : public QThread {
     Q_OBJECT
 public:
     explicit Mvb_Thread(QObject *parent = nullptr);
+    // Asks the loop to end and waits for it; everything the thread did
+    // comes before the destruction, also as the thread sanitizer sees it.
     ~Mvb_Thread() override;
 
     // Tests and tools: the ports to use instead of the controller, and the
@@ -77,4 +80,7 @@ private:
     bool stepsSet_ = false;
     ControllerLink::Timing linkTiming_;
     int noCycleNoDataMs_ = kNoCycleNoDataMs;
+    // Taken by run() as its very last act and by the destructor once the
+    // thread has ended: the hand-over of the thread's end.
+    QMutex endMutex_;
 };

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +44,15 @@ file_thread::file_thread(QObject *parent) : QThread(parent) {}
 
 file_thread::~file_thread()
 {
-    if (isRunning() && !stop(10000))
+    if (!isRunning())
+        handOverEnd();
+    else if (!stop(10000))
         qCWarning(logarea::run) << "Recorder thread did not stop in time";
+}
+
+void file_thread::handOverEnd()
+{
+    const std::lock_guard<std::mutex> ended(pauseMutex_);
 }
 
 void file_thread::requestStop()
@@ -61,11 +69,17 @@ void file_thread::requestStop()
 bool file_thread::stop(int timeoutMs)
 {
     requestStop();
-    return wait(QDeadlineTimer(timeoutMs));
+    if (!wait(QDeadlineTimer(timeoutMs)))
+        return false;
+    handOverEnd();
+    return true;
 }
 
 void file_thread::run()
 {
+    // Made first, so undone last: the run's very last act, however it ends
+    // (a stop during the start-up never reaches the pause).
+    const auto handOver = qScopeGuard([this] { handOverEnd(); });
     guarded("Exception", [] { startUp(); });
     while (!isInterruptionRequested()) {
         guarded("Exception", [] { passBeforeSleep(); });

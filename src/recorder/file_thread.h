@@ -44,7 +44,9 @@ public:
     // it is doing ends first. Returns at once.
     void requestStop();
     // requestStop(), then waits at most `timeoutMs` for the thread. Returns
-    // true when the thread has ended.
+    // true when the thread has ended; everything it did then comes before
+    // what the caller does next (the destruction too), also as the thread
+    // sanitizer sees it.
     bool stop(int timeoutMs = 5000);
 
     // ---- One pass of the thread, for the thread itself and for tests ----
@@ -153,6 +155,12 @@ protected:
     void run() override;
 
 private:
+    // QThread::wait() learns of an end that came before it through a lock
+    // inside Qt that the thread sanitizer cannot see: run() takes the pause's
+    // mutex as its very last act, and the owner takes it once the thread
+    // has ended.
+    void handOverEnd();
+
     // The pause between passes, ended by requestStop().
     std::mutex pauseMutex_;
     std::condition_variable pauseEnd_;

@@ -46,6 +46,7 @@ private slots:
     void lostLinkIsQuietAndRecovers();
     void retryPauseRunsFromTheAttemptsEnd();
     void aPipeAtTheEnergyFileHoldsNothing();
+    void aBusThreadEndedBeforeItsDestructionHandsItOver();
 
 private:
     void connectPath(MvbEmulator &emulator) { f.connectPath(emulator); }
@@ -266,4 +267,27 @@ void TestControllerBringUp::aPipeAtTheEnergyFileHoldsNothing()
 }
 
 QTEST_GUILESS_MAIN(TestControllerBringUp)
+// The bus thread's last acts (the link's watches set back, its globals
+// written) come before its object's destruction and what the owner does
+// next, also as the thread sanitizer sees it, when the thread had ended
+// before the destructor waited for it: Qt then tells the end through a lock
+// the sanitizer cannot see. The object's memory is written over after, as
+// the next frames write over one that lived on the stack.
+void TestControllerBringUp::aBusThreadEndedBeforeItsDestructionHandsItOver()
+{
+    alignas(Mvb_Thread) unsigned char storage[sizeof(Mvb_Thread)];
+    auto *thread = new (storage) Mvb_Thread;
+    thread->useSteps(standardBusCycleSteps());
+    thread->start();
+    QTRY_VERIFY_WITH_TIMEOUT(publishedImageCount() > 0, 5000);
+    thread->requestInterruption();
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), testsupport::scaledMs(5000));
+    thread->~Mvb_Thread();
+    for (unsigned char &byte : storage)
+        *static_cast<volatile unsigned char *>(&byte) = 0;
+    // What the thread wrote last, written again by this thread.
+    siu_setWaitWatch(nullptr);
+    siu_setWaitAbandon(nullptr);
+}
+
 #include "test_controller_bringup.moc"

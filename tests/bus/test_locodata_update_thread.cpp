@@ -2521,6 +2521,18 @@ private slots:
         other->start();
         other->requestInterruption();
         QVERIFY(other->wait(5000));
+
+        // A thread that ended before its owner waited (the waits above
+        // mostly find it still running, and Qt's wait then hands its end
+        // over where the thread sanitizer sees it): only the logger's own
+        // hand-over orders its last acts before the destruction (nothing
+        // else of the logger's is touched after the end here: a stop
+        // would take the same mutex).
+        ReusedLogger ended;
+        ended->start();
+        ended->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(ended->isFinished(), testsupport::scaledMs(5000));
+        QVERIFY(ended->wait(0));
     }
 
 private:

@@ -517,6 +517,28 @@ private slots:
         QVERIFY(recorder.stop(testsupport::promiseMs(5000)));
         QVERIFY(recorder.isFinished());
     }
+
+    // A stop asked for during the start-up ends the thread before its first
+    // pause: its end, which its owner learns of through a lock inside Qt
+    // that the thread sanitizer cannot see when the thread ended before the
+    // wait, is handed over all the same, so what the start-up did comes
+    // before the stop's return and the object's destruction. The object's
+    // memory is written over after, as the next frames write over one that
+    // lived on the stack.
+    void aStopDuringTheStartUpHandsTheEndOver()
+    {
+        fx.write(Loco_No_Dir(), "$^31234^@\n");
+        fx.write(DDS_DateTime_Duplicate_Dir(), "$^1680000000^@\n$^1690000000^@\n");
+        alignas(file_thread) unsigned char storage[sizeof(file_thread)];
+        auto *recorder = new (storage) file_thread;
+        recorder->start();
+        recorder->requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->isFinished(), testsupport::scaledMs(5000));
+        QVERIFY(recorder->stop(0));
+        recorder->~file_thread();
+        for (unsigned char &byte : storage)
+            *static_cast<volatile unsigned char *>(&byte) = 0;
+    }
 };
 
 QTEST_GUILESS_MAIN(RecorderTest)
