@@ -119,6 +119,7 @@ private slots:
     void linkOpensAgainAfterItWasClosed();
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
+    void bytesHandedToTheEmulatorAreItsOwn();
 };
 
 void TestMvbLink::readFramesCarryTheWordAddress_data()
@@ -812,6 +813,26 @@ void TestMvbLink::deviceThatIsNoTerminalIsNotUsed()
     QCOMPARE(int(si_fileHandler), -1);
     QCOMPARE(int(siu_WriteCommand(0xFF80, 0x0700)), -1);
     QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestMvbLink::bytesHandedToTheEmulatorAreItsOwn()
+{
+    // The test lets go of the bytes it handed over after the emulator's
+    // thread has sent them: whichever side lets go last, what the thread
+    // sent was its own (a copy the two shared, let go inside Qt's library
+    // on the thread's side, shows as a race in a thread-sanitizer build).
+    EmulatedLink link;
+    QVERIFY(link.open());
+    {
+        const QByteArray reply = QByteArray::fromHex("3412");
+        link.emulator.addFault(readFault(Fault::Replace, 0x4000, 0, reply));
+        QCOMPARE(int(siu_ReadCommand(0x4000)), 0x1234);
+    }
+    {
+        const QByteArray noise = QByteArray::fromHex("56");
+        link.emulator.sendNoise(noise);
+        QTRY_VERIFY(!link.emulator.repliesPending() && link.emulator.unreadBytes() == 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMvbLink)

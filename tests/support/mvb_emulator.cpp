@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +32,16 @@ constexpr char kNak = 0x15;
 
 quint16 pcsAddress(quint16 index) { return quint16(0xC000 + 8 * index); }
 quint16 pageAddress(quint16 index, int page) { return quint16(0x4000 + 64 * (index / 4) + 32 * page); }
+
+// Bytes a caller hands to the emulator's thread, copied whole. A copy
+// shared between the two threads is let go on the emulator's side inside
+// Qt's library (a removal that detaches it), where the thread sanitizer
+// cannot see the count; the caller's later release, which frees the bytes,
+// then looks like a race with the thread's write of them.
+QByteArray ownCopy(const QByteArray &bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
 
 } // namespace
 
@@ -660,8 +671,11 @@ std::vector<quint16> MvbEmulator::sinkPorts() const
 
 void MvbEmulator::addFault(const FaultRule &rule)
 {
+    FaultRule own = rule;
+    own.bytes = ownCopy(rule.bytes);
+    own.noiseAhead = ownCopy(rule.noiseAhead);
     std::lock_guard<std::mutex> lock(mutex_);
-    faults_.push_back(rule);
+    faults_.push_back(std::move(own));
 }
 
 void MvbEmulator::clearFaults()
@@ -674,7 +688,7 @@ void MvbEmulator::sendNoise(const QByteArray &bytes, bool parityError)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queueReply(bytes, 0, 0, parityError);
+        queueReply(ownCopy(bytes), 0, 0, parityError);
     }
     const quint64 one = 1;
     if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {
