@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,27 +138,58 @@ public:
     }
     qsizetype count(const char *line) const { return log.count(line); }
 
-    // Whether the GUI thread (the program's first) sleeps in its event
-    // loop's poll, every event it had served. Where the kernel hides the
-    // function a thread waits in (its wait channel reads "0"), a thread
-    // asleep counts: the GUI thread sleeps nowhere else for long.
-    bool guiThreadWaitsForEvents() const
+    // Whether the thread `tid` of the program sleeps in a kernel function
+    // whose name holds `channel`. Where the kernel hides the function a
+    // thread waits in (its wait channel reads "0"), a thread asleep counts.
+    bool threadSleepsIn(pid_t tid, const char *channel) const
     {
-        if (process.state() != QProcess::Running)
+        if (process.state() != QProcess::Running || tid <= 0)
             return false;
-        QFile wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid()));
+        const QString task = QStringLiteral("/proc/%1/task/%2/").arg(pid()).arg(tid);
+        QFile wchan(task + QStringLiteral("wchan"));
         if (!wchan.open(QIODevice::ReadOnly))
             return false;
         const QByteArray waitsIn = wchan.readAll().trimmed();
         if (!waitsIn.isEmpty() && waitsIn != "0")
-            return waitsIn.contains("poll");
-        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid()));
+            return waitsIn.contains(channel);
+        QFile stat(task + QStringLiteral("stat"));
         if (!stat.open(QIODevice::ReadOnly))
             return false;
         // "<pid> (<name>) <state> ...": the name may hold spaces.
         const QByteArray line = stat.readAll();
         const qsizetype nameEnd = line.lastIndexOf(')');
         return nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "S";
+    }
+    // Whether the GUI thread (the program's first) sleeps in its event
+    // loop's poll, every event it had served: it sleeps nowhere else for
+    // long.
+    bool guiThreadWaitsForEvents() const { return threadSleepsIn(pid(), "poll"); }
+    // The program's thread of that name (as the kernel keeps it), 0 when
+    // there is none.
+    pid_t threadNamed(const QByteArray &name) const
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid());
+        for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                return pid_t(tid.toInt());
+        }
+        return 0;
+    }
+    // Whether the recorder waits in its pause between two passes rather
+    // than works through a pass (a pass that records events ends with
+    // syncs, which take what the disk gives them). Seen twice in a row: a
+    // pass may wait on a lock for a moment.
+    bool waitForRecorderPause(int boundMs)
+    {
+        int seen = 0;
+        return readUntil(
+            [&] {
+                if (seen < 2)
+                    seen = threadSleepsIn(threadNamed("file_thread"), "futex") ? seen + 1 : 0;
+                return seen >= 2;
+            },
+            boundMs);
     }
     // Waits until the GUI thread has served a refresh tick (every 100 ms)
     // after all it had to do now: it waits in its poll, and waits there

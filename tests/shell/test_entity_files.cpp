@@ -721,6 +721,13 @@ private:
                 return refusedEach(1) || peakKb > kRunawayKb;
             },
             kReadBoundMs) && peakKb <= kRunawayKb;
+        // Stopped once the recorder is back in its pause. A fault catalogue
+        // is read as the recorder records the vehicle's events, and that
+        // pass ends with its syncs: the time they take is the disk's, many
+        // times the unit's card on a machine whose other tests write to the
+        // same disk. A stop that lands in a pass has its own test
+        // (programStoppedWhileADrainReadsTheCatalogue).
+        const bool paused = refused && program.waitForRecorderPause(kReadBoundMs);
         qint64 tookMs = 0;
         const bool stopped = program.stoppedWithinPromise(SIGTERM, &tookMs);
         qInfo("%s: %s, up after %lld ms, peak %.1f MB, stopped %lld ms after SIGTERM",
@@ -733,6 +740,7 @@ private:
                 unread << QLatin1String(entityFiles()[file].name);
         QVERIFY2(refused, qPrintable(QStringLiteral("not refused: %1\n").arg(unread.join(QStringLiteral(", ")))
                                      + tailBesideTheBusRetries(program.log)));
+        QVERIFY2(paused, "the recorder did not return to its pause");
         QVERIFY2(stopped, "the program did not stop within 2 s of SIGTERM");
         program.verifyOrderlyStop(SIGTERM);
         QStringList counts;
