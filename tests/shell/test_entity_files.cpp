@@ -25,6 +25,7 @@
 #include "support/keypad_double.h"
 #include "support/log_capture.h"
 #include "support/memory_bound.h"
+#include "support/sanitizer_rows.h"
 
 #include "platform/edition.h"
 #include "platform/stop_request.h"
@@ -333,6 +334,11 @@ bool holdsOpen(pid_t pid, const QString &canonicalPath)
 
 } // namespace
 
+// Why a sanitizer build skips a row whose program steps a kept row already
+// runs, and whose file's read the readers' own rows take in-process.
+constexpr char kRepeatOfAKeptRow[] =
+    "the program's steps of programKeepsItsPromises on another shape of the file: left to the plain build";
+
 class EntityFilesTest : public QObject {
     Q_OBJECT
 
@@ -432,6 +438,11 @@ private slots:
         QCOMPARE(dds_info[DdsInfo::NewDDS].load(), 12);
     }
 
+    // Each file read by its reader on the thread that reads it in the
+    // program. The functions that follow do the same with the file in its
+    // other shapes, whose reads readersRefuseHostileFiles takes in the
+    // test's process: a sanitizer build leaves them to the plain build (and
+    // programWithEveryFileAtOnce still runs every file at every bound).
     void programKeepsItsPromises_data() { addFileRows({QStringLiteral("entities")}); }
     void programKeepsItsPromises()
     {
@@ -446,6 +457,8 @@ private slots:
     }
     void programAgainstAttributes()
     {
+        if (!testsupport::kRunsRepeatRows)
+            QSKIP(kRepeatOfAKeptRow);
         QFETCH(int, file);
         QFETCH(int, shape);
         keepsItsPromises({file}, shapes()[shape]);
@@ -459,6 +472,8 @@ private slots:
     }
     void programAtEveryBound()
     {
+        if (!testsupport::kRunsRepeatRows)
+            QSKIP(kRepeatOfAKeptRow);
         QFETCH(int, file);
         QFETCH(int, shape);
         keepsItsPromises({file}, shapes()[shape]);

@@ -15,6 +15,7 @@
 #include "support/hostile_pictures.h"
 #include "support/memory_bound.h"
 #include "support/picture_bytes.h"
+#include "support/sanitizer_rows.h"
 
 #include "platform/paths.h"
 #include "platform/picture_file.h"
@@ -22,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,20 +48,30 @@ bool write(const QString &path, const QByteArray &bytes)
 }
 
 // The rows of the whole-program tests: the worst PNGs the display shows,
-// and the hostile files.
+// and the hostile files. A sanitizer build keeps one row for each way the
+// program takes a picture (shown, or refused for each reason): the rest run
+// the same steps of the program on other bytes, and the reader's own tests
+// (test_picture_file, test_planted_pictures) take every one of these
+// pictures under the sanitizer too.
 void addPictureRows()
 {
     QTest::addColumn<QByteArray>("picture");
-    QTest::newRow("the worst PNG at every bound")
-        << testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes);
-    QTest::newRow("the worst PNG with the most deflate blocks") << testsupport::hostile::worstPngOfMostBlocks();
+    QSet<QByteArray> ways;
+    const auto add = [&](const char *name, const QByteArray &picture, const QByteArray &way) {
+        if (testsupport::kRunsRepeatRows || !ways.contains(way))
+            QTest::newRow(name) << picture;
+        ways.insert(way);
+    };
+    add("the worst PNG at every bound",
+        testsupport::hostile::worstPng(platform::kMaxPictureSide, platform::kMaxPictureBytes), "shown");
+    add("the worst PNG with the most deflate blocks", testsupport::hostile::worstPngOfMostBlocks(), "shown");
     for (const testsupport::hostile::Picture &picture : testsupport::hostile::hostilePictures())
-        QTest::newRow(picture.name) << picture.bytes;
+        add(picture.name, picture.bytes, picture.shown ? QByteArray("shown") : QByteArray(picture.refusal));
     // Rows in a few KiB of image data, each the most the reader makes whole
     // before it shrinks it, and the most rows Qt makes whole at 16 bits.
-    QTest::newRow("1254 x 1254 interlaced, rows in a few KiB") << testsupport::hostile::worstPng(1254, 0, 8, true);
-    QTest::newRow("886 x 886 16-bit interlaced, rows in a few KiB") << testsupport::hostile::worstPng(886, 0, 16, true);
-    QTest::newRow("886 x 886 16-bit, 4 MiB") << testsupport::hostile::worstPng(886, platform::kMaxPictureBytes, 16);
+    add("1254 x 1254 interlaced, rows in a few KiB", testsupport::hostile::worstPng(1254, 0, 8, true), "shown");
+    add("886 x 886 16-bit interlaced, rows in a few KiB", testsupport::hostile::worstPng(886, 0, 16, true), "shown");
+    add("886 x 886 16-bit, 4 MiB", testsupport::hostile::worstPng(886, platform::kMaxPictureBytes, 16), "shown");
 }
 
 } // namespace
@@ -127,10 +139,14 @@ private slots:
             const QByteArray when = QByteArray::number(afterUpMs) + " ms after \"Display up\"";
             QTest::newRow("the worst PNG, " + when) << worst << afterUpMs;
             QTest::newRow("64 x 64 after empty deflate blocks, " + when) << emptyBlocks << afterUpMs;
-            QTest::newRow("1254 x 1254 interlaced, rows in a few KiB, " + when) << denseInterlaced << afterUpMs;
-            QTest::newRow("2048 x 2048, rows in a few KiB, " + when) << dense << afterUpMs;
             // The control: a small sound picture at every name.
             QTest::newRow("a 16 x 16 picture, " + when) << testsupport::png(16, 16) << afterUpMs;
+            // Decoded as the worst PNG is, at a higher cost a byte: left to
+            // the plain build under a sanitizer.
+            if (testsupport::kRunsRepeatRows) {
+                QTest::newRow("1254 x 1254 interlaced, rows in a few KiB, " + when) << denseInterlaced << afterUpMs;
+                QTest::newRow("2048 x 2048, rows in a few KiB, " + when) << dense << afterUpMs;
+            }
         }
     }
     void stopIsServedWhileThePicturesAreRead()
