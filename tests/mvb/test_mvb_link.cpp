@@ -828,11 +828,31 @@ void TestMvbLink::bytesHandedToTheEmulatorAreItsOwn()
         link.emulator.addFault(readFault(Fault::Replace, 0x4000, 0, reply));
         QCOMPARE(int(siu_ReadCommand(0x4000)), 0x1234);
     }
+    // Noise leaves in a write of its own. The test lets go of its bytes
+    // after an exchange the emulator answered later, with no look at the
+    // emulator in between (a look takes its lock, after which the thread's
+    // work is seen as done).
     {
+        const quint16 word = link.emulator.word(0x4000);
         const QByteArray noise = QByteArray::fromHex("56");
         link.emulator.sendNoise(noise);
-        QTRY_VERIFY(!link.emulator.repliesPending() && link.emulator.unreadBytes() == 1);
+        QTRY_COMPARE(link.emulator.unreadBytes(), 1);
+        QCOMPARE(quint16(siu_ReadCommand(0x4000)), word);
     }
+    {
+        // Noise ahead of an acknowledgement that comes a moment after it
+        // (what the link makes of the noise is not this test's matter).
+        const QByteArray noise = QByteArray::fromHex("56");
+        Rule late;
+        late.fault = Fault::Delay;
+        late.address = 0x4020;
+        late.command = MvbEmulator::WriteCommand;
+        late.delayMs = 50;
+        late.noiseAhead = noise;
+        link.emulator.addFault(late);
+        siu_WriteCommand(0x4020, 0x1234);
+    }
+    QCOMPARE(link.emulator.word(0x4020), quint16(0x1234));
 }
 
 QTEST_GUILESS_MAIN(TestMvbLink)
