@@ -22,6 +22,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -176,17 +178,38 @@ public:
         }
         return 0;
     }
+    // Whether the thread `tid` of the program waits with a deadline, as a
+    // condition's timed wait does, rather than on a lock, where no deadline
+    // is given: the futex call it is in, as the kernel shows it ("<number>
+    // <first argument> <operation> <value> <timeout> ..."). Where the kernel
+    // does not show the call, any wait counts.
+    bool threadWaitsWithADeadline(pid_t tid) const
+    {
+        QFile call(QStringLiteral("/proc/%1/task/%2/syscall").arg(pid()).arg(tid));
+        if (!call.open(QIODevice::ReadOnly))
+            return true;
+        const QList<QByteArray> fields = call.readAll().trimmed().split(' ');
+        if (fields.size() < 5 || fields[0].toLong() != SYS_futex)
+            return false;
+        bool known = false;
+        const qulonglong operation = fields[2].toULongLong(&known, 0);
+        return known && (operation & FUTEX_CMD_MASK) == FUTEX_WAIT_BITSET && fields[4].toULongLong(nullptr, 0) != 0;
+    }
     // Whether the recorder waits in its pause between two passes rather
     // than works through a pass (a pass that records events ends with
-    // syncs, which take what the disk gives them). Seen twice in a row: a
-    // pass may wait on a lock for a moment.
+    // syncs, which take what the disk gives them): a timed wait on a
+    // condition, which a pass never makes; a lock it may wait on is taken
+    // without one. Seen twice in a row.
     bool waitForRecorderPause(int boundMs)
     {
         int seen = 0;
         return readUntil(
             [&] {
-                if (seen < 2)
-                    seen = threadSleepsIn(threadNamed("file_thread"), "futex") ? seen + 1 : 0;
+                if (seen < 2) {
+                    const pid_t recorder = threadNamed("file_thread");
+                    const bool paused = threadSleepsIn(recorder, "futex") && threadWaitsWithADeadline(recorder);
+                    seen = paused ? seen + 1 : 0;
+                }
                 return seen >= 2;
             },
             boundMs);
