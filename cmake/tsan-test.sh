@@ -80,6 +80,8 @@
 # that opened its account ("<pid> 0 -open-") and closed it at its end, having
 # written down every name ("<pid> 0 -closed-"), tells anything that way.
 #
+# With DDU_TSAN_SET_ASIDE_DIR naming a folder, the report logs of a run
+# that had any report set aside are copied there, for a review of the rules.
 # Reports go to files (log_path), which also collects those of child
 # programs the test starts; the test's own exit status is kept, except that
 # a program the sanitizer ended itself (its "Dying" and failed checks, which
@@ -334,6 +336,12 @@ done
 
 if [ "$qt_only" -gt 0 ]; then
   echo "ThreadSanitizer: $qt_only report(s) set aside: made by Qt or the C library on their own (see cmake/tsan-test.sh)" >&2
+  # For a review of what the rules above set aside: every report log of
+  # the run, kept under the folder DDU_TSAN_SET_ASIDE_DIR names.
+  if [ -n "${DDU_TSAN_SET_ASIDE_DIR:-}" ] && [ -d "$DDU_TSAN_SET_ASIDE_DIR" ]; then
+    kept_logs=$(mktemp -d "$DDU_TSAN_SET_ASIDE_DIR/$(basename "$program").XXXXXX") \
+      && cp -- "$logdir"/report.* "$kept_logs"/ && printf '%s\n' "$*" > "$kept_logs/command"
+  fi
 fi
 if [ "$died" -gt 0 ]; then
   echo "ThreadSanitizer: $died program(s) ended by the sanitizer itself" >&2
