@@ -296,6 +296,7 @@ public:
             return false;
         const bool ended = process.waitForFinished(displayprogram::kStopBoundMs);
         *tookMs = took.elapsed();
+        stopTookMs_ = *tookMs;
         log += process.readAll();
         return ended;
     }
@@ -308,9 +309,12 @@ public:
         QVERIFY2(log.contains("Signal " + QByteArray::number(signo) + " received: stopping"), tail());
         QVERIFY2(log.contains("All threads stopped"), tail());
     }
+    // The log's last lines, after how long the last stop took (a flood
+    // can fill the lines shown).
     const char *tail()
     {
-        tail_ = log.right(2000);
+        tail_ = stopTookMs_ < 0 ? QByteArray() : "stopped " + QByteArray::number(stopTookMs_) + " ms after the signal; the log's end:\n";
+        tail_ += log.right(2000);
         return tail_.constData();
     }
 
@@ -319,4 +323,5 @@ public:
 
 private:
     QByteArray tail_;
+    qint64 stopTookMs_ = -1;
 };
