@@ -50,9 +50,10 @@ bool write(const QString &path, const QByteArray &bytes)
 // The rows of the whole-program tests: the worst PNGs the display shows,
 // and the hostile files. A sanitizer build keeps one row for each way the
 // program takes a picture (shown, or refused for each reason): the rest run
-// the same steps of the program on other bytes, and the reader's own tests
-// (test_picture_file, test_planted_pictures) take every one of these
-// pictures under the sanitizer too.
+// the same steps of the program on other bytes. Under the sanitizer the
+// reader's own tests (test_picture_file, test_planted_pictures) still take
+// every refused picture, and pictures of every depth and interlacing made
+// whole, in the test's process.
 void addPictureRows()
 {
     QTest::addColumn<QByteArray>("picture");
