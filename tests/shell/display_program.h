@@ -297,6 +297,7 @@ public:
         const bool ended = process.waitForFinished(displayprogram::kStopBoundMs);
         *tookMs = took.elapsed();
         stopTookMs_ = *tookMs;
+        stopEnded_ = ended;
         log += process.readAll();
         return ended;
     }
@@ -313,7 +314,11 @@ public:
     // can fill the lines shown).
     const char *tail()
     {
-        tail_ = stopTookMs_ < 0 ? QByteArray() : "stopped " + QByteArray::number(stopTookMs_) + " ms after the signal; the log's end:\n";
+        if (stopTookMs_ >= 0)
+            tail_ = (stopEnded_ ? "stopped " : "not stopped ") + QByteArray::number(stopTookMs_)
+                    + " ms after the signal; the log's end:\n";
+        else
+            tail_.clear();
         tail_ += log.right(2000);
         return tail_.constData();
     }
@@ -324,4 +329,5 @@ public:
 private:
     QByteArray tail_;
     qint64 stopTookMs_ = -1;
+    bool stopEnded_ = false;
 };
