@@ -60,13 +60,18 @@
 #   thread held, released last). The free follows the decrement that took
 #   the count to zero, in Qt's own code, which orders it after every
 #   earlier one; the sanitizer sees the earlier one but not the last.
-# An access with only Qt frames on a thread that our code started (its
-# "created by" stack holds a frame of our programs) counts as ours when a
-# function of ours was running on it: the sanitizer records our functions
-# only by the place they were called from, so the run() of a thread class of
-# ours that calls straight into Qt shows as Qt frames above the thread start
-# of Qt, one more than Qt alone leaves (Qt, not instrumented, records no
-# frame of its own calls), and the rules above would set it aside.
+# An access with only Qt frames on a thread that our code started counts
+# as ours when a function of ours was running on it: the sanitizer records
+# our functions only by the place they were called from, so the run() of a
+# thread class of ours that calls straight into Qt shows as Qt frames above
+# the thread start of Qt, one more than Qt alone leaves (Qt, not
+# instrumented, records no frame of its own calls), and the rules above
+# would set it aside. Our code started the thread when its "created by"
+# stack holds a frame of our programs, or any frame under the place that
+# called the start other than the call of main(): each such frame is where
+# a function of ours was called from, and a slot of ours that started the
+# thread, inlined by the optimiser into the call that Qt makes, leaves only
+# the place in Qt of that call.
 # An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
@@ -140,6 +145,11 @@ for log in "$logdir"/report.*; do
       sub(/\+0x[0-9a-f]+$/, "", m)
       sub(/.*\//, "", m)
       return m
+    }
+    # Where a frame lies, as "(module+0xoffset)": the frames an inlined
+    # function adds share the place of the frame it was inlined into.
+    function place(line) {
+      return match(line, /\([^()]*\+0x[0-9a-f]+\)$/) ? substr(line, RSTART) : line
     }
     function close_section() {
       # The stack right under the WARNING line (a lock report) has no
@@ -236,7 +246,7 @@ for log in "$logdir"/report.*; do
       in_access = 1; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; qt_threads = ""; alone_side = 0
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
-      named_pool = ""; creation_first_seen = 0
+      named_pool = ""; creation_first_seen = 0; creation_first_place = ""
       in_location = 0; location_seen = 0; sync_block = 0; exit_side = 0; section_at_exit = 0
       next
     }
@@ -285,8 +295,17 @@ for log in "$logdir"/report.*; do
         m = module($0)
         if (!creation_first_seen && m !~ /^libtsan/) {
           creation_first_seen = 1
+          creation_first_place = place($0)
           if (named_pool == creation_thread && m ~ /^libQt6Core/ && $0 ~ /^    #[0-9]+ QThread::start\(/) pooled[creation_thread] = 1
           named_pool = ""
+        } else if (creation_first_seen && place($0) != creation_first_place && $0 !~ /^    #[0-9]+ __libc_start_call_main /) {
+          # Under the place that called the start of the thread, each frame
+          # is where a function of ours (compiled with the sanitizer) was
+          # called from, in the code of Qt when Qt called it: a slot of ours
+          # that started the thread, inlined into the call Qt makes, leaves
+          # only that. The call of main() alone tells nothing: it is under
+          # every thread the event loop starts.
+          started_by_us[creation_thread] = 1
         }
         if (m != "" && m !~ /^(lib|ld-linux)/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) started_by_us[creation_thread] = 1
       }

@@ -134,6 +134,9 @@ private slots:
         std::thread writer(racyStdThreadWrite);
         g_threadCounter = 2;
         writer.join();
+        // Read once both writes are over: a variable that nothing reads is
+        // dropped by the optimiser, and its race with it.
+        QVERIFY(g_threadCounter == 1 || g_threadCounter == 2);
     }
 
     // One write on a thread of Qt's pool: Qt's frames lie under it.
@@ -143,6 +146,7 @@ private slots:
         pool.start(racyPoolThreadWrite);
         g_poolCounter = 2;
         pool.waitForDone();
+        QVERIFY(g_poolCounter == 1 || g_poolCounter == 2);
     }
 
     // Qt's own copy (memcpy inside QtCore) reads while our code writes.
@@ -155,9 +159,7 @@ private slots:
     }
 
     // Two threads of ours append to one string: every access lies inside
-    // Qt's library, under frames of ours. Qt's frames carry no frame
-    // pointers, so the report names this function only as the threads'
-    // creator.
+    // Qt's library, under a frame of ours (racyAppendThroughQt).
     void twoThreadsAppendToOneString()
     {
         g_shared.reserve(kReserved);
@@ -198,6 +200,7 @@ private slots:
         std::thread worker(racyWriteAfterCommand);
         g_afterCommand = 2;
         worker.join();
+        QVERIFY(g_afterCommand == 1 || g_afterCommand == 2);
         std::thread([] {}).join();
     }
 };
