@@ -33,10 +33,14 @@ QStringList namesWrittenFor(long tid)
     return names;
 }
 
-// A thread class of ours with a name longer than the kernel keeps.
+// A thread class of ours with a name longer than the kernel keeps. The
+// name it read is handed over by `named`: the end of a QThread is told to
+// the thread that waits for it under Qt's own locks, which the sanitizer
+// does not see when the wait finds the thread already finished.
 class LongNamedThread : public QThread {
 public:
     std::atomic<long> tid{0};
+    std::atomic<bool> named{false};
     QString kernelName;
 
 protected:
@@ -46,6 +50,7 @@ protected:
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid.load()));
         if (comm.open(QIODevice::ReadOnly))
             kernelName = QString::fromLatin1(comm.readAll().trimmed());
+        named.store(true, std::memory_order_release);
     }
 };
 
@@ -79,7 +84,10 @@ private slots:
         LongNamedThread ours;
         ours.setObjectName(QStringLiteral("locodata_update_thread"));
         ours.start();
+        // Finished before the wait, as a loaded machine may leave it.
+        QTRY_VERIFY_WITH_TIMEOUT(ours.isFinished(), 60000);
         QVERIFY(ours.wait(60000));
+        QVERIFY(ours.named.load(std::memory_order_acquire));
         QCOMPARE(ours.kernelName, QStringLiteral("locodata_update"));
         QCOMPARE(namesWrittenFor(ours.tid), QStringList{ours.kernelName});
 
