@@ -11,9 +11,13 @@
 
 #include "display_program.h"
 
+#include "bus/day_log_write_order.h"
+#include "bus/locodata_update_thread.h"
+
 #include "platform/bounded_log.h"
 #include "platform/paths.h"
 #include "platform/tree_copy.h"
+#include "platform/unit_files.h"
 #include "sample_tree.h"
 #include "shell/access_codes.h"
 #include "support/file_tree.h"
@@ -26,12 +30,18 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Both codes of the maintenance area.
 constexpr char kCode[] = "1111";
 constexpr int kLinks = 6000;
 constexpr int kImports = 3;
+// What the last import and the stop are given before the logger's next
+// paced save: the import's start and look at its staging folder, and the
+// stop's 2 s, with room for a loaded machine.
+constexpr qint64 kStopAfterSaveMs = 6000;
 
 // The keys from the home page to the configuration import: the maintenance
 // entry of the menu row and its code (each digit from the pad's resting
@@ -78,6 +88,33 @@ Lines qtLines(const QByteArray &log)
         found.messages += match.hasMatch() ? match.captured(1).toLongLong() : 1;
     }
     return found;
+}
+
+// Whether the parameter logger's next paced save of its record comes at
+// least `aheadMs` from now. Each save is two syncs, and the stop saves the
+// record once more after a save under way: a stop that lands in a paced
+// save so waits for four syncs, each what the disk gives it, many times
+// the unit's card on a machine whose other tests write to the same disk.
+// The tree is new, so the run's running time starts at 0: the record's
+// running time says which save is next, its age how far off it is. No
+// record yet (or one not read whole) is no answer.
+bool loggerSaveAhead(qint64 aheadMs)
+{
+    using Logger = locodata_update_thread;
+    QFile file(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder));
+    struct stat st {};
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0)
+        return false;
+    const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(file.readAll());
+    if (!record)
+        return false;
+    const qint64 saved = record->savedRunningMs();
+    const qint64 next = saved < Logger::kFirstSavesMs
+                            ? (saved / Logger::kFirstMinuteSaveMs + 1) * Logger::kFirstMinuteSaveMs
+                            : saved + Logger::kSaveIntervalMs;
+    const qint64 sinceSaveMs =
+        QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return next - saved - sinceSaveMs >= aheadMs;
 }
 
 } // namespace
@@ -177,6 +214,22 @@ private slots:
         }
         // One more, and the stop while its copy runs (its staging folder
         // is there), or once it is over on a machine that outran the look.
+        // Both away from the syncs of the other threads, which no stop
+        // cuts: the logger's next paced save well ahead (the first
+        // minute's save at 15 s comes at about the time the imports end)
+        // and the logger back in its wait, twice in a row (the record is
+        // renamed in before the folder's sync, and a sync is no wait on a
+        // condition with a deadline); the recorder in its pause.
+        int loggerWaits = 0;
+        const auto loggerSettled = [&] {
+            const pid_t logger = program.threadNamed("locodata_update");
+            const bool waits = loggerSaveAhead(kStopAfterSaveMs) && program.threadSleepsIn(logger, "futex")
+                               && program.threadWaitsWithADeadline(logger);
+            loggerWaits = waits ? loggerWaits + 1 : 0;
+            return loggerWaits >= 2;
+        };
+        QVERIFY2(program.readUntil(loggerSettled, displayprogram::waitBoundMs()), program.tail());
+        QVERIFY2(program.waitForRecorderPause(displayprogram::waitBoundMs()), program.tail());
         const QString staging = platform::qenHome() + QStringLiteral("img/.img.importing");
         QVERIFY(keypad.sendFrame("08"));
         QVERIFY2(program.readUntil([&] { return QFileInfo::exists(staging) || program.count(result.constData()) > kImports; },
