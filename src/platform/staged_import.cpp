@@ -378,11 +378,15 @@ std::function<void(const QString &from)> &stagingHook()
 // A stick entry the copy left out (a link, a pipe) at one of the unit's own
 // file names, as the unit file it would have taken; an empty text when
 // there is none. A name that cannot be read names no file of the unit's,
-// and a name no import brings is left out anyway: neither refuses.
+// and a name no import brings is left out anyway: neither refuses. A stick
+// may hold any number of such entries: the program's stop ends the look
+// (an empty text then; the caller tells the stop).
 QString leftOutAtOwnName(const Plan &plan, const treecopy::Result &copied)
 {
     const QSet<QString> unreadable(copied.unreadable.cbegin(), copied.unreadable.cend());
     for (const QString &entry : copied.skipped) {
+        if (stopRequested())
+            return {};
         if (unreadable.contains(entry) || !platform::isInside(entry, plan.move.from))
             continue;
         const QString relative = QDir(plan.move.from).relativeFilePath(entry);
@@ -450,6 +454,8 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
             if (!copied.ok)
                 return failedOrStopped(Outcome::CopyFailed, copied.error);
             const QString leftOut = leftOutAtOwnName(plan, copied);
+            if (stopRequested())
+                return stopped(QStringLiteral("stopped with the program: ") + plan.move.from);
             if (!leftOut.isEmpty())
                 return notAFile(leftOut);
             if (!leaveOutNeverImported(plan, &result, &error))

@@ -70,6 +70,7 @@ private slots:
     void longestNamesAreCopied_data();
     void longestNamesAreCopied();
     void stopDuringTheChecksEndsTheImportUnmade();
+    void stopAfterTheCopyEndsTheLookAtWhatItLeftOut();
     void manyEntriesLeftOutOrFailedTakeOneLine();
     void namesForOneLine_data();
     void namesForOneLine();
@@ -170,6 +171,36 @@ void TestTreeCopy::stopDuringTheChecksEndsTheImportUnmade()
     platform::setRootOverride(QString());
 
     QCOMPARE(checked, 1);
+    QCOMPARE(result.outcome, stagedimport::Outcome::Stopped);
+    QVERIFY(!result.partly);
+    QCOMPARE(filetree::snapshot(unitImg), unitBefore);
+    QVERIFY(!QFileInfo::exists(unitImg + "/.img.importing"));
+}
+
+// After the copy, the import looks through what it left out (links, pipes)
+// for one at a unit file's name, and a stick may hold any number: a stop
+// requested as the copy's last file was read ends the import there, as
+// stopped, not refused for a link it found after the stop.
+void TestTreeCopy::stopAfterTheCopyEndsTheLookAtWhatItLeftOut()
+{
+    QTemporaryDir dir;
+    platform::setRootOverride(dir.filePath("root"));
+    const QString unitImg = platform::imgDir();
+    QVERIFY(filetree::make(dir.path(), {"stick/img/lock.png->/etc/hostname", "stick/img/z.png=new"}));
+    QVERIFY(filetree::make(unitImg, {"z.png=old"}));
+    const QStringList unitBefore = filetree::snapshot(unitImg);
+    treecopy::setReadHook([](const QString &source, qint64) {
+        if (source.endsWith("/z.png"))
+            platform::requestStop(1000);
+    });
+
+    const stagedimport::Result result = stagedimport::importAll({{dir.filePath("stick/img"), unitImg}});
+    treecopy::setReadHook({});
+    const bool stopWasRequested = platform::stopRequested();
+    platform::withdrawStop();
+    platform::setRootOverride(QString());
+
+    QVERIFY(stopWasRequested);
     QCOMPARE(result.outcome, stagedimport::Outcome::Stopped);
     QVERIFY(!result.partly);
     QCOMPARE(filetree::snapshot(unitImg), unitBefore);
