@@ -541,15 +541,15 @@ void locodata_update_thread::loadWriteOrder()
     saveWriteOrder(Save::Now);
 }
 
-qint64 locodata_update_thread::nextSaveRunningMs() const
+qint64 locodata_update_thread::nextSaveRunningMs(qint64 runStartRunningMs, qint64 savedRunningMs)
 {
     // In the run's first minute at each quarter of it, so that a short run
     // still counts its running time but the last quarter; then at the
     // pace of kSaveIntervalMs.
-    const qint64 savedIntoRun = orderSavedRunningMs_ - runStartRunningMs_;
+    const qint64 savedIntoRun = savedRunningMs - runStartRunningMs;
     if (savedIntoRun < kFirstSavesMs)
-        return runStartRunningMs_ + (savedIntoRun / kFirstMinuteSaveMs + 1) * kFirstMinuteSaveMs;
-    return orderSavedRunningMs_ + kSaveIntervalMs;
+        return runStartRunningMs + (savedIntoRun / kFirstMinuteSaveMs + 1) * kFirstMinuteSaveMs;
+    return savedRunningMs + kSaveIntervalMs;
 }
 
 void locodata_update_thread::dropEntriesOfFilesGone()

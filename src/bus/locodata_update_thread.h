@@ -115,6 +115,11 @@ public:
     static constexpr qint64 kSaveIntervalMs = 6 * 60 * 1000;
     static constexpr qint64 kFirstSavesMs = 60 * 1000;
     static constexpr qint64 kFirstMinuteSaveMs = 15 * 1000;
+    // The running time of the next paced save of a run that started at
+    // `runStartRunningMs`, once the record was last saved at
+    // `savedRunningMs`: at each kFirstMinuteSaveMs of the run's first
+    // minute, then kSaveIntervalMs after the last save.
+    static qint64 nextSaveRunningMs(qint64 runStartRunningMs, qint64 savedRunningMs);
     // The share of their file system, in percent, past which day files go.
     static constexpr int kDayFilesSharePercent = 5;
     // Lines written between two checks of the day files' share: ten minutes
@@ -185,10 +190,8 @@ private:
     // Entries of day files no longer held (the event records' deletion
     // removes day files) leave the record before it is saved.
     void dropEntriesOfFilesGone();
-    // The running time of the next save due after the last: at each
-    // kFirstMinuteSaveMs of the run's first minute, then kSaveIntervalMs
-    // after the last save.
-    qint64 nextSaveRunningMs() const;
+    // The running time of the next save due after the last.
+    qint64 nextSaveRunningMs() const { return nextSaveRunningMs(runStartRunningMs_, orderSavedRunningMs_); }
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed

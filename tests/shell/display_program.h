@@ -195,21 +195,25 @@ public:
         const qulonglong operation = fields[2].toULongLong(&known, 0);
         return known && (operation & FUTEX_CMD_MASK) == FUTEX_WAIT_BITSET && fields[4].toULongLong(nullptr, 0) != 0;
     }
+    // Whether the thread named `name` waits on a condition with a deadline
+    // now: the pause of a thread that works at a pace, rather than its work
+    // (whose syncs take what the disk gives them); a lock it may wait on
+    // is taken without one.
+    bool threadPausesNow(const char *name)
+    {
+        const pid_t thread = threadNamed(name);
+        return threadSleepsIn(thread, "futex") && threadWaitsWithADeadline(thread);
+    }
     // Whether the recorder waits in its pause between two passes rather
     // than works through a pass (a pass that records events ends with
-    // syncs, which take what the disk gives them): a timed wait on a
-    // condition, which a pass never makes; a lock it may wait on is taken
-    // without one. Seen twice in a row.
+    // syncs): a pass never makes a timed wait. Seen twice in a row.
     bool waitForRecorderPause(int boundMs)
     {
         int seen = 0;
         return readUntil(
             [&] {
-                if (seen < 2) {
-                    const pid_t recorder = threadNamed("file_thread");
-                    const bool paused = threadSleepsIn(recorder, "futex") && threadWaitsWithADeadline(recorder);
-                    seen = paused ? seen + 1 : 0;
-                }
+                if (seen < 2)
+                    seen = threadPausesNow("file_thread") ? seen + 1 : 0;
                 return seen >= 2;
             },
             boundMs);

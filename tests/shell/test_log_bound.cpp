@@ -30,8 +30,6 @@
 
 #include <csignal>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Both codes of the maintenance area.
@@ -91,30 +89,20 @@ Lines qtLines(const QByteArray &log)
 }
 
 // Whether the parameter logger's next paced save of its record comes at
-// least `aheadMs` from now. Each save is two syncs, and the stop saves the
-// record once more after a save under way: a stop that lands in a paced
-// save so waits for four syncs, each what the disk gives it, many times
-// the unit's card on a machine whose other tests write to the same disk.
-// The tree is new, so the run's running time starts at 0: the record's
-// running time says which save is next, its age how far off it is. No
-// record yet (or one not read whole) is no answer.
-bool loggerSaveAhead(qint64 aheadMs)
+// least `aheadMs` after now, in a run that began at most `runMs` ago in a
+// new tree (whose running time so began at 0, later than `runMs` counts
+// from). Each save is two syncs, and the stop saves the record once more
+// after a save under way: a stop that lands in a paced save so waits for
+// four syncs, each what the disk gives it, many times the unit's card on a
+// machine whose other tests write to the same disk. No record yet (or one
+// not read whole) is no answer.
+bool loggerSaveAhead(qint64 runMs, qint64 aheadMs)
 {
-    using Logger = locodata_update_thread;
     QFile file(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder));
-    struct stat st {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0)
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(file.readAll());
-    if (!record)
-        return false;
-    const qint64 saved = record->savedRunningMs();
-    const qint64 next = saved < Logger::kFirstSavesMs
-                            ? (saved / Logger::kFirstMinuteSaveMs + 1) * Logger::kFirstMinuteSaveMs
-                            : saved + Logger::kSaveIntervalMs;
-    const qint64 sinceSaveMs =
-        QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-    return next - saved - sinceSaveMs >= aheadMs;
+    return record && locodata_update_thread::nextSaveRunningMs(0, record->savedRunningMs()) - runMs >= aheadMs;
 }
 
 } // namespace
@@ -201,6 +189,8 @@ private slots:
         KeypadDouble keypad;
         QVERIFY2(keypad.start(), qPrintable(keypad.error()));
         DisplayProgram program(tree.path(), {QString(), keypad.devicePath()});
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         QVERIFY2(program.start(), qPrintable(program.process.errorString()));
         QVERIFY2(program.waitUp(), program.tail());
         const int keyBoundMs = displayprogram::waitBoundMs();
@@ -221,15 +211,16 @@ private slots:
         // renamed in before the folder's sync, and a sync is no wait on a
         // condition with a deadline); the recorder in its pause.
         int loggerWaits = 0;
-        const auto loggerSettled = [&] {
-            const pid_t logger = program.threadNamed("locodata_update");
-            const bool waits = loggerSaveAhead(kStopAfterSaveMs) && program.threadSleepsIn(logger, "futex")
-                               && program.threadWaitsWithADeadline(logger);
+        int recorderPauses = 0;
+        const auto settled = [&] {
+            const bool waits = loggerSaveAhead(sinceStart.elapsed(), kStopAfterSaveMs)
+                               && program.threadPausesNow("locodata_update");
             loggerWaits = waits ? loggerWaits + 1 : 0;
-            return loggerWaits >= 2;
+            recorderPauses = program.threadPausesNow("file_thread") ? recorderPauses + 1 : 0;
+            return loggerWaits >= 2 && recorderPauses >= 2;
         };
-        QVERIFY2(program.readUntil(loggerSettled, displayprogram::waitBoundMs()), program.tail());
-        QVERIFY2(program.waitForRecorderPause(displayprogram::waitBoundMs()), program.tail());
+        QVERIFY2(program.readUntil(settled, displayprogram::waitBoundMs() + locodata_update_thread::kFirstMinuteSaveMs),
+                 program.tail());
         const QString staging = platform::qenHome() + QStringLiteral("img/.img.importing");
         QVERIFY(keypad.sendFrame("08"));
         QVERIFY2(program.readUntil([&] { return QFileInfo::exists(staging) || program.count(result.constData()) > kImports; },
