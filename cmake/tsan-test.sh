@@ -68,10 +68,12 @@
 # instrumented, records no frame of its own calls), and the rules above
 # would set it aside. Our code started the thread when its "created by"
 # stack holds a frame of our programs, or any frame under the place that
-# called the start other than the call of main(): each such frame is where
-# a function of ours was called from, and a slot of ours that started the
-# thread, inlined by the optimiser into the call that Qt makes, leaves only
-# the place in Qt of that call.
+# called the start: each such frame is where a function of ours was called
+# from. A slot of ours that started the thread, inlined by the optimiser
+# into the call that Qt makes, leaves only the place in Qt of that call;
+# main() starting a thread class of ours itself (the program's recorder)
+# leaves only the place in the C library that called main(), which is so
+# no less the mark of a function of ours than any other.
 # An access our code made directly keeps a report whatever raced with it.
 # Everything else, including a report with a stack the sanitizer could not
 # restore against any other thread, fails the test.
@@ -298,13 +300,15 @@ for log in "$logdir"/report.*; do
           creation_first_place = place($0)
           if (named_pool == creation_thread && m ~ /^libQt6Core/ && $0 ~ /^    #[0-9]+ QThread::start\(/) pooled[creation_thread] = 1
           named_pool = ""
-        } else if (creation_first_seen && place($0) != creation_first_place && $0 !~ /^    #[0-9]+ __libc_start_call_main /) {
+        } else if (creation_first_seen && place($0) != creation_first_place) {
           # Under the place that called the start of the thread, each frame
           # is where a function of ours (compiled with the sanitizer) was
           # called from, in the code of Qt when Qt called it: a slot of ours
           # that started the thread, inlined into the call Qt makes, leaves
-          # only that. The call of main() alone tells nothing: it is under
-          # every thread the event loop starts.
+          # only that. The call of main() counts too: main() starts the
+          # recorder, a thread class of ours, straight through Qt, and an
+          # access on a thread of Qt with no function of ours running there
+          # is set aside by the rules above, whoever started the thread.
           started_by_us[creation_thread] = 1
         }
         if (m != "" && m !~ /^(lib|ld-linux)/ && $0 !~ /\/include\/([^ ]*\/)?qt6\//) started_by_us[creation_thread] = 1
