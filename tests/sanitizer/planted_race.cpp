@@ -111,6 +111,31 @@ Q_NEVER_INLINE void racyAppendAgainstRun()
     appendChunks(g_sharedWithRun, QLatin1Char('w'));
 }
 
+// The same on a string of its own, started by main() itself straight
+// through Qt, as the program starts its recorder: the stack that started
+// the thread holds nothing under Qt's start but the call of main().
+QString g_sharedWithMainsRun;
+std::atomic<int> g_mainsRunAppendersReady{0};
+
+class MainsRunAppender : public QThread {
+protected:
+    void run() override
+    {
+        waitForPartner(g_mainsRunAppendersReady);
+        const QString chunk(kChunkChars, QLatin1Char('v'));
+        for (int i = 0; i < kAppends; ++i) {
+            g_sharedWithMainsRun.resize(0);
+            g_sharedWithMainsRun.append(chunk.constData(), chunk.size());
+        }
+    }
+};
+
+Q_NEVER_INLINE void racyAppendAgainstMainsRun()
+{
+    waitForPartner(g_mainsRunAppendersReady);
+    appendChunks(g_sharedWithMainsRun, QLatin1Char('u'));
+}
+
 // Runs an external command, then writes: the thread that started a child
 // process must still be checked afterwards.
 Q_NEVER_INLINE void racyWriteAfterCommand()
@@ -205,5 +230,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlantedRace)
+// The test functions, then a thread class of ours that main() starts.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    PlantedRace test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    g_sharedWithMainsRun.reserve(kReserved);
+    MainsRunAppender worker;
+    worker.start();
+    racyAppendAgainstMainsRun();
+    return worker.wait(60000) ? failed : 1;
+}
 #include "planted_race.moc"
