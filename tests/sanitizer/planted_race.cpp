@@ -93,16 +93,27 @@ Q_NEVER_INLINE void racyAppendOnQThread()
 // Qt's thread start), so the access looks like Qt's own on a thread of
 // Qt's. The thread was started by our code all the same.
 class RunAppender : public QThread {
+public:
+    RunAppender(QString &target, std::atomic<int> &ready, QLatin1Char fill)
+        : target_(target), ready_(ready), fill_(fill)
+    {
+    }
+
 protected:
     void run() override
     {
-        waitForPartner(g_runAppendersReady);
-        const QString chunk(kChunkChars, QLatin1Char('z'));
+        waitForPartner(ready_);
+        const QString chunk(kChunkChars, fill_);
         for (int i = 0; i < kAppends; ++i) {
-            g_sharedWithRun.resize(0);
-            g_sharedWithRun.append(chunk.constData(), chunk.size());
+            target_.resize(0);
+            target_.append(chunk.constData(), chunk.size());
         }
     }
+
+private:
+    QString &target_;
+    std::atomic<int> &ready_;
+    const QLatin1Char fill_;
 };
 
 Q_NEVER_INLINE void racyAppendAgainstRun()
@@ -116,19 +127,6 @@ Q_NEVER_INLINE void racyAppendAgainstRun()
 // the thread holds nothing under Qt's start but the call of main().
 QString g_sharedWithMainsRun;
 std::atomic<int> g_mainsRunAppendersReady{0};
-
-class MainsRunAppender : public QThread {
-protected:
-    void run() override
-    {
-        waitForPartner(g_mainsRunAppendersReady);
-        const QString chunk(kChunkChars, QLatin1Char('v'));
-        for (int i = 0; i < kAppends; ++i) {
-            g_sharedWithMainsRun.resize(0);
-            g_sharedWithMainsRun.append(chunk.constData(), chunk.size());
-        }
-    }
-};
 
 Q_NEVER_INLINE void racyAppendAgainstMainsRun()
 {
@@ -212,7 +210,7 @@ private slots:
     void qThreadRunAppendsAgainstMainThread()
     {
         g_sharedWithRun.reserve(kReserved);
-        RunAppender worker;
+        RunAppender worker(g_sharedWithRun, g_runAppendersReady, QLatin1Char('z'));
         worker.start();
         racyAppendAgainstRun();
         QVERIFY(worker.wait(60000));
@@ -237,7 +235,7 @@ int main(int argc, char *argv[])
     PlantedRace test;
     const int failed = QTest::qExec(&test, argc, argv);
     g_sharedWithMainsRun.reserve(kReserved);
-    MainsRunAppender worker;
+    RunAppender worker(g_sharedWithMainsRun, g_mainsRunAppendersReady, QLatin1Char('v'));
     worker.start();
     racyAppendAgainstMainsRun();
     return worker.wait(60000) ? failed : 1;
