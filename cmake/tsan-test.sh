@@ -48,12 +48,16 @@
 #   library) and every other access was made inside Qt or the C library, has
 #   no frame at all or lost its stack;
 # - or one of its accesses Qt made alone on the main thread after main()
-#   returned (Qt frames right over the C library's start: the destructors
-#   of Qt's own globals, run at exit), and every other access was made
-#   inside Qt, or lost its stack on a thread of Qt's pool: Qt freeing its
-#   own state (its thread pool's) that only Qt reached; a destructor of
-#   ours at exit leaves a frame and keeps the report, and so does a lost
-#   stack on any other thread (one of ours may have read a global of Qt);
+#   returned (Qt's frame right over the C library's call of main(): the
+#   destructors of Qt's own globals, run at exit), and every other access
+#   Qt made alone too, or lost its stack on a thread of Qt's pool: Qt
+#   freeing its own state (its thread pool's) that only Qt reached. A
+#   destructor of ours at exit leaves a frame and keeps the report, and so
+#   does a lost stack on any other thread (one of ours may have read a
+#   global of Qt). The same stack is left by main() calling straight into
+#   Qt, and a slot of ours, inlined into the call Qt makes, leaves only
+#   that call between: so any other access that a function of ours made,
+#   through Qt or not, keeps the report;
 # - or it has two accesses: an atomic decrement of the reference count of
 #   Qt's implicitly shared data (a QString of a bus image, released on the
 #   bus thread) and the free of that data made inside Qt (the copy the GUI
@@ -186,6 +190,7 @@ for log in "$logdir"/report.*; do
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; section_at_exit = 0
+      frames_under_first = 0
       section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
     }
     function finish(   t, i) {
@@ -233,7 +238,7 @@ for log in "$logdir"/report.*; do
           || (alone_side && qt_first_sections + (pool_side ? lost_sections : 0) == sections) \
           || (tz_side && qt_first_sections + lost_sections + frameless_sections == sections) \
           || (sync_block && qt_first_sections + lost_sections == sections) \
-          || (exit_side && qt_first_sections + pool_lost == sections) \
+          || (exit_side && qt_sections + pool_lost == sections) \
           || (sections == 2 && free_sections == 1 && release_sections == 1))) qt_only++
       else { kept++; printf "%s", text }
       in_report = 0; text = ""; summary_seen = 0
@@ -250,6 +255,7 @@ for log in "$logdir"/report.*; do
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
       named_pool = ""; creation_first_seen = 0; creation_first_place = ""
       in_location = 0; location_seen = 0; sync_block = 0; exit_side = 0; section_at_exit = 0
+      frames_under_first = 0
       next
     }
     in_report {
@@ -315,8 +321,6 @@ for log in "$logdir"/report.*; do
       }
       if (in_access && $0 ~ /^    #[0-9]+ /) {
         m = module($0)
-        # The C library calling the handlers of exit() once main() returned.
-        if ($0 ~ /^    #[0-9]+ __libc_start_call_main /) section_at_exit = 1
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
         # The reference count of shared data of Qt, decremented.
         if (inline_qt && $0 ~ /^    #[0-9]+ (bool )?(QArrayData|QtPrivate::RefCount|QAtomicOps<int>|QBasicAtomicInteger<int>)::deref/) section_deref = 1
@@ -333,6 +337,9 @@ for log in "$logdir"/report.*; do
           # Calls made by Qt leave no frame: one under the first is the place
           # an instrumented function (of ours) was called from.
           called_back = 1
+          # The call of main() by the C library right under the first frame:
+          # the handlers of exit() once main() returned (or main() calling Qt).
+          if (frames_under_first++ == 0 && $0 ~ /^    #[0-9]+ __libc_start_call_main /) section_at_exit = 1
           if (first_module ~ /^(libQt6|libglib-2\.0)/ && m != "" && m !~ /^(lib|ld-linux)/ && !inline_qt) {
             # A frame of one of our programs calls into the Qt (or GLib)
             # frames above.
