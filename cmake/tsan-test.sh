@@ -47,9 +47,9 @@
 #   library (tzset and its helpers: their own state, under a lock of the C
 #   library) and every other access was made inside Qt or the C library, has
 #   no frame at all or lost its stack;
-# - or one of its accesses Qt made alone on the main thread after main()
-#   returned (Qt's frame right over the C library's call of main(): the
-#   destructors of Qt's own globals, run at exit), and every other access
+# - or one of its accesses is a free (or delete) Qt made alone on the main
+#   thread as main() ended (Qt's frame right over the C library's call of
+#   main(): the destructors of Qt's own objects), and every other access
 #   Qt made alone too, or lost its stack on a thread of Qt's pool: Qt
 #   freeing its own state (its thread pool's) that only Qt reached. A
 #   destructor of ours at exit leaves a frame and keeps the report, and so
@@ -178,7 +178,7 @@ for log in "$logdir"/report.*; do
             # is depends on who started the thread, told further down.
             deferred[++deferred_count] = section_thread
           } else if (!ours_above || first_module ~ /^libc\.so/) {
-            if (first_module ~ /^libQt6/ && !ours_above && section_thread == "main" && section_at_exit) exit_side = 1
+            if (first_module ~ /^libQt6/ && !ours_above && section_thread == "main" && section_at_exit && section_frees) exit_side = 1
             qt_sections++
             if (section_thread != "") qt_threads = qt_threads " " section_thread " "
             if (first_module ~ /^(libQt6|libglib-2\.0)/ && !ours_above && section_thread ~ /^T[0-9]+$/) alone_side = 1
@@ -190,7 +190,7 @@ for log in "$logdir"/report.*; do
       }
       in_access = 0; first_module = ""; seen_first = 0; headed = 0; lines = 0
       section_thread = ""; lost = 0; ours_above = 0; called_back = 0; section_at_exit = 0
-      frames_under_first = 0
+      frames_under_first = 0; section_frees = 0
       section_free = 0; section_free_in_qt = 0; section_atomic = 0; section_deref = 0
     }
     function finish(   t, i) {
@@ -255,7 +255,7 @@ for log in "$logdir"/report.*; do
       split("", pooled); split("", started_by_us); deferred_count = 0; creation_thread = ""
       named_pool = ""; creation_first_seen = 0; creation_first_place = ""
       in_location = 0; location_seen = 0; sync_block = 0; exit_side = 0; section_at_exit = 0
-      frames_under_first = 0
+      frames_under_first = 0; section_frees = 0
       next
     }
     in_report {
@@ -326,6 +326,8 @@ for log in "$logdir"/report.*; do
         if (inline_qt && $0 ~ /^    #[0-9]+ (bool )?(QArrayData|QtPrivate::RefCount|QAtomicOps<int>|QBasicAtomicInteger<int>)::deref/) section_deref = 1
         # The free of the sanitizer, and whose code called it first.
         if ($0 ~ /^    #0 free / && m ~ /^libtsan/) section_free = 1
+        # Memory given back, by free or by delete.
+        if ($0 ~ /^    #0 (free |operator delete(\[\])?\()/ && m ~ /^libtsan/) section_frees = 1
         else if (section_free && !seen_first && m !~ /^libtsan/) section_free_in_qt = (m ~ /^libQt6/ || inline_qt)
         if (!seen_first) {
           if (m !~ /^libtsan/ && !inline_qt) {
