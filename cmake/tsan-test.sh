@@ -324,10 +324,10 @@ for log in "$logdir"/report.*; do
         inline_qt = ($0 ~ /\/include\/([^ ]*\/)?qt6\//)
         # The reference count of shared data of Qt, decremented.
         if (inline_qt && $0 ~ /^    #[0-9]+ (bool )?(QArrayData|QtPrivate::RefCount|QAtomicOps<int>|QBasicAtomicInteger<int>)::deref/) section_deref = 1
-        # The free of the sanitizer, and whose code called it first.
-        if ($0 ~ /^    #0 free / && m ~ /^libtsan/) section_free = 1
         # Memory given back, by free or by delete.
         if ($0 ~ /^    #0 (free |operator delete(\[\])?\()/ && m ~ /^libtsan/) section_frees = 1
+        # The free of the sanitizer, and whose code called it first.
+        if ($0 ~ /^    #0 free / && m ~ /^libtsan/) section_free = 1
         else if (section_free && !seen_first && m !~ /^libtsan/) section_free_in_qt = (m ~ /^libQt6/ || inline_qt)
         if (!seen_first) {
           if (m !~ /^libtsan/ && !inline_qt) {
