@@ -243,8 +243,13 @@ bool writeToStick(const QByteArray &data, const QString &name, QString *error)
         struct stat now;
         if (::lstat(nativeName(temporary).constData(), &now) == 0 && sameFile(now, written))
             ::unlink(nativeName(temporary).constData());
-        if (stopped)
-            return fail(error, QStringLiteral("stopped with the program"));
+        // A stop is no failure of the copy: the caller says the stop ended
+        // its transfer, once.
+        if (stopped) {
+            if (error)
+                *error = QStringLiteral("stopped with the program");
+            return false;
+        }
         return fail(error, QStringLiteral("the copy on the stick differs from its source"));
     }
     const mode_t atTargetNow = kindAt(target);

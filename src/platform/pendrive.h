@@ -62,7 +62,9 @@ bool stickInUse();
 // the temporary name again and checks that it is the very file written;
 // the file's cached pages are dropped before it, so it compares what the
 // stick holds, and a stick that loses writes fails the copy.
-// False, with nothing left behind under `name`, on any failed step.
+// False, with nothing left behind under `name`, on any failed step, which
+// is logged; the program's stop ends the copy at its next chunk, unlogged
+// (`error` "stopped with the program"): the caller says it stopped.
 // `source` is read as every file is (small_file.h): without following a
 // link, without waiting, only a regular file of at most `maxBytes` (what
 // the caller wrote there), so nothing put in its place since reaches the

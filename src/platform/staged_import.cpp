@@ -359,11 +359,9 @@ bool leaveOutNeverImported(const Plan &plan, Result *result, QString *error)
         const QSet<QString> leftOut(names.cbegin(), names.cend());
         result->skipped.removeIf(
             [&](const QString &path) { return leftOut.contains(entryUnder(path, stickFolder)); });
+        // Said with the rest of what was left out, in the caller's one line.
         for (QString &name : names)
             name.prepend(stickFolder + QLatin1Char('/'));
-        // One line for all of them: a stick may hold any number.
-        qCInfo(logarea::transfer).noquote() << "Import: left out" << treecopy::countAndFirst(names)
-                                            << "(the unit never takes them from a stick)";
         result->skipped += names;
     }
     return true;
@@ -451,6 +449,8 @@ Result stageAll(const QList<Plan> &plans, const FileCheck &check)
             const treecopy::Result copied = treecopy::copyFolder(plan.move.from, plan.staging, kFileSizeLimit);
             result.skipped += copied.skipped;
             result.files += copied.files;
+            if (copied.stopped)
+                return stopped(QStringLiteral("stopped with the program: ") + plan.move.from);
             if (!copied.ok)
                 return failedOrStopped(Outcome::CopyFailed, copied.error);
             const QString leftOut = leftOutAtOwnName(plan, copied);
@@ -536,7 +536,6 @@ Result importAll(const QList<Move> &moves, const FileCheck &check)
         if (kind != Kind::Folder && kind != Kind::RegularFile)
             return failed(Outcome::CopyFailed, QStringLiteral("nothing to import at ") + move.from);
         if (kind == Kind::RegularFile && platform::unitfiles::isNeverImported(move.to)) {
-            qCInfo(logarea::transfer).noquote() << "Import: left out" << move.from << "(the unit never takes it from a stick)";
             neverImported << move.from;
             continue;
         }

@@ -20,7 +20,9 @@
 // A name no import brings (unit_files.h, neverImported(): the old access
 // codes, the event records' "LOCO_" names, a day file's name in any case,
 // the day logs' record and their cut's temporaries) is taken out of the
-// staged tree whatever stands there, and counted as left out.
+// staged tree whatever stands there, and counted as left out. What an
+// import left out, for whatever reason, is in Result::skipped, for the
+// caller's one line of the log.
 //
 // Once everything is staged, and before the first rename, the staged tree is
 // checked against the unit's own file names (platform/unit_files.h: the DDS

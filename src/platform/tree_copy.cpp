@@ -46,27 +46,38 @@ QString systemError(const QString &what, const QString &path)
 
 // Opens `path` for reading only when it is a regular file, through the one
 // opening (regular_file.h): no link is followed and a pipe never blocks the
-// open. -1 otherwise.
-int openRegular(const QString &path, QString *error)
+// open. -1 otherwise (`missing` set when nothing stood there).
+int openRegular(const QString &path, QString *error, bool *missing)
 {
     int fd = -1;
     switch (openRegularDescriptor(path, O_RDONLY, &fd)) {
     case OpenedFile::Opened: return fd;
     case OpenedFile::Refused: fail(error, QStringLiteral("not a regular file: ") + path); break;
     case OpenedFile::Missing:
+        *missing = true;
+        fail(error, systemError(QStringLiteral("cannot open"), path));
+        break;
     case OpenedFile::Failed: fail(error, systemError(QStringLiteral("cannot open"), path)); break;
     }
     return -1;
 }
 
+FileCopy failAs(FileCopy end, QString *error, const QString &text)
+{
+    fail(error, text);
+    return end;
+}
+
 // Writes the first `size` bytes `in` holds into `out` (whose descriptor is
-// `outFd`); false when a read fails or finds the file ended before them, or
-// when the program's stop is requested (`stopped` set then): a stop ends a
-// copy at its next chunk. `lastLineEnd` gets the offset just past the last
-// line feed written (0: none). The written data is pushed to the storage as
+// `outFd`); false when a read fails or finds the file ended before them
+// (`cut` set then: cut in place while read), or when the program's stop is
+// requested (`stopped` set then): a stop ends a copy at its next chunk.
+// `lastLineEnd` gets the offset just past the last line feed written (0:
+// none). The written data is pushed to the storage as
 // it goes (kPushBytes), so the file's final sync has little left to write
 // and a stop never waits long for it, however slow the stick.
-bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, qint64 *lastLineEnd, bool *stopped)
+bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, qint64 *lastLineEnd, bool *stopped,
+          bool *cut)
 {
     QByteArray buffer;
     qint64 total = 0;
@@ -79,8 +90,10 @@ bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, 
         buffer = in.read(qMin(kChunk, size - total));
         if (readHook())
             readHook()(source, buffer.size());
-        if (buffer.isEmpty())
+        if (buffer.isEmpty()) {
+            *cut = in.error() == QFileDevice::NoError;
             return false;
+        }
         if (const qsizetype lineFeed = buffer.lastIndexOf('\n'); lineFeed >= 0)
             *lastLineEnd = total + lineFeed + 1;
         total += buffer.size();
@@ -94,23 +107,6 @@ bool pour(const QString &source, QFile &in, QFile &out, int outFd, qint64 size, 
         }
     }
     return true;
-}
-
-// Why the file opened (descriptor `fd`) as `opened` is no longer what was
-// read, or an empty text: shorter now than it was (cut or rewritten in
-// place, so the bytes read may mix two versions). A file that only grew is
-// still the one read, and so is one renamed over or removed meanwhile: the
-// open descriptor kept the file as it stood, unchanged, and it was read
-// whole. `sizeNow` gets its size.
-QString changedSince(const QString &source, int fd, const struct stat &opened, qint64 *sizeNow)
-{
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
-        return systemError(QStringLiteral("cannot look at"), source);
-    *sizeNow = now.st_size;
-    if (now.st_size < opened.st_size)
-        return QStringLiteral("cut while copied: ") + source;
-    return {};
 }
 
 // A name's bytes for a log line: printable ASCII as it stands, every other
@@ -204,31 +200,33 @@ bool makeFolder(const QString &path, QString *error)
     return true;
 }
 
-bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
+FileCopy copyRegularFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
 {
     if (kindOf(target) == Kind::Folder)
-        return fail(error, QStringLiteral("a folder stands at ") + target);
-    const int fd = openRegular(source, error);
+        return failAs(FileCopy::Failed, error, QStringLiteral("a folder stands at ") + target);
+    bool missing = false;
+    const int fd = openRegular(source, error, &missing);
     if (fd < 0)
-        return false;
+        return missing ? FileCopy::Missing : FileCopy::Failed;
     // The file as it stands now is what is copied: a log appended to while
     // it is read is taken up to this size (the reads are bounded by it).
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
         const QString text = systemError(QStringLiteral("cannot look at"), source);
         ::close(fd);
-        return fail(error, text);
+        return failAs(FileCopy::Failed, error, text);
     }
     if (maxBytes > 0 && opened.st_size > maxBytes) {
         ::close(fd);
         // One pass over the pattern: a name holding "%1" stays as it is.
-        return fail(error, QStringLiteral("cannot copy %1 to %2: larger than %3 bytes")
-                               .arg(source, target, QString::number(maxBytes)));
+        return failAs(FileCopy::Failed, error,
+                      QStringLiteral("cannot copy %1 to %2: larger than %3 bytes")
+                          .arg(source, target, QString::number(maxBytes)));
     }
     QFile in;
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(error, QStringLiteral("cannot read ") + source);
+        return failAs(FileCopy::Failed, error, QStringLiteral("cannot read ") + source);
     }
 
     // A name of its own, made exclusively (never an entry that stands
@@ -238,22 +236,25 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
     const int outFd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
     const QString temporary = QFile::decodeName(temporaryName);
     if (outFd < 0)
-        return fail(error, systemError(QStringLiteral("cannot write beside"), target));
+        return failAs(FileCopy::Failed, error, systemError(QStringLiteral("cannot write beside"), target));
     QFile out;
     bool written = out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (!written)
         ::close(outFd);
     bool stopped = false;
+    bool cut = false;
     qint64 lastLineEnd = 0;
-    written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped) && out.flush();
-    // Read whole or not, a file cut in place meanwhile says so.
-    qint64 sizeNow = 0;
-    const QString changed = stopped ? QString() : changedSince(source, fd, opened, &sizeNow);
-    written = written && changed.isEmpty();
+    written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped, &cut) && out.flush();
     // A text log that grew since it was opened may have had a line under
-    // way at that size: the copy ends at the last whole line.
-    if (written && tail == Tail::Lines && sizeNow > opened.st_size && lastLineEnd < opened.st_size)
-        written = ::ftruncate(outFd, lastLineEnd) == 0;
+    // way at that size: the copy ends at the last whole line. A file cut
+    // in place was caught by the reads; one renamed over or removed since
+    // was read whole as it stood.
+    if (written && tail == Tail::Lines && lastLineEnd < opened.st_size) {
+        struct stat now {};
+        written = ::fstat(fd, &now) == 0;
+        if (written && now.st_size > opened.st_size)
+            written = ::ftruncate(outFd, lastLineEnd) == 0;
+    }
     written = written && ::fsync(outFd) == 0 && ::fchmod(outFd, kFileMode) == 0;
     out.close();
     in.close();
@@ -261,18 +262,23 @@ bool copyFile(const QString &source, const QString &target, QString *error, qint
         // A copy cut short leaves nothing: the old file stays as it was.
         ::unlink(QFile::encodeName(temporary).constData());
         if (stopped)
-            return fail(error, QStringLiteral("stopped with the program: ") + target);
-        if (!changed.isEmpty())
-            return fail(error, changed);
-        return fail(error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
+            return failAs(FileCopy::Stopped, error, QStringLiteral("stopped with the program: ") + target);
+        if (cut)
+            return failAs(FileCopy::Failed, error, QStringLiteral("cut while copied: ") + source);
+        return failAs(FileCopy::Failed, error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
     }
     // rename() replaces a file or a link at the target itself.
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
         const QString text = systemError(QStringLiteral("cannot name the copy"), target);
         ::unlink(QFile::encodeName(temporary).constData());
-        return fail(error, text);
+        return failAs(FileCopy::Failed, error, text);
     }
-    return true;
+    return FileCopy::Copied;
+}
+
+bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
+{
+    return copyRegularFile(source, target, error, maxBytes, tail) == FileCopy::Copied;
 }
 
 namespace {
@@ -304,9 +310,17 @@ void copyInto(const QString &source, const QString &target, qint64 maxBytes, con
     }
     result.skipped += listing.unreadable;
     result.unreadable += listing.unreadable;
+    const auto stopped = [&result] {
+        result.ok = false;
+        result.stopped = true;
+    };
+    const auto removed = [&result](const QString &path) {
+        result.skipped << path;
+        result.removed << path;
+    };
     for (const QString &name : listing.names) {
-        if (stopRequested()) {
-            failed(QStringLiteral("stopped with the program: ") + source);
+        if (result.stopped || stopRequested()) {
+            stopped();
             break;
         }
         // By its name alone: a temporary may be renamed away at any moment.
@@ -320,16 +334,26 @@ void copyInto(const QString &source, const QString &target, qint64 maxBytes, con
             copyInto(from, to, maxBytes, rules, result);
             break;
         case Kind::RegularFile:
-            if (copyFile(from, to, &error, maxBytes, tail))
-                ++result.files;
-            else
-                failed(error);
+            switch (copyRegularFile(from, to, &error, maxBytes, tail)) {
+            case FileCopy::Copied: ++result.files; break;
+            case FileCopy::Stopped: stopped(); break;
+            case FileCopy::Missing:
+                if (rules.removedByUnit && rules.removedByUnit(from))
+                    removed(from);
+                else
+                    failed(error);
+                break;
+            case FileCopy::Failed: failed(error); break;
+            }
             break;
         case Kind::Other:
             result.skipped << from;
             break;
         case Kind::Missing:
-            failed(QStringLiteral("vanished while copied: ") + from);
+            if (rules.removedByUnit && rules.removedByUnit(from))
+                removed(from);
+            else
+                failed(QStringLiteral("vanished while copied: ") + from);
             break;
         }
     }
@@ -341,10 +365,12 @@ Result copyFolder(const QString &source, const QString &target, qint64 maxBytes,
 {
     Result result;
     copyInto(source, target, maxBytes, rules, result);
+    // A stop is no failure of the copy: its caller says it ended the
+    // transfer.
     if (result.failures > 1)
         qCWarning(logarea::transfer).noquote() << "Copy:" << result.error
                                                << QStringLiteral("(%1 failures in all)").arg(result.failures);
-    else if (!result.ok)
+    else if (result.failures == 1)
         qCWarning(logarea::transfer).noquote() << "Copy:" << result.error;
     return result;
 }

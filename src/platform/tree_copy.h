@@ -47,11 +47,16 @@ struct Result {
     bool ok = true;
     int files = 0;        // regular files copied
     QStringList skipped;  // source paths that were not regular files or folders,
-                          // or whose names cannot be read (see entriesOf)
+                          // whose names cannot be read (see entriesOf), or that
+                          // the unit removed after the listing (`removed`)
     QStringList unreadable; // those of `skipped` whose names cannot be read:
                             // no name the unit can use, written as entriesOf does
+    QStringList removed;  // those of `skipped` that the unit removed after the
+                          // listing (NameRules::removedByUnit)
     QString error;        // the first failure, for the log
     int failures = 0;     // all of them
+    bool stopped = false; // the program's stop ended the copy (not ok; no
+                          // failure, and no line of the log: the caller says so)
 };
 
 // Makes `path` and any missing parents as folders of mode 0755. True when
@@ -60,8 +65,13 @@ bool makeFolder(const QString &path, QString *error = nullptr);
 
 // How a copy ends a file that grows while it is copied (a log appended to).
 // Every copy takes the file as it stood when it was opened: the size seen
-// then, read whole, however much is appended meanwhile; a file found
-// shorter than that, or no longer the file at `source`, fails the copy.
+// then, read whole, however much is appended meanwhile. A file cut in place
+// while it is read shows as a read that ends short of that size, which
+// fails the copy (nothing is left at the target). A file another one is
+// renamed over, or that is removed, after its open (a day file's cut by
+// exchange, a record replaced whole, a log removed) is still the file that
+// was opened: it is read whole as it stood, an earlier version, never a mix
+// of two, and copied. The unit never rewrites a file in place.
 enum class Tail {
     AsOpened, // every byte of that size
     Lines,    // a text log: when it has grown since, up to its last line end
@@ -69,12 +79,24 @@ enum class Tail {
               // through a line)
 };
 
+// How a file's copy ended.
+enum class FileCopy {
+    Copied,
+    Missing, // nothing stood at `source` when it was opened (ENOENT)
+    Stopped, // the program's stop ended it
+    Failed,  // anything else: no regular file, too large, a read or a write
+             // that failed, a read short of the size at open
+};
+
 // Copies the regular file `source` to `target` (replacing a file there),
 // written first under a short temporary name of its own beside it, so a
-// target name of any legal length can be copied.
-// False when the source is no regular file or any step fails, or when
-// `maxBytes` is above 0 and the source holds more than that (nothing is
-// left behind then).
+// target name of any legal length can be copied. Not Copied when the
+// source is no regular file or any step fails, or when `maxBytes` is above
+// 0 and the source holds more than that; nothing is left behind then.
+// `error` says why for the log.
+FileCopy copyRegularFile(const QString &source, const QString &target, QString *error = nullptr,
+                         qint64 maxBytes = 0, Tail tail = Tail::AsOpened);
+// As copyRegularFile; true when Copied.
 bool copyFile(const QString &source, const QString &target, QString *error = nullptr, qint64 maxBytes = 0,
               Tail tail = Tail::AsOpened);
 
@@ -85,6 +107,13 @@ struct NameRules {
     std::function<bool(const QString &name)> transient;
     // Text logs, copied with Tail::Lines.
     std::function<bool(const QString &name)> textLog;
+    // By the source's whole path: files the unit itself removes at any
+    // moment (the logger's day files, the event records). One that is gone
+    // when it is looked at or opened, after its folder was listed, is left
+    // out, added to `removed` and `skipped`, and the copy goes on. Any
+    // other entry that is gone then fails the copy ("vanished while
+    // copied"), and so does every read error.
+    std::function<bool(const QString &path)> removedByUnit;
 };
 
 // Copies the folder `source` to the folder `target`, made when missing:
@@ -93,10 +122,11 @@ struct NameRules {
 // taken by something else, a folder cannot be listed whole, or a file
 // cannot be copied; the copy goes on past a failed file and reports the
 // first failure. `maxBytes` bounds each file as for copyFile; `rules`
-// leaves temporaries out and names the text logs. One line of
-// the log says what failed (the first failure and how many there were),
-// whatever the folders hold; what was left out is the caller's to say,
-// once (countAndFirst).
+// leaves temporaries out, names the text logs and the files the unit may
+// remove meanwhile. The program's stop ends the copy at its next file or
+// chunk (`stopped`). One line of the log says what failed (the first
+// failure and how many there were), whatever the folders hold; what was
+// left out, and a stop, are the caller's to say, once (countAndFirst).
 Result copyFolder(const QString &source, const QString &target, qint64 maxBytes = 0, const NameRules &rules = {});
 
 // Names for one log line however many there are: their count and the

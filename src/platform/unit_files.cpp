@@ -151,6 +151,12 @@ bool isNeverImported(const QString &path)
     return never.contain(path);
 }
 
+bool isRemovedByTheUnit(const QString &path)
+{
+    const QFileInfo file(QDir::cleanPath(path));
+    return file.path() == QDir::cleanPath(faultDir()) && matches(kEventRecordPattern, file.fileName());
+}
+
 bool matches(const char *pattern, const QString &name) { return wholeName(pattern).match(name).hasMatch(); }
 
 QStringList namesIn(const QString &folder, const char *pattern)

@@ -129,6 +129,13 @@ const QList<OwnName> &neverImported();
 // True when `path` (a full path) is a name of neverImported().
 bool isNeverImported(const QString &path);
 
+// True when `path` (a full path) is a file the unit itself removes at any
+// moment: an event record of the fault folder (kEventRecordPattern, the
+// day files among them), which the logger removes for room and the event
+// records' deletion removes whole. A copy that finds one gone after it
+// listed the folder leaves it out (tree_copy.h, NameRules::removedByUnit).
+bool isRemovedByTheUnit(const QString &path);
+
 // True when the file name `name` matches `pattern` (one of the patterns
 // above) as a whole.
 bool matches(const char *pattern, const QString &name);

@@ -292,7 +292,9 @@ enum class Writer {
     // As AppendsLines, first finishing the line it was half way through.
     FinishesItsLine,
     Cuts,     // the file is cut to 100 bytes after the first read
+    CutsLast, // the file is cut to 100 bytes after the read that ends it
     Replaces, // another file is renamed over it after the first read
+    Removes,  // the file is removed after the first read
 };
 
 } // namespace
@@ -300,9 +302,11 @@ enum class Writer {
 // A file that only grows at its end while it is copied (the fault folder's
 // day file during a backup, the logger appending a line a second) is copied
 // as it stood when opened, ending at a whole line where it is a text log;
-// so is one another file is renamed over meanwhile (a cut of a day file, a
-// record replaced whole): the file opened stays as it was. One cut in place
-// meanwhile fails the copy and leaves no file.
+// so is one another file is renamed over meanwhile (a cut of a day file by
+// exchange, a record replaced whole) or that is removed: the file opened
+// stays as it was, an earlier version read whole. One cut in place while it
+// is read ends a read short, which fails the copy and leaves no file; one
+// cut once it was read whole was copied as it stood.
 void TestTreeCopy::fileThatChangesWhileCopied_data()
 {
     QTest::addColumn<QByteArray>("atOpen");
@@ -325,7 +329,9 @@ void TestTreeCopy::fileThatChangesWhileCopied_data()
     QTest::newRow("a text log without a line end, not growing") << QByteArray("7") << lines << int(Writer::None) << true
                                                                 << QByteArray("7");
     QTest::newRow("cut while copied") << log << lines << int(Writer::Cuts) << false << QByteArray();
+    QTest::newRow("cut after its last read") << log << lines << int(Writer::CutsLast) << true << log;
     QTest::newRow("replaced while copied") << log << bytes << int(Writer::Replaces) << true << log;
+    QTest::newRow("removed while copied") << log << lines << int(Writer::Removes) << true << log;
 }
 
 void TestTreeCopy::fileThatChangesWhileCopied()
@@ -347,10 +353,12 @@ void TestTreeCopy::fileThatChangesWhileCopied()
 
     int reads = 0;
     int appended = 0;
+    qint64 read = 0;
     treecopy::setReadHook([&](const QString &from, qint64 bytesRead) {
         if (from != source)
             return;
         const bool first = ++reads == 1;
+        read += bytesRead;
         switch (Writer(writer)) {
         case Writer::None:
             break;
@@ -366,6 +374,14 @@ void TestTreeCopy::fileThatChangesWhileCopied()
             if (first)
                 QVERIFY(::truncate(QFile::encodeName(source).constData(), 100) == 0);
             break;
+        case Writer::CutsLast:
+            if (read == atOpen.size())
+                QVERIFY(::truncate(QFile::encodeName(source).constData(), 100) == 0);
+            break;
+        case Writer::Removes:
+            if (first)
+                QVERIFY(QFile::remove(source));
+            break;
         case Writer::Replaces:
             if (first) {
                 write(source + ".new", "another file\n", QIODevice::WriteOnly);
@@ -379,6 +395,8 @@ void TestTreeCopy::fileThatChangesWhileCopied()
     treecopy::setReadHook({});
 
     QVERIFY2(done == copied, qPrintable(error));
+    if (!copied)
+        QVERIFY2(error.startsWith("cut while copied: "), qPrintable(error));
     QCOMPARE(testsupport::RelocatedTree::read(target), copied ? expected : QByteArray("old copy"));
     QCOMPARE(QDir(dir.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"LOCO_DETAILS_14_12_2026.txt"});

@@ -57,6 +57,9 @@ EventRecordPage &openPage(MainWindow &w)
 
 const QString kExportFolder = QStringLiteral("EventData_00000_05032024_130405");
 
+// What the export told its progress: logs copied of those to copy.
+using ProgressTold = QList<QPair<int, int>>;
+
 } // namespace
 
 class TestEventRecordPage : public QObject {
@@ -72,6 +75,8 @@ private slots:
     void exportReportsEachCopiedLog();
     void leftOutLogsAreNamedInOneLine();
     void exportTakesADayFileTheLoggerAppendsTo();
+    void aLogTheUnitRemovesDuringTheExportIsLeftOut_data();
+    void aLogTheUnitRemovesDuringTheExportIsLeftOut();
     void failedExports_data();
     void failedExports();
     void deletionBehindTheSecondCode();
@@ -306,6 +311,57 @@ void TestEventRecordPage::exportTakesADayFileTheLoggerAppendsTo()
     const QString exported = platform::pendriveDir() + kExportFolder + "/";
     QCOMPARE(filetree::snapshot(exported).filter("DETAILS"),
              (QStringList{"LOCO_DETAILS_04_03_2024.txt=$line 1#\n$line 2#\n", "LOCO_DETAILS_05_03_2024.txt=day 5"}));
+}
+
+// The logger removes a day file for room, or the deletion removes the
+// records, after the export listed them and while it copies the first: a
+// log gone at its open is left out and named in the one left-out line, the
+// export goes on, and the others are copied whole.
+void TestEventRecordPage::aLogTheUnitRemovesDuringTheExportIsLeftOut_data()
+{
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<ProgressTold>("told");
+    QTest::newRow("a day file the logger removes for room")
+        << QStringList{"LOCO_DETAILS_05_03_2024.txt"} << ProgressTold{{0, 3}, {1, 3}, {1, 2}, {2, 2}};
+    QTest::newRow("the records the deletion removes")
+        << QStringList{"LOCO_DETAILS_05_03_2024.txt", "LOCO_imported"}
+        << ProgressTold{{0, 3}, {1, 3}, {1, 2}, {1, 1}};
+}
+
+void TestEventRecordPage::aLogTheUnitRemovesDuringTheExportIsLeftOut()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(ProgressTold, told);
+    ShellFixture f(1);
+    plugStick(true);
+    writeLogs();
+    const QStringList logs = maintenance_commands::parameterLogs();
+    const QString first = platform::faultDir() + "LOCO_DETAILS_04_03_2024.txt";
+    platform::treecopy::setReadHook([&](const QString &source, qint64) {
+        if (source != first)
+            return;
+        for (const QString &name : std::as_const(removed))
+            QFile::remove(platform::faultDir() + name);
+    });
+    LogCapture log;
+    ProgressTold progress;
+    const eventrecord::ExportResult result =
+        eventrecord::exportLogs(kExportFolder, logs, [&progress](int copied, int total) { progress.append({copied, total}); });
+    platform::treecopy::setReadHook({});
+
+    QVERIFY2(result.ok, qPrintable(result.failedStep));
+    QCOMPARE(result.copied, 3 - int(removed.size()));
+    QCOMPARE(result.leftOut, 2 + int(removed.size())); // the link, the pipe and what went
+    QCOMPARE(progress, told);
+    const QStringList leftOut = log.lines().filter(QStringLiteral("left out"));
+    QVERIFY2(leftOut.size() == 1, qPrintable(log.lines().join('\n')));
+    for (const QString &name : std::as_const(removed))
+        QVERIFY2(leftOut.first().contains(name), qPrintable(leftOut.first()));
+    QStringList expected{"LOCO_DETAILS_04_03_2024.txt=day 4", "LOCO_DETAILS_05_03_2024.txt=day 5",
+                         "LOCO_imported=other"};
+    for (const QString &name : std::as_const(removed))
+        expected.removeIf([&name](const QString &entry) { return entry.startsWith(name + "="); });
+    QCOMPARE(filetree::snapshot(platform::pendriveDir() + kExportFolder), expected);
 }
 
 void TestEventRecordPage::failedExports_data()

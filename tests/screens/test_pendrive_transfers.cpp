@@ -29,6 +29,9 @@
 #include "platform/unit_files.h"
 #include "recorder/recorder_state.h"
 #include "screens/diagnosis/diagnosis_database_page.h"
+#include "screens/diagnosis/diagnosis_db_export.h"
+#include "screens/maintenance/event_record_page.h"
+#include "platform/stop_request.h"
 #include "screens/diagnosis/vcu_message_catalogue.h"
 #include "screens/maintenance/mvb_variable_set_file.h"
 #include "shell/access_codes.h"
@@ -275,6 +278,11 @@ private slots:
     void configurePageSaysWhenTheRecorderCannotWrite();
     void leftoversOfCutTransfersGoAtStart();
     void pressesDuringATransferLeaveItsResultInTheLog();
+    void aFileTheUnitRemovesDuringABackupIsLeftOut_data();
+    void aFileTheUnitRemovesDuringABackupIsLeftOut();
+    void everyTransferAStopEndsSaysSoOnce_data();
+    void everyTransferAStopEndsSaysSoOnce();
+    void anImportSaysWhatItLeftOutOnce();
     // Last: a stop signal, once come, stays come for the process.
     void aStopDuringThePictureCheckSaysTheImportStopped_data();
     void aStopDuringThePictureCheckSaysTheImportStopped();
@@ -1438,6 +1446,182 @@ void TestPendriveTransfers::pressesDuringATransferLeaveItsResultInTheLog()
         const QByteArray refused = "ddu.transfer: " + QByteArray(name) + " not started: a transfer is on its way";
         QVERIFY2(all.timesOf(refused) == 30 * 10, qPrintable(QString::number(all.timesOf(refused)) + " " + refused));
     }
+}
+
+// The logger removes a day file for room, or the deletion removes the
+// event records, while a backup copies the fault folder: a file of the
+// unit's own removals that is gone once its folder was listed is left out
+// and named in the one left-out line, the backup goes on, and the rest is
+// copied whole. Any other file that vanishes meanwhile (one no removal of
+// the unit's takes, a "LOCO_" name outside the fault folder) still fails
+// the backup.
+void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut_data()
+{
+    QTest::addColumn<QString>("removed"); // relative to /home/qen
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("a day file the logger removes for room") << "file/fault/LOCO_DETAILS_04_03_2024.txt" << true;
+    QTest::newRow("an event record the deletion removes") << "file/fault/LOCO_imported" << true;
+    QTest::newRow("a unit file no removal of the unit's takes") << "file/fault/Wheel_Dia" << false;
+    QTest::newRow("a LOCO_ name outside the fault folder") << "file/micview/LOCO_notes" << false;
+}
+
+void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, leftOut);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    const QStringList unit = kUnit + QStringList{"file/fault/LOCO_DETAILS_04_03_2024.txt=$day 4#\n",
+                                                 "file/fault/LOCO_DETAILS_05_03_2024.txt=$day 5#\n",
+                                                 "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes"};
+    QVERIFY(filetree::make(platform::qenHome(), unit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    const QString gone = platform::qenHome() + removed;
+    // The removal comes after the folder was listed, as the copy reads the
+    // first file of that folder.
+    bool done = false;
+    platform::treecopy::setReadHook([&](const QString &source, qint64) {
+        if (done || QFileInfo(source).path() != QFileInfo(gone).path() || source == gone)
+            return;
+        done = true;
+        QVERIFY(QFile::remove(gone));
+    });
+    const auto unhook = qScopeGuard([] { platform::treecopy::setReadHook({}); });
+
+    LogCapture log;
+    const Report report = pendrivetransfer::popupBackup();
+    const QStringList lines = log.lines();
+
+    QVERIFY(done);
+    if (!leftOut) {
+        QCOMPARE(report.text, QStringLiteral("Transfer Failed: copy not complete"));
+        QVERIFY(!report.ok);
+        QVERIFY2(lines.filter(QRegularExpression("^Copy: vanished while copied: .*" + QRegularExpression::escape(removed)
+                                                 + "$"))
+                         .size()
+                     == 1,
+                 qPrintable(lines.join('\n')));
+        return;
+    }
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to Pendrive, 1 entry left out"));
+    QVERIFY(report.ok);
+    const QStringList named = lines.filter(QRegularExpression("^Transfer: left out 1: "));
+    QVERIFY2(named.size() == 1 && named.first().contains(gone), qPrintable(lines.join('\n')));
+    // Every other file of the unit's folders is on the stick, whole.
+    QStringList expected;
+    for (const QString &entry : unit)
+        if (entry.startsWith("file/") && !entry.startsWith(removed + "="))
+            expected << "zelk_old/" + entry.mid(5);
+    QCOMPARE(filetree::snapshot(platform::pendriveDir()), withFolders(expected));
+}
+
+// The program's stop signal ending a transfer, an export or the event
+// record export part way: the result is never shown once the program
+// stops, so the transfer's own line of the log says it stopped, once; no
+// other line calls it a failure of a copy.
+namespace {
+enum class Stoppable { PopupBackup, SettingsBackup, PopupImport, SettingsImport, DdsTransfer, EventExport,
+                       DiagnosisExport };
+}
+
+void TestPendriveTransfers::everyTransferAStopEndsSaysSoOnce_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("line");   // the one line that says so, from its start
+    QTest::addColumn<QString>("result"); // the text or failed step it ends with
+    QTest::newRow("pop-up backup") << int(Stoppable::PopupBackup) << "Backup stopped: "
+                                   << "Transfer Failed: copy stopped";
+    QTest::newRow("settings backup") << int(Stoppable::SettingsBackup) << "Backup stopped: "
+                                     << "TRANSFER FAILED: COPY STOPPED!";
+    QTest::newRow("pop-up import") << int(Stoppable::PopupImport) << "Import stopped: "
+                                   << "Transfer Failed: import stopped";
+    QTest::newRow("settings import") << int(Stoppable::SettingsImport) << "Import stopped: "
+                                     << "TRANSFER FAILED: IMPORT STOPPED!";
+    QTest::newRow("DDS Transfer") << int(Stoppable::DdsTransfer) << "DDS Transfer stopped: "
+                                  << "Transfer Failed: copy stopped";
+    QTest::newRow("event record export") << int(Stoppable::EventExport) << "Event record export stopped: "
+                                         << "stopped with the program";
+    QTest::newRow("diagnosis export") << int(Stoppable::DiagnosisExport) << "Diagnosis export stopped: "
+                                      << "copying to the pendrive";
+}
+
+void TestPendriveTransfers::everyTransferAStopEndsSaysSoOnce()
+{
+    QFETCH(int, transfer);
+    QFETCH(QString, line);
+    QFETCH(QString, result);
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(),
+                           kUnit + QStringList{"file/fault/LOCO_DETAILS_04_03_2024.txt=$day 4#\n",
+                                               "file/fault/LOCO_DETAILS_05_03_2024.txt=$day 5#\n"}));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(), {"zelk_old/", "zelk_new/master/port.xml=new ports",
+                                                     "zelk_new/master/more.xml=more",
+                                                     "qen_new/zelk_new/master/port.xml=new ports",
+                                                     "qen_new/zelk_new/master/more.xml=more"}));
+    // The stop comes as the first file is read: every copy of the program's
+    // ends at its next chunk or file then.
+    platform::treecopy::setReadHook([](const QString &, qint64) { platform::requestStop(60000); });
+    const auto back = qScopeGuard([] {
+        platform::treecopy::setReadHook({});
+        platform::withdrawStop();
+    });
+
+    LogCapture log;
+    QString ended;
+    switch (Stoppable(transfer)) {
+    case Stoppable::PopupBackup: ended = pendrivetransfer::popupBackup().text; break;
+    case Stoppable::SettingsBackup: ended = pendrivetransfer::settingsBackup().text; break;
+    case Stoppable::PopupImport: ended = pendrivetransfer::popupImport().text; break;
+    case Stoppable::SettingsImport: ended = pendrivetransfer::settingsImport().text; break;
+    case Stoppable::DdsTransfer:
+        // The DDS files go to the stick from memory, in chunks.
+        platform::requestStop(60000);
+        ended = pendrivetransfer::ddsTransfer(3, QStringLiteral("30210")).text;
+        break;
+    case Stoppable::EventExport:
+        ended = eventrecord::exportLogs("EventData_30210_14112023_221320", maintenance_commands::parameterLogs())
+                    .failedStep;
+        break;
+    case Stoppable::DiagnosisExport: {
+        const ddsexport::Header header{QStringLiteral("30210"), 3, platform::now()};
+        ended = ddsexport::run(header, ddsexport::Mode::All, "DIAG_DDU1_30210_14112023_221320.xml",
+                               [](ddsexport::Stage stage) {
+                                   if (stage == ddsexport::Stage::Copying)
+                                       platform::requestStop(60000);
+                               },
+                               {})
+                    .failedStep;
+        break;
+    }
+    }
+    const QStringList lines = log.lines();
+
+    QCOMPARE(ended, result);
+    const QStringList said = lines.filter(QRegularExpression("stop", QRegularExpression::CaseInsensitiveOption));
+    QVERIFY2(said.size() == 1 && said.first().startsWith(line), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QRegularExpression("^Copy:")).isEmpty(), qPrintable(lines.join('\n')));
+}
+
+// What an import leaves out (a link, a pipe, a name no import brings) is
+// said in one line, each entry once, whatever its reason.
+void TestPendriveTransfers::anImportSaysWhatItLeftOutOnce()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    QVERIFY(filetree::make(platform::pendriveDir(),
+                           {"zelk_new/fault/LOCO_DETAILS_01_01_2024.txt=forged", "zelk_new/fault/access_codes=1^0000^@",
+                            "zelk_new/fault/pipe|", "zelk_new/micview/3.xml=set3"}));
+
+    LogCapture log;
+    const Report report = pendrivetransfer::popupImport();
+    const QStringList lines = log.lines();
+
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to DDU, 3 entries left out"));
+    const QStringList said = lines.filter(QStringLiteral("left out"));
+    QVERIFY2(said.size() == 1, qPrintable(lines.join('\n')));
+    for (const char *entry : {"fault/LOCO_DETAILS_01_01_2024.txt", "fault/access_codes", "fault/pipe"})
+        QVERIFY2(said.first().count(QLatin1String(entry)) == 1, qPrintable(said.first()));
 }
 
 QTEST_MAIN(TestPendriveTransfers)

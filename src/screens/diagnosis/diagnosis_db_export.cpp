@@ -6,6 +6,7 @@
 #include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/pendrive.h"
+#include "platform/stop_request.h"
 #include "platform/unit_files.h"
 #include "recorder/dds_store.h"
 
@@ -239,8 +240,14 @@ Outcome run(const Header &header, Mode mode, const QString &fileName, const std:
         }
     }
     QFile::remove(local);
-    if (!copied)
+    if (!copied) {
+        // Once the program stops the page never shows the result: the log
+        // says it, once.
+        if (platform::stopRequested())
+            qCInfo(logarea::transfer).noquote() << "Diagnosis export stopped:" << fileName
+                                                << "not copied whole; no record marked as exported";
         return failed(Step::Copy);
+    }
     // What the copy took, by its newest record: a count taken before the
     // copy says nothing of what rotated or came meanwhile.
     if (!ddsstore::markExported(store.upTo))

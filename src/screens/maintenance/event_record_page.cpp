@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/pendrive.h"
 #include "platform/tree_copy.h"
+#include "platform/unit_files.h"
 #include "ui/form.h"
 
 #include <QDebug>
@@ -54,8 +55,8 @@ const QString kFailedStatus = QStringLiteral("Failed");
 
 // The steps a failed export names. Every failure text is composed from
 // one of these, so resultTexts() lists them all.
-enum class Step { Busy, Mount, Folder, Copy, Unmount };
-constexpr Step kSteps[] = {Step::Busy, Step::Mount, Step::Folder, Step::Copy, Step::Unmount};
+enum class Step { Busy, Mount, Folder, Copy, Unmount, Stopped };
+constexpr Step kSteps[] = {Step::Busy, Step::Mount, Step::Folder, Step::Copy, Step::Unmount, Step::Stopped};
 
 QString stepText(Step step)
 {
@@ -65,6 +66,7 @@ QString stepText(Step step)
     case Step::Folder: return QStringLiteral("making the folder");
     case Step::Copy: return QStringLiteral("copying to the pendrive");
     case Step::Unmount: return QStringLiteral("unmounting the pendrive");
+    case Step::Stopped: return QStringLiteral("stopped with the program");
     }
     return QStringLiteral("copying to the pendrive");
 }
@@ -125,24 +127,23 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
         qCWarning(logarea::transfer).noquote() << "Event record export:" << error;
         result.failedStep = stepText(Step::Folder);
     }
-    // A link, a pipe or a device node of a log's name is no log; however
-    // many there are, one line says what was left out.
+    // A link, a pipe or a device node of a log's name is no log; a log the
+    // logger or the deletion removed since the listing is gone. Either is
+    // left out, and however many there are, one line says so.
     QStringList regular;
     QStringList leftOut;
     QString leftOutFolder;
+    const auto leaveOut = [&](const QString &log) {
+        leftOut << QFileInfo(log).fileName();
+        leftOutFolder = QFileInfo(log).path();
+    };
     for (const QString &log : logs) {
-        if (treecopy::kindOf(log) == treecopy::Kind::RegularFile) {
+        if (treecopy::kindOf(log) == treecopy::Kind::RegularFile)
             regular << log;
-        } else {
-            leftOut << QFileInfo(log).fileName();
-            leftOutFolder = QFileInfo(log).path();
-        }
+        else
+            leaveOut(log);
     }
-    result.leftOut = int(leftOut.size());
-    if (!leftOut.isEmpty())
-        qCWarning(logarea::transfer).noquote() << "Event record export: left out what is no regular file in"
-                                               << leftOutFolder << treecopy::countAndFirst(leftOut);
-    const int total = int(regular.size());
+    int total = int(regular.size());
     if (ok && progress)
         progress(0, total);
     for (const QString &log : regular) {
@@ -150,17 +151,43 @@ ExportResult exportLogs(const QString &folder, const QStringList &logs,
             break;
         // The logger may append to today's file meanwhile: each goes up to a
         // whole line.
-        if (treecopy::copyFile(log, target + QLatin1Char('/') + QFileInfo(log).fileName(), &error, 0,
-                               treecopy::Tail::Lines)) {
+        const QString copy = target + QLatin1Char('/') + QFileInfo(log).fileName();
+        switch (treecopy::copyRegularFile(log, copy, &error, 0, treecopy::Tail::Lines)) {
+        case treecopy::FileCopy::Copied:
             ++result.copied;
             if (progress)
                 progress(result.copied, total);
-        } else {
+            break;
+        case treecopy::FileCopy::Missing:
+            if (platform::unitfiles::isRemovedByTheUnit(log)) {
+                // Removed by the unit after the listing: no log to export.
+                leaveOut(log);
+                --total;
+                if (progress)
+                    progress(result.copied, total);
+                break;
+            }
+            [[fallthrough]];
+        case treecopy::FileCopy::Failed:
             qCWarning(logarea::transfer).noquote() << "Event record export:" << error;
             result.failedStep = stepText(Step::Copy);
             ok = false;
+            break;
+        case treecopy::FileCopy::Stopped:
+            // The page never shows the result once the program stops: the
+            // log says it, once.
+            qCInfo(logarea::transfer).noquote() << "Event record export stopped:" << result.copied << "of"
+                                                << regular.size() << "logs copied into" << target;
+            result.failedStep = stepText(Step::Stopped);
+            ok = false;
+            break;
         }
     }
+    result.leftOut = int(leftOut.size());
+    if (!leftOut.isEmpty())
+        qCWarning(logarea::transfer).noquote()
+            << "Event record export: left out in" << leftOutFolder << treecopy::countAndFirst(leftOut)
+            << "(no regular file, or removed by the unit after the listing)";
     if (!mount.unmount() && ok) {
         result.failedStep = stepText(Step::Unmount);
         ok = false;

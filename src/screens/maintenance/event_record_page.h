@@ -10,7 +10,10 @@
 // noexec), the folder made, every log that is a regular file copied, the
 // stick unmounted; each step is checked, and the page says "Finished" only
 // when all of them worked, with the count of the entries it left out (a
-// link or a pipe of a log's name) when there are any. The progress bar follows the logs copied (the
+// link or a pipe of a log's name, a log the logger or the deletion removed
+// after the listing) when there are any. A log that cannot be read fails
+// the export. The program's stop ends it at its next chunk, said in the
+// log ("Event record export stopped"). The progress bar follows the logs copied (the
 // worker reports each one to the GUI thread). While another operation holds
 // the stick the export does nothing and says that the stick is busy.
 
@@ -34,7 +37,8 @@ struct ExportResult {
     bool ok = false;
     bool busy = false;  // another operation held the stick: nothing done
     int copied = 0;     // logs copied
-    int leftOut = 0;    // "LOCO_" entries that are no regular file, not copied
+    int leftOut = 0;    // "LOCO_" entries not copied: no regular file, or removed
+                        // by the unit (the logger, the deletion) after the listing
     QString failedStep; // for the user, when not ok
 };
 

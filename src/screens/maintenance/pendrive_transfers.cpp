@@ -18,6 +18,7 @@
 #include "platform/pendrive.h"
 #include "platform/picture_file.h"
 #include "platform/staged_import.h"
+#include "platform/stop_request.h"
 #include "platform/tree_copy.h"
 #include "platform/unit_files.h"
 #include "recorder/dds_store.h"
@@ -101,9 +102,9 @@ const Texts kPopupImportTexts{QStringLiteral("Pendrive Not Found!!!"), QStringLi
 // The steps a failed transfer names. Every failure text is composed from
 // one of these (or from a unit file, stepNotAFile), so resultTexts() lists
 // them all.
-enum class Step { Mount, Unmount, Copy, Folder, Read, NoDds, TooLarge, NoSpace, Stopped };
-constexpr Step kSteps[] = {Step::Mount, Step::Unmount, Step::Copy,     Step::Folder, Step::Read,
-                           Step::NoDds, Step::TooLarge, Step::NoSpace, Step::Stopped};
+enum class Step { Mount, Unmount, Copy, Folder, Read, NoDds, TooLarge, NoSpace, Stopped, CopyStopped };
+constexpr Step kSteps[] = {Step::Mount,    Step::Unmount, Step::Copy,    Step::Folder,  Step::Read,
+                           Step::NoDds,    Step::TooLarge, Step::NoSpace, Step::Stopped, Step::CopyStopped};
 
 QString stepText(Step step)
 {
@@ -119,6 +120,9 @@ QString stepText(Step step)
     // The program's stop ended an import before the unit's files changed:
     // no word on what the stick holds.
     case Step::Stopped: return QStringLiteral("import stopped");
+    // The program's stop ended a copy onto the stick (a backup, the DDS
+    // Transfer): what was copied so far stays there.
+    case Step::CopyStopped: return QStringLiteral("copy stopped");
     }
     return QStringLiteral("copy not complete");
 }
@@ -204,44 +208,58 @@ QList<FolderMove> backup(const QString &target)
     return moves;
 }
 
-// Logs, in one line, the entries a copy left out: what is no regular file
-// or folder, names that cannot be read, and names no import brings.
-void reportSkipped(const QStringList &skipped)
+// Why a transfer leaves entries out, for its one line of the log.
+const char kImportLeavesOut[] =
+    "(no regular file or folder, a name that cannot be read, or one the unit never takes from a stick)";
+const char kBackupLeavesOut[] =
+    "(no regular file or folder, a name that cannot be read, or a log the unit removed after the listing)";
+
+// Logs, in one line, the entries a transfer left out, and why (`reasons`).
+void reportSkipped(const QStringList &skipped, const char *reasons)
 {
     if (skipped.isEmpty())
         return;
-    qCWarning(logarea::transfer).noquote()
-        << "Transfer: left out" << treecopy::countAndFirst(skipped)
-        << "(no regular file or folder, a name that cannot be read, or one no import brings)";
+    qCWarning(logarea::transfer).noquote() << "Transfer: left out" << treecopy::countAndFirst(skipped) << reasons;
 }
 
 // What a backup takes of the unit's folders: no temporary of a write under
-// way (a replacement, a day file's cut), and the day files, which the
-// logger appends to meanwhile, each up to a whole line.
+// way (a replacement, a day file's cut); the day files, which the logger
+// appends to meanwhile, each up to a whole line; and an event record the
+// logger or the deletion removed after the listing is left out, not a
+// failure.
 treecopy::NameRules backupRules()
 {
     return {platform::isTemporaryName,
-            [](const QString &name) { return platform::unitfiles::matches(platform::unitfiles::kDayFilePattern, name); }};
+            [](const QString &name) { return platform::unitfiles::matches(platform::unitfiles::kDayFilePattern, name); },
+            platform::unitfiles::isRemovedByTheUnit};
 }
 
-// Copies the folders of `moves` whose source is a folder (a backup onto the
-// stick); skips the others. `leftOut` receives how many entries the copies
-// left out.
-bool copyFolders(const QList<FolderMove> &moves, int *leftOut)
-{
+// How the copies of a backup ended.
+struct FolderCopies {
     bool ok = true;
-    *leftOut = 0;
+    bool stopped = false; // the program's stop ended them
+    QStringList skipped;  // what they left out
+};
+
+// Copies the folders of `moves` whose source is a folder (a backup onto the
+// stick); skips the others. The program's stop ends the copies at once.
+FolderCopies copyFolders(const QList<FolderMove> &moves)
+{
+    FolderCopies copies;
     for (const FolderMove &move : moves) {
         if (treecopy::kindOf(move.from) != Kind::Folder) {
             qCDebug(logarea::transfer).noquote() << "Transfer: no folder" << move.from;
             continue;
         }
         const treecopy::Result result = treecopy::copyFolder(move.from, move.to, 0, backupRules());
-        reportSkipped(result.skipped);
-        *leftOut += int(result.skipped.size());
-        ok = ok && result.ok;
+        copies.skipped += result.skipped;
+        copies.ok = copies.ok && result.ok;
+        if (result.stopped) {
+            copies.stopped = true;
+            break;
+        }
     }
-    return ok;
+    return copies;
 }
 
 // The frame of every transfer: the stick's presence, the mount, `work`
@@ -280,7 +298,7 @@ bool folderOnStick(const QString &relative)
 Report importStaged(const Texts &texts, const QList<stagedimport::Move> &moves)
 {
     const stagedimport::Result result = stagedimport::importAll(moves, refusedByTheUnit);
-    reportSkipped(result.skipped);
+    reportSkipped(result.skipped, kImportLeavesOut);
     if (result.partly)
         qCWarning(logarea::transfer).noquote() << "Transfer: the import stopped half way; what was moved in stays";
     switch (result.outcome) {
@@ -341,9 +359,16 @@ Report backupConfiguration(const Texts &texts, bool makeTarget)
                 return reported(failed(texts, Step::Folder), false);
             }
         }
-        int leftOut = 0;
-        const bool ok = copyFolders(backup(target), &leftOut);
-        return ok ? done(texts, leftOut) : reported(failed(texts, Step::Copy), false);
+        const FolderCopies copies = copyFolders(backup(target));
+        reportSkipped(copies.skipped, kBackupLeavesOut);
+        if (copies.stopped) {
+            // The result is never shown once the program stops: the log
+            // says it.
+            qCInfo(logarea::transfer).noquote() << "Backup stopped: the copy into" << target
+                                                << "ended with the program; what was copied stays on the stick";
+            return reported(failed(texts, Step::CopyStopped), false);
+        }
+        return copies.ok ? done(texts, int(copies.skipped.size())) : reported(failed(texts, Step::Copy), false);
     });
 }
 
@@ -382,8 +407,14 @@ Report ddsTransfer(int dduSelect, const QString &locoText)
             // The time is read for each name, as each copy is made.
             const QString name = ddsCopyName(i + 1, dduSelect, locoText, platform::now());
             QString error;
-            if (!pendrive::writeToStick(files.bytes[i], name, &error))
+            if (!pendrive::writeToStick(files.bytes[i], name, &error)) {
+                if (platform::stopRequested()) {
+                    qCInfo(logarea::transfer).noquote()
+                        << "DDS Transfer stopped: the copy of DDS file" << i + 1 << "ended with the program";
+                    return reported(failed(texts, Step::CopyStopped), false);
+                }
                 ok = false;
+            }
         }
         if (!files.present[0] && !files.present[1])
             return reported(failed(texts, Step::NoDds), false);

@@ -19,10 +19,13 @@
 // name the unit keeps as a file (platform/unit_files.h) refuses the import,
 // and the text names the file (shortened in its middle where the label or
 // the box is too small for the whole text, never what failed or why). The
-// program's stop ending an import is said as such ("import stopped"), never
-// as a fault of the stick's files. Entries left out (links, pipes, devices,
-// names that cannot be read) are counted, logged and shown ("..., N
-// entries left out"). The work runs
+// program's stop ending a transfer is said as such, once, in the log
+// ("Import stopped", "Backup stopped", "DDS Transfer stopped") and in its
+// text ("import stopped", "copy stopped"), never as a fault of the stick's
+// files. Entries left out (links, pipes, devices, names that cannot be
+// read, names no import brings, an event record the unit removed after a
+// backup listed it) are counted, said in one line of the log and shown
+// ("..., N entries left out"). The work runs
 // on a worker thread, so the display keeps running while a slow stick is
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).
