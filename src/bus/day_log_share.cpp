@@ -76,3 +76,21 @@ std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 
                 steps.end());
     return steps;
 }
+
+int FailedCuts::failed(const DayFileIdentity &file)
+{
+    Count &count = inARow_[file.day];
+    count = {file, sameFile(count.file, file) ? count.failures + 1 : 1};
+    return count.failures;
+}
+
+void FailedCuts::keepOnly(const std::map<QDate, DayFileIdentity> &held)
+{
+    for (auto count = inARow_.begin(); count != inARow_.end();) {
+        const auto file = held.find(count->first);
+        if (file != held.end() && sameFile(count->second.file, file->second))
+            ++count;
+        else
+            count = inARow_.erase(count);
+    }
+}

@@ -19,6 +19,7 @@
 
 #include <QDate>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,3 +61,43 @@ struct ShareStep {
 // of its first part to go.
 std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 over, qint64 spare,
                                   qint64 runningMs, qint64 recentMs, const QDate &today, qint64 lineBytes);
+
+// A day file as its file system tells it apart: its date, device and
+// inode, so a file put in the place of another (the event records deleted
+// and logged anew) is not the one before; and its size, which only a cut
+// makes smaller.
+struct DayFileIdentity {
+    QDate day;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bytes = 0;
+};
+
+// The cuts of each day file that failed with no cut of it made since: a
+// failure that lasts (a sector that fails every read) is told from one
+// that clears. A cut made, the file gone, another in its place or the
+// file smaller than at its failure starts its count over. Held in memory
+// only: a power-up starts every count over.
+class FailedCuts {
+public:
+    // A cut of `file` failed: returns the failures in a row, this one
+    // counted.
+    int failed(const DayFileIdentity &file);
+    // A cut of the file of `day` was made, or the file went.
+    void clear(const QDate &day) { inARow_.erase(day); }
+    // Only the files of `held` (by their dates) keep their counts, and
+    // only while they are the files that failed.
+    void keepOnly(const std::map<QDate, DayFileIdentity> &held);
+
+private:
+    struct Count {
+        DayFileIdentity file;
+        int failures = 0;
+    };
+    static bool sameFile(const DayFileIdentity &failed, const DayFileIdentity &now)
+    {
+        return failed.day == now.day && failed.device == now.device && failed.inode == now.inode
+            && now.bytes >= failed.bytes;
+    }
+    std::map<QDate, Count> inARow_;
+};

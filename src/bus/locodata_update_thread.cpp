@@ -74,6 +74,8 @@ struct DayFile {
     QDate date;
     QString name;
     qint64 bytes = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // The day file of `day` in `folder`, when one stands there: a folder at
@@ -85,7 +87,7 @@ std::optional<DayFile> dayFileOf(const QString &folder, const QDate &day)
     if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return std::nullopt;
     // A link takes no room of its own: removing it frees nothing.
-    return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+    return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0, quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 // The date a day file's name spells ("LOCO_DETAILS_dd_MM_yyyy.txt", as
@@ -190,7 +192,7 @@ bool removeDayFile(const QString &folder, const DayFile &file)
 
 // What can go wrong with a cut of a day file, each said as a report: at
 // once, then with its count at a falling rate.
-enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, Count };
+enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, LastingGoesWhole, LastingStays, Count };
 
 void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
 {
@@ -198,9 +200,15 @@ void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
         "Unable to cut %1: %2; it stays, tried again at the next check",
         "Unable to cut %1: %2; no room for the lines it keeps: it goes whole",
         "Cut %1, but its folder was not synced: %2",
+        "Unable to cut %1: %2; it failed at %3 checks in a row: it goes whole",
+        "Unable to cut %1: %2; it failed at %3 checks in a row, but today's file stays: the check goes on to the "
+        "next oldest lines",
     };
-    platform::report(logarea::dayLog, QtDebugMsg,
-                     QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    static_assert(sizeof kLines / sizeof *kLines == size_t(CutTrouble::Count));
+    QString text = QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    if (trouble == CutTrouble::LastingGoesWhole || trouble == CutTrouble::LastingStays)
+        text = text.arg(locodata_update_thread::kLastingCutFailures);
+    platform::report(logarea::dayLog, QtDebugMsg, text);
 }
 
 // Whether the disk has no room for the `keptBytes` a cut writes, so that
@@ -326,7 +334,7 @@ int locodata_update_thread::removeOldDayFiles(const QDate &today, DayLogWriteOrd
 }
 
 int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs,
-                                                const std::function<bool()> &stopRequested)
+                                                const std::function<bool()> &stopRequested, FailedCuts *failedCuts)
 {
     if (!today.isValid())
         return 0;
@@ -358,9 +366,14 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     std::vector<DayFile> keptByName;
     std::vector<DayFile> known;
     std::vector<HeldDayFile> written;
+    // The files that may be cut, as their file system tells them apart:
+    // only they keep the counts of their failed cuts.
+    std::map<QDate, DayFileIdentity> mayBeCut;
     for (const DayFile &file : files) {
-        if (file.date == today || order.knows(file.date))
+        if (file.date == today || order.knows(file.date)) {
             written.push_back({file.date, file.bytes});
+            mayBeCut[file.date] = {file.date, file.device, file.inode, file.bytes};
+        }
         if (file.date == today)
             continue; // the file the logger appends to: cut at most
         if (order.knows(file.date)) {
@@ -375,6 +388,9 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     std::vector<DayFile> inOrder = unknown;
     if (!known.empty())
         inOrder.insert(inOrder.end(), keptByName.begin(), keptByName.end());
+    FailedCuts thisCheckOnly;
+    FailedCuts &failures = failedCuts ? *failedCuts : thisCheckOnly;
+    failures.keepOnly(mayBeCut);
     int changed = 0;
     std::map<QDate, qint64> bytesHeld;
     for (const DayFile &file : files)
@@ -383,6 +399,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         if (!removeDayFile(folder, DayFile{day, dayFileName(day), bytesHeld[day]}))
             return false;
         order.forget(day);
+        failures.clear(day);
         total -= bytesHeld[day];
         bytesHeld[day] = 0;
         ++changed;
@@ -414,13 +431,18 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         return QThread::currentThread()->isInterruptionRequested();
     };
     const QString cutTemporary = folder + QLatin1String(platform::unitfiles::kDayLogCut);
-    for (const ShareStep &step : shareSteps(partsOldestFirst(written, order), total - bounded, spare, runningMs,
-                                            kRecentRunningMs, today, kLineBytes)) {
+    // What a step leads to: the next step; a plan made again over the
+    // files not yet tried, where the step took other than planned (a file
+    // gone whole for a cut, or kept by a failure that lasts); or the end
+    // of the check.
+    enum class Next { Step, Plan, End };
+    bool lastingFailure = false;
+    const auto take = [&](const ShareStep &step) {
         const qint64 held = bytesHeld[step.day];
         const bool ofToday = step.day == today;
         if (step.whole) {
             removeWhole(step.day);
-            continue;
+            return Next::Step;
         }
         const qint64 from = step.from;
         const QString path = folder + dayFileName(step.day);
@@ -430,32 +452,68 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         // A stop ends the check; so does a file removed or replaced
         // meanwhile: the next check counts again what stays.
         if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
-            break;
+            return Next::End;
         if (outcome == platform::HeadCut::Cut) {
             if (error != 0)
                 reportCutTrouble(CutTrouble::FolderNotSynced, path, error);
             order.cutTo(step.day, kept);
+            failures.clear(step.day);
             total -= held - kept;
             bytesHeld[step.day] = kept;
             ++changed;
-            continue;
+            return Next::Step;
         }
         // No whole line left after the cut (a damaged file): the file goes
         // whole; but today's.
         if (outcome == platform::HeadCut::NoLineLeft) {
             if (!ofToday)
                 removeWhole(step.day);
-            continue;
+            return Next::Step;
+        }
+        // A disk with no room for the lines kept has the file go whole.
+        if (!ofToday && noRoomToCut(folder, held - from, error)) {
+            reportCutTrouble(CutTrouble::FailedNoRoom, path, error);
+            removeWhole(step.day);
+            return Next::Plan;
         }
         // A failed cut takes nothing the bound did not need: the file stays
         // and no newer line goes in its place; the next check tries again.
-        // Only a disk with no room for the lines kept has it go whole.
-        if (ofToday || !noRoomToCut(folder, held - from, error)) {
+        if (failures.failed(mayBeCut[step.day]) < kLastingCutFailures) {
             reportCutTrouble(CutTrouble::FailedKept, path, error);
-            break;
+            return Next::End;
         }
-        reportCutTrouble(CutTrouble::FailedNoRoom, path, error);
-        removeWhole(step.day);
+        // A failure that lasts would hold every check here while the files
+        // grow: the file goes whole, more than the bound needed, the price
+        // of the fault; today's file, or one that cannot be removed either,
+        // stays, and the next oldest lines go in its place.
+        lastingFailure = true;
+        if (ofToday) {
+            reportCutTrouble(CutTrouble::LastingStays, path, error);
+        } else {
+            reportCutTrouble(CutTrouble::LastingGoesWhole, path, error);
+            removeWhole(step.day);
+        }
+        return Next::Plan;
+    };
+    // Each file is cut at most once a check: a new plan is made over the
+    // files not yet tried.
+    std::set<QDate> tried;
+    for (Next next = Next::Plan; next == Next::Plan;) {
+        std::vector<HeldDayFile> left;
+        for (const HeldDayFile &file : written)
+            if (tried.count(file.day) == 0)
+                left.push_back({file.day, bytesHeld[file.day]});
+        next = Next::Step;
+        for (const ShareStep &step : shareSteps(partsOldestFirst(left, order), total - bounded, spare, runningMs,
+                                                kRecentRunningMs, today, kLineBytes)) {
+            tried.insert(step.day);
+            next = take(step);
+            if (next != Next::Step)
+                break;
+        }
+        if (next == Next::Step && lastingFailure && total > bounded)
+            platform::report(logarea::dayLog, QtDebugMsg,
+                             QStringLiteral("Day files stay over their share: no other lines can go"));
     }
     qCDebug(logarea::dayLog).noquote() << "Day files over" << kDayFilesSharePercent << "% of their file system:"
                                        << changed << "removed or cut," << total << "bytes left";
@@ -490,7 +548,7 @@ void locodata_update_thread::write_loco_data()
             // A file cut is saved with its new size as soon as the
             // allowance lets, before the next lines could make its size
             // the one recorded again.
-            if (keepDayFilesInShare(now.date(), order_, running_.nowMs()) > 0)
+            if (keepDayFilesInShare(now.date(), order_, running_.nowMs(), {}, &failedCuts_) > 0)
                 orderUrgent_ = true;
         }
         saveWriteOrder(Save::Paced);

@@ -53,6 +53,9 @@
 //   written over kRecentRunningHours of running ago goes whole, a more
 //   recent one is cut at its head (whole lines, through a temporary file
 //   renamed over it, so a power cut leaves the old or the cut file whole).
+//   A cut that fails ends the check and is tried again at the next; at
+//   the kLastingCutFailures-th check in a row it fails, its file goes
+//   whole (today's stays) and the check goes on to the next oldest lines.
 //   Today's file is cut, never removed, and keeps its newest line; without
 //   other files the record knows, the days the names keep stay as without
 //   a record and may pass the share, and today's file is cut only by what
@@ -129,6 +132,10 @@ public:
     // what is over it, so that the same file is cut again only after as
     // much more logging, not at every check.
     static constexpr int kCutSparePercent = 10;
+    // A cut of a day file that failed at this many checks in a row (none
+    // of its cuts made between) fails for good: the file goes whole, but
+    // today's, and the check goes on to the next oldest lines.
+    static constexpr int kLastingCutFailures = 3;
     static constexpr int kWakeMs = 900;
 
     // The day file's name for a date: LOCO_DETAILS_11_03_2024.txt.
@@ -153,10 +160,14 @@ public:
     // keeps its newest line. Each file removed leaves `order`, and so does
     // each it lists that is no longer held; a cut file keeps its entry
     // with its new size. A cut stops when `stopRequested` says so (none:
-    // when this thread is asked to end). Returns the number of files
-    // removed or cut.
+    // when this thread is asked to end). A failed cut ends the check and
+    // is counted in `failedCuts` (none: this check's only); at the
+    // kLastingCutFailures-th in a row its file goes whole (but today's),
+    // and the check goes on to the next oldest lines. Returns the number
+    // of files removed or cut.
     static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
-                                   const std::function<bool()> &stopRequested = {});
+                                   const std::function<bool()> &stopRequested = {},
+                                   FailedCuts *failedCuts = nullptr);
 
 public slots:
     // One attempt to log a line; then the clean-up of old day files when
@@ -232,6 +243,8 @@ private:
     // The share check: done once in this run, and lines written since.
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
+    // The cuts that failed at the checks of this run.
+    FailedCuts failedCuts_;
 
     // The thread waits under waitMutex_ and takes it once more as its last
     // act: the hand-over of its end that the destructor takes after it.

@@ -3,20 +3,24 @@
 // which fail the chosen step of a cut (its read, the temporary's creation,
 // write, sync and close, the check that the file is still the one read,
 // the exchange, the folder's sync) or remove the day file just before the
-// exchange, as the event record's deletion may. Real files in a relocated
-// tree; the share is checked as a wake-up of the logger does.
+// exchange, as the event record's deletion may; a failure may also last
+// (every cut of one day file fails, and maybe its removal too). Real files
+// in a relocated tree; the share is checked as a wake-up of the logger does.
 #include "bus/day_log_write_order.h"
 #include "bus/locodata_update_thread.h"
 #include "platform/clock.h"
 #include "platform/free_space.h"
+#include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/unit_files.h"
+#include "support/limited_log.h"
 #include "support/log_capture.h"
 #include "support/relocated_tree.h"
 #include "support/state_resets.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -39,6 +43,15 @@ enum class Step { None, Read, Create, Write, Sync, Close, Check, Exchange, Folde
 
 std::atomic<Step> armed{Step::None};
 std::atomic<int> injected{EIO};
+// A lasting failure: the armed step fails every time, never spent.
+std::atomic<bool> lasting{false};
+// When set, only the steps of the day file whose path holds it fail (its
+// read, the check of it, the exchange over it), and its removal fails
+// with `removalError` where that is not 0.
+std::atomic<const char *> failingName{nullptr};
+std::atomic<int> removalError{0};
+// The failures injected.
+std::atomic<int> fired{0};
 // The temporary file a cut has open, -1 while none.
 std::atomic<int> openTemporary{-1};
 
@@ -55,13 +68,28 @@ std::string pathOf(int fd)
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
-// Whether `step` is armed: it fires once (the step's call fails with the
-// injected error), then the fault is spent.
-bool fires(Step step)
+bool ofFailingFile(const char *path)
 {
-    Step expected = step;
-    if (!armed.compare_exchange_strong(expected, Step::None))
+    const char *name = failingName.load();
+    return !name || (path && std::strstr(path, name));
+}
+
+// Whether `step` is armed for the file at `path` (none: a step not of one
+// day file): it fires (the step's call fails with the injected error),
+// then, unless lasting, the fault is spent.
+bool fires(Step step, const char *path = nullptr)
+{
+    if (!ofFailingFile(path))
         return false;
+    if (lasting) {
+        if (armed.load() != step)
+            return false;
+    } else {
+        Step expected = step;
+        if (!armed.compare_exchange_strong(expected, Step::None))
+            return false;
+    }
+    ++fired;
     errno = injected.load();
     return true;
 }
@@ -88,8 +116,11 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
 
 ssize_t readFile(const char *name, int fd, void *into, size_t bytes, off_t offset)
 {
-    if (armed == Step::Read && isDayFile(pathOf(fd).c_str()) && fires(Step::Read))
-        return -1;
+    if (armed == Step::Read) {
+        const std::string path = pathOf(fd);
+        if (isDayFile(path.c_str()) && fires(Step::Read, path.c_str()))
+            return -1;
+    }
     using Read = ssize_t (*)(int, void *, size_t, off_t);
     static const Read realPread = next<Read>("pread");
     static const Read realPread64 = next<Read>("pread64");
@@ -98,7 +129,7 @@ ssize_t readFile(const char *name, int fd, void *into, size_t bytes, off_t offse
 
 int statPath(const char *name, const char *path, struct stat *status)
 {
-    if (armed == Step::Check && openTemporary >= 0 && isDayFile(path) && fires(Step::Check))
+    if (armed == Step::Check && openTemporary >= 0 && isDayFile(path) && fires(Step::Check, path))
         return -1;
     using Stat = int (*)(const char *, struct stat *);
     static const Stat realLstat = next<Stat>("lstat");
@@ -117,7 +148,7 @@ bool beforeSwap(const char *from, const char *to)
             std::perror("unlink before the exchange");
         return true;
     }
-    return !(armed == Step::Exchange && fires(Step::Exchange));
+    return !(armed == Step::Exchange && fires(Step::Exchange, to));
 }
 
 } // namespace
@@ -180,6 +211,17 @@ int close(int fd)
     return real(fd);
 }
 
+int unlink(const char *path)
+{
+    static const auto real = next<int (*)(const char *)>("unlink");
+    const int error = removalError.load();
+    if (error != 0 && failingName.load() && isDayFile(path) && ofFailingFile(path)) {
+        errno = error;
+        return -1;
+    }
+    return real(path);
+}
+
 int lstat(const char *path, struct stat *status) { return statPath("lstat", path, status); }
 int lstat64(const char *path, struct stat64 *status)
 {
@@ -232,6 +274,62 @@ QByteArray recordText()
         + QByteArray::number(kRunningMs - 1000) + " " + QByteArray::number(kTodayLines.size()) + "\n";
 }
 
+// Three days' files in the order of their dates, and a record that knows
+// them so: the day before yesterday's written longest ago, then
+// yesterday's, then today's. In a file system of 20 MB the share is a
+// million bytes: they hold 27,000 bytes over it.
+const QDate kTwoDaysAgo(2026, 12, 12);
+const QByteArray kTwoDaysAgoLines = numberedLines(1, 6000);
+const QByteArray kOlderLines = numberedLines(10001, 6000);
+const QByteArray kTodaysFirstLines = numberedLines(20001, 1000);
+constexpr qint64 kWideFileSystem = 20000000;
+constexpr qint64 kShare = kWideFileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+constexpr qint64 kSpare = kShare / 100 * locodata_update_thread::kCutSparePercent;
+
+QByteArray spreadRecord()
+{
+    const auto entry = [](const char *day, qint64 ago, qint64 bytes) {
+        return QByteArray(day) + " " + QByteArray::number(kRunningMs - ago) + " " + QByteArray::number(bytes) + "\n";
+    };
+    return "day-log write order 1\nrunning " + QByteArray::number(kRunningMs) + "\n"
+        + entry("2026-12-14", 1000, kTodaysFirstLines.size()) + entry("2026-12-13", 60000, kOlderLines.size())
+        + entry("2026-12-12", 200000, kTwoDaysAgoLines.size());
+}
+
+// A clock stuck at today's date in an earlier run: today's file holds at
+// its head the lines of run 1, older than yesterday's of run 2; its last
+// part, of run 3, is the newest.
+QByteArray stuckRecord()
+{
+    return "day-log write order 2\nrunning " + QByteArray::number(kRunningMs) + "\nrun 3\n2026-12-14 "
+        + QByteArray::number(kRunningMs - 1000) + " "
+        + QByteArray::number(kTwoDaysAgoLines.size() + kTodaysFirstLines.size()) + " 3 "
+        + QByteArray::number(kTwoDaysAgoLines.size()) + "/1/50000\n2026-12-13 " + QByteArray::number(kRunningMs - 60000)
+        + " " + QByteArray::number(kOlderLines.size()) + " 2\n";
+}
+
+QByteArray dayFileName(const QDate &day) { return locodata_update_thread::dayFileName(day).toLatin1(); }
+
+qint64 heldBytes()
+{
+    qint64 bytes = 0;
+    for (const QDate &day : {kTwoDaysAgo, kYesterday, kToday})
+        bytes += QFileInfo(dayFile(day)).size();
+    return bytes;
+}
+
+// The first words of the log lines of a cut of the file of `day` failed
+// with `error`.
+QByteArray cutFailed(const QDate &day, int error)
+{
+    return "ddu.daylog: Unable to cut " + dayFile(day).toLocal8Bit() + ": " + QByteArray(std::strerror(error)) + "; ";
+}
+const QByteArray kTriedAgain = "it stays, tried again at the next check";
+const QByteArray kGoesWhole = "it failed at 3 checks in a row: it goes whole";
+const QByteArray kTodayStays =
+    "it failed at 3 checks in a row, but today's file stays: the check goes on to the next oldest lines";
+const QByteArray kStaysOver = "ddu.daylog: Day files stay over their share: no other lines can go";
+
 QStringList cutTemporaries()
 {
     return QDir(platform::faultDir())
@@ -257,6 +355,69 @@ class TestDayLogFailedCut : public QObject {
     std::unique_ptr<testsupport::RelocatedTree> tree;
     DayLogWriteOrder order;
     qint64 steady = 0;
+    // Across checks, as the logger keeps them.
+    FailedCuts failedCuts;
+    qint64 running = kRunningMs;
+    int nextSerial = 30001;
+    // Today's lines as the logger wrote them.
+    QByteArray todayWritten;
+
+    // `files` beside `record` in a file system where the share is
+    // kShare, and disk room enough for every cut.
+    bool plant(const QByteArray &record, const std::vector<std::pair<QDate, QByteArray>> &files)
+    {
+        platform::setFileSystemBytesSource([](const QString &) { return kWideFileSystem; });
+        platform::setFreeBytesSource([](const QString &) { return kWideFileSystem; });
+        std::optional<DayLogWriteOrder> read = DayLogWriteOrder::fromBytes(record);
+        if (!read)
+            return false;
+        order = *read;
+        for (const auto &[day, lines] : files) {
+            if (!testsupport::RelocatedTree::write(dayFile(day), lines))
+                return false;
+            if (day == kToday)
+                todayWritten = lines;
+        }
+        return true;
+    }
+    bool plantSpread()
+    {
+        return plant(spreadRecord(),
+                     {{kTwoDaysAgo, kTwoDaysAgoLines}, {kYesterday, kOlderLines}, {kToday, kTodaysFirstLines}});
+    }
+    // A check's lines written to today's file, then the check, as the
+    // logger makes them.
+    bool logAndCheck()
+    {
+        const QByteArray lines = numberedLines(nextSerial, locodata_update_thread::kShareCheckLines);
+        nextSerial += locodata_update_thread::kShareCheckLines;
+        QFile file(dayFile(kToday));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        const qint64 before = file.size();
+        if (file.write(lines) != lines.size() || !file.flush())
+            return false;
+        file.close();
+        todayWritten += lines;
+        running += 10000;
+        order.wrote(kToday, before + lines.size(), running, before);
+        steady += 10000;
+        platform::setFixedSteadyMs(steady);
+        locodata_update_thread::keepDayFilesInShare(kToday, order, running, {}, &failedCuts);
+        return true;
+    }
+    // Every cut of the file of `day` fails at `step` with `error`, and
+    // its removal with `removal` where that is not 0.
+    static void failLasting(const QDate &day, Step step, int error, int removal = 0)
+    {
+        static QByteArray name;
+        name = dayFileName(day);
+        failingName = name.constData();
+        injected = error;
+        removalError = removal;
+        lasting = true;
+        armed = step;
+    }
 
     bool plantFiles()
     {
@@ -286,6 +447,14 @@ private slots:
     void cleanup()
     {
         armed = Step::None;
+        lasting = false;
+        failingName = nullptr;
+        removalError = 0;
+        fired = 0;
+        failedCuts = FailedCuts();
+        running = kRunningMs;
+        nextSerial = 30001;
+        todayWritten.clear();
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
         tree.reset();
@@ -398,6 +567,169 @@ private slots:
         QVERIFY(!QFile::exists(dayFile(kYesterday)));
         QVERIFY(testsupport::RelocatedTree::read(dayFile(kToday)) == kTodayLines);
         QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+    }
+
+    // A cut that fails at every check (a sector that fails every read):
+    // retried at the next check, taking nothing, until the third check in
+    // a row; then the file goes whole and the day files are back in their
+    // share, and stay there. A file that cannot be removed either stays,
+    // and the next oldest lines go in its place. Said at the log's pace,
+    // no count lost.
+    void aCutThatKeepsFailingHoldsTheShare_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("EIO at every read") << Step::Read << EIO << true;
+        QTest::newRow("ENOSPC at every read") << Step::Read << ENOSPC << true;
+        QTest::newRow("EDQUOT at every check of the file") << Step::Check << EDQUOT << true;
+        QTest::newRow("EROFS at every exchange") << Step::Exchange << EROFS << true;
+        QTest::newRow("EIO at every read, EROFS at the removal") << Step::Read << EIO << false;
+        QTest::newRow("EROFS at every exchange and the removal") << Step::Exchange << EROFS << false;
+    }
+    void aCutThatKeepsFailingHoldsTheShare()
+    {
+        QFETCH(Step, step);
+        QFETCH(int, error);
+        QFETCH(bool, removable);
+        QVERIFY(plantSpread());
+        testsupport::LimitedLog log;
+        failLasting(kTwoDaysAgo, step, error, removable ? 0 : EROFS);
+        for (int check = 1; check <= 12; ++check) {
+            QVERIFY(logAndCheck());
+            QVERIFY(testsupport::RelocatedTree::read(dayFile(kToday)).endsWith(
+                todayWritten.right(locodata_update_thread::kShareCheckLines * kLine)));
+            QVERIFY(todayWritten.endsWith(testsupport::RelocatedTree::read(dayFile(kToday))));
+            QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+            if (check < locodata_update_thread::kLastingCutFailures) {
+                QCOMPARE(fired.load(), check);
+                QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+                QCOMPARE(testsupport::RelocatedTree::read(dayFile(kYesterday)), kOlderLines);
+                QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+                continue;
+            }
+            QVERIFY2(heldBytes() <= kShare, qPrintable(QStringLiteral("check %1: %2 bytes held, the share %3")
+                                                           .arg(check)
+                                                           .arg(heldBytes())
+                                                           .arg(kShare)));
+            if (removable)
+                QVERIFY(!QFile::exists(dayFile(kTwoDaysAgo)));
+            else
+                QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+        }
+        QCOMPARE(fired.load() > locodata_update_thread::kLastingCutFailures, !removable);
+        const QByteArray failed = cutFailed(kTwoDaysAgo, error);
+        const qint64 lastingTimes = fired - locodata_update_thread::kLastingCutFailures + 1;
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kGoesWhole), lastingTimes);
+        QCOMPARE(written.timesOf("ddu.daylog: Unable to remove " + dayFile(kTwoDaysAgo).toLocal8Bit()),
+                 removable ? 0 : lastingTimes);
+        QCOMPARE(written.linesWith(kStaysOver), 0);
+    }
+
+    // Today's file is never removed: where its cut keeps failing, the
+    // check goes on from the third to the lines written next longest
+    // ago, those of another file, and holds the share while they last;
+    // then it says that nothing else can go. Today's file keeps every
+    // line, and the lasting failure is said at the log's falling pace.
+    void todaysFileFailingLetsTheNextOldestLinesGo()
+    {
+        QVERIFY(plant(stuckRecord(), {{kToday, kTwoDaysAgoLines + kTodaysFirstLines}, {kYesterday, kOlderLines}}));
+        testsupport::LimitedLog log;
+        failLasting(kToday, Step::Read, EIO);
+        int staysOver = 0;
+        for (int check = 1; check <= 20; ++check) {
+            const bool otherLinesHeld = QFile::exists(dayFile(kYesterday));
+            QVERIFY(logAndCheck());
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+            QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
+            if (check < locodata_update_thread::kLastingCutFailures) {
+                QCOMPARE(testsupport::RelocatedTree::read(dayFile(kYesterday)), kOlderLines);
+            } else if (otherLinesHeld) {
+                QVERIFY2(heldBytes() <= kShare, qPrintable(QStringLiteral("check %1: %2 bytes held, the share %3")
+                                                               .arg(check)
+                                                               .arg(heldBytes())
+                                                               .arg(kShare)));
+            } else if (heldBytes() > kShare) {
+                ++staysOver;
+            }
+        }
+        QVERIFY(!QFile::exists(dayFile(kYesterday)));
+        QVERIFY(staysOver > 0);
+        const QByteArray failed = cutFailed(kToday, EIO);
+        const qint64 lastingTimes = fired - locodata_update_thread::kLastingCutFailures + 1;
+        QVERIFY2(log.written().linesWith(failed + kTodayStays) < lastingTimes / 2,
+                 log.written().lines.join('\n').constData());
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kTodayStays), lastingTimes);
+        QCOMPARE(written.timesOf(kStaysOver), qint64(staysOver));
+    }
+
+    // A failure that clears after one or two checks, or that comes again
+    // only after a cut was made, or to a file put in the place of the one
+    // that failed, takes nothing extra: the file is cut as without a
+    // failure, by what is over the share and the spare, not removed.
+    void aFailureThatClearsTakesNothingExtra_data()
+    {
+        QTest::addColumn<int>("failingChecks");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("one check") << 1 << false;
+        QTest::newRow("two checks") << 2 << false;
+        QTest::newRow("two checks, another file in its place at the third") << 2 << true;
+    }
+    void aFailureThatClearsTakesNothingExtra()
+    {
+        QFETCH(int, failingChecks);
+        QFETCH(bool, replaced);
+        QVERIFY(plantSpread());
+        LogCapture log;
+        failLasting(kTwoDaysAgo, Step::Read, EIO);
+        for (int check = 1; check <= failingChecks; ++check)
+            QVERIFY(logAndCheck());
+        QCOMPARE(fired.load(), failingChecks);
+        if (replaced) {
+            // The same lines, another file.
+            const QString path = dayFile(kTwoDaysAgo);
+            QVERIFY(testsupport::RelocatedTree::write(path + ".new", kTwoDaysAgoLines));
+            QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+            QVERIFY(logAndCheck());
+            QCOMPARE(fired.load(), failingChecks + 1);
+        }
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+        QVERIFY(!linesWith(log, "it stays, tried again").isEmpty());
+        QVERIFY(linesWith(log, "goes whole").isEmpty());
+
+        // Cleared: what goes is what is over the share and at most the
+        // spare, to the line, the oldest first; today's file keeps every
+        // line.
+        armed = Step::None;
+        QVERIFY(logAndCheck());
+        const auto cutAsWithoutAFailure = [&] {
+            QVERIFY(kTwoDaysAgoLines.endsWith(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo))));
+            QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+            QVERIFY2(heldBytes() <= kShare && heldBytes() > kShare - kSpare - kLine,
+                     qPrintable(QString::number(heldBytes())));
+        };
+        cutAsWithoutAFailure();
+        QVERIFY(QFile::exists(dayFile(kTwoDaysAgo)));
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kYesterday)), kOlderLines);
+
+        // Failing again, the count starts over: the file stays.
+        failLasting(kTwoDaysAgo, Step::Read, EIO);
+        const int before = fired;
+        const QByteArray kept = testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo));
+        for (int check = 0; check < 5 && fired == before; ++check)
+            QVERIFY(logAndCheck());
+        QCOMPARE(fired.load(), before + 1);
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kept);
+        QVERIFY(linesWith(log, "goes whole").isEmpty());
+        armed = Step::None;
+        QVERIFY(logAndCheck());
+        cutAsWithoutAFailure();
     }
 };
 
