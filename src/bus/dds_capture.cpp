@@ -97,12 +97,13 @@ int Get_DDS(BusWorkingValues &work, ProcessImage &image, DdsEventRing &ring)
         // more fault blocks than the decoder holds.
         if (n > kMaxFaultBlocks || faultStart + 4 * n > kMessageBytes) {
             ++work.DDS_Rejected_Messages;
+            // One report whatever counts the vehicle sends: its lines say
+            // the latest.
             platform::report(logarea::bus, QtWarningMsg,
                              QStringLiteral("DDS message rejected: %1 fault blocks, %2 x %3 environment words do not "
-                                            "fit the message")
-                                 .arg(n)
-                                 .arg(work.DDS_Environment_length)
-                                 .arg(work.DDS_Num_Env_Block));
+                                            "fit the message"),
+                             {QString::number(n), QString::number(work.DDS_Environment_length),
+                              QString::number(work.DDS_Num_Env_Block)});
             image.DDS_Background_Data_String.clear();
             return; // nothing queued yet
         }

@@ -60,6 +60,28 @@ QString boundedText(const QString &message, int maxChars)
     return text;
 }
 
+// A report's key with its values in the places %1 to %9, in one pass: a
+// value that holds "%2" stays as it is.
+QString filledKey(const QString &key, const QStringList &values)
+{
+    if (values.isEmpty())
+        return key;
+    QString line;
+    line.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        const QChar next = i + 1 < key.size() ? key.at(i + 1) : QChar();
+        const int place = next >= QLatin1Char('1') && next <= QLatin1Char('9') ? next.unicode() - '1' : -1;
+        if (c == QLatin1Char('%') && place >= 0 && place < values.size()) {
+            line += values.at(place);
+            ++i;
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 // The end of a report's first line that stands for more than one time.
 QString timesText(qint64 times) { return QStringLiteral(" (%1 times)").arg(times); }
 
@@ -322,15 +344,23 @@ void LogLimiter::forgetOne()
 
 void LogLimiter::report(QtMsgType type, const char *category, const QString &message, qint64 times)
 {
+    report(type, category, message, QStringList(), times);
+}
+
+void LogLimiter::report(QtMsgType type, const char *category, const QString &key, const QStringList &values,
+                        qint64 times)
+{
     if (times <= 0)
         return;
-    const QString text = boundedText(message, bounds_.maxMessageChars);
+    const QString text = boundedText(key, bounds_.maxMessageChars);
+    // Filled before the lock: the values are the caller's cost.
+    const QString line = values.isEmpty() ? text : boundedText(filledKey(key, values), bounds_.maxMessageChars);
     const char *name = categoryOrDefault(category);
     QMutexLocker lock(&mutex_);
     const int source = sourceOf(name);
     if (source >= areas_ || type == QtFatalMsg) {
         lock.unlock();
-        offerMessage(type, QMessageLogContext(nullptr, 0, nullptr, name), times > 1 ? text + timesText(times) : text);
+        offerMessage(type, QMessageLogContext(nullptr, 0, nullptr, name), times > 1 ? line + timesText(times) : line);
         return;
     }
     const qint64 nowMs = steadyMs();
@@ -356,6 +386,12 @@ void LogLimiter::report(QtMsgType type, const char *category, const QString &mes
         entry->startedMs = nowMs;
         entry->step = 0;
     }
+    // The latest values, in a copy no larger than the line (the key's own
+    // when there are none).
+    if (values.isEmpty())
+        entry->line = entry->key.text;
+    else if (entry->line != line)
+        entry->line = QString(line.constData(), line.size());
     entry->lastMs = nowMs;
     entry->unsaid += times;
     if (entry->startUnsaid || nowMs >= entry->nextMs)
@@ -378,7 +414,7 @@ bool LogLimiter::sayReport(Report &report, bool withinBound, qint64 nowMs)
         return true;
     if (withinBound && !take(sources_[size_t(report.source)].reportLines, nowMs))
         return false;
-    QString line = report.key.text;
+    QString line = report.line;
     if (!report.startUnsaid)
         line += repeatsText(report.unsaid);
     else if (report.unsaid > 1)
@@ -399,7 +435,7 @@ LogLimiter::Reports::iterator LogLimiter::rememberReport(Key key, int source)
 {
     if (reportIndex_.size() >= qsizetype(bounds_.maxReports) && !reports_.empty())
         forgetOneReport();
-    reports_.push_front(Report{std::move(key), source});
+    reports_.push_front(Report{std::move(key), source, QString()});
     ++sources_[size_t(source)].reports;
     reportIndex_.insert(reports_.front().key, reports_.begin());
     return reports_.begin();
@@ -527,12 +563,17 @@ LogLimiter *limiterWithCounts()
 
 void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
 {
+    report(area, type, text, QStringList(), times);
+}
+
+void report(LogArea area, QtMsgType type, const QString &key, const QStringList &values, qint64 times)
+{
     // A line the area's rules switch off is not counted either.
     const QLoggingCategory &category = area();
     if (!category.isEnabled(type == QtFatalMsg ? QtCriticalMsg : type))
         return;
     const QReadLocker route(&reportRoute());
-    reportLimiter().report(type, category.categoryName(), text, times);
+    reportLimiter().report(type, category.categoryName(), key, values, times);
 }
 
 LogLimiter *useLimiterForReports(LogLimiter *limiter)

@@ -21,7 +21,10 @@
 // minute or the program ends. Reports have a share of lines of their own
 // in each area, and a report's count waits under its own text for a line
 // whatever else the area writes: one pacing for every repeated line, and
-// no count lost.
+// no count lost. A report whose values change each time (a touch's point,
+// counts read from the bus) keeps one text, its key, with places for the
+// values ("x- %1 y-%2 screenid-%3"); its lines carry the values of its
+// latest time, so a lasting fault is one report however its values vary.
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -30,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -96,6 +100,10 @@ public:
     // category that is none of the program's areas is offered as a
     // message.
     void report(QtMsgType type, const char *category, const QString &message, qint64 times = 1);
+    // The same, keyed by `key` whose %1, %2, ... its lines fill with
+    // `values` (of the latest time).
+    void report(QtMsgType type, const char *category, const QString &key, const QStringList &values,
+                qint64 times = 1);
     // The counts of a second that is over (called once a second, so a
     // flood's count is written soon after it ends).
     void reportDue();
@@ -140,6 +148,8 @@ private:
     struct Report {
         Key key;
         int source = 0;
+        // The key with the latest time's values, as its lines say it.
+        QString line;
         // Times not yet said; whether the run's own line is still to come.
         qint64 unsaid = 0;
         bool startUnsaid = false;
@@ -243,6 +253,10 @@ void installBoundedLog();
 // same pace and their lines go to Qt's message output.
 using LogArea = const QLoggingCategory &(*)();
 void report(LogArea area, QtMsgType type, const QString &text, qint64 times = 1);
+// A report whose values change with each time: `key` is the same each
+// time, with %1, %2, ... where its lines put `values` (those of the latest
+// time, filled in one pass: a value holding "%1" stays as it is).
+void report(LogArea area, QtMsgType type, const QString &key, const QStringList &values, qint64 times = 1);
 // While one lives (and `on`), the messages the thread writes to the log
 // are reports: a step retried without end (the controller's bring-up,
 // every few seconds while it is unplugged) says its lines at the reports'

@@ -181,9 +181,10 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
         const bool padOpen = ui->Gpassword->isVisible();
         // On the pad the point tells which digit was typed: nothing is logged.
         if (!padOpen) {
-            // A noisy panel sends hundreds a second: the log paces them.
-            platform::report(logarea::input, QtDebugMsg,
-                             QStringLiteral("x- %1 y-%2 screenid-%3").arg(x).arg(y).arg(screen_id));
+            // A noisy panel sends hundreds a second: one report, whatever
+            // the points, its lines carrying the latest.
+            platform::report(logarea::input, QtDebugMsg, QStringLiteral("x- %1 y-%2 screenid-%3"),
+                             {QString::number(x), QString::number(y), QString::number(screen_id)});
         }
         const TouchHitMap &map = registry_->touchMap();
         auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };

@@ -287,7 +287,8 @@ private slots:
 
     // A vehicle that floods the ring, or sends a message that does not fit
     // every cycle, is reported at the log's pace: at once, then with the
-    // count a second on, and every event counted.
+    // count a second on, and every event counted. Messages that do not fit
+    // are one report whatever counts they carry, said with the latest.
     void floodsAreReportedAtTheLogsPace()
     {
         testsupport::LimitedLog log;
@@ -295,21 +296,24 @@ private slots:
         full.header(1, 20, 50, 0, 0).time(k2017);
         for (int j = 0; j < 50; ++j)
             full.fault(j, j, 0x80, 0);
-        Message bad = full; // one fault block more than a message holds
+        Message bad = full; // more fault blocks than a message holds
         const auto cycles = [&](Message &m, int from, int count) {
             for (int seq = from; seq < from + count; ++seq) {
-                m.header(seq, 20, &m == &bad ? 51 : 50, 0, 0);
+                m.header(seq, 20, &m == &bad ? 51 + seq % 5 : 50, 0, 0);
                 m.publish(ports, kVcu1StreamPort);
                 captureDdsEvents(ports, vcu1Changed(), work, image, ring);
             }
         };
         const QByteArray dropped = "ddu.bus: DDS event ring full: an event dropped";
-        const QByteArray rejected = "ddu.bus: DDS message rejected: 51 fault blocks, 0 x 0 environment words do not "
-                                    "fit the message";
+        const auto rejectedWith = [](int blocks) {
+            return "ddu.bus: DDS message rejected: " + QByteArray::number(blocks)
+                   + " fault blocks, 0 x 0 environment words do not fit the message";
+        };
+        const QByteArray rejected = "ddu.bus: DDS message rejected: ";
         cycles(full, 1, 2); // the ring takes 59, 41 dropped
         cycles(bad, 3, 20);
         cycles(full, 23, 10); // 500 more dropped, within the second
-        QCOMPARE(log.written().lines, (QList<QByteArray>{dropped + " (41 times)", rejected}));
+        QCOMPARE(log.written().lines, (QList<QByteArray>{dropped + " (41 times)", rejectedWith(54)}));
         platform::advanceFixedNow(1000);
         cycles(full, 33, 1);
         cycles(bad, 34, 1);
@@ -317,7 +321,7 @@ private slots:
         const testsupport::Written written = log.written();
         QCOMPARE(written.lines.size(), 4);
         QVERIFY(written.lines.contains(dropped + " (500 more times)"));
-        QVERIFY(written.lines.contains(rejected + " (19 more times)"));
+        QVERIFY(written.lines.contains(rejectedWith(53) + " (19 more times)"));
         const testsupport::Written all = log.finish();
         QCOMPARE(all.timesOf(dropped), qint64(591));
         QCOMPARE(all.timesOf(rejected), qint64(21));

@@ -482,6 +482,109 @@ private slots:
         QCOMPARE(written.linesWith("ddu.bus: SIU:Open Port failed!"), written.lines.size());
     }
 
+    // Reports have a share of their own in each area, beside the area's
+    // lines: a flood of the area's different messages leaves a report its
+    // start and its counts at their pace, and a flood of different reports
+    // leaves the area its own lines.
+    void reportsAndTheirAreaKeepTheirOwnShares_data()
+    {
+        QTest::addColumn<bool>("reportsFlood");
+        QTest::newRow("the area's messages flood") << false;
+        QTest::newRow("the area's reports flood") << true;
+    }
+    void reportsAndTheirAreaKeepTheirOwnShares()
+    {
+        QFETCH(bool, reportsFlood);
+        LimitedLog log;
+        int flooded = 0;
+        // A hundred a second, far more than either share gives, for ten
+        // seconds: no line of the flooded share is left at any moment.
+        const auto flood = [&] {
+            log.limiter.reportDue();
+            for (int i = 0; i < 100; ++i, ++flooded) {
+                advanceFixedNow(10);
+                if (reportsFlood)
+                    report(logarea::input, QtDebugMsg, QStringLiteral("report %1 of a flood").arg(flooded));
+                else
+                    qCDebug(logarea::input, "message %d of a flood", flooded);
+            }
+        };
+        for (int second = 0; second < 10; ++second)
+            flood();
+        const QByteArray other = reportsFlood ? "ddu.input: Keypad: line of the area" : "ddu.input: Keypad: a report";
+        const auto offerOther = [&] {
+            if (reportsFlood)
+                qCDebug(logarea::input, "Keypad: line of the area");
+            else
+                report(logarea::input, QtDebugMsg, QStringLiteral("Keypad: a report"));
+        };
+        offerOther();
+        QCOMPARE(log.written().linesWith(other), 1);
+        // A report's count is said a second on; the area's line comes again.
+        offerOther();
+        flood();
+        offerOther();
+        flood();
+        const Written written = log.finish();
+        QVERIFY2(written.linesWith(other) >= 2, written.lines.join('\n').constData());
+        QCOMPARE(written.timesOf(other), qint64(3));
+        QCOMPARE(written.accountedFor, qint64(flooded + 3));
+    }
+
+    // A report whose values change with each time (a touch's point, counts
+    // from the bus) is one report: its key is fixed, its lines carry the
+    // values of its latest time, and a run that ends says its count with
+    // its own last values before the next run starts with new ones.
+    void aReportsValuesGoInItsLine()
+    {
+        LimitedLog log;
+        const QString key = QStringLiteral("x- %1 y-%2 screenid-%3");
+        const auto point = [&](int x, int y) {
+            report(logarea::input, QtDebugMsg, key, {QString::number(x), QString::number(y), QStringLiteral("1")});
+        };
+        for (int i = 0; i < 1000; ++i)
+            point(i, 2 * i);
+        advanceFixedNow(1000);
+        log.limiter.reportDue();
+        advanceFixedNow(LogLimiter::kReportQuietMs);
+        point(7, 8);
+        point(9, 10);
+        const Written written = log.finish();
+        QCOMPARE(written.lines, (QList<QByteArray>{
+                                    "ddu.input: x- 0 y-0 screenid-1",
+                                    "ddu.input: x- 999 y-1998 screenid-1 (999 more times)",
+                                    "ddu.input: x- 7 y-8 screenid-1",
+                                    "ddu.input: x- 9 y-10 screenid-1 (1 more time)",
+                                }));
+    }
+
+    // The values go into the key's places in one pass, as one line: a
+    // value that holds a place or a line feed stays as it is (escaped), a
+    // place without a value stays, and a long value is cut at the bound.
+    void aReportsValuesAreFilledInOnePass_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("each in its place") << "%2 of %1" << QStringList{"a", "b"} << "b of a";
+        QTest::newRow("a value holding a place")
+            << "name %1, size %2" << QStringList{"%2%1", "7"} << "name %2%1, size 7";
+        QTest::newRow("a place without a value") << "%1 and %2 and 100%" << QStringList{"a"} << "a and %2 and 100%";
+        QTest::newRow("a value with a line feed") << "name %1" << QStringList{"a\nb"} << "name a\\nb";
+        QTest::newRow("a long value")
+            << "name %1" << QStringList{QString(600, QLatin1Char('n'))}
+            << QStringLiteral("name ") + QString(507, QLatin1Char('n')) + QStringLiteral(" [cut: 605 characters in all]");
+    }
+    void aReportsValuesAreFilledInOnePass()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, values);
+        QFETCH(QString, line);
+        LimitedLog log;
+        report(logarea::files, QtDebugMsg, key, values);
+        QCOMPARE(log.written().lines, QList<QByteArray>{"ddu.files: " + line.toUtf8()});
+    }
+
     // When a table is full, the source that holds the most gives up its
     // least recently seen entry; what it held back joins the line of the
     // messages counted without text, and every other source keeps its

@@ -10,6 +10,8 @@
 #include "touch_rig.h"
 
 #include "input/touch_hit_map.h"
+#include "platform/bounded_log.h"
+#include "platform/log_areas.h"
 #include "platform/clock.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
@@ -17,6 +19,7 @@
 #include "support/limited_log.h"
 #include "support/log_capture.h"
 
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -55,7 +58,7 @@ private slots:
     void homeSharedTableAndStatusButtons();
     void cabQuestion();
     void passwordPadOnlyAndNeverLogged();
-    void noisyPanelIsLoggedOnceASecond();
+    void noisyPanelForAnHourIsOneReport();
     void messageBoxTakesEveryTouch();
     void maintenanceMenuAndDduDisplayPage();
     void hiddenOrDisabledControlsAreNeverPressed();
@@ -136,29 +139,56 @@ void TestTouchHitMap::passwordPadOnlyAndNeverLogged()
     QVERIFY(log.lines().contains(QStringLiteral("x- 3000 y-2000 screenid-1")));
 }
 
-// A noisy panel sends points that hit nothing, hundreds a second: the
-// first point of the burst is logged as it comes, the rest a second on
-// with their count, each point under its own text.
-void TestTouchHitMap::noisyPanelIsLoggedOnceASecond()
+// A noisy panel sends points that hit nothing, a hundred a second for an
+// hour, and floods the link's ring as it goes: the points are one report
+// whatever they are, said a few times with the latest point and its count,
+// and the ring's report keeps its own lines and count beside them.
+void TestTouchHitMap::noisyPanelForAnHourIsOneReport()
 {
     PopupFixture f;
     MainWindow &w = f.open();
     testsupport::LimitedLog log;
-    const auto points = [&log] {
-        QList<QByteArray> lines;
-        for (const QByteArray &line : log.written().lines)
-            if (line.contains("x- "))
-                lines << line;
-        return lines;
-    };
-    for (int i = 0; i < 500; ++i)
-        QVERIFY(!w.Touch_Screen_Connect(3000, 2000));
-    QCOMPARE(points(), QList<QByteArray>{"ddu.input: x- 3000 y-2000 screenid-1"});
-    platform::advanceFixedNow(1000);
-    w.Touch_Screen_Connect(3001, 2001);
-    QCOMPARE(points(), (QList<QByteArray>{"ddu.input: x- 3000 y-2000 screenid-1",
-                                          "ddu.input: x- 3000 y-2000 screenid-1 (499 more times)",
-                                          "ddu.input: x- 3001 y-2001 screenid-1"}));
+    QRandomGenerator random(93);
+    const QByteArray ringFull = "ddu.input: Touch: receive ring full, a byte dropped";
+    QString firstPoint, lastPoint;
+    qint64 points = 0, dropped = 0;
+    for (int second = 0; second < 3600; ++second) {
+        // The link's own report, as it makes it after a read.
+        const int droppedNow = 900 + random.bounded(100);
+        dropped += droppedNow;
+        platform::report(logarea::input, QtDebugMsg, QStringLiteral("Touch: receive ring full, a byte dropped"),
+                         droppedNow);
+        for (int i = 0; i < 100; ++i, ++points) {
+            // A dead corner of the home page.
+            const int x = 2900 + random.bounded(200), y = 1900 + random.bounded(200);
+            lastPoint = QStringLiteral("x- %1 y-%2 screenid-1").arg(x).arg(y);
+            if (firstPoint.isEmpty())
+                firstPoint = lastPoint;
+            if (w.Touch_Screen_Connect(x, y))
+                QFAIL(qPrintable(lastPoint + QStringLiteral(" hit something")));
+        }
+        platform::advanceFixedNow(1000);
+        log.limiter.reportDue();
+    }
+    // The panel is quiet: a minute on, the last counts are said.
+    platform::advanceFixedNow(platform::LogLimiter::kReportQuietMs);
+    log.limiter.reportDue();
+    const testsupport::Written written = log.written();
+    const QByteArray all = written.lines.join('\n');
+    QList<QByteArray> pointLines;
+    for (const QByteArray &line : written.lines)
+        if (line.contains("x- "))
+            pointLines << line;
+    // The start, a second, a minute, ten minutes and an hour on, the end.
+    QVERIFY2(pointLines.size() <= 6, all.constData());
+    QCOMPARE(pointLines.first(), "ddu.input: " + firstPoint.toUtf8());
+    // The last count names the last point.
+    QVERIFY2(pointLines.last().startsWith("ddu.input: " + lastPoint.toUtf8() + " ("), all.constData());
+    QVERIFY2(pointLines.last().endsWith(" more times)"), all.constData());
+    QCOMPARE(written.linesWith(ringFull), written.lines.size() - int(pointLines.size()));
+    QVERIFY2(written.linesWith(ringFull) <= 6, all.constData());
+    QCOMPARE(written.timesOf(ringFull), dropped);
+    QCOMPARE(written.accountedFor, points + dropped);
 }
 
 void TestTouchHitMap::messageBoxTakesEveryTouch()
