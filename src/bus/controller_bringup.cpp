@@ -34,7 +34,7 @@ void resetBringUpRequest()
     emdMode.store(false);
 }
 
-bool bringUpOnce(bool emdLineMode)
+BringUp bringUpOnce(bool emdLineMode)
 {
     MVB_Enable_EMD = emdLineMode;
     // Every attempt opens the device afresh (siu_Init closes what is open),
@@ -42,7 +42,7 @@ bool bringUpOnce(bool emdLineMode)
     // attempt, or a line left in a state of its own, is never used again.
     if (siu_Init() != 0) {
         qCDebug(logarea::bus) << "MVB: bring-up failed: the serial link could not be opened";
-        return false;
+        return BringUp::Failed;
     }
     // A demonstration switched on meanwhile stops the bring-up at its next
     // exchange: its sets must not wait for a controller that may not answer.
@@ -56,14 +56,28 @@ bool bringUpOnce(bool emdLineMode)
     const int init = mvb_init();
     const int address = init == 0 ? mvb_setDeviceAddress(0) : -1;
     const int activate = address == 0 ? mvb_activate() : -1;
-    mvb_setBringUpAbandon(nullptr);
     const bool ok = init == 0 && address == 0 && activate == 0;
-    if (!ok) {
+    // Looked at before the check goes: a step the check cut short failed
+    // for it, whatever its result says.
+    const bool ended = !ok && mvb_bringUpAbandoned();
+    mvb_setBringUpAbandon(nullptr);
+    if (ok)
+        return BringUp::Up;
+    BringUp result = BringUp::Failed;
+    if (!ended) {
         qCDebug(logarea::bus) << "MVB: bring-up failed (init" << init << "address" << address << "activate"
                               << activate << ")";
-        siu_Close();
+    } else if (QThread::currentThread()->isInterruptionRequested()) {
+        // A stop request stays once made: it ended the bring-up whenever
+        // it holds.
+        qCDebug(logarea::bus) << "MVB: bring-up ended by the stop";
+        result = BringUp::EndedByStop;
+    } else {
+        qCDebug(logarea::bus) << "MVB: bring-up ended by the demonstration";
+        result = BringUp::EndedByDemonstration;
     }
-    return ok;
+    siu_Close();
+    return result;
 }
 
 } // namespace controller
@@ -87,10 +101,14 @@ bool ControllerLink::service()
     // seconds for ever: after a failed bring-up they are the log's reports,
     // said again at a falling rate and once more when they stop.
     const platform::LinesAsReports retried(retrying_);
-    const bool up = controller::bringUpOnce(emdMode.load());
+    const controller::BringUp result = controller::bringUpOnce(emdMode.load());
     // The pause runs from the attempt's end: a failed bring-up may itself
     // take longer than the pause (a controller that stops answering halfway).
     sinceAttempt_.start();
+    // Nothing comes after the stop: no next attempt to announce.
+    if (result == controller::BringUp::EndedByStop)
+        return false;
+    const bool up = result == controller::BringUp::Up;
     retrying_ = !up;
     if (!up) {
         qCDebug(logarea::bus) << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";

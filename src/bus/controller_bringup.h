@@ -30,11 +30,19 @@ bool bringUpRequested();
 // Tests, while no bus thread runs: no request.
 void resetBringUpRequest();
 
+enum class BringUp {
+    Up,                   // every step worked
+    Failed,               // the link or the controller failed a step (logged)
+    EndedByStop,          // the bus thread's stop request ended it
+    EndedByDemonstration, // a demonstration switched on meanwhile ended it
+};
+
 // One whole bring-up: opens the link afresh, initialises the controller,
-// confirms device address 0 and switches to full operation. True when every
+// confirms device address 0 and switches to full operation. Up when every
 // step worked; a controller that missed a step is never used, and the link
-// is closed again.
-bool bringUpOnce(bool emdLineMode);
+// is closed again. One that was ended rather than failed logs no fault of
+// the controller's, only what ended it.
+BringUp bringUpOnce(bool emdLineMode);
 
 } // namespace controller
 

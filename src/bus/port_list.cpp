@@ -110,7 +110,7 @@ bool load(const QString &file, TelegramTable &table, std::atomic<int> &count)
         return false; // logged by the read
     case platform::BoundedRead::Missing:
     case platform::BoundedRead::Unreadable:
-        qCDebug(logarea::files) << "unable to open xml file";
+        qCDebug(logarea::files).noquote() << "unable to open xml file" << file;
         return false;
     }
     const Parsed parsed = parse(bytes);

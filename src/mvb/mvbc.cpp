@@ -26,12 +26,23 @@ constexpr UNSIGNED16 kDeviceAddressConfirm = 0x0094;
 constexpr UNSIGNED16 kMaxDocks = 0x03FF;
 
 bool (*abandonCheck)() = nullptr;
+// Set once the check held during the present bring-up: a step that failed
+// after it was cut short, not refused.
+bool abandonSeen = false;
 
-bool abandoned() { return abandonCheck && abandonCheck(); }
+bool abandoned()
+{
+    if (abandonCheck && abandonCheck())
+        abandonSeen = true;
+    return abandonSeen;
+}
 
+// A step that failed: said, unless the abandon check ended it (the bring-up
+// then says why it ended).
 INTEGER8 failStep(const char *text)
 {
-    qCDebug(logarea::bus, "%s", text);
+    if (!abandoned())
+        qCDebug(logarea::bus, "%s", text);
     return -1;
 }
 
@@ -81,7 +92,13 @@ void clearWords(UNSIGNED16 first, UNSIGNED16 last, UNSIGNED16 step)
 
 } // namespace
 
-void mvb_setBringUpAbandon(bool (*abandon)()) { abandonCheck = abandon; }
+void mvb_setBringUpAbandon(bool (*abandon)())
+{
+    abandonCheck = abandon;
+    abandonSeen = false;
+}
+
+bool mvb_bringUpAbandoned() { return abandoned(); }
 
 INTEGER8 mvb_setInternalReg(UNSIGNED16 ltm_address_offset, UNSIGNED16 ldata_buff)
 {
@@ -130,8 +147,14 @@ INTEGER8 mvb_init()
     if (!readRegister(TM_MCR, &value) || value != kMcr64Kb)
         return failStep("MVB: MCR not set!!");
     formatFailures = 0;
+    // An abandoned bring-up goes no further: the formatting's words are
+    // skipped once abandoned, and the next step would only fail for it.
     mvb_formatPIT();
+    if (abandoned())
+        return -1;
     mvb_formatPCS();
+    if (abandoned())
+        return -1;
     if (mvb_enableMVBCModes() != 0)
         return failStep("MVB: Configuration of Decoder failed!!");
     mvb_formatDataArea();

@@ -91,8 +91,14 @@ void closePort();
 
 // A check the bring-up makes before each of its exchanges: once it returns
 // true the bring-up stops, as failed, without waiting on the controller
-// (the bus thread's demonstration mode does no bus work). nullptr: none.
+// (the bus thread's demonstration mode does no bus work). A step cut short
+// that way logs no fault: the controller did nothing wrong. nullptr: none;
+// setting a check starts a new bring-up for mvb_bringUpAbandoned().
 void mvb_setBringUpAbandon(bool (*abandon)());
+// Whether the check has ended the bring-up since it was set: it held at
+// one of the bring-up's looks or holds now (an exchange cut short by the
+// link's own abandon check ends the step without another look).
+bool mvb_bringUpAbandoned();
 
 // Register read-modify-write: ORs `ldata_buff` into the word at the address.
 INTEGER8 mvb_setInternalReg(UNSIGNED16 ltm_address_offset, UNSIGNED16 ldata_buff);

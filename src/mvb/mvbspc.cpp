@@ -496,10 +496,12 @@ INTEGER32 siu_openPort()
     // through poll with the reply timeout, so none can hang.
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // As the system's error report writes it, through the log, whose
-        // bound holds it: the bring-up tries again every few seconds for as
-        // long as the device cannot be opened.
-        qCWarning(logarea::bus, "open_port: Unable to open port - : %s", std::strerror(errno));
+        // As the system's error report writes it, with the device it could
+        // not open, through the log, whose bound holds it: the bring-up
+        // tries again every few seconds for as long as the device cannot be
+        // opened, each time with the same line.
+        const int error = errno;
+        qCWarning(logarea::bus, "open_port: Unable to open port - %s: %s", path.constData(), std::strerror(error));
         return -1;
     }
     return fd;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,10 +26,20 @@ std::atomic<bool> orderly{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 // Set by the handler once a signal has come for an orderly stop.
 std::atomic<bool> stopArrived{false};
+// Set once the program stops (a signal's stop, or its event loop ended):
+// a signal from then on is only noted.
+std::atomic<bool> stopping{false};
+// Stop signals that came while stopping, with kEndSaid once the end has
+// said their count: each is said either by the handler or in that count.
+constexpr unsigned kEndSaid = 1u << 31;
+std::atomic<unsigned> furtherSignals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler counts in it");
 // Whether every handler stands (installHandlers()).
 bool handlersSet = false;
 // Whether a StopSignals object serves the pipe.
 bool served = false;
+// Whether the count of the signals noted while stopping is said at the exit.
+bool endCountRegistered = false;
 
 // A line built in place by the handler: no allocation, no lock.
 class HandlerLine {
@@ -90,6 +101,32 @@ void sayStoppedAtOnce(int signo)
     line.writeTo(STDERR_FILENO);
 }
 
+// Says, from the handler, that a stop signal came while the program stops:
+// it changes nothing, the stop runs to its own end and exit status.
+void sayNotedWhileStopping(int signo)
+{
+    HandlerLine line;
+    line.add("ddu.run: Signal ");
+    line.addNumber(static_cast<unsigned>(signo));
+    line.add(" received while stopping: noted, the stop goes on\n");
+    line.writeTo(STDERR_FILENO);
+}
+
+// At the process's end: how many stop signals came while stopping that
+// the handler counted without a line of their own.
+void sayFurtherSignalsCounted()
+{
+    const unsigned counted = furtherSignals.fetch_or(kEndSaid) & ~kEndSaid;
+    if (counted <= 1)
+        return; // none, or only the one the handler said
+    HandlerLine line;
+    line.add("ddu.run: ");
+    line.addNumber(counted - 1);
+    line.add(counted == 2 ? " more stop signal" : " more stop signals");
+    line.add(" received while stopping: noted\n");
+    line.writeTo(STDERR_FILENO);
+}
+
 void onSignal(int signo)
 {
     const int saved = errno;
@@ -107,6 +144,15 @@ void onSignal(int signo)
         return;
     }
     stopArrived.store(true);
+    if (stopping.exchange(true)) {
+        // The first further signal is said at once; the rest are counted
+        // and said with the end, unless it has been said already.
+        const unsigned before = furtherSignals.fetch_add(1);
+        if (before == 0 || (before & kEndSaid) != 0)
+            sayNotedWhileStopping(signo);
+        errno = saved;
+        return;
+    }
     const unsigned char byte = static_cast<unsigned char>(signo);
     // A full pipe already holds a stop request: dropping this one is fine.
     [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
@@ -151,6 +197,12 @@ bool StopSignals::installHandlers()
     handlersSet = true;
     for (int signo : kSignals)
         handlersSet = setHandler(signo, onSignal) && handlersSet;
+    // Runs before the log's own counts at the exit (registered before).
+    if (!endCountRegistered) {
+        endCountRegistered = std::atexit(sayFurtherSignalsCounted) == 0;
+        if (!endCountRegistered)
+            qCWarning(logarea::run, "Cannot have the stop signals that come while stopping counted at the exit");
+    }
     return handlersSet;
 }
 
@@ -171,18 +223,25 @@ StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
 
 void StopSignals::orderlyFromNow() { orderly.store(true); }
 
+void StopSignals::stoppingFromNow() { stopping.store(true); }
+
 bool StopSignals::arrived() { return stopArrived.load(); }
 
 StopSignals::~StopSignals()
 {
     if (!notifier_)
         return;
+    delete notifier_;
+    served = false;
+    // Once stopping, the handlers stay to the process's end, only noting a
+    // signal (a default action would end the process by it, its exit
+    // status and its last lines lost), and so does their pipe.
+    if (stopping.load())
+        return;
     for (int signo : kSignals)
         setHandler(signo, SIG_DFL);
-    delete notifier_;
     closePipe();
     handlersSet = false;
-    served = false;
 }
 
 void StopSignals::readPending()

@@ -11,7 +11,9 @@
 // would: the notifier is served only once the start-up is over, and the
 // rest of a start-up (building and first drawing the window) can outlast
 // the stop's 2 s on a loaded board. The handler says so in the log first,
-// with the time since the start. Nothing the start-up writes is left
+// with the time since the start. Once the program stops (a first signal, or
+// its event loop ended), a further signal is only noted, to the process's
+// end: the stop runs to its own exit status and last lines. Nothing the start-up writes is left
 // half-written by that: every whole file is replaced by a rename, every log
 // is appended a record at a time, as they are made to survive a power cut.
 
@@ -36,7 +38,7 @@ public:
     // handlers when they are not yet); one object at a time. `onStop` gets
     // the signal.
     explicit StopSignals(std::function<void(int)> onStop, QObject *parent = nullptr);
-    // Puts the default handlers back.
+    // Puts the default handlers back, unless the program stops.
     ~StopSignals() override;
 
     // False when the pipe or a handler could not be set up (logged).
@@ -45,6 +47,13 @@ public:
     // From now on a signal stops the program in order (through `onStop`);
     // before, it ends it at once. Any thread.
     static void orderlyFromNow();
+
+    // The program stops (its event loop has ended): from now on, as after
+    // a first stop signal, a signal is only noted (the first said at once,
+    // the rest counted and said as the process exits) and the stop runs to
+    // its own exit status; the handlers stay to the process's end. Any
+    // thread.
+    static void stoppingFromNow();
 
     // True once a stop signal has come (from orderlyFromNow() on), before
     // the event loop serves it too: work the GUI thread does in one go (a

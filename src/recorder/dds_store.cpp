@@ -144,7 +144,7 @@ int recordsIn(const QString &path)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        qCDebug(logarea::recorder) << "File Not Found";
+        qCDebug(logarea::recorder).noquote() << "File Not Found" << path;
         return 0;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -389,8 +389,9 @@ QString asStored(const QString &text) { return ddsrecord::decode(ddsrecord::enco
 void refNumberFromCurrentLocked()
 {
     QFile file;
-    if (!openedDdsFile(file, currentPath(), QIODevice::ReadOnly, false)) {
-        qCDebug(logarea::recorder) << "File Not Found";
+    const QString path = currentPath();
+    if (!openedDdsFile(file, path, QIODevice::ReadOnly, false)) {
+        qCDebug(logarea::recorder).noquote() << "File Not Found" << path;
         return;
     }
     const qint64 n = file.size() / Max_DDS_Char;
@@ -476,7 +477,7 @@ void file_thread::DDS_INFO_Read()
         QByteArray content;
         newCountRead = NewCountRead::Missing;
         if (platform::readSmallFile(DDS_Reference_Dir(), &content) != platform::SmallFile::Read) {
-            qCDebug(logarea::recorder) << "unable to open xml file";
+            qCDebug(logarea::recorder).noquote() << "unable to open xml file" << DDS_Reference_Dir();
             return;
         }
         // Reads up to the first error: what follows a broken spot, or stray
@@ -823,7 +824,7 @@ BoundedRecords recordsOfLocked(int number, bool *present = nullptr)
     if (present)
         *present = opened != platform::OpenedFile::Missing;
     if (opened != platform::OpenedFile::Opened) {
-        qCDebug(logarea::recorder) << "File Not Found";
+        qCDebug(logarea::recorder).noquote() << "File Not Found" << path;
         BoundedRecords none;
         none.failed = opened != platform::OpenedFile::Missing;
         return none;

@@ -27,14 +27,16 @@ namespace {
 constexpr int kFirstFaultAfterStart = 91;   // the fault that brings the power-off record
 constexpr int kSleepSliceMs = 100;          // how soon the thread sees a stop requested past requestStop()
 
-// Makes the record of `e`; false when the stop cut the catalogue's read
-// (the record would lack its texts).
-bool recordOf(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue, DDS_All_Variable *r)
+// Makes the record of `e` with the catalogue read from `cataloguePath`;
+// false when the stop cut the catalogue's read (the record would lack its
+// texts).
+bool recordOf(const DDS_File_Entry &e, const ddsrecord::CatalogueLookup &catalogue, const QString &cataloguePath,
+              DDS_All_Variable *r)
 {
     faultcatalogue::Result answer = faultcatalogue::Result::NotFound;
     *r = ddsrecord::recordOf(e, catalogue, 0, &answer);
     if (answer == faultcatalogue::Result::Unreadable)
-        qCDebug(logarea::recorder) << "unable to open xml file";
+        qCDebug(logarea::recorder).noquote() << "unable to open xml file" << cataloguePath;
     return answer != faultcatalogue::Result::CutByStop;
 }
 
@@ -159,9 +161,10 @@ file_thread::Handled file_thread::handleEvent(const DDS_File_Entry &e, int event
     // The bookkeeping is written ahead for one record an event behind this
     // one; a record beyond that (the power-off record) has it written again.
     if (e.State == 1) {
-        const ddsrecord::CatalogueLookup catalogue = catalogueOfRole(DDU_Select.load());
-        if (!catalogue)
+        const QString cataloguePath = catalogueFileOfRole(DDU_Select.load());
+        if (cataloguePath.isEmpty())
             return {}; // no cab chosen: the event is dropped
+        const ddsrecord::CatalogueLookup catalogue = ddsrecord::catalogueFile(cataloguePath);
 
         if (e.DateTimeOn == Compare_Time_on && e.MVBDev == Compare_Processor_Name && e.FaultNumber == Compare_Fault_Num)
             return {}; // the same fault again right after itself
@@ -171,8 +174,9 @@ file_thread::Handled file_thread::handleEvent(const DDS_File_Entry &e, int event
         const bool powerOffFirst = e.FaultNumber.toInt() == kFirstFaultAfterStart && !DDS_OFF_OneTime;
         DDS_All_Variable powerOff;
         DDS_All_Variable r;
-        if ((powerOffFirst && !recordOf(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue, &powerOff))
-            || !recordOf(e, catalogue, &r))
+        if ((powerOffFirst
+             && !recordOf(ddsrecord::powerOffEvent(e, powerOffTime()), catalogue, cataloguePath, &powerOff))
+            || !recordOf(e, catalogue, cataloguePath, &r))
             return cutByStop;
         int written = 0;
         if (powerOffFirst) {
@@ -201,10 +205,16 @@ file_thread::Handled file_thread::handleEvent(const DDS_File_Entry &e, int event
 
 ddsrecord::CatalogueLookup file_thread::catalogueOfRole(int role)
 {
+    const QString path = catalogueFileOfRole(role);
+    return path.isEmpty() ? ddsrecord::CatalogueLookup() : ddsrecord::catalogueFile(path);
+}
+
+QString file_thread::catalogueFileOfRole(int role)
+{
     if (role == 1 || role == 2)
-        return ddsrecord::catalogueFile(DDS_Catalogue_A_Dir());
+        return DDS_Catalogue_A_Dir();
     if (role == 3 || role == 4)
-        return ddsrecord::catalogueFile(DDS_Catalogue_B_Dir());
+        return DDS_Catalogue_B_Dir();
     return {};
 }
 

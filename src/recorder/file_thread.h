@@ -78,6 +78,8 @@ public:
     // The catalogue of the cab role (A for the roles 1 and 2, B for 3 and
     // 4); none (an empty lookup) while no cab is chosen.
     static ddsrecord::CatalogueLookup catalogueOfRole(int role);
+    // Its file; empty while no cab is chosen.
+    static QString catalogueFileOfRole(int role);
     // The time on of the power-off record: the previous run's power-off
     // time, or now when the clock was not set then.
     static QString powerOffTime();

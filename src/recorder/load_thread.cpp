@@ -188,7 +188,7 @@ void Load_Thread::Loading_Variables(int load)
     case ListRead::Read:
         break;
     case ListRead::Missing:
-        qCDebug(logarea::files) << "unable to open xml file";
+        qCDebug(logarea::files).noquote() << "unable to open xml file" << path;
         setupReport(0, variablesetup::Missing, load);
         return;
     case ListRead::Unreadable:

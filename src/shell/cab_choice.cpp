@@ -42,7 +42,7 @@ Record readSettingRecord(const QString &path, const char *unreadableText, int *v
 {
     QByteArray content;
     if (platform::readSmallFile(path, &content) != platform::SmallFile::Read) {
-        qCDebug(logarea::files) << unreadableText;
+        qCDebug(logarea::files).noquote() << unreadableText << path;
         return Record::Missing;
     }
     QByteArray bytes = platform::firstLine(content);

@@ -3,7 +3,8 @@
 // event loop ends (the DDU display page's "Exit Application"). SIGTERM,
 // SIGINT and SIGHUP end the event loop the same way once the program is up,
 // and end it at once before, saying so in the log from the first moment of
-// main on.
+// main on. Once it stops, a further signal is noted and changes nothing:
+// the end runs to its own exit status.
 
 #include "shell/mainwindow.h"
 #include "shell/thread_objects.h"
@@ -112,6 +113,9 @@ int main(int argc, char *argv[])
     });
 
     const int result = app.exec();
+    // A stop signal from here on, a second one or one after the Exit
+    // button, is only noted: the end runs to its own exit status.
+    platform::StopSignals::stoppingFromNow();
     // From here every background command's work ends within the stop's
     // budget (a copy at its next chunk, a command's wait by its deadline).
     requestProgramStop();

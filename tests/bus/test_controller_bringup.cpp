@@ -45,6 +45,8 @@ private slots:
     void lateControllerIsBroughtUp();
     void lostLinkIsQuietAndRecovers();
     void retryPauseRunsFromTheAttemptsEnd();
+    void anEndedBringUpSaysWhatEndedIt_data();
+    void anEndedBringUpSaysWhatEndedIt();
     void aPipeAtTheEnergyFileHoldsNothing();
     void aBusThreadEndedBeforeItsDestructionHandsItOver();
 
@@ -233,6 +235,52 @@ void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
     QVERIFY(nextStart != std::chrono::steady_clock::time_point::max());
     QVERIFY2(msBetween(firstStart, firstEnd) > kShortRetryMs, qPrintable(QString::number(msBetween(firstStart, firstEnd))));
     QVERIFY2(msBetween(firstEnd, nextStart) >= kShortRetryMs, qPrintable(QString::number(msBetween(firstEnd, nextStart))));
+}
+
+// A bring-up that something other than the controller ends halfway, on a
+// controller that answers each command late: the log says what ended it,
+// once, and no step of it as failed; a stop announces no next attempt.
+void TestControllerBringUp::anEndedBringUpSaysWhatEndedIt_data()
+{
+    QTest::addColumn<bool>("byStop"); // else a demonstration switched on
+    QTest::newRow("the stop") << true;
+    QTest::newRow("a demonstration") << false;
+}
+
+void TestControllerBringUp::anEndedBringUpSaysWhatEndedIt()
+{
+    QFETCH(bool, byStop);
+    MvbEmulator emulator(MvbEmulator::Options{true, false, false});
+    QVERIFY(emulator.start());
+    connectPath(emulator);
+    MvbEmulator::FaultRule slow;
+    slow.fault = MvbEmulator::Fault::Delay;
+    slow.times = -1;
+    slow.delayMs = 50;
+    emulator.addFault(slow);
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    startThread();
+    // Under way: some commands answered, the controller not yet up.
+    QTRY_VERIFY_WITH_TIMEOUT(emulator.counters().frames >= 2, testsupport::scaledMs(20000));
+    const QString ended = byStop ? QStringLiteral("MVB: bring-up ended by the stop")
+                                 : QStringLiteral("MVB: bring-up ended by the demonstration");
+    if (byStop) {
+        f.thread()->requestInterruption();
+        QVERIFY(f.thread()->wait(testsupport::scaledMs(10000)));
+    } else {
+        MVB_DDU_Simulation.store(1);
+        QTRY_VERIFY_WITH_TIMEOUT(linesWith(log.lines(), ended) > 0, testsupport::scaledMs(20000));
+    }
+    const QStringList lines = log.lines();
+    QVERIFY2(!lines.contains(QStringLiteral("MVB: controller in full operation")), "the bring-up had ended before");
+    QVERIFY2(linesWith(lines, ended) == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(linesWith(lines, QStringLiteral("failed")) == 0, qPrintable(lines.join('\n')));
+    if (byStop)
+        QVERIFY2(linesWith(lines, QStringLiteral("tried again")) == 0, qPrintable(lines.join('\n')));
+    MVB_DDU_Simulation.store(0);
 }
 
 // A pipe at ENG_File, which the thread reads before anything else: the

@@ -173,7 +173,8 @@ void TestPortList::missingFileIsNotCreated()
     LogCapture log;
     QVERIFY(!portlist::Read_Port_Data_BUFFER());
     QVERIFY(!QFile::exists(portlist::path()));
-    QVERIFY(log.lines().contains(QStringLiteral("unable to open xml file")));
+    QVERIFY2(log.lines().contains(QStringLiteral("unable to open xml file ") + portlist::path()),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
     // The list keeps what it had.
     QCOMPARE(port_buffer_count.load(), 1);
     QCOMPARE(Telegram_Details.row(0).Port_No, 1020);

@@ -231,7 +231,7 @@ void TestMvbBringUp::bringUpWithoutDeviceFails()
     const QByteArray written = direct.written();
     QVERIFY2(written.isEmpty(), written.constData());
     const QStringList lines = log.lines();
-    QVERIFY2(lines.contains("open_port: Unable to open port - : No such file or directory"),
+    QVERIFY2(lines.contains("open_port: Unable to open port - " + dir.path() + "/ttyO3: No such file or directory"),
              qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("SIU:Open Port failed!"));
     QVERIFY(lines.contains("MVB: Set MVB to reset mode failed!!"));

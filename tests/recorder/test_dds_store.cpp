@@ -243,6 +243,28 @@ private slots:
 
     // ---- Bookkeeping ----
 
+    // A start on a unit that has never recorded an event: no DDS file and
+    // no bookkeeping. Each line about a file it could not find or open names
+    // that file after its words, so a maintainer knows which one.
+    void startWithoutRecordsNamesTheFilesItMisses()
+    {
+        QFile::remove(file1());
+        QFile::remove(file2());
+        QFile::remove(DDS_Reference_Dir());
+        LogCapture log;
+        file_thread::Read_DDS_File();
+        file_thread::DDS_File_Check();
+        file_thread::DDS_INFO_Read();
+        file_thread::DDS_INFO_Check();
+        const QStringList lines = log.lines();
+        const QStringList missing = lines.filter(QRegularExpression("^(File Not Found|unable to open xml file)"));
+        QVERIFY2(!missing.isEmpty(), qPrintable(lines.join('\n')));
+        const QStringList named{"File Not Found " + file1(), "File Not Found " + file2(),
+                                "unable to open xml file " + DDS_Reference_Dir()};
+        for (const QString &line : missing)
+            QVERIFY2(named.contains(line), qPrintable(line));
+    }
+
     void bookkeepingDocumentIsWrittenWhole()
     {
         dds_info[0] = 12;
@@ -279,7 +301,7 @@ private slots:
         QCOMPARE(info(2), 4); // a later element overrides
 
         QFile::remove(DDS_Reference_Dir());
-        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("unable to open xml file " + DDS_Reference_Dir()));
         file_thread::DDS_INFO_Read();
         QCOMPARE(info(1), 8);
     }
@@ -630,7 +652,7 @@ private slots:
             refs << v.RefNumber;
         QCOMPARE(refs, (QStringList{"1", "3", "4", "5"}));
         QCOMPARE(ddsstore::readRecords(2).size(), 2);
-        QTest::ignoreMessage(QtDebugMsg, "File Not Found");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("File Not Found " + file1()));
         QFile::remove(file1());
         QCOMPARE(ddsstore::readRecords(1).size(), 0);
     }

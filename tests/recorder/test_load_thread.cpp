@@ -277,7 +277,10 @@ void TestLoadThread::variableStepAlreadyLoadedOrMissing()
     QCOMPARE(run.setup.first(), (QList<QVariant>{0, 3}));
 
     Total_Table_Row_Variables = 0;
-    QFile::remove(platform::masterDir() + "ProcessVariables.xml");
+    const QString list = platform::masterDir() + "ProcessVariables.xml";
+    QFile::remove(list);
+    // The line names the list it misses.
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("unable to open xml file " + list));
     run = load(loadstep::ProcessVariables);
     QCOMPARE(run.setup, (QList<QList<QVariant>>{{0, int(variablesetup::Missing)}}));
     QVERIFY(run.variables.isEmpty());

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(QFile::remove(DDS_Catalogue_B_Dir()));
         DDU_Select = 4;
         queue({faultEvent(5)});
-        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("unable to open xml file " + DDS_Catalogue_B_Dir()));
         QCOMPARE(file_thread::drainEvents(), 1);
         QCOMPARE(stored().value(0).FaultNumber, QString("5"));
         QVERIFY(stored().value(0).FaultMessage.isEmpty());
@@ -165,7 +165,7 @@ private slots:
 
         DDU_Select = 3;
         queue({faultEvent(5)});
-        QTest::ignoreMessage(QtDebugMsg, "unable to open xml file");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("unable to open xml file " + DDS_Catalogue_B_Dir()));
         QCOMPARE(file_thread::drainEvents(), 1);
         QCOMPARE(stored().value(0).FaultNumber, QString("5"));
     }

@@ -351,8 +351,14 @@ void TestStartup::reverseWheelRecords()
     ShellFixture f(1);
     if (!content.isEmpty())
         f.writeFault("Reversewheel_info", content);
+    LogCapture log;
     f.open();
     QCOMPARE(reverse_wheel.load(), expected);
+    // A file it could not read is named in the line that says so.
+    const QStringList unread = log.lines().filter(QStringLiteral("Unable to open Reverse Wheel Dia Info file"));
+    QCOMPARE(unread, content.isEmpty() ? QStringList{"Unable to open Reverse Wheel Dia Info file "
+                                                     + f.faultFile("Reversewheel_info")}
+                                       : QStringList{});
 }
 
 void TestStartup::saveWithoutChoiceWritesOnlyTheWheelSetting()

@@ -47,6 +47,42 @@ constexpr char kParseEnds[] = "VCU message catalogue: parsed,";
 // link's reply timeout, so the bring-up goes on, a command at a time.
 constexpr int kSlowReplyMs = 300;
 
+// Runs `act` while the program is halted (SIGSTOP, every thread stopped),
+// with its log read up to that moment, and lets it go on: what `act` sends
+// lands where it was halted. False when the program had ended.
+template <typename Act>
+bool halted(DisplayProgram &program, Act act)
+{
+    program.process.waitForReadyRead(0);
+    program.log += program.process.readAll();
+    // Not yet collected while this thread does not look: the number is still its own.
+    if (program.process.state() != QProcess::Running || ::kill(program.pid(), SIGSTOP) != 0)
+        return false;
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(program.pid());
+    QDeadlineTimer bound(kWaitBoundMs);
+    char state = 0;
+    while (!bound.hasExpired()) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        const QByteArray line = file.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        state = nameEnd >= 0 ? line.at(nameEnd + 2) : 0;
+        if (state != 'R' && state != 'S' && state != 'D')
+            break;
+        ::usleep(50);
+    }
+    if (state != 'T') {
+        ::kill(program.pid(), SIGCONT);
+        return false;
+    }
+    // All it wrote before the halt is in the pipe.
+    while (program.process.bytesAvailable() > 0 || program.process.waitForReadyRead(0))
+        program.log += program.process.readAll();
+    act();
+    return ::kill(program.pid(), SIGCONT) == 0;
+}
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -240,6 +276,78 @@ private slots:
         QVERIFY2(program.stoppedWithinPromise(SIGTERM, &took), program.tail());
         program.verifyOrderlyStop(SIGTERM);
         QVERIFY2(!program.log.contains("controller in full operation"), "the bring-up had ended before the stop");
+        // The stop says only what happened: the bring-up it ended, once, and
+        // no fault of the controller's, no failed step and no next attempt.
+        const QByteArray afterStop = program.log.mid(program.log.indexOf("Signal 15 received: stopping"));
+        QVERIFY2(afterStop.count("MVB: bring-up ended by the stop") == 1, afterStop.constData());
+        for (const char *text : {"failed", "tried again"})
+            QVERIFY2(!afterStop.contains(text), afterStop.constData());
+    }
+
+    // A second stop signal while the program stops: noted, and the end runs
+    // to its own exit status and last lines. The signal comes with the
+    // first (both held while the program is halted), once the first is
+    // served, or at every look from "All threads stopped" to the exit; each
+    // sent while the program is halted past the line, so it lands there.
+    void secondSignalDuringTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("after"); // the line it follows; empty: with the first
+        QTest::addColumn<bool>("repeated");    // again at every look until the exit
+        QTest::newRow("with the first") << QByteArray() << false;
+        QTest::newRow("once the stop is served") << QByteArray("Signal 15 received: stopping") << false;
+        QTest::newRow("from the threads' end to the exit") << QByteArray("All threads stopped") << true;
+    }
+    void secondSignalDuringTheEnd()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(bool, repeated);
+        DisplayProgram program(tree->path());
+        QVERIFY2(program.start(), qPrintable(program.process.errorString()));
+        QVERIFY2(program.waitUp(), program.tail());
+        int sent = 0;
+        if (after.isEmpty()) {
+            QVERIFY(halted(program, [&] {
+                QCOMPARE(::kill(program.pid(), SIGTERM), 0);
+                QCOMPARE(::kill(program.pid(), SIGHUP), 0);
+                ++sent;
+            }));
+        } else {
+            QCOMPARE(::kill(program.pid(), SIGTERM), 0);
+            // Looks until the program ends: each look halts it, and once the
+            // line is in its log sends the signal that lands at that moment.
+            while (!(sent > 0 && !repeated)) {
+                const bool looked = halted(program, [&] {
+                    if (program.log.contains(after)) {
+                        QCOMPARE(::kill(program.pid(), SIGHUP), 0);
+                        ++sent;
+                    }
+                });
+                if (!looked)
+                    break;
+                ::usleep(200);
+            }
+        }
+        QVERIFY2(program.process.waitForFinished(kWaitBoundMs), program.tail());
+        program.readAllWritten();
+        qInfo("%d second signals sent", sent);
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(program.log.contains("All threads stopped"), program.tail());
+        // One stop, by whichever signal came first; the other is noted.
+        QCOMPARE(program.count("received: stopping"), 1);
+        if (sent == 0)
+            return; // ended before a look found the line: nothing more to see
+        // The first is said at once, and so is any after the exit's count;
+        // those counted without a line of their own are said at the exit.
+        const qsizetype said = program.count(" received while stopping: noted, the stop goes on");
+        QVERIFY2(said >= 1, program.tail());
+        const QRegularExpressionMatch more =
+            QRegularExpression(QStringLiteral("^ddu\\.run: (\\d+) more stop signals? received while stopping: noted$"),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(program.log));
+        const qsizetype counted = said + (more.hasMatch() ? more.captured(1).toInt() : 0);
+        QVERIFY2(counted <= sent, qPrintable(QStringLiteral("%1 noted of %2 sent").arg(counted).arg(sent)));
+        QVERIFY2(repeated || counted == 1, program.tail());
     }
 
     // The largest catalogue accepted: the signal comes while it is parsed

@@ -154,7 +154,7 @@ ReadSet readSetFile(const QString &name)
         out.status = ReadSet::Missing;
         return out;
     case platform::BoundedRead::Unreadable:
-        qCDebug(logarea::files) << "unable to open xml file";
+        qCDebug(logarea::files).noquote() << "unable to open xml file" << path;
         out.status = ReadSet::Unreadable;
         return out;
     case platform::BoundedRead::TooLarge:
