@@ -112,6 +112,12 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
         Entry entry{std::nullopt, file.bytes, savedRunningMs_, 0, {}};
         if (listed != files_.end() && listed->second.bytes == file.bytes) {
             entry = listed->second;
+        } else if (listed != files_.end() && file.bytes < listed->second.bytes) {
+            // Only the unit's own cut makes a day file smaller, in whole
+            // lines at its head: a cut the power cut off before its save.
+            // The lines left keep their stamps.
+            entry = listed->second;
+            cutHead(entry, file.bytes);
         } else if (listed != files_.end() || listsEveryHeldFile_) {
             // Written after the save, in the run that saved it: its lines
             // since are a part stamped as the save, those before as listed.
@@ -231,10 +237,12 @@ void DayLogWriteOrder::forget(const QDate &day) { files_.erase(day); }
 
 void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes)
 {
-    const auto listed = files_.find(day);
-    if (listed == files_.end())
-        return;
-    Entry &entry = listed->second;
+    if (const auto listed = files_.find(day); listed != files_.end())
+        cutHead(listed->second, bytes);
+}
+
+void DayLogWriteOrder::cutHead(Entry &entry, qint64 bytes)
+{
     const qint64 gone = entry.bytes - bytes;
     std::vector<Part> kept;
     for (const Part &part : entry.earlier)

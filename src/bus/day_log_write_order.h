@@ -13,14 +13,18 @@
 //
 // The record is saved at a pace, not at every line, so a run cut short (a
 // power cut) leaves the writes since the last save out of it. A day file
-// only ever grows by the logger's appends (no import brings one), so the
-// next run finds each of those writes by the file's size: a held file whose
-// size is not the one recorded, or that a record listing every held file
-// does not list, was written after the save and counts as written at the
-// running time saved, as recently as anything the record knows. The running
-// clock resumes from that time too, so the time between the last save and
-// the cut is not counted: files only look written more recently than they
-// were, the side on which nothing is removed too early.
+// only grows by the logger's appends (no import brings one), so the next
+// run finds each of those writes by the file's size: a held file larger
+// than recorded, or that a record listing every held file does not list,
+// was written after the save and counts as written at the running time
+// saved, as recently as anything the record knows. The running clock
+// resumes from that time too, so the time between the last save and the
+// cut is not counted: files only look written more recently than they
+// were, the side on which nothing is removed too early. Only the unit's
+// own cut makes a day file smaller, in whole lines at its head: a held
+// file smaller than recorded was cut after the save, and keeps its last
+// line's time and its parts' stamps, less the part cut, as the save would
+// have recorded them.
 //
 // A file the record does not know otherwise (a first start, a lost or
 // damaged record, a record at its cap) counts as written before every file
@@ -124,17 +128,20 @@ private:
 // last save: an allowance of saves and of bytes that builds up with the
 // running time, kSaves and kBytes over kDayMs (16 hours), from kStartSaves
 // and kStartBytes at the run's start, and holds at most kMostSaves and
-// kMostBytes (one record at its largest and a start's). So a day of
-// running costs at most kSaves + kMostSaves + 2 saves of the record and
-// kBytes + kMostBytes + 2 records of bytes, whatever the clock and the
-// logging do.
+// kMostBytes (one record at its largest and 16 KiB). A run starts with
+// one record at its largest: the save after the run's first check (a file
+// cut there) is never put off, and a record of up to a quarter of that
+// has the first minute's saves. So a day of running costs at most
+// kSaves + kMostSaves + 2 saves of the record and kBytes + kMostBytes + 2
+// records of bytes, whatever the clock and the logging do; each further
+// run adds its first and last save and kStartSaves and kStartBytes.
 class SaveAllowance {
 public:
     static constexpr qint64 kDayMs = qint64(16) * 3600 * 1000;
     static constexpr int kSaves = 240;
     static constexpr qint64 kBytes = 1'500'000;
     static constexpr int kStartSaves = 5;
-    static constexpr qint64 kStartBytes = 16 * 1024;
+    static constexpr qint64 kStartBytes = 108 * 1024;
     static constexpr int kMostSaves = 8;
     static constexpr qint64 kMostBytes = 124 * 1024;
 
@@ -182,10 +189,11 @@ public:
 
     // Takes the day files held at a run's start (see above): entries of
     // files no longer held go; a file written after the record's save
-    // counts as written at its running time; any other file not listed is
-    // of unknown time, first listed at that running time (this start's).
-    // The lines a listed file gained after the save are a part of their
-    // own, stamped as the save.
+    // counts as written at its running time; a listed file found smaller
+    // was cut at its head, its lines left keep their stamps; any other
+    // file not listed is of unknown time, first listed at that running
+    // time (this start's). The lines a listed file gained after the save
+    // are a part of their own, stamped as the save.
     void takeHeldFiles(const std::vector<HeldFile> &held);
     // The unit has written to the day file of `day`, now `bytes` long and
     // `bytesBefore` before (-1: as listed), at running time `runningMs` in
@@ -278,6 +286,9 @@ private:
     static std::optional<Entry> entryOf(const QList<QByteArray> &fields, bool partsAllowed, qint64 recordRun,
                                         qint64 recordMs);
     void notePushedOut(const Entry &entry);
+    // `entry`'s file lost its head down to `bytes`: the parts there go,
+    // the rest keep their stamps.
+    static void cutHead(Entry &entry, qint64 bytes);
 
     qint64 savedRunningMs_ = 0;
     // The run of the record read, then this run's.
@@ -291,3 +302,7 @@ private:
     std::optional<qint64> pushedOutMs_;
     std::map<QDate, Entry> files_;
 };
+
+static_assert(SaveAllowance::kStartBytes == DayLogWriteOrder::kMaxBytes
+                  && SaveAllowance::kStartBytes <= SaveAllowance::kMostBytes,
+              "a run starts with the bytes of one record at its largest");

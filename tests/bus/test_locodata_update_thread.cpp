@@ -1675,6 +1675,12 @@ private slots:
         next->wrote(b, 158, 5100, 79);
         QCOMPARE(partsText(next->partsOf(a, 316)), QString("79@1/2000 79@1/4000 158@1/5000"));
         QCOMPARE(partsText(next->partsOf(b, 158)), QString("79@1/3000 79@2/5100"));
+        // Found smaller than saved: cut at its head before the save, the
+        // lines left keep their stamps.
+        std::optional<DayLogWriteOrder> cut = DayLogWriteOrder::fromBytes(order.toBytes(5000));
+        QVERIFY(cut.has_value());
+        cut->takeHeldFiles({{a, 79}, {b, 79}});
+        QCOMPARE(partsText(cut->partsOf(a, 79)), QString("79@1/4000"));
 
         // A clock flipping between two dates every line: parts merge, the
         // newest kept.
@@ -1687,8 +1693,9 @@ private slots:
 
     // A run cut short leaves the writes since the record's last save out of
     // it; the next run finds them by the day files' sizes and counts them
-    // as written at the running time saved. Any other file the record does
-    // not list is of unknown time: written before all it knows.
+    // as written at the running time saved; a file smaller than recorded
+    // was cut, and keeps its time. Any other file the record does not list
+    // is of unknown time: written before all it knows.
     void theNextRunFindsTheWritesSinceTheLastSave_data()
     {
         QTest::addColumn<QByteArray>("record"); // "" no record
@@ -1697,7 +1704,7 @@ private slots:
         const QByteArray header = "day-log write order 1\nrunning 90000\n2026-12-13 50000 79\n";
         QTest::newRow("as saved") << header + "2026-12-14 80000 158\n" << 158 << "80000";
         QTest::newRow("grown since the save") << header + "2026-12-14 80000 158\n" << 237 << "90000";
-        QTest::newRow("shorter: lost in a power cut") << header + "2026-12-14 80000 158\n" << 79 << "90000";
+        QTest::newRow("shorter: cut before the save") << header + "2026-12-14 80000 158\n" << 79 << "80000";
         QTest::newRow("unknown then, grown since") << header + "2026-12-14 -60000 158\n" << 237 << "90000";
         QTest::newRow("unknown then and since") << header + "2026-12-14 -60000 158\n" << 158
                                                 << "unknown since 60000";
@@ -2423,9 +2430,8 @@ private slots:
     // point of the cut: after each part copied, before the rename, and
     // after the rename but before the record of the write order is saved.
     // The next start removes the temporary a kill left and cuts the file
-    // itself; a file cut whose record was not saved counts as written at
-    // the record's running time, as recently as any (the safe side), and
-    // one whose cut was saved keeps its time at the start after.
+    // itself; a file cut, its cut saved or not, keeps the time of its last
+    // line, at that start and the one after.
     void aPowerCutDuringACutLeavesTheOldOrTheCutFileWhole()
     {
         const QDate day(2026, 12, 13);
@@ -2469,9 +2475,7 @@ private slots:
             QVERIFY2(cutOf(next), qPrintable(round + QString("%1 bytes after the next start").arg(next.size())));
             std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
             QVERIFY(order.has_value());
-            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(renamed ? 6000 : 5000));
-            if (renamed)
-                continue;
+            QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(5000));
             locodata_update_thread after;
             after.write_loco_data();
             order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
@@ -2488,6 +2492,91 @@ private slots:
         QCOMPARE(asked, 2);
         QVERIFY(testsupport::RelocatedTree::read(dayFile(day)) == old);
         QVERIFY(cutTemporaries().isEmpty());
+    }
+
+    // A cut the record has not yet saved survives a power cut: the file cut
+    // keeps its lines' stamps, less the part cut, so the next check takes
+    // its lines left, the oldest held, before the newer lines of the other
+    // files. The unit holds 500 day files besides the oldest (a record of
+    // 23 kB); the oldest, of two parts, is cut at its head by a run's
+    // first check (in the run, or in a helper killed between the cut and
+    // the record's save), the power goes, and the next start finds the
+    // share smaller.
+    void aCutNotYetSavedKeepsItsPlaceThroughAPowerCut_data()
+    {
+        QTest::addColumn<bool>("inHelper");
+        QTest::newRow("cut by the run's first check") << false;
+        QTest::newRow("cut, then killed before the record's save") << true;
+    }
+    void aCutNotYetSavedKeepsItsPlaceThroughAPowerCut()
+    {
+        QFETCH(bool, inHelper);
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const qint64 running = 100000000000;
+        const qint64 hour = 3600 * 1000;
+        const WriteStamp headStamp{1, running - 20 * hour};
+        const WriteStamp tailStamp{1, running - 10 * hour};
+        const QDate oldest(2001, 6, 1);
+        const qint64 oldestBytes = 4000 * 79;
+        const qint64 tailBytes = 2000 * 79;
+        // The oldest file holds lines 1 to 4000, the others two lines each
+        // from 4001 on, written after it; the run writes 5001, the next 5002.
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(oldest), numberedLines(1, 4000)));
+        QByteArray saved = "day-log write order 2\nrunning " + QByteArray::number(running) + "\nrun 1\n"
+            + oldest.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(tailStamp.ms) + ' '
+            + QByteArray::number(oldestBytes) + " 1 " + QByteArray::number(oldestBytes - tailBytes) + "/1/"
+            + QByteArray::number(headStamp.ms) + "\n";
+        for (int n = 0; n < 500; ++n) {
+            const QDate day = QDate(2000, 1, 1).addDays(n);
+            const qint64 ms = tailStamp.ms + hour + n * 1000;
+            QVERIFY(testsupport::RelocatedTree::write(dayFile(day), numberedLines(4001 + quint32(n) * 2, 2)));
+            saved += day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(ms) + " 158 1 79/1/"
+                + QByteArray::number(ms - 500) + "\n";
+        }
+        QVERIFY(saved.size() > 16 * 1024 && DayLogWriteOrder::fromBytes(saved).has_value());
+        QVERIFY(testsupport::RelocatedTree::write(record, saved));
+        platform::setFixedNow(moment("2026-12-14 08:00:00"));
+        platform::setFixedSteadyMs(0);
+
+        // Shares of 340,000 bytes, then 290,000: each check cuts the
+        // oldest file within its first part.
+        const qint64 firstFileSystem = 6800000;
+        if (inHelper) {
+            QProcess child;
+            child.start(QStringLiteral(DAY_LOG_CUT_CHILD), {tree->path(), QString::number(firstFileSystem),
+                                                             "2026-12-14", QString::number(running), "1000000"});
+            QVERIFY2(child.waitForFinished(testsupport::scaledMs(20000)), "the helper hangs");
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QVERIFY(testsupport::RelocatedTree::read(record) == saved);
+        } else {
+            const FileSystemOfBytes size(firstFileSystem);
+            locodata_update_thread logger;
+            markLine(5001);
+            logger.write_loco_data();
+        } // the power goes: no stop
+        const qint64 cutOnce = QFileInfo(dayFile(oldest)).size();
+        QVERIFY2(cutOnce < oldestBytes && cutOnce > tailBytes, qPrintable(QString("%1 bytes").arg(cutOnce)));
+        const std::set<quint32> beforeNextStart = heldSerials();
+
+        const FileSystemOfBytes smaller(5800000);
+        locodata_update_thread next;
+        markLine(5002);
+        next.write_loco_data();
+        const std::set<quint32> held = heldSerials();
+        QVERIFY(held.count(5002));
+        for (const quint32 serial : beforeNextStart)
+            QVERIFY2(held.count(serial) || serial < *held.begin(),
+                     qPrintable(QString("line %1 removed while line %2 stays").arg(serial).arg(*held.begin())));
+        QVERIFY2(QFileInfo(dayFile(oldest)).size() < cutOnce, "the next check cut nothing of the oldest file");
+
+        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        QCOMPARE(order->lastWrittenMs(oldest), std::optional<qint64>(tailStamp.ms));
+        const std::vector<FilePart> parts = order->partsOf(oldest, QFileInfo(dayFile(oldest)).size());
+        QCOMPARE(parts.size(), size_t(2));
+        QCOMPARE(parts[0].newest, std::optional<WriteStamp>(headStamp));
+        QCOMPARE(parts[1].newest, std::optional<WriteStamp>(tailStamp));
+        QCOMPARE(parts[1].bytes, tailBytes);
     }
 
     // The share is taken of the real file system's size when no test figure
