@@ -191,45 +191,69 @@ void DayLogWriteOrder::wrote(const QDate &day, qint64 bytes, qint64 runningMs, q
     }
 }
 
-void DayLogWriteOrder::mergeClosestParts(Entry &entry)
+std::optional<DayLogWriteOrder::MergeCost> DayLogWriteOrder::cheapestMerge(const Entry &entry)
 {
-    // Between neighbours i and i + 1 (the last part is entry.last()): the
-    // running time between their newest lines; a part of unknown time is
-    // closest to any.
-    std::vector<Part> parts = entry.earlier;
-    parts.push_back({entry.bytes, entry.last()});
-    size_t closest = 0;
-    qint64 closestGap = std::numeric_limits<qint64>::max();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::optional<WriteStamp> &a = parts[i].newest;
-        const std::optional<WriteStamp> &b = parts[i + 1].newest;
-        const qint64 gap = a && b ? std::max<qint64>(0, b->ms - a->ms) : 0;
-        if (gap < closestGap) {
-            closestGap = gap;
-            closest = i;
+    // The parts head first, the last one entry.last().
+    std::vector<std::optional<WriteStamp>> stamps;
+    stamps.reserve(entry.earlier.size() + 1);
+    for (const Part &part : entry.earlier)
+        stamps.push_back(part.newest);
+    stamps.push_back(entry.last());
+    std::optional<MergeCost> cheapest;
+    for (size_t i = 0; i + 1 < stamps.size(); ++i) {
+        const std::optional<WriteStamp> &newer = stamps[i + 1];
+        const std::optional<WriteStamp> from = i > 0 ? stamps[i - 1] : std::nullopt;
+        MergeCost cost;
+        cost.index = i;
+        // The lines of the two span from the newest line before them to
+        // the newer's newest: the shorter, the fewer other lines they are
+        // misranked against. The head's first line is not known, nor
+        // what a head of unknown time holds: those merges come last.
+        cost.kind = !stamps[i] ? MergeCost::UnknownHead : !from ? MergeCost::OpenStart : MergeCost::Spanned;
+        if (from && newer) {
+            cost.spanMs = std::max<qint64>(0, newer->ms - from->ms);
+            cost.spanRuns = std::max<qint64>(0, newer->run - from->run);
         }
+        cost.newer = newer.value_or(WriteStamp{});
+        if (!cheapest || cost < *cheapest)
+            cheapest = cost;
     }
+    return cheapest;
+}
+
+void DayLogWriteOrder::mergeParts(Entry &entry, size_t index)
+{
     // The newer's stamp for both: what merges is only ranked newer.
-    entry.earlier.erase(entry.earlier.begin() + qsizetype(closest));
+    entry.earlier.erase(entry.earlier.begin() + qsizetype(index));
 }
 
 void DayLogWriteOrder::boundFileParts(Entry &entry)
 {
     while (entry.earlier.size() >= size_t(kMaxPartsPerFile))
-        mergeClosestParts(entry);
+        mergeParts(entry, cheapestMerge(entry)->index);
 }
 
 void DayLogWriteOrder::boundRecordParts()
 {
-    // Over the record's bound: from the file with the most parts.
+    // Over the record's bound: the cheapest merge of any file.
     int extra = 0;
     for (const auto &file : files_)
         extra += int(file.second.earlier.size());
     for (; extra > kMaxExtraParts; --extra) {
-        const auto most = std::max_element(files_.begin(), files_.end(), [](const auto &a, const auto &b) {
-            return a.second.earlier.size() < b.second.earlier.size();
-        });
-        mergeClosestParts(most->second);
+        Entry *chosen = nullptr;
+        std::optional<MergeCost> cheapest;
+        for (auto &file : files_) {
+            if (file.second.earlier.empty())
+                continue;
+            const std::optional<MergeCost> cost = cheapestMerge(file.second);
+            if (cost && (!cheapest || *cost < *cheapest)) {
+                cheapest = cost;
+                chosen = &file.second;
+            }
+        }
+        if (!chosen)
+            return;
+        mergeParts(*chosen, cheapest->index);
     }
 }
 

@@ -52,9 +52,19 @@
 // than the first save of its running time). Lines found written after the
 // save are one part, stamped as the save: later than all it lists, earlier
 // than every line of a later run. A file holds at most kMaxPartsPerFile
-// parts and the record kMaxExtraParts beyond one a file: past them the two
-// neighbouring parts of a file written closest together become one, its
-// lines then ranked as the newer (kept longer, never taken for older).
+// parts and the record kMaxExtraParts beyond one a file: past them two
+// neighbouring parts become one, its lines then ranked as the newer (kept
+// longer, never taken for older), so the older's lines rank after the
+// lines other files hold between the two. The merge chosen (of the file,
+// or of any file past the record's bound) is the one whose lines span the
+// least: the running time from the newest line before the two to the
+// newer's newest, then the runs, so runs that never moved the running
+// clock are told apart; on a tie the older pair. A merge with the head,
+// whose first line is not known, comes after every other, and one that
+// takes in a head of unknown time (what a file held before the record
+// knew it) last of all. So a file's parts keep spans of a like length and
+// a merge misranks the lines of about one part a file, not the file's
+// oldest lines as ranked with its newest.
 //
 // One small text file beside the day logs, the unit's own: no import brings
 // it and the export of the day logs ("LOCO_" names) does not take it. At
@@ -275,9 +285,27 @@ private:
     // The order of writtenBefore, of entries.
     static bool entryBefore(const QDate &dayA, const Entry &a, const QDate &dayB, const Entry &b);
     void pushOutLeastRecent();
-    // Makes one part of the two neighbours of `entry` written closest
-    // together (the oldest two on a tie).
-    static void mergeClosestParts(Entry &entry);
+    // What making one part of neighbours `index` and `index` + 1 costs the
+    // order: the least is merged first (see above).
+    struct MergeCost {
+        enum Kind { Spanned, OpenStart, UnknownHead };
+        Kind kind = Spanned;
+        qint64 spanMs = 0;
+        qint64 spanRuns = 0;
+        // The newer's stamp: of equal spans, the merge nearer the lines
+        // that go first.
+        WriteStamp newer;
+        size_t index = 0;
+        bool operator<(const MergeCost &other) const
+        {
+            return std::tie(kind, spanMs, spanRuns, newer, index)
+                < std::tie(other.kind, other.spanMs, other.spanRuns, other.newer, other.index);
+        }
+    };
+    // The cheapest merge of two neighbouring parts of `entry`; none for a
+    // file of one part.
+    static std::optional<MergeCost> cheapestMerge(const Entry &entry);
+    static void mergeParts(Entry &entry, size_t index);
     // Keeps the parts within kMaxPartsPerFile for `entry`, and within
     // kMaxExtraParts over the record.
     static void boundFileParts(Entry &entry);

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -81,6 +82,24 @@ int main(int argc, char **argv)
         const bool within = ms < kTargetMs;
         ok = ok && within;
         std::printf("%-22s %6d day files held: %9.1f ms  %s\n", name, files, ms, within ? "ok" : "OVER TARGET");
+    }
+    // A record at its cap of files and parts, every file grown after its
+    // save: a part more for each, a thousand merges over the record.
+    {
+        DayLogWriteOrder full;
+        full.beginRun();
+        for (int pass = 1; pass <= 2; ++pass)
+            for (int i = 0; i < DayLogWriteOrder::kMaxFiles; ++i)
+                full.wrote(held[size_t(i)].day, 81 * pass, qint64(pass * DayLogWriteOrder::kMaxFiles + i) * 1000);
+        const std::optional<DayLogWriteOrder> saved = DayLogWriteOrder::fromBytes(full.toBytes(3'000'000));
+        std::vector<DayLogWriteOrder::HeldFile> grown(held.begin(), held.begin() + DayLogWriteOrder::kMaxFiles);
+        for (auto &file : grown)
+            file.bytes = 81 * 3;
+        const double ms = saved ? takeMs(*saved, grown) : kTargetMs;
+        const bool within = ms < kTargetMs;
+        ok = ok && within;
+        std::printf("%-22s %6d day files held: %9.1f ms  %s\n", "parts merged at start", DayLogWriteOrder::kMaxFiles, ms,
+                    within ? "ok" : "OVER TARGET");
     }
     // A line on a new date with these files held as real files.
     QTemporaryDir root;

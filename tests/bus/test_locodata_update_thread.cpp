@@ -347,6 +347,74 @@ QStringList cutTemporaries()
         .entryList({QLatin1String(platform::unitfiles::kDayLogCut) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
 }
 
+// The share tables' check: the wake-ups `wakes`, runs ended by power cuts
+// (no stop), the steady clock running with the real time, every line
+// numbered in the order written. After every wake-up at most
+// `misrankedPercent` of the lines held are older than a line the share
+// removed, the files hold at most the share and the lines between two
+// checks, and, where `keptHours` asks it, every line of the last
+// `keptHours` hours of running stays, whatever removed it (the date change
+// removes the files of its window of names written over 72 hours of
+// running ago, whatever older lines other files hold).
+void shareTakesTheOldestLinesFirst(const QList<ClockedWake> &wakes, qint64 share, int keptHours, int misrankedPercent)
+{
+    const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
+    const qint64 line = 79;
+    auto logger = std::make_unique<locodata_update_thread>();
+    std::set<quint32> held;
+    std::map<quint32, qint64> writtenAt; // running time by serial, as the test counts it
+    qint64 running = 0;
+    QDateTime lastReal;
+    quint32 newestRemoved = 0;
+    quint32 serial = 0;
+    int removals = 0;
+    QDate lastDate;
+    for (const ClockedWake &wake : wakes) {
+        platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
+        if (wake.powerUp != PowerUp::None)
+            logger = std::make_unique<locodata_update_thread>(); // a power cut
+        else if (lastReal.isValid())
+            running += lastReal.msecsTo(wake.real);
+        const bool dateChange = wake.powerUp == PowerUp::None && lastDate.isValid() && wake.clock.date() != lastDate;
+        lastReal = wake.real;
+        lastDate = wake.clock.date();
+        markLine(++serial);
+        platform::setFixedNow(wake.clock);
+        const qint64 before = heldDayFileBytes();
+        logger->write_loco_data();
+        held.insert(serial);
+        writtenAt[serial] = running;
+        const qint64 after = heldDayFileBytes();
+        const QString step = QString("line %1, clock %2").arg(serial).arg(wake.clock.toString(Qt::ISODate));
+        QVERIFY2(after <= share + locodata_update_thread::kShareCheckLines * line,
+                 qPrintable(step + QString(": %1 bytes held").arg(after)));
+        if (after == before + line)
+            continue;
+        ++removals;
+        const std::set<quint32> now = heldSerials();
+        QVERIFY2(now.count(serial), qPrintable(step + ": the newest line is not held"));
+        for (const quint32 gone : held) {
+            if (now.count(gone))
+                continue;
+            if (!dateChange)
+                newestRemoved = std::max(newestRemoved, gone);
+            QVERIFY2(keptHours == 0 || running - writtenAt[gone] >= qint64(keptHours) * 3600 * 1000,
+                     qPrintable(step + QString(": line %1 of %2 hours of running ago removed")
+                                           .arg(gone)
+                                           .arg(double(running - writtenAt[gone]) / 3600000.0)));
+        }
+        const qint64 olderKept = std::distance(now.begin(), now.lower_bound(newestRemoved));
+        QVERIFY2(olderKept <= qint64(now.size()) * misrankedPercent / 100,
+                 qPrintable(step + QString(": %1 of %2 lines kept older than line %3 removed, line %4 the oldest")
+                                       .arg(olderKept)
+                                       .arg(now.size())
+                                       .arg(newestRemoved)
+                                       .arg(*now.begin())));
+        held = now;
+    }
+    QVERIFY2(removals > 0, "the share was never passed");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ClockedWake)
@@ -1691,6 +1759,53 @@ private slots:
         QVERIFY(DayLogWriteOrder::fromBytes(next->toBytes(7000)).has_value());
     }
 
+    // What a file held before the record knew it is a head of unknown time,
+    // ranked before every line known: past the parts of a file, or of the
+    // record, it is merged last, so its lines never rank as a newer part's.
+    // Files first written in a run with lines held before, then written in
+    // turn, a part each write.
+    void aHeadOfUnknownTimeStaysThroughMerges_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("past the parts of a file") << 2 << 3 * DayLogWriteOrder::kMaxPartsPerFile;
+        // 15 parts beyond the head in each of 70 files: 1,050 beyond one a
+        // file, no file past its own bound.
+        QTest::newRow("past the parts of the record") << 70 << DayLogWriteOrder::kMaxPartsPerFile - 1;
+    }
+    void aHeadOfUnknownTimeStaysThroughMerges()
+    {
+        QFETCH(int, files);
+        QFETCH(int, rounds);
+        const qint64 headBytes = 790;
+        const qint64 line = 79;
+        DayLogWriteOrder order;
+        order.takeHeldFiles({});
+        order.beginRun();
+        std::vector<qint64> sizes(size_t(files), headBytes);
+        qint64 running = 1000;
+        for (int round = 0; round < rounds; ++round)
+            for (int f = 0; f < files; ++f, running += 1000) {
+                sizes[size_t(f)] += line;
+                order.wrote(QDate(2026, 12, 1).addDays(f), sizes[size_t(f)], running, sizes[size_t(f)] - line);
+            }
+        const std::optional<DayLogWriteOrder> saved = DayLogWriteOrder::fromBytes(order.toBytes(running));
+        QVERIFY(saved.has_value());
+        int extra = 0;
+        for (int f = 0; f < files; ++f) {
+            const QDate day = QDate(2026, 12, 1).addDays(f);
+            const std::vector<FilePart> parts = saved->partsOf(day, sizes[size_t(f)]);
+            QVERIFY(parts.size() >= 2 && parts.size() <= size_t(DayLogWriteOrder::kMaxPartsPerFile));
+            QVERIFY2(!parts.front().newest && parts.front().bytes == headBytes,
+                     qPrintable(day.toString(Qt::ISODate) + QString(": a head of %1 bytes, %2")
+                                                                .arg(parts.front().bytes)
+                                                                .arg(parts.front().newest ? "known" : "not known")));
+            QCOMPARE(parts.back().newest, std::optional<WriteStamp>(WriteStamp{1, running - 1000 * (files - f)}));
+            extra += int(parts.size()) - 1;
+        }
+        QVERIFY(extra <= DayLogWriteOrder::kMaxExtraParts);
+    }
+
     // A run cut short leaves the writes since the record's last save out of
     // it; the next run finds them by the day files' sizes and counts them
     // as written at the running time saved; a file smaller than recorded
@@ -2371,56 +2486,48 @@ private slots:
         QFETCH(QList<ClockedWake>, wakes);
         QFETCH(qint64, share);
         QFETCH(int, keptHours);
-        const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
-        const qint64 line = 79;
-        auto logger = std::make_unique<locodata_update_thread>();
-        std::set<quint32> held;
-        std::map<quint32, qint64> writtenAt; // running time by serial, as the test counts it
-        qint64 running = 0;
-        QDateTime lastReal;
-        quint32 newestRemoved = 0;
-        quint32 serial = 0;
-        int removals = 0;
-        QDate lastDate;
-        for (const ClockedWake &wake : wakes) {
-            platform::setFixedSteadyMs(wake.real.toMSecsSinceEpoch());
-            if (wake.powerUp != PowerUp::None)
-                logger = std::make_unique<locodata_update_thread>(); // a power cut
-            else if (lastReal.isValid())
-                running += lastReal.msecsTo(wake.real);
-            const bool dateChange = wake.powerUp == PowerUp::None && lastDate.isValid() && wake.clock.date() != lastDate;
-            lastReal = wake.real;
-            lastDate = wake.clock.date();
-            markLine(++serial);
-            platform::setFixedNow(wake.clock);
-            const qint64 before = heldDayFileBytes();
-            logger->write_loco_data();
-            held.insert(serial);
-            writtenAt[serial] = running;
-            const qint64 after = heldDayFileBytes();
-            const QString step = QString("line %1, clock %2").arg(serial).arg(wake.clock.toString(Qt::ISODate));
-            QVERIFY2(after <= share + locodata_update_thread::kShareCheckLines * line,
-                     qPrintable(step + QString(": %1 bytes held").arg(after)));
-            if (after == before + line)
-                continue;
-            ++removals;
-            const std::set<quint32> now = heldSerials();
-            QVERIFY2(now.count(serial), qPrintable(step + ": the newest line is not held"));
-            for (const quint32 gone : held) {
-                if (now.count(gone))
-                    continue;
-                if (!dateChange)
-                    newestRemoved = std::max(newestRemoved, gone);
-                QVERIFY2(keptHours == 0 || running - writtenAt[gone] >= qint64(keptHours) * 3600 * 1000,
-                         qPrintable(step + QString(": line %1 of %2 hours of running ago removed")
-                                               .arg(gone)
-                                               .arg(double(running - writtenAt[gone]) / 3600000.0)));
-            }
-            QVERIFY2(*now.begin() > newestRemoved,
-                     qPrintable(step + QString(": line %1 kept, line %2 removed").arg(*now.begin()).arg(newestRemoved)));
-            held = now;
+        shareTakesTheOldestLinesFirst(wakes, share, keptHours, 0);
+    }
+
+    // Past its parts a file makes one of two, whose lines then rank as the
+    // newer's: those of the older are kept longer than they should be. The
+    // merge chosen spans the least running time, then the fewest runs, the
+    // head (its first line not known) last, so each file's parts stay of
+    // like spans and a merge misranks only the lines of about one part a
+    // file. Runs cut by power before their running time is saved past
+    // their start leave every part at one running time, told apart only by
+    // the runs; runs of equal length leave parts equally far apart. Each
+    // run passes midnight, so every run adds a part to both files. No more
+    // than an eighth of the lines kept (two parts a file) may be older than
+    // a line removed.
+    void mergedPartsMisrankOnlyAFewLines_data()
+    {
+        QTest::addColumn<QList<ClockedWake>>("wakes");
+        QTest::addColumn<qint64>("share");
+        // Runs of 14 s every ten minutes from 23:59:50 of one date, the
+        // share some 180 runs.
+        Schedule beforeMidnight;
+        for (int run = 0; run < 400; ++run) {
+            const QDateTime real = moment("2026-12-01 08:00:00").addSecs(qint64(run) * 600);
+            beforeMidnight.run(real, 14, 1, real.secsTo(moment("2023-05-10 23:59:50"))).powerCycle();
         }
-        QVERIFY2(removals > 0, "the share was never passed");
+        QTest::newRow("runs of 14 s from 23:59:50 of one date at every power-up")
+            << beforeMidnight.wakes << qint64(200000);
+        // A first run of 8 hours, then runs of 2 hours, a line every four
+        // minutes, each from 23:00 of one date, the share some 40 runs.
+        Schedule equalRuns;
+        for (int run = 0; run < 123; ++run) {
+            const QDateTime real = moment("2026-12-01 08:00:00").addDays(run);
+            equalRuns.run(real, run == 0 ? 120 : 30, 240, real.secsTo(moment("2023-05-10 23:00:00"))).powerCycle();
+        }
+        QTest::newRow("a first run of 8 h, then runs of 2 h, from 23:00 of one date")
+            << equalRuns.wakes << qint64(100000);
+    }
+    void mergedPartsMisrankOnlyAFewLines()
+    {
+        QFETCH(QList<ClockedWake>, wakes);
+        QFETCH(qint64, share);
+        shareTakesTheOldestLinesFirst(wakes, share, 0, 100 / 8);
     }
 
     // A power cut during a cut of a day file leaves either the whole old
