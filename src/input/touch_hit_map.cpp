@@ -134,6 +134,18 @@ int touchScrollStep(int top, int length, int perPage, int position, int rows, in
     return y > top - pageLength * (onShow + 1) ? -perPage : perPage;
 }
 
+namespace {
+constexpr int kRawSpan = 3968;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+} // namespace
+
+ScreenPoint touchScreenPoint(int x, int y)
+{
+    return {(x * kScreenWidth + kRawSpan / 2) / kRawSpan,
+            kScreenHeight - (y * kScreenHeight + kRawSpan / 2) / kRawSpan};
+}
+
 namespace touchmap {
 
 const TouchRows &passwordPad()
@@ -263,15 +275,24 @@ const TouchRows &TouchHitMap::page(int screenId) const
 
 void TouchHitMap::addCall(const char *handler, std::function<void(int, int)> call)
 {
-    calls_[handler] = std::move(call);
+    if (!call)
+        return;
+    calls_[handler] = [call = std::move(call)](int a, int b, int, int) { call(a, b); };
 }
 
-bool TouchHitMap::runCall(const char *handler, int a, int b) const
+void TouchHitMap::addPlaceCall(const char *handler, std::function<void(int x, int y)> call)
+{
+    if (!call)
+        return;
+    calls_[handler] = [call = std::move(call)](int, int, int x, int y) { call(x, y); };
+}
+
+bool TouchHitMap::runCall(const char *handler, int a, int b, int x, int y) const
 {
     const auto it = calls_.find(handler);
     if (it == calls_.end() || !it->second)
         return false;
-    it->second(a, b);
+    it->second(a, b, x, y);
     return true;
 }
 

@@ -81,6 +81,15 @@ bool touchConditionHolds(TouchCondition condition, const TouchContext &context);
 // list is shorter than one page, so that no page length can be formed.
 int touchScrollStep(int top, int length, int perPage, int position, int rows, int y);
 
+// Where the raw point (x, y) lies on the 1024 x 768 screen, in pixels from
+// its top left corner: the raw units run from about 0 to 3968 on both
+// axes, y from the bottom edge up, with no calibration applied.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+ScreenPoint touchScreenPoint(int x, int y);
+
 // A list a scroll track moves, registered by the page that owns it.
 struct TouchScrollList {
     const char *table = ""; // the table widget whose vertical scroll bar follows
@@ -112,9 +121,14 @@ public:
     // The table of `screenId`; empty when the page has none.
     const TouchRows &page(int screenId) const;
 
+    // A call given the row's two arguments.
     void addCall(const char *handler, std::function<void(int, int)> call);
-    // False when nobody registered `handler`.
-    bool runCall(const char *handler, int a, int b) const;
+    // A call given the touch's raw point instead, for a handler that finds
+    // the place itself (a list's cell).
+    void addPlaceCall(const char *handler, std::function<void(int x, int y)> call);
+    // Runs `handler` for a touch at raw (x, y) on a row with arguments (a,
+    // b). False when nobody registered `handler`.
+    bool runCall(const char *handler, int a, int b, int x, int y) const;
 
     void addScrollList(int kind, TouchScrollList list);
     const TouchScrollList *scrollList(int kind) const;
@@ -126,6 +140,6 @@ public:
 
 private:
     std::map<int, TouchRows> pages_;
-    std::map<std::string, std::function<void(int, int)>> calls_;
+    std::map<std::string, std::function<void(int a, int b, int x, int y)>> calls_;
     std::map<int, TouchScrollList> scrollLists_;
 };

@@ -91,7 +91,6 @@ int DialogBox_Select = 0;
 int Table_updown_Fault = 0;
 int Total_Table_Row_Fault = 0;
 bool updown_check = false;
-bool Check_Cliked_flag = false;
 
 void resetShellGlobals()
 {
@@ -124,5 +123,4 @@ void resetShellGlobals()
     confirm_flag = masterslave_flag = PasswordPad_Stage = Keypad_Stage = DialogBox_Select = 0;
     Table_updown_Fault = Total_Table_Row_Fault = 0;
     updown_check = false;
-    Check_Cliked_flag = false;
 }

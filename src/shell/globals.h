@@ -104,7 +104,6 @@ extern int DialogBox_Select;        // pop-up context of the condition page
 extern int Table_updown_Fault;      // highlighted row of the fault list
 extern int Total_Table_Row_Fault;   // rows in the fault list
 extern bool updown_check;           // the program itself is moving a list
-extern bool Check_Cliked_flag;      // a touch in a tick column: the next cell click toggles the box
 
 // Tests only: every global of this header back to its start value.
 void resetShellGlobals();

@@ -153,7 +153,7 @@ bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
             }
             break;
         case TouchAction::Call:
-            if (map.runCall(row.handler, row.arg1, row.arg2))
+            if (map.runCall(row.handler, row.arg1, row.arg2, x, y))
                 return true;
             break;
         case TouchAction::Scroll:

@@ -144,7 +144,8 @@ private slots:
     void processorKeys();
     void telegramFilterTicksAndApplies();
     void telegramTickLimitAndClear();
-    void aTouchTogglesATelegramTickOnce();
+    void eachTapTogglesATelegramTickOnce_data();
+    void eachTapTogglesATelegramTickOnce();
     void telegramPaging();
     void searchWithTheKeyboard();
     void searchInvalidText();
@@ -350,16 +351,6 @@ void TestMvbFilterPage::telegramFilterTicksAndApplies()
     emit t->cellClicked(0, 1);
     QCOMPARE(f.page().telegramCursor(), 0);
     QCOMPARE(tickedTelegramRows(ui), (QList<int>{1, 2, 3}));
-    // A touch in the tick column makes the next click toggle the tick
-    // itself, which the touch does not; the click after it only moves.
-    QVERIFY(f.window->registry().touchMap().runCall("t_MVBfiltertelegram tick column", 0, 0));
-    emit t->cellClicked(0, 0);
-    QCOMPARE(tickedTelegramRows(ui), (QList<int>{0, 1, 2, 3}));
-    QVERIFY(f.page().telegramTicks().listed(0));
-    emit t->cellClicked(0, 1);
-    QCOMPARE(tickedTelegramRows(ui), (QList<int>{0, 1, 2, 3}));
-    clickTelegramTick(ui, 0);
-    QVERIFY(!f.page().telegramTicks().listed(0));
 
     // "ALL" ticked empties the list and shows every row.
     ui.filtertelegram_all->click();
@@ -546,26 +537,38 @@ void TestMvbFilterPage::lastFilterDecidesAlone()
     QCOMPARE(shownRows(ui), QList<int>{3});
 }
 
-// A touch in the tick column comes with a click of the pointer: on the box
-// (which the view toggles), beside it, or elsewhere in the row. The tick
-// toggles once wherever it lands, and the list counts the boxes.
-void TestMvbFilterPage::aTouchTogglesATelegramTickOnce()
+// Each tap on a box, its touch report and its click in either order,
+// toggles it once, two taps twice; a drag, a tap below the last row and a
+// report that finds no click of its own toggle nothing and leave nothing
+// for a later tap. The tick list follows the boxes.
+void TestMvbFilterPage::eachTapTogglesATelegramTickOnce_data()
+{
+    itemviewclicks::addTapCaseRows();
+}
+
+void TestMvbFilterPage::eachTapTogglesATelegramTickOnce()
 {
     using namespace itemviewclicks;
     FilterFixture f;
     f.open();
     Ui_MainWindow &ui = f.ui();
-    QTableWidget *t = ui.t_MVBfiltertelegram;
     f.openFilter("tele_filter");
-    for (const TouchClick &s : touchClicks()) {
-        if (s.touch)
-            QVERIFY2(touchTickColumn(*f.window, screen_no::TelegramFilter, "t_MVBfiltertelegram"), s.what);
-        const int column = s.where == Where::ElsewhereInTheRow ? 1 : 0;
-        QVERIFY2(clickCell(t, t->model()->index(s.row, column), s.where), s.what);
-        QVERIFY2(tickedTelegramRows(ui).contains(s.row) == s.ticked, s.what);
-        QVERIFY2(f.page().telegramTicks().count() == tickedTelegramRows(ui).size(), s.what);
-        QVERIFY2(f.page().telegramTicks().listed(s.row) == s.ticked, s.what);
-    }
+    TickList list;
+    list.window = f.window;
+    list.view = ui.t_MVBfiltertelegram;
+    list.tickColumn = 0;
+    list.nameColumn = 1;
+    list.index = [&ui](int row, int column) { return ui.t_MVBfiltertelegram->model()->index(row, column); };
+    list.ticked = [&ui](int row) { return tickedTelegramRows(ui).contains(row); };
+    list.booked = [&f](int row) { return f.page().telegramTicks().listed(row); };
+    list.bookCount = [&f] { return f.page().telegramTicks().count(); };
+    list.clear = [&f] { f.click("clearselec"); };
+    list.reopen = [&f] {
+        f.click("cancel_btn");
+        f.click("tele_filter");
+    };
+    QFETCH(int, tapCase);
+    runTapCase(list, tapCases().at(size_t(tapCase)));
 }
 
 QTEST_MAIN(TestMvbFilterPage)

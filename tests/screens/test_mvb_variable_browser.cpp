@@ -32,7 +32,8 @@ private slots:
     void unreadableListIsSaidOncePerVisit();
     void keysReachTheButtons();
     void touchReachesTheList();
-    void aTouchTogglesTheBoxOnce();
+    void eachTapTogglesOnce_data();
+    void eachTapTogglesOnce();
 };
 
 namespace {
@@ -111,24 +112,22 @@ void TestMvbVariableBrowser::tickRule()
     const struct {
         const char *what;
         int row, column;
-        bool touch; // the touch hit map raised Check_Cliked_flag first
         Qt::CheckState box;
         int count;
         int slot, slotHolds; // one slot checked afterwards
         bool beside = false; // the click lands in the cell, not on the box
     } steps[] = {
-        {"21st refused", 0, 0, false, Qt::Unchecked, 20, 0, 3},
-        {"untick frees its slot", 7, 0, false, Qt::Unchecked, 19, 5, 0},
-        {"next tick takes the lowest free slot", 1, 0, false, Qt::Checked, 20, 5, 2},
-        {"again full: refused", 24, 0, false, Qt::Unchecked, 20, 5, 2},
-        {"full: a click in column 0 beside a ticked box keeps it", 3, 0, false, Qt::Checked, 20, 1, 4, true},
-        {"a click beside the box changes nothing", 3, 2, false, Qt::Checked, 20, 1, 4},
-        {"a touch in the tick column unticks", 3, 0, true, Qt::Unchecked, 19, 1, 0},
-        {"a touch ticks again into the free slot", 3, 0, true, Qt::Checked, 20, 1, 4},
+        {"21st refused", 0, 0, Qt::Unchecked, 20, 0, 3},
+        {"untick frees its slot", 7, 0, Qt::Unchecked, 19, 5, 0},
+        {"next tick takes the lowest free slot", 1, 0, Qt::Checked, 20, 5, 2},
+        {"again full: refused", 24, 0, Qt::Unchecked, 20, 5, 2},
+        {"full: a click in column 0 beside a ticked box keeps it", 3, 0, Qt::Checked, 20, 1, 4, true},
+        {"a click beside the box changes nothing", 3, 2, Qt::Checked, 20, 1, 4},
+        {"a click on the box unticks", 3, 0, Qt::Unchecked, 19, 1, 0},
+        {"a click on the box ticks again into the free slot", 3, 0, Qt::Checked, 20, 1, 4},
     };
     for (const auto &s : steps) {
-        Check_Cliked_flag = s.touch;
-        if (s.column == 0 && !s.touch && !s.beside)
+        if (s.column == 0 && !s.beside)
             v.clickBox(s.row);
         else
             v.click(s.row, s.column);
@@ -136,7 +135,6 @@ void TestMvbVariableBrowser::tickRule()
         QVERIFY2(v.browser().checkedCount() == s.count, s.what);
         QVERIFY2(v.selectedText() == QString::number(s.count), s.what);
         QVERIFY2(v.browser().ticks().slotTable()[size_t(s.slot)] == s.slotHolds, s.what);
-        QVERIFY2(!Check_Cliked_flag, s.what);
         // Any click moves the cursor to the clicked row.
         QVERIFY2(v.browser().cursor() == s.row && highlightedRow(t) == s.row, s.what);
     }
@@ -327,12 +325,9 @@ void TestMvbVariableBrowser::touchReachesTheList()
     }
     QVERIFY(track && tickColumn);
 
-    Check_Cliked_flag = false;
+    // The tick column is a hit: the taps on it are tried in
+    // eachTapTogglesOnce.
     QVERIFY(w.Touch_Screen_Connect(tickColumn->rect.centreX(), tickColumn->rect.centreY()));
-    QVERIFY(Check_Cliked_flag);
-    v.click(4, 0);
-    QCOMPARE(v.box(4), Qt::Checked);
-    QCOMPARE(v.browser().checkedCount(), 1);
 
     v.browser().setCursor(0);
     v.table()->scrollToTop();
@@ -344,28 +339,44 @@ void TestMvbVariableBrowser::touchReachesTheList()
     QCOMPARE(v.browser().cursor(), list->perPage);
 }
 
-// A touch in the tick column comes with a click of the pointer: on the box
-// (which the view toggles), beside it, or elsewhere in the row. The box
-// toggles once wherever it lands, and "Selected" counts the boxes.
-void TestMvbVariableBrowser::aTouchTogglesTheBoxOnce()
+// Each tap on a box, its touch report and its click in either order,
+// toggles it once, two taps twice; a drag, a tap below the last row and a
+// report that finds no click of its own toggle nothing and leave nothing
+// for a later tap. "Selected" counts the boxes.
+void TestMvbVariableBrowser::eachTapTogglesOnce_data()
+{
+    itemviewclicks::addTapCaseRows();
+}
+
+void TestMvbVariableBrowser::eachTapTogglesOnce()
 {
     using namespace itemviewclicks;
     VariablesFixture v;
     QVERIFY(v.openBrowser());
-    for (const TouchClick &s : touchClicks()) {
-        Check_Cliked_flag = false;
-        if (s.touch)
-            QVERIFY2(touchTickColumn(*v.f.window, screen_no::MvbVariables, "t_mvbvar"), s.what);
-        const int column = s.where == Where::ElsewhereInTheRow ? 2 : 0;
-        QVERIFY2(clickCell(v.table(), v.cell(s.row, column), s.where), s.what);
-        QVERIFY2((v.box(s.row) == Qt::Checked) == s.ticked, s.what);
-        int ticked = 0;
-        for (int r = 0; r < v.list().rowCount(); ++r)
-            ticked += v.box(r) == Qt::Checked;
-        QVERIFY2(v.browser().checkedCount() == ticked, s.what);
-        QVERIFY2(v.selectedText() == QString::number(ticked), s.what);
-        QVERIFY2(!Check_Cliked_flag, s.what);
-    }
+    MainWindow &w = *v.f.window;
+    // Four rows shown, so that the view has room below the last.
+    QVector<int> out;
+    for (int r = 4; r < v.list().rowCount(); ++r)
+        out << r;
+    v.hideRows(out);
+    TickList list;
+    list.window = &w;
+    list.view = v.table();
+    list.tickColumn = MvbVariableList::Tick;
+    list.nameColumn = MvbVariableList::Name;
+    list.index = [&v](int row, int column) { return v.cell(row, column); };
+    list.ticked = [&v](int row) { return v.box(row) == Qt::Checked; };
+    list.booked = [&v](int row) { return v.browser().ticks().holds(row); };
+    list.bookCount = [&v] { return v.selectedText() == QString::number(v.browser().checkedCount())
+                                       ? v.browser().checkedCount()
+                                       : -1; };
+    list.clear = [&w] { clickNamed(w, "mvbvar_clearsel"); };
+    list.reopen = [&w] {
+        clickNamed(w, "mvbtelegram");
+        clickNamed(w, "mvbvariables");
+    };
+    QFETCH(int, tapCase);
+    runTapCase(list, tapCases().at(size_t(tapCase)));
 }
 
 QTEST_MAIN(TestMvbVariableBrowser)

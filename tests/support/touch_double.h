@@ -7,6 +7,7 @@
 #include "support/test_time.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 
 class TouchDouble {
@@ -18,6 +19,12 @@ public:
 
     // The packet for the point (x, y): 0xA1, x and y big-endian, 0x41.
     static QByteArray packet(int x, int y);
+    // What the controller reports for a finger on pixel `at` of the 1024 x
+    // 768 screen: about 0 to 3968 units on both axes, y from the bottom up.
+    static QPoint rawAt(QPoint at)
+    {
+        return QPoint((at.x() * 3968 + 512) / 1024, ((768 - at.y()) * 3968 + 384) / 768);
+    }
 
     bool send(const QByteArray &bytes, int timeoutMs = testsupport::scaledMs(1000)) { return pty_.writeAll(bytes, timeoutMs, &error_); }
     bool touch(int x, int y) { return send(packet(x, y)); }

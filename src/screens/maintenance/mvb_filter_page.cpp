@@ -76,7 +76,20 @@ void MvbFilterPage::registerWithShell()
     registry_.addFocusReset(FocusReset::MvbProcessorFilter, [this] { resetProcessorLooks(); });
 
     TouchHitMap &touch = registry_.touchMap();
-    touch.addCall(kTickColumnTouch, [this](int, int) { tickColumnTouched_ = true; });
+    tickTouch_ = new TickColumnTouch(
+        ui_.t_MVBfiltertelegram,
+        [](const QModelIndex &index) {
+            return index.isValid() ? TickColumnTouch::Cell{index.row(), index.column()} : TickColumnTouch::Cell{};
+        },
+        [this](int row, bool on) {
+            guarded([&] {
+                if (row < 0 || row >= telegramRows_)
+                    return;
+                setTelegramRowTicked(row, on);
+                followTelegramBox(row);
+            });
+        });
+    touch.addPlaceCall(kTickColumnTouch, [this](int x, int y) { tickTouch_->touched(x, y); });
     touch.addScrollList(kTouchScrollKind,
                         TouchScrollList{"t_MVBfiltertelegram", [this] { return telegramCursor_; },
                                         [this] { return telegramRows_; },
@@ -384,27 +397,26 @@ void MvbFilterPage::telegramCellClicked(int row, int column)
     guarded([&] {
         if (row < 0 || row >= telegramRows_)
             return;
-        // A touch in the tick column comes with a click, on the box (the
-        // view has toggled it) or beside it: either way the touch toggles
-        // the box once, from what the list held before.
-        const bool touched = tickColumnTouched_;
-        tickColumnTouched_ = false;
-        if (touched)
-            setTelegramRowTicked(row, !telegramTicks_.listed(row));
-
-        if (column == kTickColumn || touched) {
-            if (telegramRowTicked(row)) {
-                ui_.filtertelegram_all->setChecked(false);
-                // A new tick beyond the twentieth is taken off again.
-                if (!telegramTicks_.tick(row))
-                    setTelegramRowTicked(row, false);
-            } else {
-                telegramTicks_.untick(row);
-            }
-        }
+        // The click of a tap whose touch report names this cell toggles the
+        // box once, from what the list held, wherever in the cell it
+        // landed; any other click on the box follows what the table did.
+        if (!tickTouch_->clicked({row, column}, telegramTicks_.listed(row)) && column == kTickColumn)
+            followTelegramBox(row);
         telegramCursor_ = row;
         paintTelegramCursor();
     });
+}
+
+void MvbFilterPage::followTelegramBox(int row)
+{
+    if (telegramRowTicked(row)) {
+        ui_.filtertelegram_all->setChecked(false);
+        // A new tick beyond the twentieth is taken off again.
+        if (!telegramTicks_.tick(row))
+            setTelegramRowTicked(row, false);
+    } else {
+        telegramTicks_.untick(row);
+    }
 }
 
 void MvbFilterPage::telegramAllClicked()

@@ -17,6 +17,7 @@
 // cancels) with its focus reset, and the telegram table's touch handlers.
 
 #include "screens/maintenance/mvb_filter_rules.h"
+#include "screens/maintenance/tick_column_touch.h"
 #include "screens/screen.h"
 
 #include <QObject>
@@ -91,6 +92,9 @@ private:
     void moveTelegramCursor(int row);
     bool telegramRowTicked(int row) const;
     void setTelegramRowTicked(int row, bool on);
+    // The tick list follows the row's box; a new tick past the twentieth is
+    // undone.
+    void followTelegramBox(int row);
 
     void hideKeyboard();
 
@@ -110,7 +114,6 @@ private:
     mvbfilter::TelegramTicks telegramTicks_;
     int telegramCursor_ = 0;
     int telegramRows_ = 0;
-    // A touch landed in the tick column: the next cell click toggles the
-    // tick itself.
-    bool tickColumnTouched_ = false;
+    // Pairs a touch report in the tick column with its tap's click.
+    TickColumnTouch *tickTouch_ = nullptr; // owned by the table
 };

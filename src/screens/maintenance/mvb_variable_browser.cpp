@@ -104,8 +104,16 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
                        {keyrow::MvbVariablesPage, QStringLiteral("MVB variables page"), ui.Gmaint_mvbvariables,
                         ui.mvbvariables, FocusReset::MvbVariablesPage, view_, [] {},
                         [this](int value) { scrolledTo(value); }, [this] { resetLooks(); }});
-    // The touch hit map's tick column: the next cell click toggles the box.
-    registry.touchMap().addCall("t_mvbvar tick column", [](int, int) { Check_Cliked_flag = true; });
+    // The touch hit map's tick column: the report pairs with the click of
+    // the same tap.
+    tickTouch_ = new TickColumnTouch(
+        view_,
+        [this](const QModelIndex &index) {
+            const QModelIndex cell = filter_.mapToSource(index);
+            return cell.isValid() ? TickColumnTouch::Cell{cell.row(), cell.column()} : TickColumnTouch::Cell{};
+        },
+        [this](int row, bool on) { setTicked(row, on); });
+    registry.touchMap().addPlaceCall("t_mvbvar tick column", [this](int x, int y) { tickTouch_->touched(x, y); });
     // Its scroll track moves the scroll bar a page; the bar's handler moves
     // the cursor.
     registry.touchMap().addScrollList(kTouchScrollKind, TouchScrollList{"t_mvbvar", [this] { return cursor_; },
@@ -454,28 +462,37 @@ void MvbVariableBrowser::viewClicked(const QModelIndex &index)
 void MvbVariableBrowser::cellClicked(int row, int column)
 {
     platform::guarded([&] {
-        if (row < 0 || row >= rowCount()) {
-            Check_Cliked_flag = false;
+        if (row < 0 || row >= rowCount())
             return;
-        }
-        // A touch in the tick column comes with a click, on the box (the
-        // view has toggled it) or beside it: either way the touch toggles
-        // the box once, from what the book held before.
-        const bool touched = Check_Cliked_flag;
-        Check_Cliked_flag = false;
-        if (touched)
-            list_.setTicked(row, !ticks_.holds(row));
-        if (column == List::Tick || touched) {
-            if (list_.ticked(row)) {
-                if (!ticks_.tick(row))
-                    list_.setTicked(row, false); // the twenty-first tick is refused
-            } else {
-                ticks_.untick(row);
-            }
-        }
+        // The click of a tap whose touch report names this cell toggles the
+        // box once, from what the book held, wherever in the cell it
+        // landed; any other click on the box follows what the view did.
+        if (!tickTouch_->clicked({row, column}, ticks_.holds(row)) && column == List::Tick)
+            followBox(row);
         showCount();
         if (!updown_check)
             setCursor(row);
+    });
+}
+
+void MvbVariableBrowser::followBox(int row)
+{
+    if (list_.ticked(row)) {
+        if (!ticks_.tick(row))
+            list_.setTicked(row, false); // the twenty-first tick is refused
+    } else {
+        ticks_.untick(row);
+    }
+}
+
+void MvbVariableBrowser::setTicked(int row, bool on)
+{
+    platform::guarded([&] {
+        if (row < 0 || row >= rowCount())
+            return;
+        list_.setTicked(row, on);
+        followBox(row);
+        showCount();
     });
 }
 

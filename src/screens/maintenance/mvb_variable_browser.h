@@ -33,6 +33,7 @@
 #include "screens/maintenance/mvb_variable_list.h"
 #include "screens/maintenance/mvb_variable_set_file.h"
 #include "screens/maintenance/mvb_variable_ticks.h"
+#include "screens/maintenance/tick_column_touch.h"
 #include "screens/row_block_queue.h"
 #include "screens/screen.h"
 
@@ -64,8 +65,9 @@ public:
     void variableSetup(int count, int stage, int load);
     void variableRows(const VariableRowBlock &block);
 
-    // A click on the cell of list row `row`: the tick rule on column 0, the
-    // cursor on any. The table's clicks arrive here mapped to list rows.
+    // A click on the cell of list row `row`: the tick rule on column 0 (or
+    // the touch it pairs with), the cursor on any. The table's clicks
+    // arrive here mapped to list rows.
     void cellClicked(int row, int column);
     void moveUp();
     void moveDown();
@@ -125,10 +127,14 @@ private:
     void moveTo(int row, mvbtable::Scroll scroll);
     void showCount();
     void checked_reset();
+    // The tick book follows the row's box; a twenty-first tick is undone.
+    void followBox(int row);
+    void setTicked(int row, bool on);
 
     MvbVariableList list_;
     MvbVariableFilter filter_{list_};
     QTableView *view_ = nullptr; // t_mvbvar
+    TickColumnTouch *tickTouch_ = nullptr; // owned by the view
     MvbPageKeys keys_;
     mvbvariables::TickBook ticks_;
     int cursor_ = 0;      // Table_updown_Variables
