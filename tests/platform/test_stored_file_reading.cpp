@@ -646,29 +646,48 @@ private slots:
         QVERIFY(elements <= 4); // the refused tag never came
     }
 
-    void stopSignalsReachTheEventLoop_data()
+    // Before any stop: an object gone puts the default action back. (The
+    // program's stop, once begun, lasts to the process's end: this runs
+    // before the functions that begin it.)
+    void stopSignalsLeaveTheDefaultActionWhenNoStopCame()
     {
-        QTest::addColumn<int>("signo");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        {
+            StopSignals stops([](int) {});
+            QVERIFY(stops.isInstalled());
+        }
+        for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction now;
+            QCOMPARE(::sigaction(signo, nullptr, &now), 0);
+            QVERIFY(now.sa_handler == SIG_DFL);
+        }
     }
-    void stopSignalsReachTheEventLoop()
+
+    // The first stop signal reaches the event loop; any after it, while the
+    // object stands or once it is gone, is only noted: the process lives on
+    // to its own end and exit status.
+    void aStopSignalReachesTheEventLoopAndLaterOnesAreNoted()
     {
-        QFETCH(int, signo);
         int received = 0;
         {
             StopSignals stops([&received](int s) { received = s; });
             QVERIFY(stops.isInstalled());
             // Up: a signal stops in order (before, it ends the process).
             StopSignals::orderlyFromNow();
-            QCOMPARE(::raise(signo), 0); // the process lives on: the handler only notes it
-            QTRY_COMPARE_WITH_TIMEOUT(received, signo, 5000);
+            QCOMPARE(::raise(SIGTERM), 0); // the process lives on: the handler only notes it
+            QTRY_COMPARE_WITH_TIMEOUT(received, int(SIGTERM), 5000);
+            received = 0;
+            QCOMPARE(::raise(SIGHUP), 0);
+            QCOMPARE(::raise(SIGINT), 0);
+            QCoreApplication::processEvents();
+            QCOMPARE(received, 0);
         }
-        // Once the object is gone the default action is back.
-        struct sigaction now;
-        QCOMPARE(::sigaction(signo, nullptr, &now), 0);
-        QVERIFY(now.sa_handler == SIG_DFL);
+        for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction now;
+            QCOMPARE(::sigaction(signo, nullptr, &now), 0);
+            QVERIFY(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+            QCOMPARE(::raise(signo), 0);
+        }
+        QCOMPARE(received, 0);
     }
 };
 
