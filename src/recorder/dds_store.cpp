@@ -682,7 +682,9 @@ void file_thread::DDS_Data_Update(const DdsGoingFault &going)
         const QString path = currentPath();
         QFile file;
         if (!openedDdsFile(file, path, QIODevice::ReadWrite, false)) {
-            qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
+            // Every going fault meets it while the file is missing: a
+            // report, paced by the log.
+            platform::report(logarea::recorder, QtDebugMsg, QStringLiteral("Unable to open DDS Fault file ") + path);
             return;
         }
         const BoundedRecords read = readWithinBound(file, path);

@@ -12,6 +12,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "bus/wheel_dia_file.h"
+#include "platform/bounded_log.h"
 #include "platform/clock.h"
 #include "platform/log_areas.h"
 #include "platform/regular_file.h"
@@ -92,6 +93,14 @@ bool lastStamp(const QString &path, quint32 *value)
 
 QByteArray stampLine(quint32 stamp) { return "$^" + QByteArray::number(stamp) + "^@\n"; }
 
+// A stamp or condition file that cannot be opened for a write: the stamps
+// meet it at every pass for as long as the card fails, so the line is a
+// report, paced by the log, under the file's own path.
+void reportWriteOpenFailure(const QString &path)
+{
+    platform::report(logarea::recorder, QtDebugMsg, QStringLiteral("Unable to open DDS Fault file ") + path);
+}
+
 // Starts a stamp file afresh with `line` (its last stamp, or a new one):
 // replaced whole, so a power cut leaves the old file or the new one and the
 // last power-off time is never lost.
@@ -100,7 +109,7 @@ void restartStampFile(int kind, const QByteArray &line)
     rememberedStamp(kind) = datetime_linux.load();
     bool openFailed = false;
     if (!replaceFile(stampPath(kind), line, &openFailed) && openFailed)
-        qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
+        reportWriteOpenFailure(stampPath(kind));
 }
 
 // Replaces a condition file, logging as the condition writers do.
@@ -108,7 +117,7 @@ void writeConditionFile(const QString &path, const QByteArray &line)
 {
     bool openFailed = false;
     if (!replaceFile(path, line, &openFailed) && openFailed)
-        qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
+        reportWriteOpenFailure(path);
 }
 
 } // namespace
@@ -227,7 +236,7 @@ void file_thread::DateTime_Write(int kind)
 
         QFile file;
         if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
-            qCDebug(logarea::recorder) << "Unable to open DDS Fault file";
+            reportWriteOpenFailure(stampPath(kind));
             return;
         }
         const qint64 limit = kind == 1 ? kStampFileLimit : kDuplicateStampFileLimit;

@@ -4,6 +4,7 @@
 #include "recorder/dds_record.h"
 #include "recorder/dds_store.h"
 #include "recorder_fixture.h"
+#include "support/limited_log.h"
 #include "support/log_capture.h"
 #include "support/planted_files.h"
 
@@ -853,6 +854,30 @@ private slots:
         const QByteArray after = fx.read(file1());
         QCOMPARE(after.left(Max_DDS_Char), current.left(Max_DDS_Char));
         QCOMPARE(after.mid((kOversized - 1) * qsizetype(Max_DDS_Char) + 2, 19), QByteArray("02/02/2023 11:00:00"));
+    }
+
+    // With the card's folder gone a vehicle's going faults, one after the
+    // other, each find no file to patch: one report naming the file, said a
+    // few times, every going fault counted.
+    void goingFaultsWithoutTheirFileAreOneReport()
+    {
+        testsupport::LimitedLog log;
+        DDS_File_No = 1;
+        const QString folder = QFileInfo(file1()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        fx.write(folder, "a file where the folder was");
+        constexpr int kGoing = 1000;
+        for (int i = 0; i < kGoing; ++i) {
+            platform::advanceFixedNow(600);
+            file_thread::DDS_Data_Update({QString::number(i % 90 + 1), "FLG1", "1", "02/02/2023 11:00:00", "5"});
+            log.limiter.reportDue();
+        }
+        const testsupport::Written written = log.finish();
+        const QByteArray all = written.lines.join('\n');
+        const QByteArray text = "ddu.recorder: Unable to open DDS Fault file " + file1().toUtf8();
+        QVERIFY2(written.linesWith(text) <= 6, all.constData());
+        QCOMPARE(written.timesOf(text), qint64(kGoing));
+        QCOMPARE(written.linesWith("Unable to open"), written.linesWith(text));
     }
 
     // A full ring drops the newest row, never a stored record. A burst of

@@ -2,6 +2,7 @@
 #include "recorder_fixture.h"
 #include "support/planted_files.h"
 #include "support/promise_time.h"
+#include "support/limited_log.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -223,6 +224,45 @@ private slots:
         setNow(kFixedNow + 1);
         file_thread::DateTime_Write(2); // the duplicate still takes its stamps
         QCOMPARE(fx.read(DDS_DateTime_Duplicate_Dir()), stamp(1600000050) + stamp(quint32(kFixedNow + 1)));
+    }
+
+    // With the card's folder gone every pass fails to stamp both files for
+    // as long as it lasts: each file is one report naming it, said a few
+    // times an hour, with every pass counted.
+    void stampFilesThatCannotBeMadeForAnHour()
+    {
+        testsupport::LimitedLog log;
+        const QString folder = QFileInfo(DDS_DateTime_Dir()).absolutePath();
+        QCOMPARE(QFileInfo(DDS_DateTime_Duplicate_Dir()).absolutePath(), folder);
+        QVERIFY(QDir(folder).removeRecursively());
+        fx.write(folder, "a file where the folder was");
+        const int passes = 3600 / 50;
+        for (int pass = 0; pass < passes; ++pass) {
+            // The duplicate a second on: in the same second it waits.
+            platform::advanceFixedNow(49 * 1000);
+            file_thread::DateTime_Write(1);
+            platform::advanceFixedNow(1000);
+            file_thread::DateTime_Write(2);
+            log.limiter.reportDue();
+        }
+        platform::advanceFixedNow(platform::LogLimiter::kReportQuietMs);
+        log.limiter.reportDue();
+        const testsupport::Written written = log.written();
+        const QByteArray all = written.lines.join('\n');
+        for (const QString &path : {DDS_DateTime_Dir(), DDS_DateTime_Duplicate_Dir()}) {
+            const QByteArray text = "ddu.recorder: Unable to open DDS Fault file " + path.toUtf8();
+            int lines = 0;
+            qint64 times = 0;
+            for (const QByteArray &line : written.lines) {
+                if (line == text || line.startsWith(text + " (")) {
+                    ++lines;
+                    times += testsupport::Written::timesIn(line);
+                }
+            }
+            QVERIFY2(lines >= 2 && lines <= 6, all.constData());
+            QCOMPARE(times, qint64(passes));
+        }
+        QCOMPARE(written.linesWith("Unable to open"), written.linesWith("Unable to open DDS Fault file " + folder.toUtf8()));
     }
 
     // The recorder thread itself over a pipe at DateTimeOff: its start-up
