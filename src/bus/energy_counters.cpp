@@ -158,7 +158,7 @@ void fileCheckLocked(int kind)
 {
     QFile file;
     if (!openCounterFile(file, energyFilePath(kind), QIODevice::ReadWrite, true)) {
-        qCDebug(logarea::files) << "Unable to open Enegry file";
+        qCDebug(logarea::files).noquote() << "Unable to open Enegry file" << energyFilePath(kind);
         return;
     }
     const qint64 size = file.size();

@@ -168,7 +168,7 @@ void writeFileNoLocked(int number)
 {
     bool openFailed = false;
     if (!replaceFile(DDS_FileNo_DIR(), QByteArray::number(number) + '\n', &openFailed) && openFailed)
-        qCDebug(logarea::recorder) << "Unable to open Write DDS File";
+        qCDebug(logarea::recorder).noquote() << "Unable to open Write DDS File" << DDS_FileNo_DIR();
 }
 
 // Empties one DDS file (created when missing).
@@ -427,7 +427,7 @@ void file_thread::Read_DDS_File()
         QByteArray content;
         const platform::SmallFile state = platform::readSmallFile(DDS_FileNo_DIR(), &content);
         if (state != platform::SmallFile::Read)
-            qCDebug(logarea::recorder) << "Unable to open Read DDS Fault file";
+            qCDebug(logarea::recorder).noquote() << "Unable to open Read DDS Fault file" << DDS_FileNo_DIR();
         const QByteArray line = platform::firstLine(content).trimmed();
         bool ok = false;
         const int number = line.toInt(&ok);

@@ -138,7 +138,7 @@ void file_thread::LocoNo_Read()
         QMutexLocker lock(&conditionMutex());
         QByteArray content;
         if (platform::readSmallFile(Loco_No_Dir(), &content) != platform::SmallFile::Read) {
-            qCDebug(logarea::recorder) << "Unable to open Read DDS Fault file";
+            qCDebug(logarea::recorder).noquote() << "Unable to open Read DDS Fault file" << Loco_No_Dir();
             return;
         }
         const QStringList parts = lineParts(platform::firstLine(content));
@@ -171,7 +171,7 @@ void file_thread::DateTime_File_Check(int kind)
         rememberedStamp(kind) = datetime_linux.load();
         QFile file;
         if (!openStampFile(file, stampPath(kind), QIODevice::ReadWrite)) {
-            qCDebug(logarea::recorder) << "Unable to open DateTime file";
+            qCDebug(logarea::recorder).noquote() << "Unable to open DateTime file" << stampPath(kind);
             return;
         }
         const qint64 size = file.size();
@@ -195,8 +195,10 @@ void file_thread::DateTime_Read()
         // cannot be opened counts as holding no stamp.
         const bool opened1 = lastStamp(DDS_DateTime_Dir(), &first);
         const bool opened2 = lastStamp(DDS_DateTime_Duplicate_Dir(), &second);
-        if (!opened1 || !opened2)
-            qCDebug(logarea::recorder) << "Unable to open Read Date Time file";
+        if (!opened1)
+            qCDebug(logarea::recorder).noquote() << "Unable to open Read Date Time file" << DDS_DateTime_Dir();
+        if (!opened2)
+            qCDebug(logarea::recorder).noquote() << "Unable to open Read Date Time file" << DDS_DateTime_Duplicate_Dir();
         if (!opened1 && !opened2)
             return;
         // The duplicate file takes the stamps in a normal run; its last stamp

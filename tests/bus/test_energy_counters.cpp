@@ -265,6 +265,8 @@ private slots:
     {
         QVERIFY(QDir().mkpath(eng())); // a folder in its place
         QVERIFY(writeFile(dup(), rec({3, 2, 1}, {0, 1, 0})));
+        // The check says which file it cannot open.
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Unable to open Enegry file " + eng()));
         Read_Enegry();
         QCOMPARE(keptEnergy().File_Energy_Consumbed, 1002003);
         // Neither file readable: the kept values stay as they are.

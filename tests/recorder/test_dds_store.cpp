@@ -142,7 +142,7 @@ private slots:
         DDS_File_No = 2; // the value read must replace whatever was there
         if (content == "<none>") {
             DDS_File_No = 1;
-            QTest::ignoreMessage(QtDebugMsg, "Unable to open Read DDS Fault file");
+            QTest::ignoreMessage(QtDebugMsg, qPrintable("Unable to open Read DDS Fault file " + DDS_FileNo_DIR()));
         } else if (after != content && !content.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DDS_FileNo holds"));
         }

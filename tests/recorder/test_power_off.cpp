@@ -82,7 +82,10 @@ private slots:
     void powerOffTimeWithoutStampFiles()
     {
         datetime_linux_Read = 77;
-        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        // Each file it cannot read is named.
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Unable to open Read Date Time file " + DDS_DateTime_Dir()));
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable("Unable to open Read Date Time file " + DDS_DateTime_Duplicate_Dir()));
         file_thread::DateTime_Read();
         QCOMPARE(datetime_linux_Read.load(), 77u);
     }
@@ -90,13 +93,14 @@ private slots:
     void powerOffTimeFromTheOneReadableStampFile()
     {
         fx.write(DDS_DateTime_Duplicate_Dir(), stamp(1600000000) + stamp(1600000050));
-        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Unable to open Read Date Time file " + DDS_DateTime_Dir()));
         file_thread::DateTime_Read(); // DateTimeOff missing
         QCOMPARE(datetime_linux_Read.load(), 1600000053u);
 
         QVERIFY(QFile::remove(DDS_DateTime_Duplicate_Dir()));
         fx.write(DDS_DateTime_Dir(), stamp(1600000100));
-        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read Date Time file");
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable("Unable to open Read Date Time file " + DDS_DateTime_Duplicate_Dir()));
         file_thread::DateTime_Read(); // DateTimeOff_Duplicate missing
         QCOMPARE(datetime_linux_Read.load(), 1600000100u);
     }
@@ -316,7 +320,7 @@ private slots:
     void locoNumberWithoutFile()
     {
         File_Loco_No = 17;
-        QTest::ignoreMessage(QtDebugMsg, "Unable to open Read DDS Fault file");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Unable to open Read DDS Fault file " + Loco_No_Dir()));
         file_thread::LocoNo_Read();
         QCOMPARE(File_Loco_No.load(), 17);
     }
