@@ -94,3 +94,48 @@ void FailedCuts::keepOnly(const std::map<QDate, DayFileIdentity> &held)
             count = inARow_.erase(count);
     }
 }
+
+namespace {
+constexpr char kFailedCutsHeader[] = "day-log failed cuts 1";
+} // namespace
+
+QByteArray FailedCuts::toBytes() const
+{
+    if (inARow_.empty())
+        return {};
+    QByteArray bytes = QByteArray(kFailedCutsHeader) + '\n';
+    for (const auto &[day, count] : inARow_)
+        bytes += day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(count.file.device) + ' '
+            + QByteArray::number(count.file.inode) + ' ' + QByteArray::number(count.file.bytes) + ' '
+            + QByteArray::number(count.failures) + '\n';
+    return bytes;
+}
+
+std::optional<FailedCuts> FailedCuts::fromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxBytes || !bytes.endsWith('\n'))
+        return std::nullopt;
+    QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    if (lines.isEmpty() || lines.takeFirst() != kFailedCutsHeader)
+        return std::nullopt;
+    // Digits only: no sign, no space, nothing a number reader would skip.
+    const auto digits = [](const QByteArray &field) {
+        return !field.isEmpty() && field.size() <= 20
+            && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    FailedCuts counts;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 5 || !std::all_of(fields.begin() + 1, fields.end(), digits))
+            return std::nullopt;
+        const QDate day = QDate::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
+        bool ok[4] = {};
+        const Count count{{day, fields[1].toULongLong(&ok[0]), fields[2].toULongLong(&ok[1]),
+                           fields[3].toLongLong(&ok[2])},
+                          fields[4].toInt(&ok[3])};
+        if (!day.isValid() || fields[0].size() != 10 || !std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })
+            || count.failures <= 0 || !counts.inARow_.emplace(day, count).second)
+            return std::nullopt;
+    }
+    return counts;
+}

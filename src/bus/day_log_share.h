@@ -17,6 +17,7 @@
 
 #include "bus/day_log_write_order.h"
 
+#include <QByteArray>
 #include <QDate>
 
 #include <map>
@@ -76,10 +77,24 @@ struct DayFileIdentity {
 // The cuts of each day file that failed with no cut of it made since: a
 // failure that lasts (a sector that fails every read) is told from one
 // that clears. A cut made, the file gone, another in its place or the
-// file smaller than at its failure starts its count over. Held in memory
-// only: a power-up starts every count over.
+// file smaller than at its failure starts its count over. The counts
+// outlive a power-up (the logger saves them beside the day files after
+// each check that changed them): runs too short for a count to reach its
+// bound in one would otherwise let the files grow past their share for
+// as long as the failure lasts.
+//
+// Saved as a small text file, only while a count is kept:
+//   day-log failed cuts 1
+//   2026-12-12 2049 1311 474000 2
+// a line a day file: its date, device, inode and size at its last failed
+// cut, and the failures in a row. Anything not exactly of that form is no
+// record: every count starts over, as on a first start.
 class FailedCuts {
 public:
+    // A count is kept only for a file that may be cut (one the write
+    // order knows, or today's), one line a file.
+    static constexpr int kMaxBytes = 96 * 1024;
+
     // A cut of `file` failed: returns the failures in a row, this one
     // counted.
     int failed(const DayFileIdentity &file);
@@ -88,6 +103,12 @@ public:
     // Only the files of `held` (by their dates) keep their counts, and
     // only while they are the files that failed.
     void keepOnly(const std::map<QDate, DayFileIdentity> &held);
+    bool empty() const { return inARow_.empty(); }
+
+    // The counts to save; empty when none is kept.
+    QByteArray toBytes() const;
+    // The counts `bytes` hold; none when they are not exactly of the form.
+    static std::optional<FailedCuts> fromBytes(const QByteArray &bytes);
 
 private:
     struct Count {

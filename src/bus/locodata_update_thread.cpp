@@ -178,15 +178,19 @@ std::vector<DayFile> heldDayFiles(const QString &folder, DayLogWriteOrder &order
     return files;
 }
 
-// A failure to remove a day file is a report, paced by the log.
+// Whether the day file is gone: removed, or already gone (its room is
+// free either way). A failure to remove it is a report, paced by the log
+// under one text for every file, so a removal that keeps failing is said
+// at a falling rate.
 bool removeDayFile(const QString &folder, const DayFile &file)
 {
     const QString path = folder + file.name;
     if (!platform::isInside(path, folder))
         return false;
-    if (QFile::remove(path))
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
-    platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Unable to remove ") + path);
+    platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Unable to remove %1: %2"),
+                     {path, QString::fromLocal8Bit(std::strerror(errno))});
     return false;
 }
 
@@ -436,14 +440,22 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     // gone whole for a cut, or kept by a failure that lasts); or the end
     // of the check.
     enum class Next { Step, Plan, End };
-    bool lastingFailure = false;
+    // A file kept that the plan counted on taking: a lasting failure of its
+    // cut, or of its removal.
+    bool keptByAFailure = false;
+    // A file that cannot be removed stays; the lines it was to free go
+    // from the next oldest, planned again.
+    const auto removeOrPlanAgain = [&](const QDate &day) {
+        if (removeWhole(day))
+            return Next::Step;
+        keptByAFailure = true;
+        return Next::Plan;
+    };
     const auto take = [&](const ShareStep &step) {
         const qint64 held = bytesHeld[step.day];
         const bool ofToday = step.day == today;
-        if (step.whole) {
-            removeWhole(step.day);
-            return Next::Step;
-        }
+        if (step.whole)
+            return removeOrPlanAgain(step.day);
         const qint64 from = step.from;
         const QString path = folder + dayFileName(step.day);
         qint64 kept = 0;
@@ -465,15 +477,12 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         }
         // No whole line left after the cut (a damaged file): the file goes
         // whole; but today's.
-        if (outcome == platform::HeadCut::NoLineLeft) {
-            if (!ofToday)
-                removeWhole(step.day);
-            return Next::Step;
-        }
+        if (outcome == platform::HeadCut::NoLineLeft)
+            return ofToday ? Next::Step : removeOrPlanAgain(step.day);
         // A disk with no room for the lines kept has the file go whole.
         if (!ofToday && noRoomToCut(folder, held - from, error)) {
             reportCutTrouble(CutTrouble::FailedNoRoom, path, error);
-            removeWhole(step.day);
+            removeOrPlanAgain(step.day);
             return Next::Plan;
         }
         // A failed cut takes nothing the bound did not need: the file stays
@@ -486,7 +495,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         // grow: the file goes whole, more than the bound needed, the price
         // of the fault; today's file, or one that cannot be removed either,
         // stays, and the next oldest lines go in its place.
-        lastingFailure = true;
+        keptByAFailure = true;
         if (ofToday) {
             reportCutTrouble(CutTrouble::LastingStays, path, error);
         } else {
@@ -511,7 +520,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             if (next != Next::Step)
                 break;
         }
-        if (next == Next::Step && lastingFailure && total > bounded)
+        if (next == Next::Step && keptByAFailure && total > bounded)
             platform::report(logarea::dayLog, QtDebugMsg,
                              QStringLiteral("Day files stay over their share: no other lines can go"));
     }
@@ -550,6 +559,7 @@ void locodata_update_thread::write_loco_data()
             // the one recorded again.
             if (keepDayFilesInShare(now.date(), order_, running_.nowMs(), {}, &failedCuts_) > 0)
                 orderUrgent_ = true;
+            saveFailedCuts();
         }
         saveWriteOrder(Save::Paced);
     });
@@ -592,11 +602,58 @@ void locodata_update_thread::loadWriteOrder()
     for (const DayFile &file : dayFilesIn(Loco_Details_Dir()))
         held.push_back({file.date, file.bytes});
     order_.takeHeldFiles(held);
+    loadFailedCuts();
     // The run's number is saved before its first line: however short the
     // run and however it ends, the next counts as later.
     order_.beginRun();
     allowance_.start(runStartRunningMs_);
     saveWriteOrder(Save::Now);
+}
+
+QString locodata_update_thread::failedCutsPath()
+{
+    return platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+}
+
+void locodata_update_thread::loadFailedCuts()
+{
+    platform::removeLeftTemporaries(failedCutsPath());
+    QByteArray bytes;
+    // Missing: no cut failing. Unreadable or damaged: every count starts
+    // over, which takes nothing extra; the next save replaces it.
+    const platform::BoundedRead read = platform::readBoundedFile(failedCutsPath(), FailedCuts::kMaxBytes, &bytes);
+    if (read == platform::BoundedRead::Missing)
+        return;
+    failedCutsSaved_ = read == platform::BoundedRead::Read ? bytes : QByteArray("?");
+    if (read != platform::BoundedRead::Read)
+        return;
+    if (const std::optional<FailedCuts> counts = FailedCuts::fromBytes(bytes))
+        failedCuts_ = *counts;
+    else
+        qCDebug(logarea::dayLog).noquote() << "Parameter log: the counts of failed cuts" << failedCutsPath()
+                                           << "are damaged; starting them over";
+}
+
+void locodata_update_thread::saveFailedCuts()
+{
+    const QByteArray bytes = failedCuts_.toBytes();
+    if (bytes == failedCutsSaved_)
+        return;
+    int error = 0;
+    if (bytes.isEmpty()) {
+        if (::unlink(QFile::encodeName(failedCutsPath()).constData()) == 0 || errno == ENOENT) {
+            failedCutsSaved_.clear();
+            return;
+        }
+        error = errno;
+    } else if (platform::replaceFileQuietly(failedCutsPath(), bytes, &error) && error == 0) {
+        failedCutsSaved_ = bytes;
+        return;
+    }
+    // Tried again after the next check; until then a power-up starts the
+    // counts from the last saved.
+    platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Parameter log: unable to save %1: %2"),
+                     {failedCutsPath(), QString::fromLocal8Bit(std::strerror(error))});
 }
 
 qint64 locodata_update_thread::nextSaveRunningMs(qint64 runStartRunningMs, qint64 savedRunningMs)

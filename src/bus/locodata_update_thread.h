@@ -56,6 +56,10 @@
 //   A cut that fails ends the check and is tried again at the next; at
 //   the kLastingCutFailures-th check in a row it fails, its file goes
 //   whole (today's stays) and the check goes on to the next oldest lines.
+//   The counts of failed cuts are carried over power-ups (saved beside
+//   the day files after a check that changed them). A file the check
+//   plans to remove but cannot is passed over: the check plans again over
+//   the files not yet tried, so the next oldest lines go in its place.
 //   Today's file is cut, never removed, and keeps its newest line; without
 //   other files the record knows, the days the names keep stay as without
 //   a record and may pass the share, and today's file is cut only by what
@@ -198,6 +202,12 @@ private:
     // removed or cut a file, at once, within the allowance.
     enum class Save { Now, Paced };
     void saveWriteOrder(Save save);
+    static QString failedCutsPath();
+    // The counts of failed cuts carried over from the runs before, read
+    // at the run's first wake-up; and saved after a check that changed
+    // them (at most once a check, nothing while none fails).
+    void loadFailedCuts();
+    void saveFailedCuts();
     // Entries of day files no longer held (the event records' deletion
     // removes day files) leave the record before it is saved.
     void dropEntriesOfFilesGone();
@@ -243,8 +253,10 @@ private:
     // The share check: done once in this run, and lines written since.
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
-    // The cuts that failed at the checks of this run.
+    // The cuts that failed at the checks of this run and the runs before,
+    // and the counts as last saved (empty: no file).
     FailedCuts failedCuts_;
+    QByteArray failedCutsSaved_;
 
     // The thread waits under waitMutex_ and takes it once more as its last
     // act: the hand-over of its end that the destructor takes after it.

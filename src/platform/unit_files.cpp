@@ -46,6 +46,7 @@ const QList<OwnName> &ownNames()
         {faultDir, kFaultHistory},
         {faultDir, kDayFilePattern},
         {faultDir, kDayLogWriteOrder},
+        {faultDir, kDayLogFailedCuts},
         {faultDir, kExportPattern},
         {masterDir, kPortList},
         {masterDir, kVcuCatalogue},
@@ -140,6 +141,7 @@ const QList<OwnName> &neverImported()
         {faultDir, kDayFilePattern, true},
         {faultDir, kDayLogCutTemporaries},
         {faultDir, kDayLogWriteOrder},
+        {faultDir, kDayLogFailedCuts},
         {faultDir, kOldDayLogClockSets},
     };
     return names;

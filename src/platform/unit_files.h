@@ -42,6 +42,10 @@ inline constexpr char kEventRecordPattern[] = "LOCO_*";
 // files (day_log_write_order.h): its own bookkeeping, which no import brings
 // and, outside the "LOCO_" names, the day logs' export does not take.
 inline constexpr char kDayLogWriteOrder[] = "DayLog_WriteOrder";
+// The parameter logger's counts of the cuts of day files that failed,
+// kept across power-ups (day_log_share.h): its own bookkeeping, as the
+// record above.
+inline constexpr char kDayLogFailedCuts[] = "DayLog_FailedCuts";
 // The name beside which the parameter logger makes the temporary file of a
 // day file cut at its head ("DayLog_Cut.<8 hex digits>.tmp", renamed over
 // the day file): outside the "LOCO_" names, so no export takes it.

@@ -6,8 +6,11 @@
 // exchange, as the event record's deletion may; a failure may also last
 // (every cut of one day file fails, and maybe its removal too). Real files
 // in a relocated tree; the share is checked as a wake-up of the logger does.
+#include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "bus/locodata_update_thread.h"
+#include "bus/process_image.h"
+#include "bus/shared_state.h"
 #include "platform/clock.h"
 #include "platform/free_space.h"
 #include "platform/log_areas.h"
@@ -50,8 +53,9 @@ std::atomic<bool> lasting{false};
 // with `removalError` where that is not 0.
 std::atomic<const char *> failingName{nullptr};
 std::atomic<int> removalError{0};
-// The failures injected.
+// The failures injected, and the removals refused.
 std::atomic<int> fired{0};
+std::atomic<int> refusedRemovals{0};
 // The temporary file a cut has open, -1 while none.
 std::atomic<int> openTemporary{-1};
 
@@ -216,6 +220,7 @@ int unlink(const char *path)
     static const auto real = next<int (*)(const char *)>("unlink");
     const int error = removalError.load();
     if (error != 0 && failingName.load() && isDayFile(path) && ofFailingFile(path)) {
+        ++refusedRemovals;
         errno = error;
         return -1;
     }
@@ -306,6 +311,20 @@ QByteArray stuckRecord()
         + QByteArray::number(kTwoDaysAgoLines.size() + kTodaysFirstLines.size()) + " 3 "
         + QByteArray::number(kTwoDaysAgoLines.size()) + "/1/50000\n2026-12-13 " + QByteArray::number(kRunningMs - 60000)
         + " " + QByteArray::number(kOlderLines.size()) + " 2\n";
+}
+
+// The spread files with the day before yesterday's last written over
+// kRecentRunningHours of running ago: a check plans to remove it whole.
+constexpr qint64 kLongRunningMs = qint64(100) * 3600 * 1000;
+QByteArray agedRecord()
+{
+    const auto entry = [](const char *day, qint64 ago, qint64 bytes) {
+        return QByteArray(day) + " " + QByteArray::number(kLongRunningMs - ago) + " " + QByteArray::number(bytes)
+            + "\n";
+    };
+    return "day-log write order 1\nrunning " + QByteArray::number(kLongRunningMs) + "\n"
+        + entry("2026-12-14", 1000, kTodaysFirstLines.size()) + entry("2026-12-13", 60000, kOlderLines.size())
+        + entry("2026-12-12", locodata_update_thread::kRecentRunningMs + 3600000, kTwoDaysAgoLines.size());
 }
 
 QByteArray dayFileName(const QDate &day) { return locodata_update_thread::dayFileName(day).toLatin1(); }
@@ -451,6 +470,7 @@ private slots:
         failingName = nullptr;
         removalError = 0;
         fired = 0;
+        refusedRemovals = 0;
         failedCuts = FailedCuts();
         running = kRunningMs;
         nextSerial = 30001;
@@ -666,6 +686,144 @@ private slots:
         QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
         QCOMPARE(written.timesOf(failed + kTodayStays), lastingTimes);
         QCOMPARE(written.timesOf(kStaysOver), qint64(staysOver));
+    }
+
+    // Runs too short for three checks, each ended by a power cut (the
+    // logger gone without its stop's save), a cut that fails at every
+    // check: the counts carry over, so the share holds from the third
+    // check on, however the checks fall into runs; before it the file
+    // that fails keeps every line.
+    void aLastingFailureHoldsTheShareAcrossPowerUps_data()
+    {
+        QTest::addColumn<int>("checksPerRun");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<int>("error");
+        QTest::newRow("one check a run, EIO at every read") << 1 << Step::Read << EIO;
+        QTest::newRow("two checks a run, EIO at every read") << 2 << Step::Read << EIO;
+        QTest::newRow("one check a run, EROFS at every exchange") << 1 << Step::Exchange << EROFS;
+    }
+    void aLastingFailureHoldsTheShareAcrossPowerUps()
+    {
+        QFETCH(int, checksPerRun);
+        QFETCH(Step, step);
+        QFETCH(int, error);
+        QVERIFY(plantSpread());
+        QVERIFY(testsupport::RelocatedTree::write(
+            platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder), spreadRecord()));
+        DDU_Select = 3;
+        busImage().Loco_parameter.word[12] = 3; // an ICP node: lines are written
+        publishImage();
+        const auto restore = qScopeGuard([] { DDU_Select = 0; });
+        testsupport::LimitedLog log;
+        failLasting(kTwoDaysAgo, step, error);
+        QDateTime clock(kToday, QTime(6, 0));
+        qint64 steadyMs = 0;
+        int checks = 0;
+        for (int run = 1; checks < 8; ++run) {
+            auto logger = std::make_unique<locodata_update_thread>();
+            // A check at the run's first wake-up, then one every
+            // kShareCheckLines lines.
+            const int wakes = (checksPerRun - 1) * locodata_update_thread::kShareCheckLines + 1;
+            for (int wake = 0; wake < wakes; ++wake) {
+                clock = clock.addSecs(1);
+                steadyMs += 1000;
+                platform::setFixedNow(clock);
+                platform::setFixedSteadyMs(steadyMs);
+                logger->write_loco_data();
+                if (wake % locodata_update_thread::kShareCheckLines != 0)
+                    continue;
+                ++checks;
+                const QString at = QStringLiteral("run %1, check %2: ").arg(run).arg(checks);
+                if (checks < locodata_update_thread::kLastingCutFailures) {
+                    QCOMPARE(fired.load(), checks);
+                    QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+                    QCOMPARE(testsupport::RelocatedTree::read(dayFile(kYesterday)), kOlderLines);
+                    continue;
+                }
+                QVERIFY2(heldBytes() <= kShare,
+                         qPrintable(at + QStringLiteral("%1 bytes held, the share %2").arg(heldBytes()).arg(kShare)));
+                QVERIFY2(!QFile::exists(dayFile(kTwoDaysAgo)), qPrintable(at + "the file that fails is held"));
+                QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
+            }
+            logger.reset(); // a power cut
+            clock = clock.addSecs(600);
+            steadyMs += 600000;
+        }
+        // The counts went with the file: nothing is left to carry over.
+        QVERIFY(!QFile::exists(platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts)));
+        const QByteArray failed = cutFailed(kTwoDaysAgo, error);
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kGoesWhole), qint64(1));
+    }
+
+    // The counts as saved: read back as they were; any text not exactly
+    // of their form is none (the counts start over, taking nothing).
+    void failedCutsReadBackOnlyInTheirForm_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        const QByteArray header = "day-log failed cuts 1\n";
+        QTest::newRow("two files") << header + "2026-12-12 2049 1311 474000 2\n2026-12-14 2049 77 79000 5\n" << true;
+        QTest::newRow("no file") << header << true;
+        QTest::newRow("another form") << QByteArray("day-log failed cuts 2\n2026-12-12 2049 1311 474000 2\n") << false;
+        QTest::newRow("cut short") << header + "2026-12-12 2049 1311 474000 2" << false;
+        QTest::newRow("a field missing") << header + "2026-12-12 2049 1311 2\n" << false;
+        QTest::newRow("no failure") << header + "2026-12-12 2049 1311 474000 0\n" << false;
+        QTest::newRow("a sign") << header + "2026-12-12 2049 1311 -474000 2\n" << false;
+        QTest::newRow("no such day") << header + "2026-02-30 2049 1311 474000 2\n" << false;
+        QTest::newRow("a file twice")
+            << header + "2026-12-12 2049 1311 474000 2\n2026-12-12 2049 1311 474000 1\n" << false;
+        QTest::newRow("a count past 64 bits") << header + "2026-12-12 99999999999999999999 1311 474000 2\n" << false;
+    }
+    void failedCutsReadBackOnlyInTheirForm()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        const std::optional<FailedCuts> counts = FailedCuts::fromBytes(text);
+        QCOMPARE(counts.has_value(), read);
+        if (read && !counts->empty())
+            QCOMPARE(counts->toBytes(), text);
+        if (!read)
+            return;
+        // A count read goes on from where it was, for the same file only.
+        FailedCuts carried = *counts;
+        const DayFileIdentity same{kTwoDaysAgo, 2049, 1311, 474079};
+        QCOMPARE(carried.failed(same), counts->empty() ? 1 : 3);
+        QCOMPARE(carried.failed({kTwoDaysAgo, 2049, 1312, 474079}), 1);
+    }
+
+    // A file the check plans to remove (last written over 72 hours of
+    // running ago) that cannot be removed, at every check: it stays, and
+    // the lines written next longest ago go in its place, so the share
+    // holds; today's file keeps every line. Each failure is said under
+    // one text, none lost.
+    void aRemovalThatKeepsFailingLetsTheNextOldestLinesGo()
+    {
+        QVERIFY(plant(agedRecord(),
+                      {{kTwoDaysAgo, kTwoDaysAgoLines}, {kYesterday, kOlderLines}, {kToday, kTodaysFirstLines}}));
+        running = kLongRunningMs;
+        testsupport::LimitedLog log;
+        failLasting(kTwoDaysAgo, Step::None, 0, EROFS);
+        constexpr int kChecks = 6;
+        for (int check = 1; check <= kChecks; ++check) {
+            QVERIFY(logAndCheck());
+            QVERIFY2(heldBytes() <= kShare, qPrintable(QStringLiteral("check %1: %2 bytes held, the share %3")
+                                                           .arg(check)
+                                                           .arg(heldBytes())
+                                                           .arg(kShare)));
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+            const QByteArray yesterday = testsupport::RelocatedTree::read(dayFile(kYesterday));
+            QVERIFY(yesterday.size() < kOlderLines.size() && kOlderLines.endsWith(yesterday));
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+        }
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf("ddu.daylog: Unable to remove " + dayFile(kTwoDaysAgo).toLocal8Bit() + ": "
+                                 + std::strerror(EROFS)),
+                 qint64(refusedRemovals));
+        QVERIFY(refusedRemovals > 1);
+        QCOMPARE(written.linesWith(kStaysOver), 0);
     }
 
     // A failure that clears after one or two checks, or that comes again
