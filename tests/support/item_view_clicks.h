@@ -144,6 +144,7 @@ enum class Act {
     DragInCell,  // pressed at the tick cell's left, moved past the drag distance within it
     MuchLater,   // a minute passes
     Reopen,      // the page is left and opened again
+    Clear,       // Clear Selection
 };
 
 struct Step {
@@ -181,6 +182,12 @@ inline const std::vector<TapCase> &tapCases()
          {{A::Tap, 1, Spot::BesideBox}, {A::Report, 1}, {A::QuickTap, 1, Spot::BesideBox}, {A::Report, 1}}, {}},
         {"two quick taps on the box, the second report held off by the lock-out",
          {{A::Report, 1}, {A::Tap, 1, Spot::Box}, {A::QuickTap, 1, Spot::Box}}, {}},
+        {"two quick taps on the box, both clicks before the first report",
+         {{A::Tap, 1, Spot::Box}, {A::QuickTap, 1, Spot::Box}, {A::Report, 1}}, {}},
+        {"a tap beside the box, a quick tap on it, then the first report",
+         {{A::Tap, 1, Spot::BesideBox}, {A::QuickTap, 1, Spot::Box}, {A::Report, 1}}, {}},
+        {"the click on the box, Clear Selection, then its report",
+         {{A::Tap, 1, Spot::Box}, {A::Clear}, {A::Report, 1}}, {}},
         {"three quick taps on the box", {{A::Tap, 1, Spot::Box}, {A::Report, 1}, {A::QuickTap, 1, Spot::Box},
                                           {A::Report, 1}, {A::QuickTap, 1, Spot::Box}, {A::Report, 1}},
          {1}},
@@ -225,7 +232,7 @@ inline void runTapCase(const TickList &list, const TapCase &c)
     later();
     for (const Step &s : c.steps) {
         const QPoint at = spotPoint(list, s.row, s.spot);
-        if (s.act != Act::MuchLater && s.act != Act::Reopen)
+        if (s.act != Act::MuchLater && s.act != Act::Reopen && s.act != Act::Clear)
             QVERIFY2(!at.isNull() && list.view->viewport()->rect().contains(at), what);
         switch (s.act) {
         case Act::Report:
@@ -254,6 +261,9 @@ inline void runTapCase(const TickList &list, const TapCase &c)
         case Act::Reopen:
             list.reopen();
             QVERIFY2(list.view->isVisible(), what);
+            break;
+        case Act::Clear:
+            list.clear();
             break;
         }
     }

@@ -81,6 +81,7 @@ void MvbFilterPage::registerWithShell()
         [](const QModelIndex &index) {
             return index.isValid() ? TickColumnTouch::Cell{index.row(), index.column()} : TickColumnTouch::Cell{};
         },
+        [this](int row) { return telegramRowTicked(row); },
         [this](int row, bool on) {
             guarded([&] {
                 if (row < 0 || row >= telegramRows_)

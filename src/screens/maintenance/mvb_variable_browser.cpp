@@ -112,7 +112,7 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
             const QModelIndex cell = filter_.mapToSource(index);
             return cell.isValid() ? TickColumnTouch::Cell{cell.row(), cell.column()} : TickColumnTouch::Cell{};
         },
-        [this](int row, bool on) { setTicked(row, on); });
+        [this](int row) { return isTicked(row); }, [this](int row, bool on) { setTicked(row, on); });
     registry.touchMap().addPlaceCall("t_mvbvar tick column", [this](int x, int y) { tickTouch_->touched(x, y); });
     // Its scroll track moves the scroll bar a page; the bar's handler moves
     // the cursor.

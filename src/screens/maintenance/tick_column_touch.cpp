@@ -12,10 +12,11 @@
 #include <algorithm>
 
 TickColumnTouch::TickColumnTouch(QAbstractItemView *view, std::function<Cell(const QModelIndex &)> cellOf,
-                                 std::function<void(int, bool)> setTicked)
+                                 std::function<bool(int)> ticked, std::function<void(int, bool)> setTicked)
     : QObject(view)
     , view_(view)
     , cellOf_(std::move(cellOf))
+    , ticked_(std::move(ticked))
     , setTicked_(std::move(setTicked))
 {
     // Installed after the view's own filter, so the taps are seen first.
@@ -73,10 +74,11 @@ void TickColumnTouch::touched(int x, int y)
         return; // below the last row: no cell, nothing to pair
     Waiting pointer{};
     if (take(cell, [](Kind k) { return k != Kind::Report; }, &pointer)) {
-        // The tap's click came first: its box ends opposite to the book
-        // before it, whatever the click did. A drag toggles nothing.
-        if (pointer.kind == Kind::Click)
-            setTicked_(cell.row, !pointer.tickedBefore);
+        // The tap's click came first. One that toggled the box has done
+        // the tap's toggle; one beside it leaves the toggle to its report,
+        // from the box as it stands now. A drag toggles nothing.
+        if (pointer.kind == Kind::Click && !pointer.toggled)
+            setTicked_(cell.row, !ticked_(cell.row));
         return;
     }
     wait({Kind::Report, cell, platform::steadyMs(), false});
@@ -91,7 +93,8 @@ bool TickColumnTouch::clicked(Cell cell, bool tickedBefore)
         setTicked_(cell.row, !tickedBefore);
         return true;
     }
-    wait({Kind::Click, cell, platform::steadyMs(), tickedBefore});
+    // The view has toggled a box clicked on before the click arrives here.
+    wait({Kind::Click, cell, platform::steadyMs(), ticked_(cell.row) != tickedBefore});
     return false;
 }
 

@@ -8,8 +8,12 @@
 // anywhere in the tick cell toggle the box, where the click alone toggles
 // it only on the small box itself; so a report and a click pair when they
 // name the same cell (row and column) within kPairWindowMs of each other,
-// and the pair toggles the box once: set to the opposite of what the
-// list's tick book held before the click.
+// and the pair toggles the box once. A report that came first is used by
+// the click: the box is set to the opposite of what the list's tick book
+// held before the click. A click that came first has done its part: when
+// it toggled the box itself, its report adds nothing; when it landed
+// beside the box, its report toggles the box as it stands then, so what
+// came between (another tap, Clear Selection) keeps its effect.
 //
 // A report that finds no waiting click on its cell waits as a mark; a
 // click that finds no mark waits likewise, after the list's own click rule
@@ -53,10 +57,10 @@ public:
     };
 
     // `cellOf` gives the list's cell of one of the view's indexes (invalid
-    // for none); `setTicked` sets row's box, its tick book following it
-    // (a refused tick undone at once).
+    // for none); `ticked` tells whether row's box is ticked; `setTicked`
+    // sets it, its tick book following it (a refused tick undone at once).
     TickColumnTouch(QAbstractItemView *view, std::function<Cell(const QModelIndex &)> cellOf,
-                    std::function<void(int row, bool on)> setTicked);
+                    std::function<bool(int row)> ticked, std::function<void(int row, bool on)> setTicked);
     ~TickColumnTouch() override;
 
     // The controller's report at raw (x, y), landing in the tick column.
@@ -79,7 +83,7 @@ private:
         Kind kind;
         Cell cell;
         qint64 at;
-        bool tickedBefore; // Click: the tick book before it
+        bool toggled; // Click: it toggled the box itself
     };
 
     Cell cellAtRaw(int x, int y) const;
@@ -93,6 +97,7 @@ private:
 
     QAbstractItemView *view_;
     std::function<Cell(const QModelIndex &)> cellOf_;
+    std::function<bool(int)> ticked_;
     std::function<void(int, bool)> setTicked_;
     std::vector<Waiting> waiting_;
 
