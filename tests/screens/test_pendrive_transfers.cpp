@@ -1462,6 +1462,8 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut_data()
     QTest::addColumn<bool>("leftOut");
     QTest::newRow("a day file the logger removes for room") << "file/fault/LOCO_DETAILS_04_03_2024.txt" << true;
     QTest::newRow("an event record the deletion removes") << "file/fault/LOCO_imported" << true;
+    // Its export writes it there first, and removes it when the stick is busy.
+    QTest::newRow("the diagnosis export's file") << "file/fault/DIAG_DDU1_30210_14112023_221320.xml" << true;
     QTest::newRow("a unit file no removal of the unit's takes") << "file/fault/Wheel_Dia" << false;
     QTest::newRow("a LOCO_ name outside the fault folder") << "file/micview/LOCO_notes" << false;
 }
@@ -1473,7 +1475,8 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut()
     testsupport::RelocatedTree tree(testsupport::recorderTree());
     const QStringList unit = kUnit + QStringList{"file/fault/LOCO_DETAILS_04_03_2024.txt=$day 4#\n",
                                                  "file/fault/LOCO_DETAILS_05_03_2024.txt=$day 5#\n",
-                                                 "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes"};
+                                                 "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes",
+                                                 "file/fault/DIAG_DDU1_30210_14112023_221320.xml=<export/>"};
     QVERIFY(filetree::make(platform::qenHome(), unit));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
     const QString gone = platform::qenHome() + removed;
