@@ -200,7 +200,11 @@ bool makeFolder(const QString &path, QString *error)
     return true;
 }
 
-FileCopy copyRegularFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
+namespace {
+
+// One copy of `source` as copyRegularFile makes it; `cut` set when a read
+// ended short of the size at open.
+FileCopy copyOnce(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail, bool *cut)
 {
     if (kindOf(target) == Kind::Folder)
         return failAs(FileCopy::Failed, error, QStringLiteral("a folder stands at ") + target);
@@ -242,9 +246,8 @@ FileCopy copyRegularFile(const QString &source, const QString &target, QString *
     if (!written)
         ::close(outFd);
     bool stopped = false;
-    bool cut = false;
     qint64 lastLineEnd = 0;
-    written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped, &cut) && out.flush();
+    written = written && pour(source, in, out, outFd, opened.st_size, &lastLineEnd, &stopped, cut) && out.flush();
     // A text log that grew since it was opened may have had a line under
     // way at that size: the copy ends at the last whole line. A file cut
     // in place was caught by the reads; one renamed over or removed since
@@ -263,7 +266,7 @@ FileCopy copyRegularFile(const QString &source, const QString &target, QString *
         ::unlink(QFile::encodeName(temporary).constData());
         if (stopped)
             return failAs(FileCopy::Stopped, error, QStringLiteral("stopped with the program: ") + target);
-        if (cut)
+        if (*cut)
             return failAs(FileCopy::Failed, error, QStringLiteral("cut while copied: ") + source);
         return failAs(FileCopy::Failed, error, QStringLiteral("cannot copy ") + source + QStringLiteral(" to ") + target);
     }
@@ -274,6 +277,22 @@ FileCopy copyRegularFile(const QString &source, const QString &target, QString *
         return failAs(FileCopy::Failed, error, text);
     }
     return FileCopy::Copied;
+}
+
+} // namespace
+
+FileCopy copyRegularFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)
+{
+    bool cut = false;
+    const FileCopy end = copyOnce(source, target, error, maxBytes, tail, &cut);
+    if (!cut)
+        return end;
+    // The unit cuts some of its files in place (the recorder empties the
+    // DDS file it turns to, a failed append is taken back): what was read
+    // is no version of the file, so it is copied again as it now stands.
+    // Cut once more, the copy fails: two reads of it at most.
+    cut = false;
+    return copyOnce(source, target, error, maxBytes, tail, &cut);
 }
 
 bool copyFile(const QString &source, const QString &target, QString *error, qint64 maxBytes, Tail tail)

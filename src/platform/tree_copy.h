@@ -66,12 +66,14 @@ bool makeFolder(const QString &path, QString *error = nullptr);
 // How a copy ends a file that grows while it is copied (a log appended to).
 // Every copy takes the file as it stood when it was opened: the size seen
 // then, read whole, however much is appended meanwhile. A file cut in place
-// while it is read shows as a read that ends short of that size, which
-// fails the copy (nothing is left at the target). A file another one is
-// renamed over, or that is removed, after its open (a day file's cut by
-// exchange, a record replaced whole, a log removed) is still the file that
-// was opened: it is read whole as it stood, an earlier version, never a mix
-// of two, and copied. The unit never rewrites a file in place.
+// while it is read (the recorder empties the DDS file it turns to, a failed
+// append is taken back) shows as a read that ends short of that size: the
+// file is copied again, once, as it then stands; cut again, the copy fails
+// (nothing is left at the target). A file another one is renamed over, or
+// that is removed, after its open (a day file's cut by exchange, a record
+// replaced whole, a log removed) is still the file that was opened: it is
+// read whole as it stood, an earlier version, never a mix of two, and
+// copied.
 enum class Tail {
     AsOpened, // every byte of that size
     Lines,    // a text log: when it has grown since, up to its last line end
@@ -85,7 +87,7 @@ enum class FileCopy {
     Missing, // nothing stood at `source` when it was opened (ENOENT)
     Stopped, // the program's stop ended it
     Failed,  // anything else: no regular file, too large, a read or a write
-             // that failed, a read short of the size at open
+             // that failed, a read short of the size at open in both copies
 };
 
 // Copies the regular file `source` to `target` (replacing a file there),

@@ -156,7 +156,8 @@ bool isNeverImported(const QString &path)
 bool isRemovedByTheUnit(const QString &path)
 {
     const QFileInfo file(QDir::cleanPath(path));
-    return file.path() == QDir::cleanPath(faultDir()) && matches(kEventRecordPattern, file.fileName());
+    return file.path() == QDir::cleanPath(faultDir())
+           && (matches(kEventRecordPattern, file.fileName()) || matches(kExportPattern, file.fileName()));
 }
 
 bool matches(const char *pattern, const QString &name) { return wholeName(pattern).match(name).hasMatch(); }

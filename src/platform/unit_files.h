@@ -136,7 +136,9 @@ bool isNeverImported(const QString &path);
 // True when `path` (a full path) is a file the unit itself removes at any
 // moment: an event record of the fault folder (kEventRecordPattern, the
 // day files among them), which the logger removes for room and the event
-// records' deletion removes whole. A copy that finds one gone after it
+// records' deletion removes whole, and the diagnosis export's own file
+// (kExportPattern), which it removes once copied or when the stick is
+// busy. A copy that finds one gone after it
 // listed the folder leaves it out (tree_copy.h, NameRules::removedByUnit).
 bool isRemovedByTheUnit(const QString &path);
 

@@ -293,6 +293,9 @@ enum class Writer {
     FinishesItsLine,
     Cuts,     // the file is cut to 100 bytes after the first read
     CutsLast, // the file is cut to 100 bytes after the read that ends it
+    // The file is cut to half its size after the first read of each copy
+    // of it (the first read, and the one after a read that found its end).
+    CutsEachTime,
     Replaces, // another file is renamed over it after the first read
     Removes,  // the file is removed after the first read
 };
@@ -305,8 +308,10 @@ enum class Writer {
 // so is one another file is renamed over meanwhile (a cut of a day file by
 // exchange, a record replaced whole) or that is removed: the file opened
 // stays as it was, an earlier version read whole. One cut in place while it
-// is read ends a read short, which fails the copy and leaves no file; one
-// cut once it was read whole was copied as it stood.
+// is read (the recorder empties the DDS file it turns to, a failed append is
+// taken back) ends a read short: it is copied again as it then stands, and
+// cut again the copy fails and leaves no file; one cut once it was read
+// whole was copied as it stood.
 void TestTreeCopy::fileThatChangesWhileCopied_data()
 {
     QTest::addColumn<QByteArray>("atOpen");
@@ -328,7 +333,9 @@ void TestTreeCopy::fileThatChangesWhileCopied_data()
         << log + "00002600: xx" << bytes << int(Writer::FinishesItsLine) << true << log + "00002600: xx";
     QTest::newRow("a text log without a line end, not growing") << QByteArray("7") << lines << int(Writer::None) << true
                                                                 << QByteArray("7");
-    QTest::newRow("cut while copied") << log << lines << int(Writer::Cuts) << false << QByteArray();
+    QTest::newRow("cut while copied") << log << lines << int(Writer::Cuts) << true << log.left(100);
+    QTest::newRow("cut while copied, bytes") << log << bytes << int(Writer::Cuts) << true << log.left(100);
+    QTest::newRow("cut each time it is copied") << log << lines << int(Writer::CutsEachTime) << false << QByteArray();
     QTest::newRow("cut after its last read") << log << lines << int(Writer::CutsLast) << true << log;
     QTest::newRow("replaced while copied") << log << bytes << int(Writer::Replaces) << true << log;
     QTest::newRow("removed while copied") << log << lines << int(Writer::Removes) << true << log;
@@ -354,6 +361,7 @@ void TestTreeCopy::fileThatChangesWhileCopied()
     int reads = 0;
     int appended = 0;
     qint64 read = 0;
+    bool endSeen = false;
     treecopy::setReadHook([&](const QString &from, qint64 bytesRead) {
         if (from != source)
             return;
@@ -373,6 +381,11 @@ void TestTreeCopy::fileThatChangesWhileCopied()
         case Writer::Cuts:
             if (first)
                 QVERIFY(::truncate(QFile::encodeName(source).constData(), 100) == 0);
+            break;
+        case Writer::CutsEachTime:
+            if (first || endSeen)
+                QVERIFY(::truncate(QFile::encodeName(source).constData(), QFileInfo(source).size() / 2) == 0);
+            endSeen = bytesRead == 0;
             break;
         case Writer::CutsLast:
             if (read == atOpen.size())

@@ -280,6 +280,7 @@ private slots:
     void pressesDuringATransferLeaveItsResultInTheLog();
     void aFileTheUnitRemovesDuringABackupIsLeftOut_data();
     void aFileTheUnitRemovesDuringABackupIsLeftOut();
+    void aDdsFileTheRecorderEmptiesDuringABackupIsCopiedAsItThenStands();
     void everyTransferAStopEndsSaysSoOnce_data();
     void everyTransferAStopEndsSaysSoOnce();
     void anImportSaysWhatItLeftOutOnce();
@@ -1461,6 +1462,8 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut_data()
     QTest::addColumn<bool>("leftOut");
     QTest::newRow("a day file the logger removes for room") << "file/fault/LOCO_DETAILS_04_03_2024.txt" << true;
     QTest::newRow("an event record the deletion removes") << "file/fault/LOCO_imported" << true;
+    // Its export writes it there first, and removes it when the stick is busy.
+    QTest::newRow("the diagnosis export's file") << "file/fault/DIAG_DDU1_30210_14112023_221320.xml" << true;
     QTest::newRow("a unit file no removal of the unit's takes") << "file/fault/Wheel_Dia" << false;
     QTest::newRow("a LOCO_ name outside the fault folder") << "file/micview/LOCO_notes" << false;
 }
@@ -1472,7 +1475,8 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut()
     testsupport::RelocatedTree tree(testsupport::recorderTree());
     const QStringList unit = kUnit + QStringList{"file/fault/LOCO_DETAILS_04_03_2024.txt=$day 4#\n",
                                                  "file/fault/LOCO_DETAILS_05_03_2024.txt=$day 5#\n",
-                                                 "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes"};
+                                                 "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes",
+                                                 "file/fault/DIAG_DDU1_30210_14112023_221320.xml=<export/>"};
     QVERIFY(filetree::make(platform::qenHome(), unit));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
     const QString gone = platform::qenHome() + removed;
@@ -1512,6 +1516,44 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut()
         if (entry.startsWith("file/") && !entry.startsWith(removed + "="))
             expected << "zelk_old/" + entry.mid(5);
     QCOMPARE(filetree::snapshot(platform::pendriveDir()), withFolders(expected));
+}
+
+// The recorder turns to the other DDS file when the current one is full
+// and empties it in place, then appends to it: a backup reading that file
+// then finds it ending short of its size at open. The file is copied again
+// as it then stands, and the backup is done.
+void TestPendriveTransfers::aDdsFileTheRecorderEmptiesDuringABackupIsCopiedAsItThenStands()
+{
+    testsupport::RelocatedTree tree(testsupport::recorderTree());
+    // More records than one read takes.
+    const QByteArray full(200 * 1000, 'r');
+    const QByteArray record = QByteArray(999, 'n') + '\n';
+    QVERIFY(filetree::make(platform::qenHome(), kUnit));
+    const QString dds = platform::unitfiles::ddsFile(2);
+    {
+        QFile file(dds);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(full) == full.size());
+    }
+    QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
+    bool emptied = false;
+    platform::treecopy::setReadHook([&](const QString &source, qint64) {
+        if (emptied || source != dds)
+            return;
+        emptied = true;
+        QFile file(dds);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(record) == record.size());
+    });
+    const auto unhook = qScopeGuard([] { platform::treecopy::setReadHook({}); });
+
+    LogCapture log;
+    const Report report = pendrivetransfer::popupBackup();
+    const QStringList lines = log.lines();
+
+    QVERIFY(emptied);
+    QVERIFY2(report.ok, qPrintable(lines.join('\n')));
+    QCOMPARE(report.text, QStringLiteral("File Trasnfered to Pendrive"));
+    QCOMPARE(testsupport::RelocatedTree::read(platform::pendriveDir() + "zelk_old/fault/DDS_fault2"), record);
+    QVERIFY2(lines.filter(QRegularExpression("^Copy:")).isEmpty(), qPrintable(lines.join('\n')));
 }
 
 // The program's stop signal ending a transfer, an export or the event

@@ -212,7 +212,7 @@ QList<FolderMove> backup(const QString &target)
 const char kImportLeavesOut[] =
     "(no regular file or folder, a name that cannot be read, or one the unit never takes from a stick)";
 const char kBackupLeavesOut[] =
-    "(no regular file or folder, a name that cannot be read, or a log the unit removed after the listing)";
+    "(no regular file or folder, a name that cannot be read, or a file the unit removed after the listing)";
 
 // Logs, in one line, the entries a transfer left out, and why (`reasons`).
 void reportSkipped(const QStringList &skipped, const char *reasons)
@@ -225,8 +225,8 @@ void reportSkipped(const QStringList &skipped, const char *reasons)
 // What a backup takes of the unit's folders: no temporary of a write under
 // way (a replacement, a day file's cut); the day files, which the logger
 // appends to meanwhile, each up to a whole line; and an event record the
-// logger or the deletion removed after the listing is left out, not a
-// failure.
+// logger or the deletion removed after the listing, or the diagnosis
+// export's file it removed, is left out, not a failure.
 treecopy::NameRules backupRules()
 {
     return {platform::isTemporaryName,

@@ -23,9 +23,9 @@
 // ("Import stopped", "Backup stopped", "DDS Transfer stopped") and in its
 // text ("import stopped", "copy stopped"), never as a fault of the stick's
 // files. Entries left out (links, pipes, devices, names that cannot be
-// read, names no import brings, an event record the unit removed after a
-// backup listed it) are counted, said in one line of the log and shown
-// ("..., N entries left out"). The work runs
+// read, names no import brings, an event record or the diagnosis export's
+// file the unit removed after a backup listed it) are counted, said in one
+// line of the log and shown ("..., N entries left out"). The work runs
 // on a worker thread, so the display keeps running while a slow stick is
 // read or written; one transfer at a time, and none while another
 // operation holds the stick (the page then says the stick is busy).
