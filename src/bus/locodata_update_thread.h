@@ -67,6 +67,10 @@
 // kSaveIntervalMs of running time, after a check that removed or cut a
 // file or a file's first line, and at the stop; never at every line, and all but the first and
 // the last within an allowance of saves and bytes a day (SaveAllowance).
+// Before a line goes on a file cut, removed or begun again since the last
+// save, the record is saved first (into a debt of the allowance of at most
+// one record): after a power cut the file's size could not tell the lines
+// appended from those the saved entry describes.
 // A power cut so loses at most 15 s of running time in a run's first
 // minute, and kSaveIntervalMs after (more only where the allowance is
 // spent); the lines written since rank after all the record knows.
