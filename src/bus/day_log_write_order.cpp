@@ -89,6 +89,13 @@ void SaveAllowance::spend(qint64 bytes)
     bytes_ -= double(bytes);
 }
 
+void SaveAllowance::spendAnyway(qint64 runningMs, qint64 bytes)
+{
+    affords(runningMs, bytes); // brings the allowance up to `runningMs`
+    saves_ = std::max<double>(-1, saves_ - 1);
+    bytes_ = std::max<double>(-double(DayLogWriteOrder::kMaxBytes), bytes_ - double(bytes));
+}
+
 void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
 {
     // A record that did not list every held file pushed some out at its
@@ -257,12 +264,34 @@ void DayLogWriteOrder::boundRecordParts()
     }
 }
 
-void DayLogWriteOrder::forget(const QDate &day) { files_.erase(day); }
+void DayLogWriteOrder::forget(const QDate &day)
+{
+    if (files_.erase(day) != 0)
+        rewrittenSinceSave_.insert(day);
+}
 
 void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes)
 {
-    if (const auto listed = files_.find(day); listed != files_.end())
+    if (const auto listed = files_.find(day); listed != files_.end()) {
         cutHead(listed->second, bytes);
+        rewrittenSinceSave_.insert(day);
+    }
+}
+
+bool DayLogWriteOrder::mustSaveBeforeAppending(const QDate &day, qint64 heldBytes, qint64 runningMs)
+{
+    const auto listed = files_.find(day);
+    if (listed != files_.end() && heldBytes < listed->second.bytes) {
+        files_.erase(listed);
+        rewrittenSinceSave_.insert(day);
+    }
+    if (rewrittenSinceSave_.count(day) == 0)
+        return false;
+    // Listed with the size it has now, its lines as recent as any: the
+    // lines appended after the save then count as written after it.
+    if (!lists(day))
+        wrote(day, heldBytes, runningMs, heldBytes);
+    return true;
 }
 
 void DayLogWriteOrder::cutHead(Entry &entry, qint64 bytes)
@@ -282,6 +311,9 @@ void DayLogWriteOrder::keepOnly(const std::vector<HeldFile> &held)
     for (const HeldFile &file : held)
         if (const auto listed = files_.find(file.day); listed != files_.end())
             kept.insert(*listed);
+    for (const auto &file : files_)
+        if (kept.count(file.first) == 0)
+            rewrittenSinceSave_.insert(file.first);
     listsEveryHeldFile_ = kept.size() == held.size();
     files_ = std::move(kept);
 }

@@ -100,6 +100,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -159,6 +160,11 @@ public:
     // Whether a save of `bytes` is within the allowance at `runningMs`.
     bool affords(qint64 runningMs, qint64 bytes);
     void spend(qint64 bytes);
+    // A save that cannot wait (before a line goes on a file cut or begun
+    // again since the last save): spent at `runningMs` even past the
+    // allowance, into a debt of at most one save and one record at its
+    // largest, which the saves that can wait then pay back.
+    void spendAnyway(qint64 runningMs, qint64 bytes);
 
 private:
     double saves_ = 0;
@@ -223,6 +229,16 @@ public:
     // any other go, and the record lists every held file again when each
     // of them is listed.
     void keepOnly(const std::vector<HeldFile> &held);
+    // The unit is about to append to the day file of `day`, `heldBytes`
+    // long, at running time `runningMs`. A file smaller than its entry was
+    // begun again (the event records' deletion removed the old one): its
+    // lines are all new. True when the record must be saved before the
+    // append: the file was cut, removed or begun again since the last save,
+    // so the next run, after a power cut, could not tell the lines
+    // appended from those the saved entry describes by the file's size.
+    bool mustSaveBeforeAppending(const QDate &day, qint64 heldBytes, qint64 runningMs);
+    // The record as it stands was saved.
+    void saved() { rewrittenSinceSave_.clear(); }
     // The dates the record lists, of known time or not.
     std::vector<QDate> days() const;
     // Whether every day file held is listed, as far as the record knows.
@@ -329,6 +345,8 @@ private:
     bool listsEveryHeldFile_ = false;
     std::optional<qint64> pushedOutMs_;
     std::map<QDate, Entry> files_;
+    // The day files cut, removed or begun again since the last save.
+    std::set<QDate> rewrittenSinceSave_;
 };
 
 static_assert(SaveAllowance::kStartBytes == DayLogWriteOrder::kMaxBytes

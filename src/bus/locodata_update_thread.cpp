@@ -702,6 +702,8 @@ void locodata_update_thread::saveWriteOrder(Save save)
         if (!allowance_.affords(running, bytes.size()))
             return;
         allowance_.spend(bytes.size());
+    } else if (save == Save::BeforeAppend) {
+        allowance_.spendAnyway(running, bytes.size());
     }
     orderSavedRunningMs_ = running;
     orderSavedBytes_ = bytes.size();
@@ -709,10 +711,14 @@ void locodata_update_thread::saveWriteOrder(Save save)
     orderChanged_ = false;
     orderUrgent_ = false;
     int error = 0;
-    if (platform::replaceFileQuietly(writeOrderPath(), bytes, &error) && error == 0)
+    if (platform::replaceFileQuietly(writeOrderPath(), bytes, &error) && error == 0) {
+        order_.saved();
+        orderSaveFailing_ = false;
         return;
+    }
     orderChanged_ = true; // tried again at the next save due
     orderUrgent_ = urgent;
+    orderSaveFailing_ = true;
     platform::report(logarea::dayLog, QtDebugMsg,
                      QStringLiteral("Parameter log: unable to save the record of the day files' write order ")
                          + writeOrderPath() + QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(error)));
@@ -760,8 +766,19 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     line += QStringLiteral("#\n");
 
     qint64 size = 0;
+    // A file cut, removed or begun again since the last save is saved
+    // first: after a power cut its size alone would not tell the lines
+    // appended from those the saved entry describes, and ranks them older.
+    const auto saveFirstWhereNeeded = [this](qint64 heldBytes) {
+        if (order_.mustSaveBeforeAppending(currentdate, heldBytes, running_.nowMs())) {
+            orderChanged_ = true;
+            orderUrgent_ = true;
+            if (!orderSaveFailing_)
+                saveWriteOrder(Save::BeforeAppend);
+        }
+    };
     if (!appendToDayFile(Loco_Details_Dir() + QStringLiteral("LOCO_DETAILS") + currentdate_string, line.toLatin1(),
-                         &size))
+                         &size, saveFirstWhereNeeded))
         return Line::None;
     const qint64 running = running_.nowMs();
     // A file new to the record is saved as soon as the allowance lets: a
@@ -780,7 +797,8 @@ locodata_update_thread::Line locodata_update_thread::writeLine(const QDateTime &
     return newDate ? Line::OnANewDate : Line::Written;
 }
 
-bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size)
+bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size,
+                                             const std::function<void(qint64)> &beforeWrite)
 {
     QFile file;
     const platform::OpenedFile opened =
@@ -792,6 +810,7 @@ bool locodata_update_thread::appendToDayFile(const QString &path, const QByteArr
                          QStringLiteral("Unable to open DDS Fault file ") + path + QLatin1Char(' ') + reason);
         return false;
     }
+    beforeWrite(file.size());
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     const QString error = file.errorString();
     *size = file.size();

@@ -71,6 +71,10 @@
 // kSaveIntervalMs of running time, after a check that removed or cut a
 // file or a file's first line, and at the stop; never at every line, and all but the first and
 // the last within an allowance of saves and bytes a day (SaveAllowance).
+// Before a line goes on a file cut, removed or begun again since the last
+// save, the record is saved first (into a debt of the allowance of at most
+// one record): after a power cut the file's size could not tell the lines
+// appended from those the saved entry describes.
 // A power cut so loses at most 15 s of running time in a run's first
 // minute, and kSaveIntervalMs after (more only where the allowance is
 // spent); the lines written since rank after all the record knows.
@@ -199,8 +203,12 @@ private:
     void loadWriteOrder();
     // Now: the run's first save and its last, at once. Paced: when the
     // record has changed, at nextSaveRunningMs() or, after a check that
-    // removed or cut a file, at once, within the allowance.
-    enum class Save { Now, Paced };
+    // removed or cut a file, at once, within the allowance. BeforeAppend:
+    // at once, before a line goes on a file cut, removed or begun again
+    // since the last save, paid out of the allowance even into debt
+    // (SaveAllowance::spendAnyway); after such a save failed, paced until
+    // one is made.
+    enum class Save { Now, Paced, BeforeAppend };
     void saveWriteOrder(Save save);
     static QString failedCutsPath();
     // The counts of failed cuts carried over from the runs before, read
@@ -216,9 +224,11 @@ private:
     // Appends `bytes` to the day file at `path`, opened without waiting or
     // following a link, when it is a regular file (or is missing and so
     // made one). False when it cannot be opened; both that and a failed
-    // write are reports to the log. `size` gets the file's size
-    // after the write.
-    bool appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size);
+    // write are reports to the log. `beforeWrite` is called with the
+    // file's size once it is open, before the write; `size` gets the
+    // file's size after the write.
+    bool appendToDayFile(const QString &path, const QByteArray &bytes, qint64 *size,
+                         const std::function<void(qint64)> &beforeWrite);
     // Whether the day files' share is to be checked after this wake-up: the
     // run's first with a set clock, then every kShareCheckLines lines.
     bool shareCheckDue(const QDateTime &now, Line line);
@@ -244,6 +254,8 @@ private:
     bool orderUrgent_ = false;
     qint64 orderSavedRunningMs_ = 0;
     qint64 orderSavedBytes_ = 0;
+    // The last save failed: the saves before an append wait for the pace.
+    bool orderSaveFailing_ = false;
     // The running time at which this run resumed the running clock.
     qint64 runStartRunningMs_ = 0;
     // Field 1 as of the last attempt to write a line: one line per second.

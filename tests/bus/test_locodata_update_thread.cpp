@@ -2686,6 +2686,135 @@ private slots:
         QCOMPARE(parts[1].bytes, tailBytes);
     }
 
+    // A cut by a later check of the run, whose save waits for the
+    // allowance (a record of 46 kB), then lines appended to the cut file,
+    // then a power cut: the next start ranks no line older than a line
+    // written before it, and its first check takes the oldest lines. Today's
+    // file holds the oldest lines; 999 other files, of two parts each, hold
+    // newer ones; the run's lines go on today's file. The file ends
+    // smaller than, as large as, or larger than the record's entry of it.
+    void linesAppendedAfterACutKeepTheirRankThroughAPowerCut_data()
+    {
+        QTest::addColumn<int>("endsBeyondEntry"); // lines past the entry's size, negative: short of it
+        QTest::newRow("ends smaller") << -150;
+        QTest::newRow("ends as large") << 0;
+        QTest::newRow("ends larger") << 50;
+    }
+    void linesAppendedAfterACutKeepTheirRankThroughAPowerCut()
+    {
+        QFETCH(int, endsBeyondEntry);
+        const qint64 line = 79;
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const qint64 running = 100000000000;
+        const qint64 hour = 3600 * 1000;
+        const QDateTime start = moment("2026-12-14 08:00:00");
+        const QDate today = start.date();
+        const qint64 oldMs = running - 100 * hour;
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(today), numberedLines(1, 1200)));
+        QByteArray saved = "day-log write order 2\nrunning " + QByteArray::number(running) + "\nrun 1\n"
+            + today.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(oldMs) + ' '
+            + QByteArray::number(1200 * line) + " 1\n";
+        for (int n = 0; n < DayLogWriteOrder::kMaxFiles - 1; ++n) {
+            const QDate day = QDate(2000, 1, 1).addDays(n);
+            const qint64 ms = running - 90 * hour + n * 3000;
+            QVERIFY(testsupport::RelocatedTree::write(dayFile(day), numberedLines(4001 + quint32(n) * 3, 3)));
+            saved += day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(ms + 2000) + " 237 1 79/1/"
+                + QByteArray::number(ms) + "\n";
+        }
+        QVERIFY(saved.size() > 45000 && DayLogWriteOrder::fromBytes(saved).has_value());
+        QVERIFY(testsupport::RelocatedTree::write(record, saved));
+
+        // The run: under the share at its first check, over it at the next
+        // (a share of 354,500 bytes), under it again after the cut.
+        quint32 serial = 8000;
+        qint64 steady = 0;
+        const auto wake = [&](locodata_update_thread &logger) {
+            steady += 1000;
+            platform::setFixedSteadyMs(steady);
+            platform::setFixedNow(start.addMSecs(steady));
+            markLine(++serial);
+            logger.write_loco_data();
+        };
+        qint64 entryBytes = 0;
+        qint64 cutBytes = 0;
+        {
+            std::optional<FileSystemOfBytes> size;
+            size.emplace(100000000);
+            locodata_update_thread logger;
+            for (int n = 0; n < locodata_update_thread::kShareCheckLines + 1 && !cutBytes; ++n) {
+                if (n == locodata_update_thread::kShareCheckLines / 2) {
+                    size.reset();
+                    size.emplace(7090000);
+                }
+                const qint64 before = QFileInfo(dayFile(today)).size();
+                wake(logger);
+                if (QFileInfo(dayFile(today)).size() < before)
+                    cutBytes = QFileInfo(dayFile(today)).size();
+            }
+            QVERIFY2(cutBytes > 0, "the run's second check cut nothing");
+            // The save after the cut waits for the allowance: the record
+            // still holds today's file as it was before the cut.
+            for (const QByteArray &entry : testsupport::RelocatedTree::read(record).split('\n'))
+                if (entry.startsWith(today.toString(Qt::ISODate).toLatin1() + ' '))
+                    entryBytes = entry.split(' ').value(2).toLongLong();
+            QVERIFY2(entryBytes > cutBytes, qPrintable(QString("an entry of %1 bytes").arg(entryBytes)));
+            size.reset();
+            size.emplace(100000000);
+            const qint64 appended = (entryBytes - cutBytes) / line + endsBeyondEntry;
+            QVERIFY2(appended > 0 && appended < locodata_update_thread::kShareCheckLines,
+                     qPrintable(QString("%1 lines to append").arg(appended)));
+            for (qint64 n = 0; n < appended; ++n)
+                wake(logger);
+        } // the power goes: no stop
+        const qint64 endBytes = QFileInfo(dayFile(today)).size();
+        QCOMPARE(endBytes - entryBytes, endsBeyondEntry * line);
+        const std::set<quint32> beforeNextStart = heldSerials();
+
+        // As the next start takes the files held: no line ranked older than
+        // one written before it.
+        std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        std::vector<DayLogWriteOrder::HeldFile> held;
+        for (const auto &file : numberedDayFiles())
+            held.push_back({file.first, file.second.bytes});
+        order->takeHeldFiles(held);
+        std::map<quint32, std::optional<WriteStamp>> rank;
+        for (const auto &file : numberedDayFiles()) {
+            quint32 next = file.second.first;
+            for (const FilePart &part : order->partsOf(file.first, file.second.bytes)) {
+                const QStringList fileLines = lines(dayFile(file.first));
+                for (qint64 n = 0; n < part.bytes / line; ++n) {
+                    const qint64 at = qint64(next - file.second.first);
+                    const QString text = fileLines.value(int(at));
+                    rank[text.mid(1, 4).toUInt(nullptr, 16) | (text.mid(13, 4).toUInt(nullptr, 16) << 16)] = part.newest;
+                    ++next;
+                }
+            }
+        }
+        QCOMPARE(rank.size(), beforeNextStart.size());
+        std::optional<WriteStamp> newestBefore;
+        quint32 newestBeforeSerial = 0;
+        for (const auto &[lineSerial, stamp] : rank) {
+            QVERIFY2(!newestBefore || (stamp && !(*stamp < *newestBefore)),
+                     qPrintable(QString("line %1 ranked older than line %2").arg(lineSerial).arg(newestBeforeSerial)));
+            if (stamp && (!newestBefore || *newestBefore < *stamp)) {
+                newestBefore = stamp;
+                newestBeforeSerial = lineSerial;
+            }
+        }
+
+        // The next run's first check takes the oldest lines first.
+        const FileSystemOfBytes smaller(6090000);
+        locodata_update_thread next;
+        wake(next);
+        const std::set<quint32> after = heldSerials();
+        QVERIFY(after.count(serial));
+        QVERIFY2(after.size() < beforeNextStart.size(), "the next check removed nothing");
+        for (const quint32 gone : beforeNextStart)
+            QVERIFY2(after.count(gone) || gone < *after.begin(),
+                     qPrintable(QString("line %1 removed while line %2 stays").arg(gone).arg(*after.begin())));
+    }
+
     // The share is taken of the real file system's size when no test figure
     // is set: at least its free space, and unknown for a missing folder.
     void fileSystemSizeOfARealFolder()
