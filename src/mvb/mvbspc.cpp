@@ -59,6 +59,9 @@ bool (*waitAbandon)() = nullptr;
 // stalls on the link, which acts while a wait goes on).
 std::function<void()> waitWatch;
 constexpr int kAbandonSliceMs = 20;
+// Set when a wait of the exchange in progress was abandoned: the stop cut
+// it short, the controller did not fail it.
+bool exchangeAbandoned = false;
 
 // The run of failed exchanges in progress: how many, and the time the link
 // spent in them, each from its start to its failure. Only time in use
@@ -81,6 +84,7 @@ void openExchange()
 {
     exchangeBegan = Clock::now();
     exchangeOpen = true;
+    exchangeAbandoned = false;
 }
 
 // When the link gives up every wait of the exchange in progress: once the
@@ -107,8 +111,10 @@ int waitFor(int fd, short events, Clock::time_point deadline)
         int ms = remaining.count() <= 0 ? 0 : int((remaining.count() + 999) / 1000);
         if (waitWatch)
             waitWatch();
-        if (waitAbandon && waitAbandon())
+        if (waitAbandon && waitAbandon()) {
+            exchangeAbandoned = true;
             return -1;
+        }
         if (waitAbandon || waitWatch)
             ms = std::min(ms, kAbandonSliceMs);
         pollfd p{fd, events, 0};
@@ -336,6 +342,12 @@ bool failExchange(size_t missingBytes = 0)
     siu_ReadByteFailure = 1;
     inStep = false;
     bytesOwed += missingBytes;
+    // An exchange the stop cut short says nothing of the controller: it
+    // neither starts nor lengthens a run that would lose the link.
+    if (exchangeAbandoned) {
+        exchangeOpen = false;
+        return false;
+    }
     if (!failing) {
         failing = true;
         failedFor = Clock::duration::zero();

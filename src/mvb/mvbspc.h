@@ -105,7 +105,8 @@ INTEGER32 siu_readBatch(const UNSIGNED16 *addresses, int count, UNSIGNED16 *word
 void siu_Close();
 // A check that every wait of the link makes at least every 20 ms: once it
 // returns true the exchange in progress fails at once instead of waiting
-// out its reply timeout (the bus thread's stop request). nullptr: none.
+// out its reply timeout (the bus thread's stop request); it is no failure
+// of the controller's, so siu_failingRun leaves it out. nullptr: none.
 void siu_setWaitAbandon(bool (*abandon)());
 // Called at least every 20 ms of every wait of the link, on the link's
 // thread, before the abandon check: the bus thread's watch over a cycle

@@ -34,6 +34,13 @@ std::atomic<bool> stopping{false};
 constexpr unsigned kEndSaid = 1u << 31;
 std::atomic<unsigned> furtherSignals{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler counts in it");
+// The first further signal's line follows the stop's own: until that is
+// said (or none comes, the Exit button's stop), the handler only counts.
+std::atomic<bool> stopSaid{false};
+std::atomic<int> firstFurtherSigno{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler keeps it");
+// Whoever takes it says the first further signal's line: once only.
+std::atomic<bool> firstFurtherSaid{false};
 // Whether every handler stands (installHandlers()).
 bool handlersSet = false;
 // Whether a StopSignals object serves the pipe.
@@ -112,10 +119,20 @@ void sayNotedWhileStopping(int signo)
     line.writeTo(STDERR_FILENO);
 }
 
+// Outside the handler, once the stop's own line is said or none comes: the
+// first further signal, if one came meanwhile, is said now.
+void sayFirstFurtherIfDue()
+{
+    stopSaid.store(true);
+    if ((furtherSignals.load() & ~kEndSaid) != 0 && !firstFurtherSaid.exchange(true))
+        sayNotedWhileStopping(firstFurtherSigno.load());
+}
+
 // At the process's end: how many stop signals came while stopping that
 // the handler counted without a line of their own.
 void sayFurtherSignalsCounted()
 {
+    sayFirstFurtherIfDue();
     const unsigned counted = furtherSignals.fetch_or(kEndSaid) & ~kEndSaid;
     if (counted <= 1)
         return; // none, or only the one the handler said
@@ -145,10 +162,13 @@ void onSignal(int signo)
     }
     stopArrived.store(true);
     if (stopping.exchange(true)) {
-        // The first further signal is said at once; the rest are counted
-        // and said with the end, unless it has been said already.
+        // The first further signal is said once the stop's own line is
+        // (at once when it is already); the rest are counted and said with
+        // the end, unless it has been said already.
+        int none = 0;
+        firstFurtherSigno.compare_exchange_strong(none, signo);
         const unsigned before = furtherSignals.fetch_add(1);
-        if (before == 0 || (before & kEndSaid) != 0)
+        if ((before & kEndSaid) != 0 || (stopSaid.load() && !firstFurtherSaid.exchange(true)))
             sayNotedWhileStopping(signo);
         errno = saved;
         return;
@@ -223,7 +243,13 @@ StopSignals::StopSignals(std::function<void(int)> onStop, QObject *parent)
 
 void StopSignals::orderlyFromNow() { orderly.store(true); }
 
-void StopSignals::stoppingFromNow() { stopping.store(true); }
+void StopSignals::stoppingFromNow()
+{
+    stopping.store(true);
+    // No stop line comes after the event loop: a further signal is said
+    // from here on.
+    sayFirstFurtherIfDue();
+}
 
 bool StopSignals::arrived() { return stopArrived.load(); }
 
@@ -254,6 +280,7 @@ void StopSignals::readPending()
     if (last == 0)
         return;
     qCInfo(logarea::run).noquote() << "Signal" << last << "received: stopping";
+    sayFirstFurtherIfDue();
     if (onStop_)
         onStop_(last);
 }

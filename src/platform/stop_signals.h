@@ -49,8 +49,8 @@ public:
     static void orderlyFromNow();
 
     // The program stops (its event loop has ended): from now on, as after
-    // a first stop signal, a signal is only noted (the first said at once,
-    // the rest counted and said as the process exits) and the stop runs to
+    // a first stop signal, a signal is only noted (the first said after
+    // the stop's own line, the rest counted and said as the process exits) and the stop runs to
     // its own exit status; the handlers stay to the process's end. Any
     // thread.
     static void stoppingFromNow();

@@ -14,7 +14,9 @@
 //    whether the controller answers, and a controller still silent loses
 //    the link after the rest of the loss time in use;
 //  - the demonstration mode with a controller that never answers: a set
-//    every second and no bus traffic.
+//    every second and no bus traffic;
+//  - a stop in the middle of a run of failed exchanges: the exchange it
+//    cuts short is no failure of the controller's, and loses no link.
 
 #include "bus_link_fixture.h"
 
@@ -56,6 +58,7 @@ private slots:
     void demonstrationStopsARunningBringUp();
     void stopDuringABringUpEndsTheThreadInTime_data();
     void stopDuringABringUpEndsTheThreadInTime();
+    void aStopDuringAFailingRunLosesNoLink();
 
 private:
     void showsNoDataThenLosesTheLinkOnTime(const MvbEmulator::FaultRule &fault);
@@ -375,6 +378,41 @@ void TestLinkRecovery::stopDuringABringUpEndsTheThreadInTime()
     QVERIFY2(f.thread()->wait(QDeadlineTimer(testsupport::promiseMs(2000))), qPrintable(QString::number(stopping.elapsed())));
     QVERIFY(f.thread()->isFinished());
     QCOMPARE(MVB_HW_Enable.load(), -1);
+}
+
+// A live link whose controller falls silent, one exchange short of the
+// loss by count: the stop comes while the last one waits. The stop ended
+// that exchange, the controller did not fail it: no loss is said.
+void TestLinkRecovery::aStopDuringAFailingRunLosesNoLink()
+{
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    MvbEmulator emulator;
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(f.startVehicle(emulator, vehicle));
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    ControllerLink::Timing timing;
+    timing.lostAfterFailures = 3;
+    timing.lostAfterMs = 600000; // the rule by count alone
+    startThread(timing);
+    QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
+
+    // Each failed exchange waits out a reply timeout and the next one two
+    // more for what it is owed: the third is waiting long after the second
+    // failed.
+    siu_setReplyTimeout(testsupport::scaledMs(kSiuDefaultReplyTimeoutMs));
+    const unsigned long long failedBefore = siu_failedExchanges();
+    emulator.addFault(silenceFrom(0));
+    QTRY_VERIFY_WITH_TIMEOUT(siu_failedExchanges() - failedBefore >= timing.lostAfterFailures - 1,
+                             testsupport::scaledMs(30000));
+    const unsigned long long failed = siu_failedExchanges() - failedBefore;
+    f.thread()->requestInterruption();
+    QCOMPARE(failed, timing.lostAfterFailures - 1ull);
+    QVERIFY(f.thread()->wait(testsupport::scaledMs(10000)));
+    QVERIFY2(linesWith(log.lines(), QStringLiteral("link lost")) == 0, qPrintable(log.lines().join('\n')));
+    QCOMPARE(MVB_HW_Enable.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLinkRecovery)

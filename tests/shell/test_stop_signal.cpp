@@ -341,6 +341,9 @@ private slots:
         // those counted without a line of their own are said at the exit.
         const qsizetype said = program.count(" received while stopping: noted, the stop goes on");
         QVERIFY2(said >= 1, program.tail());
+        // In the order they came: the stop, then what came while stopping.
+        QVERIFY2(program.log.indexOf(" received while stopping") > program.log.indexOf("received: stopping"),
+                 program.tail());
         const QRegularExpressionMatch more =
             QRegularExpression(QStringLiteral("^ddu\\.run: (\\d+) more stop signals? received while stopping: noted$"),
                                QRegularExpression::MultilineOption)
