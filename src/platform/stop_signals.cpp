@@ -128,12 +128,33 @@ void sayFirstFurtherIfDue()
         sayNotedWhileStopping(firstFurtherSigno.load());
 }
 
+// Says, from the handler, a signal that came after the exit's count: at a
+// falling pace (the 1st, 2nd, 4th, 8th ... since the stop), each line with
+// the count so far, so a storm in the exit's last moments writes a few
+// lines, not one a signal.
+void sayNotedAfterTheCount(int signo, unsigned sinceTheStop)
+{
+    if ((sinceTheStop & (sinceTheStop - 1)) != 0)
+        return;
+    HandlerLine line;
+    line.add("ddu.run: Signal ");
+    line.addNumber(static_cast<unsigned>(signo));
+    line.add(" received while stopping: noted, ");
+    line.addNumber(sinceTheStop);
+    line.add(" since the stop\n");
+    line.writeTo(STDERR_FILENO);
+}
+} // namespace
+
 // At the process's end: how many stop signals came while stopping that
-// the handler counted without a line of their own.
-void sayFurtherSignalsCounted()
+// the handler counted without a line of their own. Once only.
+void StopSignals::sayCountAtTheExit()
 {
     sayFirstFurtherIfDue();
-    const unsigned counted = furtherSignals.fetch_or(kEndSaid) & ~kEndSaid;
+    const unsigned before = furtherSignals.fetch_or(kEndSaid);
+    if ((before & kEndSaid) != 0)
+        return;
+    const unsigned counted = before & ~kEndSaid;
     if (counted <= 1)
         return; // none, or only the one the handler said
     HandlerLine line;
@@ -143,6 +164,8 @@ void sayFurtherSignalsCounted()
     line.add(" received while stopping: noted\n");
     line.writeTo(STDERR_FILENO);
 }
+
+namespace {
 
 void onSignal(int signo)
 {
@@ -168,7 +191,9 @@ void onSignal(int signo)
         int none = 0;
         firstFurtherSigno.compare_exchange_strong(none, signo);
         const unsigned before = furtherSignals.fetch_add(1);
-        if ((before & kEndSaid) != 0 || (stopSaid.load() && !firstFurtherSaid.exchange(true)))
+        if ((before & kEndSaid) != 0)
+            sayNotedAfterTheCount(signo, (before & ~kEndSaid) + 1);
+        else if (stopSaid.load() && !firstFurtherSaid.exchange(true))
             sayNotedWhileStopping(signo);
         errno = saved;
         return;
@@ -217,9 +242,10 @@ bool StopSignals::installHandlers()
     handlersSet = true;
     for (int signo : kSignals)
         handlersSet = setHandler(signo, onSignal) && handlersSet;
-    // Runs before the log's own counts at the exit (registered before).
+    // Runs before the log's own counts at the exit: registered after them,
+    // and exit functions run the last registered first.
     if (!endCountRegistered) {
-        endCountRegistered = std::atexit(sayFurtherSignalsCounted) == 0;
+        endCountRegistered = std::atexit(StopSignals::sayCountAtTheExit) == 0;
         if (!endCountRegistered)
             qCWarning(logarea::run, "Cannot have the stop signals that come while stopping counted at the exit");
     }

@@ -50,10 +50,15 @@ public:
 
     // The program stops (its event loop has ended): from now on, as after
     // a first stop signal, a signal is only noted (the first said after
-    // the stop's own line, the rest counted and said as the process exits) and the stop runs to
-    // its own exit status; the handlers stay to the process's end. Any
-    // thread.
+    // the stop's own line, the rest counted and said as the process
+    // exits) and the stop runs to its own exit status; the handlers stay
+    // to the process's end. Any thread.
     static void stoppingFromNow();
+
+    // Says how many stop signals came while stopping without a line of
+    // their own; run as the process exits (once; a second call says
+    // nothing). A signal after it is said at a falling pace.
+    static void sayCountAtTheExit();
 
     // True once a stop signal has come (from orderlyFromNow() on), before
     // the event loop serves it too: work the GUI thread does in one go (a

@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -688,6 +690,48 @@ private slots:
             QCOMPARE(::raise(signo), 0);
         }
         QCOMPARE(received, 0);
+    }
+
+    // Signals that come in the exit's last moments, after its count line,
+    // are said at a falling pace with the count so far: a storm writes a
+    // few lines, not one a signal. (Runs after the stop begun above.)
+    void signalsAfterTheExitsCountAreSaidAtAFallingPace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath("stderr"));
+        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(file >= 0);
+        const int savedErr = ::dup(STDERR_FILENO);
+        QVERIFY(savedErr >= 0);
+        QVERIFY(::dup2(file, STDERR_FILENO) == STDERR_FILENO);
+        StopSignals::sayCountAtTheExit();
+        for (int i = 0; i < 1000; ++i)
+            ::raise(SIGHUP);
+        StopSignals::sayCountAtTheExit(); // once only
+        QVERIFY(::dup2(savedErr, STDERR_FILENO) == STDERR_FILENO);
+        ::close(savedErr);
+        ::close(file);
+        QFile written(dir.filePath("stderr"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        int countLines = 0;
+        QList<qint64> since;
+        const QRegularExpression after(QStringLiteral("noted, (\\d+) since the stop$"));
+        for (const QByteArray &line : lines) {
+            countLines += line.contains("more stop signals received while stopping") ? 1 : 0;
+            const QRegularExpressionMatch match = after.match(QString::fromUtf8(line));
+            if (match.hasMatch())
+                since << match.captured(1).toLongLong();
+        }
+        QCOMPARE(countLines, 1);
+        // Powers of two only, rising, the last within a factor two of all.
+        QVERIFY2(!since.isEmpty() && since.size() <= 11, qPrintable(QString::number(since.size())));
+        for (qsizetype i = 0; i < since.size(); ++i) {
+            QVERIFY((since[i] & (since[i] - 1)) == 0);
+            QVERIFY(i == 0 || since[i] > since[i - 1]);
+        }
+        QVERIFY(since.last() >= 512);
     }
 };
 
