@@ -272,6 +272,15 @@ void StopSignals::orderlyFromNow() { orderly.store(true); }
 void StopSignals::stoppingFromNow()
 {
     stopping.store(true);
+    // A signal that came after the event loop last looked at the pipe (as
+    // the Exit button's click was served) reached no stop: it came first of
+    // those while stopping. Only the first signal writes to the pipe, and
+    // no line has been said for any while stopping yet.
+    unsigned char byte = 0;
+    if (pipeFds[0] >= 0 && ::read(pipeFds[0], &byte, 1) == 1 && byte != 0) {
+        firstFurtherSigno.store(byte);
+        furtherSignals.fetch_add(1);
+    }
     // No stop line comes after the event loop: a further signal is said
     // from here on.
     sayFirstFurtherIfDue();

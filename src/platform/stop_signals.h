@@ -52,7 +52,9 @@ public:
     // a first stop signal, a signal is only noted (the first said after
     // the stop's own line, the rest counted and said as the process
     // exits) and the stop runs to its own exit status; the handlers stay
-    // to the process's end. Any thread.
+    // to the process's end. A signal the event loop did not serve (one
+    // that came as the Exit button's click was served) is the first of
+    // those noted. Any thread.
     static void stoppingFromNow();
 
     // Says how many stop signals came while stopping without a line of
