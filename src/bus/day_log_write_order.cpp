@@ -130,7 +130,9 @@ void DayLogWriteOrder::takeHeldFiles(const std::vector<HeldFile> &held)
             // since are a part stamped as the save, those before as listed.
             entry.writtenMs = savedRunningMs_;
             entry.run = savedRun_;
-            if (listed != files_.end() && listed->second.bytes < file.bytes) {
+            // A file listed empty (begun again, saved before its first
+            // line) has no lines before those: no part ends at its head.
+            if (listed != files_.end() && listed->second.bytes > 0 && listed->second.bytes < file.bytes) {
                 const Entry &before = listed->second;
                 entry.earlier = before.earlier;
                 entry.earlier.push_back({before.bytes, before.last()});

@@ -2815,6 +2815,69 @@ private slots:
                      qPrintable(QString("line %1 removed while line %2 stays").arg(gone).arg(*after.begin())));
     }
 
+
+    // The event records' deletion removes today's file while the logger
+    // runs; the logger begins it again (the record saved first), then the
+    // power goes before the next save. The next start ranks the new lines
+    // no older than the save, and the record it saves is read again by
+    // the start after.
+    void aFileBegunAgainKeepsItsRankThroughAPowerCut()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QDateTime start = moment("2026-12-14 08:00:00");
+        const QDate today = start.date();
+        QVERIFY(testsupport::RelocatedTree::write(dayFile(today), numberedLines(1, 10)));
+        QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 2\nrunning 6000\nrun 1\n"
+                                                          "2026-12-14 5000 790 1\n"));
+        quint32 serial = 100;
+        qint64 steady = 0;
+        const auto wake = [&](locodata_update_thread &logger) {
+            steady += 1000;
+            platform::setFixedSteadyMs(steady);
+            platform::setFixedNow(start.addMSecs(steady));
+            markLine(++serial);
+            logger.write_loco_data();
+        };
+        qint64 savedBeforeAppend = 0;
+        {
+            locodata_update_thread logger;
+            wake(logger);
+            QVERIFY(QFile::remove(dayFile(today)));
+            wake(logger);
+            const std::optional<DayLogWriteOrder> order =
+                DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            QVERIFY(order.has_value());
+            savedBeforeAppend = order->savedRunningMs();
+            for (int n = 0; n < 3; ++n)
+                wake(logger);
+        } // the power goes: no stop
+        QCOMPARE(heldSerials(), (std::set<quint32>{102, 103, 104, 105}));
+
+        // What the next start takes of the record and the file.
+        std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        QVERIFY(order.has_value());
+        const qint64 held = QFileInfo(dayFile(today)).size();
+        order->takeHeldFiles({{today, held}});
+        for (const FilePart &part : order->partsOf(today, held)) {
+            QVERIFY2(part.bytes > 0, "a part of no lines");
+            QVERIFY2(part.newest && part.newest->ms >= savedBeforeAppend,
+                     qPrintable(QString("lines ranked as of %1, the save at %2")
+                                    .arg(part.newest ? part.newest->ms : -1)
+                                    .arg(savedBeforeAppend)));
+        }
+
+        // Two starts: the second reads what the first saved.
+        for (int run = 0; run < 2; ++run) {
+            locodata_update_thread next;
+            wake(next);
+            QVERIFY2(DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record)).has_value(),
+                     qPrintable("the record saved at start " + QString::number(run + 1) + " is not read again:\n"
+                                + QString::fromLatin1(testsupport::RelocatedTree::read(record))));
+        }
+        const std::optional<qint64> last =
+            DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record))->lastWrittenMs(today);
+        QVERIFY(last && *last >= savedBeforeAppend);
+    }
     // The share is taken of the real file system's size when no test figure
     // is set: at least its free space, and unknown for a missing folder.
     void fileSystemSizeOfARealFolder()
