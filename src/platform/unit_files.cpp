@@ -160,7 +160,7 @@ bool isRemovedByTheUnit(const QString &path)
         return false;
     const QString name = file.fileName();
     return matches(kEventRecordPattern, name) || matches(kExportPattern, name) || name == QLatin1String(kDayLogFailedCuts)
-           || name == QLatin1String(kOldDayLogClockSets);
+           || name == QLatin1String(kOldDayLogClockSets) || name == QLatin1String(kOldAccessCodes);
 }
 
 bool matches(const char *pattern, const QString &name) { return wholeName(pattern).match(name).hasMatch(); }
