@@ -156,8 +156,11 @@ bool isNeverImported(const QString &path)
 bool isRemovedByTheUnit(const QString &path)
 {
     const QFileInfo file(QDir::cleanPath(path));
-    return file.path() == QDir::cleanPath(faultDir())
-           && (matches(kEventRecordPattern, file.fileName()) || matches(kExportPattern, file.fileName()));
+    if (file.path() != QDir::cleanPath(faultDir()))
+        return false;
+    const QString name = file.fileName();
+    return matches(kEventRecordPattern, name) || matches(kExportPattern, name) || name == QLatin1String(kDayLogFailedCuts)
+           || name == QLatin1String(kOldDayLogClockSets) || name == QLatin1String(kOldAccessCodes);
 }
 
 bool matches(const char *pattern, const QString &name) { return wholeName(pattern).match(name).hasMatch(); }

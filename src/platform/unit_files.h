@@ -138,7 +138,12 @@ bool isNeverImported(const QString &path);
 // day files among them), which the logger removes for room and the event
 // records' deletion removes whole, and the diagnosis export's own file
 // (kExportPattern), which it removes once copied or when the stick is
-// busy. A copy that finds one gone after it
+// busy, and the parameter logger's counts of failed cuts
+// (kDayLogFailedCuts), removed once its cuts work again, and the older
+// record of clock sets (kOldDayLogClockSets), removed when it starts, and
+// the older access codes (kOldAccessCodes), removed once moved to the
+// codes' folder, at start or at a code's change. A copy that finds one
+// gone after it
 // listed the folder leaves it out (tree_copy.h, NameRules::removedByUnit).
 bool isRemovedByTheUnit(const QString &path);
 

@@ -1464,6 +1464,12 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut_data()
     QTest::newRow("an event record the deletion removes") << "file/fault/LOCO_imported" << true;
     // Its export writes it there first, and removes it when the stick is busy.
     QTest::newRow("the diagnosis export's file") << "file/fault/DIAG_DDU1_30210_14112023_221320.xml" << true;
+    // The logger removes its counts of failed cuts once its cuts work again,
+    // and the record of clock sets an older program kept when it starts.
+    QTest::newRow("the logger's counts of failed cuts") << "file/fault/DayLog_FailedCuts" << true;
+    QTest::newRow("the older logger's record of clock sets") << "file/fault/DayLog_ClockSets" << true;
+    // Moved to the codes' folder at a code's change when its move at start failed.
+    QTest::newRow("the older access codes") << "file/fault/access_codes" << true;
     QTest::newRow("a unit file no removal of the unit's takes") << "file/fault/Wheel_Dia" << false;
     QTest::newRow("a LOCO_ name outside the fault folder") << "file/micview/LOCO_notes" << false;
 }
@@ -1476,7 +1482,9 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut()
     const QStringList unit = kUnit + QStringList{"file/fault/LOCO_DETAILS_04_03_2024.txt=$day 4#\n",
                                                  "file/fault/LOCO_DETAILS_05_03_2024.txt=$day 5#\n",
                                                  "file/fault/LOCO_imported=other", "file/micview/LOCO_notes=notes",
-                                                 "file/fault/DIAG_DDU1_30210_14112023_221320.xml=<export/>"};
+                                                 "file/fault/DIAG_DDU1_30210_14112023_221320.xml=<export/>",
+                                                 "file/fault/DayLog_FailedCuts=cuts", "file/fault/DayLog_ClockSets=sets",
+                                                 "file/fault/access_codes=1234"};
     QVERIFY(filetree::make(platform::qenHome(), unit));
     QVERIFY(filetree::plugStick(platform::pendriveDevice(), platform::pendriveDir(), true));
     const QString gone = platform::qenHome() + removed;
