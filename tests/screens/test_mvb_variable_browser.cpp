@@ -34,6 +34,7 @@ private slots:
     void touchReachesTheList();
     void eachTapTogglesOnce_data();
     void eachTapTogglesOnce();
+    void aTouchedTwentyFirstTickIsRefused();
 };
 
 namespace {
@@ -377,6 +378,54 @@ void TestMvbVariableBrowser::eachTapTogglesOnce()
     };
     QFETCH(int, tapCase);
     runTapCase(list, tapCases().at(size_t(tapCase)));
+}
+
+// With twenty ticked, a tap on another row's tick cell, its report and its
+// click in either order, on the box or beside it, is refused: the box stays
+// clear, no other tick moves, and the count stays at twenty.
+void TestMvbVariableBrowser::aTouchedTwentyFirstTickIsRefused()
+{
+    using namespace itemviewclicks;
+    VariablesFixture v;
+    QVERIFY(v.openBrowser());
+    MainWindow &w = *v.f.window;
+    QVERIFY(v.list().rowCount() >= 24);
+    QVector<int> out;
+    for (int r = 4; r < v.list().rowCount(); ++r)
+        out << r;
+    v.hideRows(out);
+    for (int r = 4; r < 24; ++r)
+        v.clickBox(r);
+    QCOMPARE(v.browser().checkedCount(), 20);
+    TickList list;
+    list.window = &w;
+    list.view = v.table();
+    list.tickColumn = MvbVariableList::Tick;
+    list.index = [&v](int row, int column) { return v.cell(row, column); };
+
+    const struct {
+        const char *what;
+        bool reportFirst;
+        Spot spot;
+    } orders[] = {{"report, click on the box", true, Spot::Box},
+                  {"report, click beside the box", true, Spot::BesideBox},
+                  {"click on the box, report", false, Spot::Box},
+                  {"click beside the box, report", false, Spot::BesideBox}};
+    for (const auto &o : orders) {
+        platform::advanceFixedNow(60000);
+        const QPoint box = spotPoint(list, 1, Spot::Box);
+        if (o.reportFirst)
+            report(list, box);
+        tap(list, spotPoint(list, 1, o.spot), 2 * doubleClickMs());
+        if (!o.reportFirst)
+            report(list, box);
+        QVERIFY2(v.box(1) == Qt::Unchecked, o.what);
+        QVERIFY2(!v.browser().ticks().holds(1), o.what);
+        QVERIFY2(v.browser().checkedCount() == 20, o.what);
+        QVERIFY2(v.selectedText() == QStringLiteral("20"), o.what);
+        for (int r = 4; r < 24; ++r)
+            QVERIFY2(v.box(r) == Qt::Checked && v.browser().ticks().holds(r), o.what);
+    }
 }
 
 QTEST_MAIN(TestMvbVariableBrowser)

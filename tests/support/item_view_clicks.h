@@ -140,6 +140,7 @@ enum class Act {
     Report,      // the controller's report at the spot
     Tap,         // a tap at the spot, long after the last
     QuickTap,    // a tap at the spot within the double-click time of the last
+    HeldTap,     // a tap at the spot held 600 ms, its report read just after it landed
     DragToNext,  // pressed at the spot, released on the next row's spot
     DragInCell,  // pressed at the tick cell's left, moved past the drag distance within it
     MuchLater,   // a minute passes
@@ -195,6 +196,8 @@ inline const std::vector<TapCase> &tapCases()
         {"a drag to the next row, then its report", {{A::DragToNext, 1, Spot::BesideBox}, {A::Report, 1}}, {}},
         {"a report, then a drag within the box's cell", {{A::Report, 1}, {A::DragInCell, 1}}, {}},
         {"a drag within the box's cell, then its report", {{A::DragInCell, 1}, {A::Report, 1}}, {}},
+        {"a tap held beside the box", {{A::HeldTap, 1, Spot::BesideBox}}, {1}},
+        {"a tap held on the box", {{A::HeldTap, 1, Spot::Box}}, {1}},
         {"a report and a tap below the last row", {{A::Report, kBelowLastRow}, {A::Tap, kBelowLastRow}}, {}},
         {"a tap below the last row, then its report", {{A::Tap, kBelowLastRow}, {A::Report, kBelowLastRow}}, {}},
         {"a report on one row, the click beside another's box",
@@ -244,6 +247,14 @@ inline void runTapCase(const TickList &list, const TapCase &c)
         case Act::QuickTap:
             tap(list, at, doubleClickMs() / 4);
             break;
+        case Act::HeldTap: {
+            const int heldMs = 600;
+            pointer(list, QEvent::MouseButtonPress, at, 2 * doubleClickMs());
+            report(list, spotPoint(list, s.row, Spot::Box)); // as a Report step places it
+            platform::advanceFixedNow(heldMs);
+            pointer(list, QEvent::MouseButtonRelease, at, heldMs);
+            break;
+        }
         case Act::DragToNext:
             drag(list, at, spotPoint(list, s.row + 1, s.spot));
             break;

@@ -41,8 +41,17 @@ TickColumnTouch::Cell TickColumnTouch::cellAtRaw(int x, int y) const
 bool TickColumnTouch::take(Cell cell, const std::function<bool(Kind)> &match, Waiting *taken)
 {
     const qint64 now = platform::steadyMs();
+    // A report that came while the tap under way was down is that tap's,
+    // however long the finger stays: it waits for the tap's click.
+    const auto ofTapUnderWay = [this](const Waiting &w) {
+        return tapOpen_ && w.kind == Kind::Report && w.cell == pressCell_ && w.at >= pressAt_;
+    };
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
-                                  [now](const Waiting &w) { return now - w.at > kPairWindowMs || now < w.at; }),
+                                  [&](const Waiting &w) {
+                                      if (now < w.at)
+                                          return true;
+                                      return now - w.at > kPairWindowMs && !ofTapUnderWay(w);
+                                  }),
                    waiting_.end());
     const auto it = std::find_if(waiting_.begin(), waiting_.end(),
                                  [&](const Waiting &w) { return w.cell == cell && match(w.kind); });
@@ -64,6 +73,7 @@ void TickColumnTouch::forget()
 {
     waiting_.clear();
     pressed_ = false;
+    tapOpen_ = false;
     dragging_ = false;
 }
 
@@ -89,7 +99,9 @@ bool TickColumnTouch::clicked(Cell cell, bool tickedBefore)
     if (!cell.valid())
         return false;
     Waiting report{};
-    if (take(cell, [](Kind k) { return k == Kind::Report; }, &report)) {
+    const bool paired = take(cell, [](Kind k) { return k == Kind::Report; }, &report);
+    tapOpen_ = false;
+    if (paired) {
         setTicked_(cell.row, !tickedBefore);
         return true;
     }
@@ -131,6 +143,8 @@ bool TickColumnTouch::pointerEvent(QEvent *event)
         pressX_ = at.x();
         pressY_ = at.y();
         pressCell_ = cellOf_(view_->indexAt(at));
+        pressAt_ = platform::steadyMs();
+        tapOpen_ = true;
         if (event->type() == QEvent::MouseButtonPress)
             return false;
         // A second tap is a tap: the view gets it as a press, so that its
@@ -166,6 +180,7 @@ bool TickColumnTouch::pointerEvent(QEvent *event)
             if (!take(pressCell_, [](Kind k) { return k == Kind::Report; }, &report))
                 wait({Kind::Drag, pressCell_, platform::steadyMs(), false});
         }
+        tapOpen_ = false;
         // The view ends the press on no cell: no click, no box toggled.
         const QPointF nowhere(-1, -1);
         QMouseEvent release(QEvent::MouseButtonRelease, nowhere, mouse->scenePosition(), mouse->globalPosition(),

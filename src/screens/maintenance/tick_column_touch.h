@@ -19,7 +19,9 @@
 // click that finds no mark waits likewise, after the list's own click rule
 // ran (the box itself toggles on a click on it). Each pairs once and is
 // then gone. What waits longer than the window, or while the list is
-// hidden, is dropped: it never acts on a later tap or another cell. A
+// hidden, is dropped: it never acts on a later tap or another cell. Only a
+// report that came while its tap was down waits past the window, for that
+// tap's click, so a tap held long still toggles once. A
 // report below the last row names no cell and leaves nothing.
 //
 // On the pointer side each tap is one click: a second tap within the
@@ -107,4 +109,7 @@ private:
     int pressX_ = 0;
     int pressY_ = 0;
     Cell pressCell_;
+    qint64 pressAt_ = 0;
+    // Pressed, and neither clicked nor dragged yet.
+    bool tapOpen_ = false;
 };
