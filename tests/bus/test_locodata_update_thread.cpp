@@ -275,6 +275,22 @@ void markLine(quint32 serial)
     publishImage();
 }
 
+// A run's wake-ups a second apart from `start`, each writing the next
+// numbered line.
+struct NumberedWakes {
+    QDateTime start;
+    quint32 serial = 0;
+    qint64 steady = 0;
+    void operator()(locodata_update_thread &logger)
+    {
+        steady += 1000;
+        platform::setFixedSteadyMs(steady);
+        platform::setFixedNow(start.addMSecs(steady));
+        markLine(++serial);
+        logger.write_loco_data();
+    }
+};
+
 // A day file as the share tables see it: its size, the serials of its first
 // and last lines, and whether it is whole lines of the logger's form (every
 // line is 79 bytes: its size a multiple of that, both ends lines).
@@ -2726,15 +2742,7 @@ private slots:
 
         // The run: under the share at its first check, over it at the next
         // (a share of 354,500 bytes), under it again after the cut.
-        quint32 serial = 8000;
-        qint64 steady = 0;
-        const auto wake = [&](locodata_update_thread &logger) {
-            steady += 1000;
-            platform::setFixedSteadyMs(steady);
-            platform::setFixedNow(start.addMSecs(steady));
-            markLine(++serial);
-            logger.write_loco_data();
-        };
+        NumberedWakes wake{start, 8000};
         qint64 entryBytes = 0;
         qint64 cutBytes = 0;
         {
@@ -2808,7 +2816,7 @@ private slots:
         locodata_update_thread next;
         wake(next);
         const std::set<quint32> after = heldSerials();
-        QVERIFY(after.count(serial));
+        QVERIFY(after.count(wake.serial));
         QVERIFY2(after.size() < beforeNextStart.size(), "the next check removed nothing");
         for (const quint32 gone : beforeNextStart)
             QVERIFY2(after.count(gone) || gone < *after.begin(),
@@ -2829,15 +2837,7 @@ private slots:
         QVERIFY(testsupport::RelocatedTree::write(dayFile(today), numberedLines(1, 10)));
         QVERIFY(testsupport::RelocatedTree::write(record, "day-log write order 2\nrunning 6000\nrun 1\n"
                                                           "2026-12-14 5000 790 1\n"));
-        quint32 serial = 100;
-        qint64 steady = 0;
-        const auto wake = [&](locodata_update_thread &logger) {
-            steady += 1000;
-            platform::setFixedSteadyMs(steady);
-            platform::setFixedNow(start.addMSecs(steady));
-            markLine(++serial);
-            logger.write_loco_data();
-        };
+        NumberedWakes wake{start, 100};
         qint64 savedBeforeAppend = 0;
         {
             locodata_update_thread logger;

@@ -3,17 +3,16 @@
 // pipe, and one between the loop's end and the stop's first step. Neither
 // reaches the event loop; both are noted, in the order they came, and the
 // stop runs on. The stop lasts to the process's end: one program, one case.
+#include "support/test_time.h"
+
 #include "platform/stop_signals.h"
+#include "support/stderr_capture.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -23,14 +22,8 @@ class StopAfterExitTest : public QObject {
 private slots:
     void signalsAroundTheExitButtonsStopAreNoted()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath("stderr"));
-        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(file >= 0);
-        const int savedErr = ::dup(STDERR_FILENO);
-        QVERIFY(savedErr >= 0);
-        QVERIFY(::dup2(file, STDERR_FILENO) == STDERR_FILENO);
+        StderrCapture capture;
+        QVERIFY(capture.capturing());
 
         int received = 0;
         {
@@ -49,14 +42,10 @@ private slots:
         }
         StopSignals::sayCountAtTheExit();
 
-        QVERIFY(::dup2(savedErr, STDERR_FILENO) == STDERR_FILENO);
-        ::close(savedErr);
-        ::close(file);
+        const QByteArray written = capture.written();
         QCOMPARE(received, 0);
-        QFile written(dir.filePath("stderr"));
-        QVERIFY(written.open(QIODevice::ReadOnly));
         QList<QByteArray> said;
-        for (const QByteArray &line : written.readAll().split('\n')) {
+        for (const QByteArray &line : written.split('\n')) {
             if (line.contains("stop"))
                 said << line;
         }

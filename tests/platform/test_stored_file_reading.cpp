@@ -5,6 +5,7 @@
 #include "platform/stop_request.h"
 #include "platform/stop_signals.h"
 #include "platform/xml_reading.h"
+#include "support/stderr_capture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -697,24 +696,13 @@ private slots:
     // few lines, not one a signal. (Runs after the stop begun above.)
     void signalsAfterTheExitsCountAreSaidAtAFallingPace()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath("stderr"));
-        const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(file >= 0);
-        const int savedErr = ::dup(STDERR_FILENO);
-        QVERIFY(savedErr >= 0);
-        QVERIFY(::dup2(file, STDERR_FILENO) == STDERR_FILENO);
+        StderrCapture capture;
+        QVERIFY(capture.capturing());
         StopSignals::sayCountAtTheExit();
         for (int i = 0; i < 1000; ++i)
             ::raise(SIGHUP);
         StopSignals::sayCountAtTheExit(); // once only
-        QVERIFY(::dup2(savedErr, STDERR_FILENO) == STDERR_FILENO);
-        ::close(savedErr);
-        ::close(file);
-        QFile written(dir.filePath("stderr"));
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = written.readAll().split('\n');
+        const QList<QByteArray> lines = capture.written().split('\n');
         int countLines = 0;
         QList<qint64> since;
         const QRegularExpression after(QStringLiteral("noted, (\\d+) since the stop$"));
