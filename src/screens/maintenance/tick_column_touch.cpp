@@ -15,6 +15,7 @@ TickColumnTouch::TickColumnTouch(QAbstractItemView *view, std::function<Cell(con
                                  std::function<bool(int)> ticked, std::function<void(int, bool)> setTicked)
     : QObject(view)
     , view_(view)
+    , viewport_(view->viewport())
     , cellOf_(std::move(cellOf))
     , ticked_(std::move(ticked))
     , setTicked_(std::move(setTicked))
@@ -124,7 +125,7 @@ bool TickColumnTouch::eventFilter(QObject *watched, QEvent *event)
             forget();
         return false;
     }
-    if (watched == view_->viewport())
+    if (watched == viewport_)
         return pointerEvent(event);
     return false;
 }

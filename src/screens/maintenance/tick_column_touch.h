@@ -98,6 +98,9 @@ private:
     bool pointerEvent(QEvent *event);
 
     QAbstractItemView *view_;
+    // Its viewport, kept: while the view is destroyed its viewport's last
+    // events still pass the filter, and the view can no longer be asked.
+    QObject *viewport_;
     std::function<Cell(const QModelIndex &)> cellOf_;
     std::function<bool(int)> ticked_;
     std::function<void(int, bool)> setTicked_;
