@@ -185,10 +185,12 @@ void TestTouchHitMap::noisyPanelForAnHourIsOneReport()
     // The last count names the last point.
     QVERIFY2(pointLines.last().startsWith("ddu.input: " + lastPoint.toUtf8() + " ("), all.constData());
     QVERIFY2(pointLines.last().endsWith(" more times)"), all.constData());
-    QCOMPARE(written.linesWith(ringFull), written.lines.size() - int(pointLines.size()));
+    // The input's lines are these two reports' (the window's other threads,
+    // slower under a sanitizer, may log lines of their own meanwhile).
+    QCOMPARE(written.linesWith(ringFull), written.linesWith("ddu.input: ") - int(pointLines.size()));
     QVERIFY2(written.linesWith(ringFull) <= 6, all.constData());
     QCOMPARE(written.timesOf(ringFull), dropped);
-    QCOMPARE(written.accountedFor, points + dropped);
+    QCOMPARE(written.timesOf("ddu.input: "), points + dropped);
 }
 
 void TestTouchHitMap::messageBoxTakesEveryTouch()
