@@ -211,7 +211,7 @@ std::optional<DayLogWriteOrder::MergeCost> DayLogWriteOrder::cheapestMerge(const
     std::optional<MergeCost> cheapest;
     for (size_t i = 0; i + 1 < stamps.size(); ++i) {
         const std::optional<WriteStamp> &newer = stamps[i + 1];
-        const std::optional<WriteStamp> from = i > 0 ? stamps[i - 1] : std::nullopt;
+        const WriteStamp *from = i > 0 && stamps[i - 1] ? &*stamps[i - 1] : nullptr;
         MergeCost cost;
         cost.index = i;
         // The lines of the two span from the newest line before them to

@@ -405,7 +405,7 @@ void TestLinkRecovery::aStopDuringAFailingRunLosesNoLink()
     siu_setReplyTimeout(testsupport::scaledMs(kSiuDefaultReplyTimeoutMs));
     const unsigned long long failedBefore = siu_failedExchanges();
     emulator.addFault(silenceFrom(0));
-    QTRY_VERIFY_WITH_TIMEOUT(siu_failedExchanges() - failedBefore >= timing.lostAfterFailures - 1,
+    QTRY_VERIFY_WITH_TIMEOUT(siu_failedExchanges() - failedBefore >= timing.lostAfterFailures - 1ull,
                              testsupport::scaledMs(30000));
     const unsigned long long failed = siu_failedExchanges() - failedBefore;
     f.thread()->requestInterruption();
