@@ -84,15 +84,19 @@ public:
     pid_t pid() const { return pid_t(process.processId()); }
 
     // Reads the log until `done` holds, the program ends or `boundMs` passes.
+    // The verdict is the look that ended the loop: `done` may look at a
+    // moment of the program (a thread in its wait) that a second look no
+    // longer sees.
     template <typename Done>
     bool readUntil(Done done, int boundMs)
     {
         QDeadlineTimer deadline(boundMs);
-        while (!done() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        bool met = false;
+        while (!(met = done()) && process.state() == QProcess::Running && !deadline.hasExpired()) {
             process.waitForReadyRead(100);
             log += process.readAll();
         }
-        return done();
+        return met;
     }
     // Looks at `done` every fraction of a millisecond, so the moment it
     // first holds is caught in the program's first milliseconds too, until

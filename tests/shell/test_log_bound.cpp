@@ -111,6 +111,16 @@ class LogBoundTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The waits below look at moments (a thread in its pause) that pass: a
+    // wait ends on the look that saw its moment, and says so.
+    void aWaitEndsOnTheLookThatSawItsMoment()
+    {
+        DisplayProgram program(QDir::tempPath());
+        int looks = 0;
+        QVERIFY(program.readUntil([&] { return ++looks == 1; }, 0));
+        QCOMPARE(looks, 1);
+    }
+
     void floodOfEveryQtLibrary()
     {
         QTemporaryDir tree;
