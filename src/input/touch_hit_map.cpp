@@ -278,6 +278,7 @@ void TouchHitMap::addCall(const char *handler, std::function<void(int, int)> cal
     if (!call)
         return;
     calls_[handler] = [call = std::move(call)](int a, int b, int, int) { call(a, b); };
+    placeCalls_.erase(handler);
 }
 
 void TouchHitMap::addPlaceCall(const char *handler, std::function<void(int x, int y)> call)
@@ -285,7 +286,16 @@ void TouchHitMap::addPlaceCall(const char *handler, std::function<void(int x, in
     if (!call)
         return;
     calls_[handler] = [call = std::move(call)](int, int, int x, int y) { call(x, y); };
+    placeCalls_.insert(handler);
 }
+
+bool TouchHitMap::hasCall(const char *handler) const
+{
+    const auto it = calls_.find(handler);
+    return it != calls_.end() && it->second;
+}
+
+bool TouchHitMap::placeCall(const char *handler) const { return placeCalls_.count(handler) != 0; }
 
 bool TouchHitMap::runCall(const char *handler, int a, int b, int x, int y) const
 {

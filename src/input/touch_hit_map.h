@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,10 @@ public:
     // Runs `handler` for a touch at raw (x, y) on a row with arguments (a,
     // b). False when nobody registered `handler`.
     bool runCall(const char *handler, int a, int b, int x, int y) const;
+    bool hasCall(const char *handler) const;
+    // Whether `handler` was added with addPlaceCall: where within its
+    // control the touch lies decides what it does.
+    bool placeCall(const char *handler) const;
 
     void addScrollList(int kind, TouchScrollList list);
     const TouchScrollList *scrollList(int kind) const;
@@ -141,5 +146,6 @@ public:
 private:
     std::map<int, TouchRows> pages_;
     std::map<std::string, std::function<void(int a, int b, int x, int y)>> calls_;
+    std::set<std::string> placeCalls_;
     std::map<int, TouchScrollList> scrollLists_;
 };

@@ -32,6 +32,7 @@
 
 class KeypadLink;
 class TouchLink;
+class TapPairing;
 class QAbstractButton;
 class QLabel;
 class QSerialPort;
@@ -120,6 +121,8 @@ public:
     // Moves scroll list `kind` by `step` rows.
     void scroll_Table_logic(int kind, int step);
     TouchLink *touch() const { return touchLink; }
+    // The pairing of touch reports with the pointer taps (tap_pairing.h).
+    TapPairing &tapPairing() const { return *tapPairing_; }
 
     // Reads and shows the pictures the window shows from its start (the
     // footer's icons, the TE/BE pictures): the program calls it right after
@@ -497,6 +500,8 @@ private:
     void touch_init();
     void registerTouchMap();
     bool touchRowsAct(const TouchRows &rows, int x, int y, bool *hit);
+    bool touchRowCanAct(const TouchRow &row, const QWidget *control) const;
+    void touchRowAct(const TouchRow &row, QWidget *control, int x, int y);
     bool touchGateOpen(const TouchGate &gate) const;
     void buildTickRules();
     void restartEndedThreads();
@@ -536,6 +541,9 @@ private:
     KeypadLink *keypadLink = nullptr;
     // The touch link of the variant edition (opened by touch_init).
     TouchLink *touchLink = nullptr;
+    // Pairs each touch report with the pointer half of its tap
+    // (shell/tap_pairing.h); made with the hit map.
+    TapPairing *tapPairing_ = nullptr;
     // The key cursor and waiting keys; before the screens, which keep a
     // reference to it.
     Navigation navigation_;

@@ -11,6 +11,7 @@
 #include "shell/mainwindow.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
+#include "shell/tap_pairing.h"
 
 #include "input/touch_link.h"
 #include "platform/bounded_log.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDebug>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSerialPort>
 
@@ -44,6 +46,7 @@ const char *const kCoveringBoxes[] = {"Gpassword_blur", "Gpassword_blur_2", "key
 
 void MainWindow::registerTouchMap()
 {
+    tapPairing_ = new TapPairing(this);
     TouchHitMap &map = registry_->touchMap();
     map.addBuiltInPages();
     map.addCall("homesub_table", [this](int row, int column) { on_homesub_table_cellClicked(row, column); });
@@ -122,6 +125,54 @@ bool MainWindow::pageCovered() const
     return false;
 }
 
+// Whether `row` names something to act on: a button for a press or a
+// toggle, a registered call, a registered scroll list. A row that cannot
+// act lets the search go on to the next.
+bool MainWindow::touchRowCanAct(const TouchRow &row, const QWidget *control) const
+{
+    const TouchHitMap &map = registry_->touchMap();
+    switch (row.action) {
+    case TouchAction::Press:
+    case TouchAction::Toggle:
+        return qobject_cast<const QAbstractButton *>(control) != nullptr;
+    case TouchAction::Call:
+        return map.hasCall(row.handler);
+    case TouchAction::Scroll:
+        return map.scrollList(row.arg1) != nullptr;
+    case TouchAction::Absorb:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::touchRowAct(const TouchRow &row, QWidget *control, int x, int y)
+{
+    const TouchHitMap &map = registry_->touchMap();
+    switch (row.action) {
+    case TouchAction::Press:
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            button->animateClick();
+        break;
+    case TouchAction::Toggle:
+        if (auto *box = qobject_cast<QAbstractButton *>(control))
+            box->click();
+        break;
+    case TouchAction::Call:
+        map.runCall(row.handler, row.arg1, row.arg2, x, y);
+        break;
+    case TouchAction::Scroll:
+        if (const TouchScrollList *list = map.scrollList(row.arg1)) {
+            const int step = touchScrollStep(row.rect.y1, row.rect.y1 - row.rect.y2, list->perPage,
+                                             list->position(), list->rows(), y);
+            if (step != 0)
+                scroll_Table_logic(row.arg1, step);
+        }
+        break;
+    case TouchAction::Absorb:
+        break;
+    }
+}
+
 bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
 {
     const TouchContext context{screen_id, pageCovered(), ui->Gdiag_blur->isVisible()};
@@ -137,37 +188,20 @@ bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
         QWidget *control = ui->centralWidget->findChild<QWidget *>(QLatin1String(row.control));
         if (!control)
             control = findChild<QWidget *>(QLatin1String(row.control));
-        if (!usable(control))
+        if (!usable(control) || !touchRowCanAct(row, control))
             continue;
-        switch (row.action) {
-        case TouchAction::Press:
-            if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-                button->animateClick();
-                return true;
-            }
-            break;
-        case TouchAction::Toggle:
-            if (auto *box = qobject_cast<QAbstractButton *>(control)) {
-                box->click();
-                return true;
-            }
-            break;
-        case TouchAction::Call:
-            if (map.runCall(row.handler, row.arg1, row.arg2, x, y))
-                return true;
-            break;
-        case TouchAction::Scroll:
-            if (const TouchScrollList *list = map.scrollList(row.arg1)) {
-                const int step = touchScrollStep(row.rect.y1, row.rect.y1 - row.rect.y2, list->perPage,
-                                                 list->position(), list->rows(), y);
-                if (step != 0)
-                    scroll_Table_logic(row.arg1, step);
-                return true;
-            }
-            break;
-        case TouchAction::Absorb:
-            break;
-        }
+        // The report's act; the window pairs it with the pointer half of
+        // the same tap, so the tap acts once.
+        const QPointer<QWidget> target(control);
+        const TouchRow acting = row;
+        auto act = [this, target, acting, x, y] {
+            if (usable(target))
+                touchRowAct(acting, target, x, y);
+        };
+        const bool placeDecides = row.action == TouchAction::Call && map.placeCall(row.handler);
+        tapPairing_->reported(control, placeDecides ? TapPairing::Timing::AfterPointer : TapPairing::Timing::AtOnce,
+                              act);
+        return true;
     }
     return false;
 }

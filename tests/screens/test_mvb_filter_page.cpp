@@ -389,8 +389,13 @@ void TestMvbFilterPage::telegramTickLimitAndClear()
     clickTelegramTick(ui, 20);
     QCOMPARE(ui.t_MVBfiltertelegram->item(20, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(f.page().telegramTicks().count(), 20);
-    // A click beside a ticked box (the box stays ticked) with twenty used:
-    // the tick and the list still agree.
+    // A click in the tick cell beside a ticked box with twenty used
+    // unticks it, and a second ticks it again: the tick and the list
+    // agree throughout.
+    emit ui.t_MVBfiltertelegram->cellClicked(5, 0);
+    QCOMPARE(ui.t_MVBfiltertelegram->item(5, 0)->checkState(), Qt::Unchecked);
+    QVERIFY(!f.page().telegramTicks().listed(5));
+    QCOMPARE(f.page().telegramTicks().count(), 19);
     emit ui.t_MVBfiltertelegram->cellClicked(5, 0);
     QCOMPARE(ui.t_MVBfiltertelegram->item(5, 0)->checkState(), Qt::Checked);
     QVERIFY(f.page().telegramTicks().listed(5));

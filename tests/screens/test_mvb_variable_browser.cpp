@@ -122,8 +122,9 @@ void TestMvbVariableBrowser::tickRule()
         {"untick frees its slot", 7, 0, Qt::Unchecked, 19, 5, 0},
         {"next tick takes the lowest free slot", 1, 0, Qt::Checked, 20, 5, 2},
         {"again full: refused", 24, 0, Qt::Unchecked, 20, 5, 2},
-        {"full: a click in column 0 beside a ticked box keeps it", 3, 0, Qt::Checked, 20, 1, 4, true},
-        {"a click beside the box changes nothing", 3, 2, Qt::Checked, 20, 1, 4},
+        {"full: a click in column 0 beside a ticked box unticks it", 3, 0, Qt::Unchecked, 19, 1, 0, true},
+        {"a click in column 0 beside the box ticks again into the free slot", 3, 0, Qt::Checked, 20, 1, 4, true},
+        {"a click on another column changes nothing", 3, 2, Qt::Checked, 20, 1, 4},
         {"a click on the box unticks", 3, 0, Qt::Unchecked, 19, 1, 0},
         {"a click on the box ticks again into the free slot", 3, 0, Qt::Checked, 20, 1, 4},
     };

@@ -7,9 +7,11 @@
 #include "input/touch_hit_map.h"
 #include "shell/mainwindow.h"
 #include "shell/screen_registry.h"
+#include "shell/tap_pairing.h"
 
 #include "platform/clock.h"
 #include "support/touch_double.h"
+#include "support/window_pointer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -106,18 +108,10 @@ inline void report(const TickList &list, QPoint at)
 // One pointer event through the window system, `afterMs` after the last.
 inline void pointer(const TickList &list, QEvent::Type type, QPoint at, int afterMs)
 {
-    QWindow *window = list.view->window()->windowHandle();
-    QTest::lastMouseTimestamp += afterMs;
-    const QPoint local = windowPoint(list, at);
-    const bool press = type == QEvent::MouseButtonPress;
-    const Qt::MouseButtons held = press || type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton;
-    qt_handleMouseEvent(window, local, window->mapToGlobal(local), held,
-                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type, Qt::NoModifier,
-                        QTest::lastMouseTimestamp);
-    QCoreApplication::processEvents();
+    windowpointer::event(list.view->window(), type, windowPoint(list, at), afterMs);
 }
 
-inline int doubleClickMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+inline int doubleClickMs() { return windowpointer::doubleClickMs(); }
 
 // A tap: press and release 30 ms apart, the press `afterMs` after the last
 // pointer event.
@@ -143,6 +137,8 @@ enum class Act {
     HeldTap,     // a tap at the spot held 600 ms, its report read just after it landed
     DragToNext,  // pressed at the spot, released on the next row's spot
     DragInCell,  // pressed at the tick cell's left, moved past the drag distance within it
+    Wait400,     // 400 ms pass: within the pairing window
+    Wait600,     // 600 ms pass: past the pairing window
     MuchLater,   // a minute passes
     Reopen,      // the page is left and opened again
     Clear,       // Clear Selection
@@ -161,18 +157,22 @@ struct TapCase {
 };
 
 // Every order of a tap's report and click, and what must toggle nothing.
+// A tap toggles its row once wherever in the tick cell it lands, whether
+// it comes as the report alone, the click alone or both in either order
+// within the pairing window; where both came, the click's place decides.
 // Rows 0 to 2 are tried; row 3 is kept for the check that nothing is left
 // waiting.
 inline const std::vector<TapCase> &tapCases()
 {
     using A = Act;
     static const std::vector<TapCase> cases = {
+        {"a report alone", {{A::Report, 1}}, {1}},
         {"a report, then the click on the box", {{A::Report, 1}, {A::Tap, 1, Spot::Box}}, {1}},
         {"a report, then the click beside the box", {{A::Report, 1}, {A::Tap, 1, Spot::BesideBox}}, {1}},
         {"the click on the box, then its report", {{A::Tap, 1, Spot::Box}, {A::Report, 1}}, {1}},
         {"the click beside the box, then its report", {{A::Tap, 1, Spot::BesideBox}, {A::Report, 1}}, {1}},
         {"a click on the box alone", {{A::Tap, 1, Spot::Box}}, {1}},
-        {"a click beside the box alone", {{A::Tap, 1, Spot::BesideBox}}, {}},
+        {"a click beside the box alone", {{A::Tap, 1, Spot::BesideBox}}, {1}},
         {"two quick taps on the box, each report first",
          {{A::Report, 1}, {A::Tap, 1, Spot::Box}, {A::Report, 1}, {A::QuickTap, 1, Spot::Box}}, {}},
         {"two quick taps on the box, each click first",
@@ -183,6 +183,8 @@ inline const std::vector<TapCase> &tapCases()
          {{A::Tap, 1, Spot::BesideBox}, {A::Report, 1}, {A::QuickTap, 1, Spot::BesideBox}, {A::Report, 1}}, {}},
         {"two quick taps on the box, the second report held off by the lock-out",
          {{A::Report, 1}, {A::Tap, 1, Spot::Box}, {A::QuickTap, 1, Spot::Box}}, {}},
+        {"two quick taps beside the box, the second report held off by the lock-out",
+         {{A::Report, 1}, {A::Tap, 1, Spot::BesideBox}, {A::QuickTap, 1, Spot::BesideBox}}, {}},
         {"two quick taps on the box, both clicks before the first report",
          {{A::Tap, 1, Spot::Box}, {A::QuickTap, 1, Spot::Box}, {A::Report, 1}}, {}},
         {"a tap beside the box, a quick tap on it, then the first report",
@@ -192,25 +194,45 @@ inline const std::vector<TapCase> &tapCases()
         {"three quick taps on the box", {{A::Tap, 1, Spot::Box}, {A::Report, 1}, {A::QuickTap, 1, Spot::Box},
                                           {A::Report, 1}, {A::QuickTap, 1, Spot::Box}, {A::Report, 1}},
          {1}},
+        {"nine quick clicks over three rows, then their nine reports",
+         {{A::Tap, 0, Spot::BesideBox}, {A::QuickTap, 1, Spot::BesideBox}, {A::QuickTap, 2, Spot::BesideBox},
+          {A::QuickTap, 0, Spot::Box}, {A::QuickTap, 1, Spot::Box}, {A::QuickTap, 2, Spot::Box},
+          {A::QuickTap, 0, Spot::BesideBox}, {A::QuickTap, 1, Spot::BesideBox}, {A::QuickTap, 2, Spot::BesideBox},
+          {A::Report, 0}, {A::Report, 1}, {A::Report, 2}, {A::Report, 0}, {A::Report, 1}, {A::Report, 2},
+          {A::Report, 0}, {A::Report, 1}, {A::Report, 2}},
+         {0, 1, 2}},
         {"a report, then a drag to the next row", {{A::Report, 1}, {A::DragToNext, 1, Spot::BesideBox}}, {}},
         {"a drag to the next row, then its report", {{A::DragToNext, 1, Spot::BesideBox}, {A::Report, 1}}, {}},
         {"a report, then a drag within the box's cell", {{A::Report, 1}, {A::DragInCell, 1}}, {}},
         {"a drag within the box's cell, then its report", {{A::DragInCell, 1}, {A::Report, 1}}, {}},
         {"a tap held beside the box", {{A::HeldTap, 1, Spot::BesideBox}}, {1}},
         {"a tap held on the box", {{A::HeldTap, 1, Spot::Box}}, {1}},
+        {"a tap held beside the box, a repeated report read just after it lifted",
+         {{A::HeldTap, 1, Spot::BesideBox}, {A::Report, 1}}, {1}},
         {"a report and a tap below the last row", {{A::Report, kBelowLastRow}, {A::Tap, kBelowLastRow}}, {}},
         {"a tap below the last row, then its report", {{A::Tap, kBelowLastRow}, {A::Report, kBelowLastRow}}, {}},
-        {"a report on one row, the click beside another's box",
-         {{A::Report, 1}, {A::Tap, 2, Spot::BesideBox}}, {}},
+        {"a report on one row, the click beside another's box: the click's place decides",
+         {{A::Report, 1}, {A::Tap, 2, Spot::BesideBox}}, {2}},
+        {"the click beside one row's box, a report on another: the click's place decides",
+         {{A::Tap, 2, Spot::BesideBox}, {A::Report, 1}}, {2}},
         {"a report in the tick cell, the click on the row's name", {{A::Report, 1}, {A::Tap, 1, Spot::Name}}, {}},
+        {"the click on the row's name, then a report in its tick cell", {{A::Tap, 1, Spot::Name}, {A::Report, 1}}, {}},
+        {"a report, the click beside the box 400 ms later",
+         {{A::Report, 1}, {A::Wait400}, {A::Tap, 1, Spot::BesideBox}}, {1}},
+        {"the click beside the box, its report 400 ms later",
+         {{A::Tap, 1, Spot::BesideBox}, {A::Wait400}, {A::Report, 1}}, {1}},
+        {"a report, the click beside the box 600 ms later: two taps",
+         {{A::Report, 1}, {A::Wait600}, {A::Tap, 1, Spot::BesideBox}}, {}},
+        {"the click beside the box, its report 600 ms later: two taps",
+         {{A::Tap, 1, Spot::BesideBox}, {A::Wait600}, {A::Report, 1}}, {}},
         {"a report, and the click beside the box a minute later",
          {{A::Report, 1}, {A::MuchLater}, {A::Tap, 1, Spot::BesideBox}}, {}},
         {"the click beside the box, and a report a minute later",
          {{A::Tap, 1, Spot::BesideBox}, {A::MuchLater}, {A::Report, 1}}, {}},
         {"a report, the page reopened, then the click beside the box",
-         {{A::Report, 1}, {A::Reopen}, {A::Tap, 1, Spot::BesideBox}}, {}},
+         {{A::Report, 1}, {A::Reopen}, {A::Tap, 1, Spot::BesideBox}}, {1}},
         {"the click beside the box, the page reopened, then a report",
-         {{A::Tap, 1, Spot::BesideBox}, {A::Reopen}, {A::Report, 1}}, {}},
+         {{A::Tap, 1, Spot::BesideBox}, {A::Reopen}, {A::Report, 1}}, {1}},
     };
     return cases;
 }
@@ -230,12 +252,22 @@ inline void addTapCaseRows()
 inline void runTapCase(const TickList &list, const TapCase &c)
 {
     const QByteArray what(c.what);
-    auto later = [] { platform::advanceFixedNow(60000); };
+    TapPairing &pairing = list.window->tapPairing();
+    // `ms` pass; a report waiting for its click meanwhile acts when its
+    // window ends.
+    auto pass = [&pairing, &what](qint64 ms) {
+        platform::advanceFixedNow(ms);
+        QTRY_VERIFY2(pairing.waitingReportsPast(platform::steadyMs()) == 0, what);
+    };
+    auto later = [&pass] { pass(60000); };
+    // The pairing's intervals on a clock the case moves on.
+    platform::setFixedSteadyMs(platform::steadyMs());
     list.clear();
     later();
     for (const Step &s : c.steps) {
         const QPoint at = spotPoint(list, s.row, s.spot);
-        if (s.act != Act::MuchLater && s.act != Act::Reopen && s.act != Act::Clear)
+        if (s.act == Act::Report || s.act == Act::Tap || s.act == Act::QuickTap || s.act == Act::HeldTap
+            || s.act == Act::DragToNext || s.act == Act::DragInCell)
             QVERIFY2(!at.isNull() && list.view->viewport()->rect().contains(at), what);
         switch (s.act) {
         case Act::Report:
@@ -266,6 +298,12 @@ inline void runTapCase(const TickList &list, const TapCase &c)
             drag(list, from, to);
             break;
         }
+        case Act::Wait400:
+            pass(400);
+            break;
+        case Act::Wait600:
+            pass(600);
+            break;
         case Act::MuchLater:
             later();
             break;
@@ -285,6 +323,10 @@ inline void runTapCase(const TickList &list, const TapCase &c)
                 rows.push_back(r);
         return rows;
     };
+    // What still waits acts or goes once its window is over; then no mark
+    // is left.
+    pass(TapPairing::kPairWindowMs + 1);
+    QVERIFY2(pairing.marks() == 0, what + ": a mark outlives its window");
     QVERIFY2(tickedRows() == c.ticked, what + " ticks");
     later();
     tap(list, spotPoint(list, 3, Spot::Name), 2 * doubleClickMs());

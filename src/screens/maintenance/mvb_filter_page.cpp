@@ -398,10 +398,9 @@ void MvbFilterPage::telegramCellClicked(int row, int column)
     guarded([&] {
         if (row < 0 || row >= telegramRows_)
             return;
-        // The click of a tap whose touch report names this cell toggles the
-        // box once, from what the list held, wherever in the cell it
-        // landed; any other click on the box follows what the table did.
-        if (!tickTouch_->clicked({row, column}, telegramTicks_.listed(row)) && column == kTickColumn)
+        // A click anywhere in the tick cell toggles the box once; one on
+        // the box itself has the table toggle it, which the list follows.
+        if (column == kTickColumn && !tickTouch_->clickedTickCell(row, telegramTicks_.listed(row)))
             followTelegramBox(row);
         telegramCursor_ = row;
         paintTelegramCursor();

@@ -464,10 +464,9 @@ void MvbVariableBrowser::cellClicked(int row, int column)
     platform::guarded([&] {
         if (row < 0 || row >= rowCount())
             return;
-        // The click of a tap whose touch report names this cell toggles the
-        // box once, from what the book held, wherever in the cell it
-        // landed; any other click on the box follows what the view did.
-        if (!tickTouch_->clicked({row, column}, ticks_.holds(row)) && column == List::Tick)
+        // A click anywhere in the tick cell toggles the box once; one on
+        // the box itself has the view toggle it, which the book follows.
+        if (column == List::Tick && !tickTouch_->clickedTickCell(row, ticks_.holds(row)))
             followBox(row);
         showCount();
         if (!updown_check)

@@ -1,0 +1,187 @@
+#include "shell/tap_pairing.h"
+
+#include "platform/clock.h"
+#include "platform/guarded.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// While a report waits, its window is looked at this often (and at every
+// report and pointer event): a waiting report acts within this of its end.
+constexpr int kExpiryLookMs = 50;
+
+} // namespace
+
+TapPairing::TapPairing(QWidget *window)
+    : QObject(window)
+    , window_(window)
+    , expiry_(new QTimer(this))
+{
+    expiry_->setInterval(kExpiryLookMs);
+    connect(expiry_, &QTimer::timeout, this, [this] { platform::guarded([&] { expire(); }); });
+    // The native window gets each pointer event once, before any widget;
+    // it exists only once the window is shown, so it is looked up per event.
+    qApp->installEventFilter(this);
+}
+
+TapPairing::~TapPairing()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TapPairing::within(const QWidget *control, const QWidget *widget)
+{
+    return control && widget && (control == widget || control->isAncestorOf(widget));
+}
+
+bool TapPairing::remember(Mark mark)
+{
+    // The marks kept stay; the one past the bound is not kept.
+    if (marks_.size() >= kMaxMarks)
+        return false;
+    marks_.push_back(std::move(mark));
+    return true;
+}
+
+void TapPairing::reported(QWidget *control, Timing timing, std::function<void()> act)
+{
+    expire();
+    const qint64 now = platform::steadyMs();
+    // The pointer tap under way on this control is the act; so is one that
+    // lifted within the window (a report read late, a held tap's repeats).
+    if (down_ && within(control, downOn_))
+        return;
+    const bool lifted = std::any_of(marks_.begin(), marks_.end(), [&](const Mark &m) {
+        return m.kind == Kind::Lifted && within(control, m.control);
+    });
+    if (lifted)
+        return;
+    if (timing == Timing::AfterPointer) {
+        if (remember({Kind::Waiting, control, now, act})) {
+            expiry_->start();
+            return;
+        }
+        act(); // no room to wait: alone, it still acts
+        return;
+    }
+    act();
+    remember({Kind::Acted, control, now, {}});
+}
+
+void TapPairing::expire()
+{
+    const qint64 now = platform::steadyMs();
+    std::vector<std::function<void()>> due;
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
+                                [&](Mark &m) {
+                                    // A clock set back ends the window too.
+                                    const bool over = now < m.at || now - m.at > kPairWindowMs;
+                                    if (!over)
+                                        return false;
+                                    if (m.kind == Kind::Waiting)
+                                        due.push_back(std::move(m.act));
+                                    return true;
+                                }),
+                   marks_.end());
+    const bool waiting = std::any_of(marks_.begin(), marks_.end(), [](const Mark &m) { return m.kind == Kind::Waiting; });
+    if (!waiting)
+        expiry_->stop();
+    // Acted on after the marks are settled: an act may show or hide what
+    // the next report names.
+    for (auto &act : due)
+        act();
+}
+
+int TapPairing::marks()
+{
+    expire();
+    return int(marks_.size());
+}
+
+int TapPairing::waitingReportsPast(qint64 nowMs) const
+{
+    return int(std::count_if(marks_.begin(), marks_.end(), [&](const Mark &m) {
+        return m.kind == Kind::Waiting && (nowMs < m.at || nowMs - m.at > kPairWindowMs);
+    }));
+}
+
+void TapPairing::pressed(QWidget *widget)
+{
+    down_ = true;
+    swallowing_ = false;
+    downOn_ = widget;
+    // The pointer half of a report that acted: the whole tap is swallowed.
+    const auto acted = std::find_if(marks_.begin(), marks_.end(), [&](const Mark &m) {
+        return m.kind == Kind::Acted && within(m.control, widget);
+    });
+    if (acted != marks_.end()) {
+        marks_.erase(acted);
+        swallowing_ = true;
+        return;
+    }
+    // Reports waiting on this control are this tap's: its click is the act.
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
+                                [&](const Mark &m) { return m.kind == Kind::Waiting && within(m.control, widget); }),
+                 marks_.end());
+}
+
+bool TapPairing::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        break;
+    default:
+        return false;
+    }
+    if (!window_ || watched != window_->windowHandle())
+        return false;
+    bool taken = false;
+    platform::guarded([&] { taken = pointerEvent(event); });
+    return taken;
+}
+
+bool TapPairing::pointerEvent(QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    expire();
+    const qint64 now = platform::steadyMs();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() != Qt::LeftButton)
+            return swallowing_;
+        // The double-click that follows a press is the same tap; a press
+        // begins a new one (also when the last one's release never came).
+        if (event->type() == QEvent::MouseButtonPress || !down_) {
+            // The native window's coordinates are the window widget's.
+            QWidget *on = window_->childAt(mouse->position().toPoint());
+            pressed(on ? on : window_.data());
+        }
+        return swallowing_;
+    case QEvent::MouseMove:
+        return swallowing_;
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton)
+            return swallowing_;
+        const bool swallowed = swallowing_;
+        if (down_ && downOn_)
+            remember({Kind::Lifted, downOn_, now, {}});
+        down_ = false;
+        swallowing_ = false;
+        downOn_.clear();
+        return swallowed;
+    }
+    default:
+        return false;
+    }
+}
