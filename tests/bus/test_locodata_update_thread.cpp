@@ -2,6 +2,7 @@
 // files and their clean-up, and a bounded stop. The clock is fixed and each
 // wake-up is driven directly with write_loco_data().
 #include "bus/locodata_update_thread.h"
+#include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
@@ -429,6 +430,20 @@ void shareTakesTheOldestLinesFirst(const QList<ClockedWake> &wakes, qint64 share
         held = now;
     }
     QVERIFY2(removals > 0, "the share was never passed");
+}
+
+// The record of the write order at a power-up: as saved at `runningMs`,
+// the day files `held` taken, the new run begun. False when the record
+// saved is not read back.
+bool startNextRun(DayLogWriteOrder *order, qint64 runningMs, const std::vector<DayLogWriteOrder::HeldFile> &held)
+{
+    const std::optional<DayLogWriteOrder> saved = DayLogWriteOrder::fromBytes(order->toBytes(runningMs));
+    if (!saved)
+        return false;
+    *order = *saved;
+    order->takeHeldFiles(held);
+    order->beginRun();
+    return true;
 }
 
 } // namespace
@@ -1820,6 +1835,71 @@ private slots:
             extra += int(parts.size()) - 1;
         }
         QVERIFY(extra <= DayLogWriteOrder::kMaxExtraParts);
+    }
+
+    // A merge is chosen by the span of the pair's lines: the merged lines
+    // rank as the newer's, after every line other files hold between the
+    // two, so the pair that spans the least misranks the fewest. File A
+    // holds lines of 1 and 3 s, C one of 10 h later; then A and B are
+    // written in turn a second apart, a part of A each, until A passes its
+    // parts. Merging A's 3 s line with the first line after C's would rank
+    // it after C's: A's lines of 1 and 3 s must still go before C's. In
+    // one run the running time tells the spans; where every write is a run
+    // of its own and the running clock never moved, the runs do.
+    void aMergeTakesThePairThatSpansTheLeast_data()
+    {
+        QTest::addColumn<bool>("aRunAWrite");
+        QTest::newRow("by running time, in one run") << false;
+        QTest::newRow("by runs, the running clock still") << true;
+    }
+    void aMergeTakesThePairThatSpansTheLeast()
+    {
+        QFETCH(bool, aRunAWrite);
+        const qint64 line = 79;
+        const QDate a(2026, 12, 14);
+        const QDate b(2026, 12, 15);
+        const QDate c(2026, 12, 16);
+        DayLogWriteOrder order;
+        order.takeHeldFiles({});
+        order.beginRun();
+        std::map<QDate, qint64> sizes;
+        qint64 running = 0;
+        // `steps` seconds of running, or as many runs with nothing written.
+        const auto pass = [&](int steps) {
+            if (!aRunAWrite) {
+                running += qint64(steps) * 1000;
+                return;
+            }
+            std::vector<DayLogWriteOrder::HeldFile> held;
+            for (const auto &[day, bytes] : sizes)
+                held.push_back({day, bytes});
+            for (int n = 0; n < steps; ++n)
+                QVERIFY(startNextRun(&order, running, held));
+        };
+        const auto write = [&](const QDate &day, int afterSteps) {
+            pass(afterSteps);
+            sizes[day] += line;
+            order.wrote(day, sizes[day], running, sizes[day] - line);
+        };
+        write(a, 1);
+        write(b, 1);
+        write(a, 1);
+        write(c, aRunAWrite ? 100 : 36000);
+        for (int round = 0; round < 3 * DayLogWriteOrder::kMaxPartsPerFile; ++round) {
+            write(a, 1);
+            write(b, 1);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(order.partsOf(a, sizes[a]).size(), size_t(DayLogWriteOrder::kMaxPartsPerFile));
+        // The lines of A that rank before C's, by the share's order.
+        qint64 aBeforeC = 0;
+        for (const DayFilePart &part : partsOldestFirst({{a, sizes[a]}, {b, sizes[b]}, {c, sizes[c]}}, order)) {
+            if (part.day == c)
+                break;
+            aBeforeC += part.day == a ? part.bytes / line : 0;
+        }
+        QVERIFY2(aBeforeC >= 2, qPrintable(QString("%1 of A's lines of 1 and 3 s rank before C's line").arg(aBeforeC)));
     }
 
     // A run cut short leaves the writes since the record's last save out of
