@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <limits>
 #include <map>
@@ -444,6 +445,100 @@ bool startNextRun(DayLogWriteOrder *order, qint64 runningMs, const std::vector<D
     order->takeHeldFiles(held);
     order->beginRun();
     return true;
+}
+
+// What a check of the share left: the lines kept older than a line
+// removed (in this check or one before), the lines kept, the day files
+// held and their parts.
+struct MisrankAfterACheck {
+    qint64 olderKept = 0;
+    qint64 kept = 0;
+    qint64 files = 0;
+    qint64 parts = 0;
+    // The lines kept older than a line removed over the lines of one part
+    // a file (those kept over the parts a file).
+    double ofAPartAFile() const { return kept ? double(olderKept) * double(parts) / (double(kept) * double(files)) : 0; }
+    QString text() const
+    {
+        return QString("%1 of %2 lines kept older than a line removed (%3 %), %4 parts over %5 files (%6 a file): "
+                       "%7 of a part a file")
+            .arg(olderKept)
+            .arg(kept)
+            .arg(100.0 * double(olderKept) / double(std::max<qint64>(kept, 1)), 0, 'f', 1)
+            .arg(parts)
+            .arg(files)
+            .arg(double(parts) / double(std::max<qint64>(files, 1)), 0, 'f', 1)
+            .arg(ofAPartAFile(), 0, 'f', 2);
+    }
+};
+
+// The lines the share keeps out of order where the record's bound beyond
+// one part a file (kMaxExtraParts) merges the parts: a clock that names
+// `names` dates in turn, one a run; runs of 60 lines a second every two
+// minutes (the unit off between) for `days` days, over a share of `share`
+// bytes. Every run begins a part in one file, so with 100 files or more
+// the record's bound binds before any file's own. The lines go through
+// the record and the check of the share over real day files: at each
+// power-up the record as saved at the run's end and the files held, the
+// share checked after the run's first line, as the logger does. `worst`
+// is the check that came nearest to one part a file, `checks` counts
+// those that took lines.
+void misrankAtTheRecordBound(int names, int days, qint64 share, MisrankAfterACheck *worst, int *checks)
+{
+    const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
+    const LogCapture quiet; // a line each check that took lines
+    const qint64 line = 79;
+    const int linesARun = 60;
+    const QDate firstName(2025, 3, 1);
+    DayLogWriteOrder order;
+    std::map<QDate, std::deque<quint32>> held; // the serials each file holds, oldest first
+    quint32 serial = 0;
+    quint32 newestRemoved = 0;
+    qint64 running = 0;
+    // Appends `count` lines to the file of `day` as the logger does.
+    const auto write = [&](const QDate &day, int count) {
+        std::deque<quint32> &serials = held[day];
+        QFile file(dayFile(day));
+        if (!file.open(QIODevice::Append) || file.write(numberedLines(serial + 1, count)) != count * line)
+            return false;
+        for (int n = 0; n < count; ++n)
+            serials.push_back(++serial);
+        running += count * 1000;
+        const qint64 bytes = qint64(serials.size()) * line;
+        order.wrote(day, bytes, running, bytes - count * line);
+        return true;
+    };
+    *worst = {};
+    *checks = 0;
+    for (int run = 0; run < days * 24 * 30; ++run) {
+        std::vector<DayLogWriteOrder::HeldFile> files;
+        for (const auto &[day, serials] : held)
+            if (!serials.empty())
+                files.push_back({day, qint64(serials.size()) * line});
+        QVERIFY(startNextRun(&order, running, files));
+        const QDate today = firstName.addDays(run % names);
+        QVERIFY(write(today, 1));
+        if (locodata_update_thread::keepDayFilesInShare(today, order, running) > 0) {
+            ++*checks;
+            MisrankAfterACheck now;
+            for (auto &[day, serials] : held)
+                for (const qint64 left = QFileInfo(dayFile(day)).size() / line; qint64(serials.size()) > left;
+                     serials.pop_front())
+                    newestRemoved = std::max(newestRemoved, serials.front());
+            for (const auto &[day, serials] : held) {
+                if (serials.empty())
+                    continue;
+                now.olderKept += std::lower_bound(serials.begin(), serials.end(), newestRemoved) - serials.begin();
+                now.kept += qint64(serials.size());
+                now.parts += qint64(order.partsOf(day, qint64(serials.size()) * line).size());
+                ++now.files;
+            }
+            if (now.ofAPartAFile() >= worst->ofAPartAFile())
+                *worst = now;
+        }
+        // The run's other lines go on the part its first began: one write.
+        QVERIFY(write(today, linesARun - 1));
+    }
 }
 
 } // namespace
@@ -2624,6 +2719,43 @@ private slots:
         QFETCH(QList<ClockedWake>, wakes);
         QFETCH(qint64, share);
         shareTakesTheOldestLinesFirst(wakes, share, 0, 100 / 8);
+    }
+
+    // Past the record's bound beyond one part a file the cheapest merge of
+    // any file is made, so the more files hold parts the fewer each keeps:
+    // about 1 + kMaxExtraParts / files, 11 with 100 files, 6 with 200, a
+    // part then that much larger a share of its file. Of each file only
+    // its first part kept can hold lines older than a line removed: no
+    // more lines than those of one part a file may be.
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile_data()
+    {
+        QTest::addColumn<int>("names");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<qint64>("share");
+        QTest::newRow("100 names, 4 days, a share of 10 MB") << 100 << 4 << qint64(10000000);
+        QTest::newRow("200 names, 3 days, a share of 8 MB") << 200 << 3 << qint64(8000000);
+        // The same steps again over other spans: left to the plain build
+        // under a sanitizer.
+        if (testsupport::kRunsRepeatRows) {
+            QTest::newRow("100 names, 3 days, a share of 8 MB") << 100 << 3 << qint64(8000000);
+            QTest::newRow("200 names, 4 days, a share of 10 MB") << 200 << 4 << qint64(10000000);
+        }
+    }
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile()
+    {
+        QFETCH(int, names);
+        QFETCH(int, days);
+        QFETCH(qint64, share);
+        MisrankAfterACheck worst;
+        int checks = 0;
+        misrankAtTheRecordBound(names, days, share, &worst, &checks);
+        if (QTest::currentTestFailed())
+            return;
+        qInfo().noquote() << worst.text();
+        QVERIFY2(checks > 0, "the share was never passed");
+        QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
+                 qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
+        QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
     }
 
     // A power cut during a cut of a day file leaves either the whole old
