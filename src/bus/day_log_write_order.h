@@ -64,7 +64,10 @@
 // takes in a head of unknown time (what a file held before the record
 // knew it) last of all. So a file's parts keep spans of a like length and
 // a merge misranks the lines of about one part a file, not the file's
-// oldest lines as ranked with its newest.
+// oldest lines as ranked with its newest. Past kMaxExtraParts /
+// (kMaxPartsPerFile - 1) files of parts the record's bound merges first,
+// and a file keeps about 1 + kMaxExtraParts / files parts: 11 with 100
+// files, 6 with 200, each part that much larger a share of its file.
 //
 // One small text file beside the day logs, the unit's own: no import brings
 // it and the export of the day logs ("LOCO_" names) does not take it. At

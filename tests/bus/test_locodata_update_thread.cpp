@@ -2,6 +2,7 @@
 // files and their clean-up, and a bounded stop. The clock is fixed and each
 // wake-up is driven directly with write_loco_data().
 #include "bus/locodata_update_thread.h"
+#include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <limits>
 #include <map>
@@ -429,6 +431,114 @@ void shareTakesTheOldestLinesFirst(const QList<ClockedWake> &wakes, qint64 share
         held = now;
     }
     QVERIFY2(removals > 0, "the share was never passed");
+}
+
+// The record of the write order at a power-up: as saved at `runningMs`,
+// the day files `held` taken, the new run begun. False when the record
+// saved is not read back.
+bool startNextRun(DayLogWriteOrder *order, qint64 runningMs, const std::vector<DayLogWriteOrder::HeldFile> &held)
+{
+    const std::optional<DayLogWriteOrder> saved = DayLogWriteOrder::fromBytes(order->toBytes(runningMs));
+    if (!saved)
+        return false;
+    *order = *saved;
+    order->takeHeldFiles(held);
+    order->beginRun();
+    return true;
+}
+
+// What a check of the share left: the lines kept older than a line
+// removed (in this check or one before), the lines kept, the day files
+// held and their parts.
+struct MisrankAfterACheck {
+    qint64 olderKept = 0;
+    qint64 kept = 0;
+    qint64 files = 0;
+    qint64 parts = 0;
+    // The lines kept older than a line removed over the lines of one part
+    // a file (those kept over the parts a file).
+    double ofAPartAFile() const { return kept ? double(olderKept) * double(parts) / (double(kept) * double(files)) : 0; }
+    QString text() const
+    {
+        return QString("%1 of %2 lines kept older than a line removed (%3 %), %4 parts over %5 files (%6 a file): "
+                       "%7 of a part a file")
+            .arg(olderKept)
+            .arg(kept)
+            .arg(100.0 * double(olderKept) / double(std::max<qint64>(kept, 1)), 0, 'f', 1)
+            .arg(parts)
+            .arg(files)
+            .arg(double(parts) / double(std::max<qint64>(files, 1)), 0, 'f', 1)
+            .arg(ofAPartAFile(), 0, 'f', 2);
+    }
+};
+
+// The lines the share keeps out of order where the record's bound beyond
+// one part a file (kMaxExtraParts) merges the parts: a clock that names
+// `names` dates in turn, one a run; runs of 60 lines a second every two
+// minutes (the unit off between) for `days` days, over a share of `share`
+// bytes. Every run begins a part in one file, so with 100 files or more
+// the record's bound binds before any file's own. The lines go through
+// the record and the check of the share over real day files: at each
+// power-up the record as saved at the run's end and the files held, the
+// share checked after the run's first line, as the logger does. `worst`
+// is the check that came nearest to one part a file, `checks` counts
+// those that took lines.
+void misrankAtTheRecordBound(int names, int days, qint64 share, MisrankAfterACheck *worst, int *checks)
+{
+    const FileSystemOfBytes size(share * 100 / locodata_update_thread::kDayFilesSharePercent);
+    const LogCapture quiet; // a line each check that took lines
+    const qint64 line = 79;
+    const int linesARun = 60;
+    const QDate firstName(2025, 3, 1);
+    DayLogWriteOrder order;
+    std::map<QDate, std::deque<quint32>> held; // the serials each file holds, oldest first
+    quint32 serial = 0;
+    quint32 newestRemoved = 0;
+    qint64 running = 0;
+    // Appends `count` lines to the file of `day` as the logger does.
+    const auto write = [&](const QDate &day, int count) {
+        std::deque<quint32> &serials = held[day];
+        QFile file(dayFile(day));
+        if (!file.open(QIODevice::Append) || file.write(numberedLines(serial + 1, count)) != count * line)
+            return false;
+        for (int n = 0; n < count; ++n)
+            serials.push_back(++serial);
+        running += count * 1000;
+        const qint64 bytes = qint64(serials.size()) * line;
+        order.wrote(day, bytes, running, bytes - count * line);
+        return true;
+    };
+    *worst = {};
+    *checks = 0;
+    for (int run = 0; run < days * 24 * 30; ++run) {
+        std::vector<DayLogWriteOrder::HeldFile> files;
+        for (const auto &[day, serials] : held)
+            if (!serials.empty())
+                files.push_back({day, qint64(serials.size()) * line});
+        QVERIFY(startNextRun(&order, running, files));
+        const QDate today = firstName.addDays(run % names);
+        QVERIFY(write(today, 1));
+        if (locodata_update_thread::keepDayFilesInShare(today, order, running) > 0) {
+            ++*checks;
+            MisrankAfterACheck now;
+            for (auto &[day, serials] : held)
+                for (const qint64 left = QFileInfo(dayFile(day)).size() / line; qint64(serials.size()) > left;
+                     serials.pop_front())
+                    newestRemoved = std::max(newestRemoved, serials.front());
+            for (const auto &[day, serials] : held) {
+                if (serials.empty())
+                    continue;
+                now.olderKept += std::lower_bound(serials.begin(), serials.end(), newestRemoved) - serials.begin();
+                now.kept += qint64(serials.size());
+                now.parts += qint64(order.partsOf(day, qint64(serials.size()) * line).size());
+                ++now.files;
+            }
+            if (now.ofAPartAFile() >= worst->ofAPartAFile())
+                *worst = now;
+        }
+        // The run's other lines go on the part its first began: one write.
+        QVERIFY(write(today, linesARun - 1));
+    }
 }
 
 } // namespace
@@ -1822,6 +1932,71 @@ private slots:
         QVERIFY(extra <= DayLogWriteOrder::kMaxExtraParts);
     }
 
+    // A merge is chosen by the span of the pair's lines: the merged lines
+    // rank as the newer's, after every line other files hold between the
+    // two, so the pair that spans the least misranks the fewest. File A
+    // holds lines of 1 and 3 s, C one of 10 h later; then A and B are
+    // written in turn a second apart, a part of A each, until A passes its
+    // parts. Merging A's 3 s line with the first line after C's would rank
+    // it after C's: A's lines of 1 and 3 s must still go before C's. In
+    // one run the running time tells the spans; where every write is a run
+    // of its own and the running clock never moved, the runs do.
+    void aMergeTakesThePairThatSpansTheLeast_data()
+    {
+        QTest::addColumn<bool>("aRunAWrite");
+        QTest::newRow("by running time, in one run") << false;
+        QTest::newRow("by runs, the running clock still") << true;
+    }
+    void aMergeTakesThePairThatSpansTheLeast()
+    {
+        QFETCH(bool, aRunAWrite);
+        const qint64 line = 79;
+        const QDate a(2026, 12, 14);
+        const QDate b(2026, 12, 15);
+        const QDate c(2026, 12, 16);
+        DayLogWriteOrder order;
+        order.takeHeldFiles({});
+        order.beginRun();
+        std::map<QDate, qint64> sizes;
+        qint64 running = 0;
+        // `steps` seconds of running, or as many runs with nothing written.
+        const auto pass = [&](int steps) {
+            if (!aRunAWrite) {
+                running += qint64(steps) * 1000;
+                return;
+            }
+            std::vector<DayLogWriteOrder::HeldFile> held;
+            for (const auto &[day, bytes] : sizes)
+                held.push_back({day, bytes});
+            for (int n = 0; n < steps; ++n)
+                QVERIFY(startNextRun(&order, running, held));
+        };
+        const auto write = [&](const QDate &day, int afterSteps) {
+            pass(afterSteps);
+            sizes[day] += line;
+            order.wrote(day, sizes[day], running, sizes[day] - line);
+        };
+        write(a, 1);
+        write(b, 1);
+        write(a, 1);
+        write(c, aRunAWrite ? 100 : 36000);
+        for (int round = 0; round < 3 * DayLogWriteOrder::kMaxPartsPerFile; ++round) {
+            write(a, 1);
+            write(b, 1);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(order.partsOf(a, sizes[a]).size(), size_t(DayLogWriteOrder::kMaxPartsPerFile));
+        // The lines of A that rank before C's, by the share's order.
+        qint64 aBeforeC = 0;
+        for (const DayFilePart &part : partsOldestFirst({{a, sizes[a]}, {b, sizes[b]}, {c, sizes[c]}}, order)) {
+            if (part.day == c)
+                break;
+            aBeforeC += part.day == a ? part.bytes / line : 0;
+        }
+        QVERIFY2(aBeforeC >= 2, qPrintable(QString("%1 of A's lines of 1 and 3 s rank before C's line").arg(aBeforeC)));
+    }
+
     // A run cut short leaves the writes since the record's last save out of
     // it; the next run finds them by the day files' sizes and counts them
     // as written at the running time saved; a file smaller than recorded
@@ -2544,6 +2719,43 @@ private slots:
         QFETCH(QList<ClockedWake>, wakes);
         QFETCH(qint64, share);
         shareTakesTheOldestLinesFirst(wakes, share, 0, 100 / 8);
+    }
+
+    // Past the record's bound beyond one part a file the cheapest merge of
+    // any file is made, so the more files hold parts the fewer each keeps:
+    // about 1 + kMaxExtraParts / files, 11 with 100 files, 6 with 200, a
+    // part then that much larger a share of its file. Of each file only
+    // its first part kept can hold lines older than a line removed: no
+    // more lines than those of one part a file may be.
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile_data()
+    {
+        QTest::addColumn<int>("names");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<qint64>("share");
+        QTest::newRow("100 names, 4 days, a share of 10 MB") << 100 << 4 << qint64(10000000);
+        QTest::newRow("200 names, 3 days, a share of 8 MB") << 200 << 3 << qint64(8000000);
+        // The same steps again over other spans: left to the plain build
+        // under a sanitizer.
+        if (testsupport::kRunsRepeatRows) {
+            QTest::newRow("100 names, 3 days, a share of 8 MB") << 100 << 3 << qint64(8000000);
+            QTest::newRow("200 names, 4 days, a share of 10 MB") << 200 << 4 << qint64(10000000);
+        }
+    }
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile()
+    {
+        QFETCH(int, names);
+        QFETCH(int, days);
+        QFETCH(qint64, share);
+        MisrankAfterACheck worst;
+        int checks = 0;
+        misrankAtTheRecordBound(names, days, share, &worst, &checks);
+        if (QTest::currentTestFailed())
+            return;
+        qInfo().noquote() << worst.text();
+        QVERIFY2(checks > 0, "the share was never passed");
+        QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
+                 qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
+        QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
     }
 
     // A power cut during a cut of a day file leaves either the whole old
