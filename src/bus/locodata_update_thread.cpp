@@ -200,13 +200,15 @@ enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, LastingGoesWh
 
 void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
 {
+    // The failures are counted until a cut of the file is made, whatever
+    // checks that needed none fell between: the lines say so.
     static const char *const kLines[] = {
         "Unable to cut %1: %2; it stays, tried again at the next check",
         "Unable to cut %1: %2; no room for the lines it keeps: it goes whole",
         "Cut %1, but its folder was not synced: %2",
-        "Unable to cut %1: %2; it failed at %3 checks in a row: it goes whole",
-        "Unable to cut %1: %2; it failed at %3 checks in a row, but today's file stays: the check goes on to the "
-        "next oldest lines",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: it goes whole",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between, but today's file stays: the "
+        "check goes on to the next oldest lines",
     };
     static_assert(sizeof kLines / sizeof *kLines == size_t(CutTrouble::Count));
     QString text = QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)));

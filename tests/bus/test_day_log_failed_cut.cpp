@@ -344,9 +344,9 @@ QByteArray cutFailed(const QDate &day, int error)
     return "ddu.daylog: Unable to cut " + dayFile(day).toLocal8Bit() + ": " + QByteArray(std::strerror(error)) + "; ";
 }
 const QByteArray kTriedAgain = "it stays, tried again at the next check";
-const QByteArray kGoesWhole = "it failed at 3 checks in a row: it goes whole";
-const QByteArray kTodayStays =
-    "it failed at 3 checks in a row, but today's file stays: the check goes on to the next oldest lines";
+const QByteArray kGoesWhole = "it failed at 3 checks with no cut of it made between: it goes whole";
+const QByteArray kTodayStays = "it failed at 3 checks with no cut of it made between, but today's file stays: "
+                               "the check goes on to the next oldest lines";
 const QByteArray kStaysOver = "ddu.daylog: Day files stay over their share: no other lines can go";
 
 QStringList cutTemporaries()
@@ -888,6 +888,31 @@ private slots:
         armed = Step::None;
         QVERIFY(logAndCheck());
         cutAsWithoutAFailure();
+    }
+
+    // A file's failed cuts count until a cut of it is made, whatever
+    // checks fall between: one that needs no cut of it (the files under
+    // their share) neither counts nor clears. The third failure has the
+    // file go whole, and the log says what was counted.
+    void aCheckThatNeedsNoCutKeepsTheCount()
+    {
+        QVERIFY(plantSpread());
+        testsupport::LimitedLog log;
+        failLasting(kTwoDaysAgo, Step::Read, EIO);
+        QVERIFY(logAndCheck());
+        // A file system twice as large for one check: nothing is over.
+        platform::setFileSystemBytesSource([](const QString &) { return 2 * kWideFileSystem; });
+        QVERIFY(logAndCheck());
+        platform::setFileSystemBytesSource([](const QString &) { return kWideFileSystem; });
+        QVERIFY(logAndCheck());
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+        QVERIFY(logAndCheck());
+        QVERIFY(!QFile::exists(dayFile(kTwoDaysAgo)));
+        QVERIFY2(heldBytes() <= kShare, qPrintable(QString::number(heldBytes())));
+        const QByteArray failed = cutFailed(kTwoDaysAgo, EIO);
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kGoesWhole), qint64(1));
     }
 };
 
