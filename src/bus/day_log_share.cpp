@@ -77,11 +77,18 @@ std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 
     return steps;
 }
 
-int FailedCuts::failed(const DayFileIdentity &file)
+int FailedCuts::failed(const DayFileIdentity &file, qint64 unreadableAt)
 {
     Count &count = inARow_[file.day];
-    count = {file, sameFile(count.file, file) ? count.failures + 1 : 1};
+    const bool same = sameFile(count.file, file);
+    count = {file, same ? count.failures + 1 : 1, unreadableAt >= 0 ? unreadableAt : same ? count.unreadableAt : -1};
     return count.failures;
+}
+
+qint64 FailedCuts::unreadableAt(const DayFileIdentity &file) const
+{
+    const auto count = inARow_.find(file.day);
+    return count != inARow_.end() && sameFile(count->second.file, file) ? count->second.unreadableAt : -1;
 }
 
 void FailedCuts::keepOnly(const std::map<QDate, DayFileIdentity> &held)

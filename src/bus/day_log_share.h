@@ -87,7 +87,7 @@ struct DayFileIdentity {
 //   day-log failed cuts 1
 //   2026-12-12 2049 1311 474000 2
 // a line a day file: its date, device, inode and size at its last failed
-// cut, and the failures in a row. Anything not exactly of that form is no
+// cut, and its failures counted. Anything not exactly of that form is no
 // record: every count starts over, as on a first start.
 class FailedCuts {
 public:
@@ -95,9 +95,12 @@ public:
     // order knows, or today's), one line a file.
     static constexpr int kMaxBytes = 96 * 1024;
 
-    // A cut of `file` failed: returns the failures in a row, this one
-    // counted.
-    int failed(const DayFileIdentity &file);
+    // A cut of `file` failed, where given on a read at `unreadableAt`:
+    // returns its failures since a cut of it was made, this one counted.
+    int failed(const DayFileIdentity &file, qint64 unreadableAt = -1);
+    // Where a read of `file` last failed a cut (-1: none known), kept in
+    // memory only: a power-up learns it again at the next failure.
+    qint64 unreadableAt(const DayFileIdentity &file) const;
     // A cut of the file of `day` was made, or the file went.
     void clear(const QDate &day) { inARow_.erase(day); }
     // Only the files of `held` (by their dates) keep their counts, and
@@ -114,6 +117,7 @@ private:
     struct Count {
         DayFileIdentity file;
         int failures = 0;
+        qint64 unreadableAt = -1;
     };
     static bool sameFile(const DayFileIdentity &failed, const DayFileIdentity &now)
     {

@@ -196,21 +196,34 @@ bool removeDayFile(const QString &folder, const DayFile &file)
 
 // What can go wrong with a cut of a day file, each said as a report: at
 // once, then with its count at a falling rate.
-enum class CutTrouble { FailedKept, FailedNoRoom, FolderNotSynced, LastingGoesWhole, LastingStays, Count };
+enum class CutTrouble {
+    FailedKept,
+    FailedNoRoom,
+    FolderNotSynced,
+    LastingGoesWhole,
+    LastingStays,
+    LastingCutPast,
+    Count
+};
 
 void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
 {
+    // The failures are counted until a cut of the file is made, whatever
+    // checks that needed none fell between: the lines say so.
     static const char *const kLines[] = {
         "Unable to cut %1: %2; it stays, tried again at the next check",
         "Unable to cut %1: %2; no room for the lines it keeps: it goes whole",
         "Cut %1, but its folder was not synced: %2",
-        "Unable to cut %1: %2; it failed at %3 checks in a row: it goes whole",
-        "Unable to cut %1: %2; it failed at %3 checks in a row, but today's file stays: the check goes on to the "
-        "next oldest lines",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: it goes whole",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between, but today's file stays: the "
+        "check goes on to the next oldest lines",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: today's file is cut past its "
+        "unreadable part, the lines before it lost",
     };
     static_assert(sizeof kLines / sizeof *kLines == size_t(CutTrouble::Count));
     QString text = QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)));
-    if (trouble == CutTrouble::LastingGoesWhole || trouble == CutTrouble::LastingStays)
+    if (trouble == CutTrouble::LastingGoesWhole || trouble == CutTrouble::LastingStays
+        || trouble == CutTrouble::LastingCutPast)
         text = text.arg(locodata_update_thread::kLastingCutFailures);
     platform::report(logarea::dayLog, QtDebugMsg, text);
 }
@@ -451,6 +464,15 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         keptByAFailure = true;
         return Next::Plan;
     };
+    const auto cutMade = [&](const QDate &day, const QString &path, qint64 kept, int folderError) {
+        if (folderError != 0)
+            reportCutTrouble(CutTrouble::FolderNotSynced, path, folderError);
+        order.cutTo(day, kept);
+        failures.clear(day);
+        total -= bytesHeld[day] - kept;
+        bytesHeld[day] = kept;
+        ++changed;
+    };
     const auto take = [&](const ShareStep &step) {
         const qint64 held = bytesHeld[step.day];
         const bool ofToday = step.day == today;
@@ -458,21 +480,19 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             return removeOrPlanAgain(step.day);
         const qint64 from = step.from;
         const QString path = folder + dayFileName(step.day);
+        const DayFileIdentity &identity = mayBeCut[step.day];
+        // Where a read of the file failed its cut before: read there first.
+        platform::UnreadablePart unreadable{failures.unreadableAt(identity), false};
         qint64 kept = 0;
         int error = 0;
-        const platform::HeadCut outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error);
+        platform::HeadCut outcome =
+            platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error, &unreadable);
         // A stop ends the check; so does a file removed or replaced
         // meanwhile: the next check counts again what stays.
         if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
             return Next::End;
         if (outcome == platform::HeadCut::Cut) {
-            if (error != 0)
-                reportCutTrouble(CutTrouble::FolderNotSynced, path, error);
-            order.cutTo(step.day, kept);
-            failures.clear(step.day);
-            total -= held - kept;
-            bytesHeld[step.day] = kept;
-            ++changed;
+            cutMade(step.day, path, kept, error);
             return Next::Step;
         }
         // No whole line left after the cut (a damaged file): the file goes
@@ -487,21 +507,41 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         }
         // A failed cut takes nothing the bound did not need: the file stays
         // and no newer line goes in its place; the next check tries again.
-        if (failures.failed(mayBeCut[step.day]) < kLastingCutFailures) {
+        if (failures.failed(identity, unreadable.at) < kLastingCutFailures) {
             reportCutTrouble(CutTrouble::FailedKept, path, error);
             return Next::End;
         }
         // A failure that lasts would hold every check here while the files
         // grow: the file goes whole, more than the bound needed, the price
-        // of the fault; today's file, or one that cannot be removed either,
-        // stays, and the next oldest lines go in its place.
-        keptByAFailure = true;
-        if (ofToday) {
-            reportCutTrouble(CutTrouble::LastingStays, path, error);
-        } else {
+        // of the fault. Today's file is never removed: where a part of it
+        // cannot be read, it is cut past that part (the lines up to it go,
+        // as no cut short of it can be made); else it stays, as does a file
+        // that cannot be removed either, and the next oldest lines go in
+        // its place. Either way what is still over is planned again.
+        if (!ofToday) {
+            keptByAFailure = true;
             reportCutTrouble(CutTrouble::LastingGoesWhole, path, error);
             removeWhole(step.day);
+            return Next::Plan;
         }
+        if (unreadable.at >= 0) {
+            unreadable.cutPast = true;
+            int pastError = 0;
+            outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &pastError, &unreadable);
+            if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
+                return Next::End;
+            if (outcome == platform::HeadCut::Cut) {
+                reportCutTrouble(CutTrouble::LastingCutPast, path, error);
+                cutMade(step.day, path, kept, pastError);
+                return Next::Plan;
+            }
+            // Another part that cannot be read further on: the next check
+            // goes on from there.
+            if (outcome == platform::HeadCut::Failed)
+                failures.failed(identity, unreadable.at);
+        }
+        keptByAFailure = true;
+        reportCutTrouble(CutTrouble::LastingStays, path, error);
         return Next::Plan;
     };
     // Each file is cut at most once a check: a new plan is made over the

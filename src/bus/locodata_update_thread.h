@@ -54,8 +54,13 @@
 //   recent one is cut at its head (whole lines, through a temporary file
 //   renamed over it, so a power cut leaves the old or the cut file whole).
 //   A cut that fails ends the check and is tried again at the next; at
-//   the kLastingCutFailures-th check in a row it fails, its file goes
-//   whole (today's stays) and the check goes on to the next oldest lines.
+//   the kLastingCutFailures-th check that fails with no cut of the file
+//   made between, its file goes whole and the check goes on to the next
+//   oldest lines; today's file is instead cut past the part of it that
+//   cannot be read, or, where that cannot be done, stays. A part found
+//   unreadable is read first at the next cuts, which fail at once while
+//   it still fails, so a bad sector is not paid for with a copy at every
+//   check.
 //   The counts of failed cuts are carried over power-ups (saved beside
 //   the day files after a check that changed them). A file the check
 //   plans to remove but cannot is passed over: the check plans again over
@@ -140,9 +145,11 @@ public:
     // what is over it, so that the same file is cut again only after as
     // much more logging, not at every check.
     static constexpr int kCutSparePercent = 10;
-    // A cut of a day file that failed at this many checks in a row (none
-    // of its cuts made between) fails for good: the file goes whole, but
-    // today's, and the check goes on to the next oldest lines.
+    // A cut of a day file that failed at this many checks with none of
+    // its cuts made between (a check that needed no cut of it neither
+    // counts nor clears) fails for good: the file goes whole, today's is
+    // cut past its unreadable part or stays, and the check goes on to the
+    // next oldest lines.
     static constexpr int kLastingCutFailures = 3;
     static constexpr int kWakeMs = 900;
 
@@ -169,10 +176,12 @@ public:
     // each it lists that is no longer held; a cut file keeps its entry
     // with its new size. A cut stops when `stopRequested` says so (none:
     // when this thread is asked to end). A failed cut ends the check and
-    // is counted in `failedCuts` (none: this check's only); at the
-    // kLastingCutFailures-th in a row its file goes whole (but today's),
-    // and the check goes on to the next oldest lines. Returns the number
-    // of files removed or cut.
+    // is counted in `failedCuts` (none: this check's only), with where a
+    // read of the file failed; at the kLastingCutFailures-th with no cut
+    // of it made between its file goes whole (today's is cut past the
+    // part that cannot be read, where it can be), and the check goes on
+    // to the next oldest lines. Returns the number of files removed or
+    // cut.
     static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
                                    const std::function<bool()> &stopRequested = {},
                                    FailedCuts *failedCuts = nullptr);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -294,34 +295,93 @@ namespace {
 // What a cut reads and writes at a time.
 constexpr qint64 kCutPartBytes = 64 * 1024;
 
-// pread, tried again when interrupted.
-ssize_t readAt(int fd, char *into, qint64 bytes, qint64 offset)
-{
-    ssize_t n;
-    do {
-        n = ::pread(fd, into, size_t(bytes), off_t(offset));
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
+// The file a cut reads: pread, tried again when interrupted; where a read
+// failed, and why, are kept.
+class CutSource {
+public:
+    explicit CutSource(int fd) : fd_(fd) {}
+    ssize_t read(char *into, qint64 bytes, qint64 offset)
+    {
+        ssize_t n;
+        do {
+            n = ::pread(fd_, into, size_t(bytes), off_t(offset));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            failedAt_ = offset;
+            error_ = errno;
+        }
+        return n;
+    }
+    // Where the last failed read began (-1: none failed), and its errno.
+    qint64 failedAt() const { return failedAt_; }
+    int error() const { return error_; }
 
-// Where the first line at or after `from` starts in `fd`; -1 when none
-// does before its end, -2 on a failed read (errno), -3 when asked to stop.
-qint64 lineStartFrom(int fd, qint64 from, QByteArray &buffer, const std::function<bool()> &stopRequested)
+private:
+    int fd_;
+    qint64 failedAt_ = -1;
+    int error_ = 0;
+};
+
+// What a search for a line start finds besides one.
+constexpr qint64 kNoLine = -1;
+constexpr qint64 kReadFailed = -2;
+constexpr qint64 kAskedToStop = -3;
+constexpr qint64 kReadsNow = -4;
+
+// Where the first line at or after `from` starts in the file; kNoLine when
+// none does before its end.
+qint64 lineStartFrom(CutSource &source, qint64 from, QByteArray &buffer, const std::function<bool()> &stopRequested)
 {
     if (from <= 0)
         return 0;
     for (qint64 at = from - 1;;) { // the line feed that ends the line before
-        const ssize_t n = readAt(fd, buffer.data(), buffer.size(), at);
+        const ssize_t n = source.read(buffer.data(), buffer.size(), at);
         if (n < 0)
-            return -2;
+            return kReadFailed;
         if (n == 0)
-            return -1;
+            return kNoLine;
         if (const void *feed = std::memchr(buffer.constData(), '\n', size_t(n)))
             return at + (static_cast<const char *>(feed) - buffer.constData()) + 1;
         at += n;
         if (stopRequested && stopRequested())
-            return -3;
+            return kAskedToStop;
     }
+}
+
+// Where the first whole line after the unreadable stretch met by the
+// part read at `at` starts in the file of `size` bytes (UnreadablePart):
+// the block of that part that fails, the blocks after it up to the first
+// that reads, then the first line feed in it or after. kReadsNow when no
+// block of that part fails; kNoLine when no block after it reads before
+// the file's end; kReadFailed once kMostUnreadableBlocks blocks failed,
+// the last of them where the next cut goes on from.
+qint64 lineStartPastUnreadable(CutSource &source, qint64 at, qint64 size, QByteArray &buffer,
+                               const std::function<bool()> &stopRequested)
+{
+    const qint64 partEnd = std::min(at + qint64(buffer.size()), size);
+    qint64 block = at / kUnreadableBlockBytes * kUnreadableBlockBytes;
+    for (;; block += kUnreadableBlockBytes) {
+        if (block >= partEnd)
+            return kReadsNow;
+        if (source.read(buffer.data(), kUnreadableBlockBytes, block) < 0)
+            break;
+        if (stopRequested && stopRequested())
+            return kAskedToStop;
+    }
+    for (int failing = 1;;) {
+        block += kUnreadableBlockBytes;
+        if (block >= size)
+            return kNoLine;
+        if (stopRequested && stopRequested())
+            return kAskedToStop;
+        if (source.read(buffer.data(), kUnreadableBlockBytes, block) >= 0)
+            break;
+        if (++failing >= kMostUnreadableBlocks)
+            return kReadFailed;
+    }
+    // The byte before this block cannot be read: a line starts for sure
+    // only after a line feed in it or after it.
+    return lineStartFrom(source, block + 1, buffer, stopRequested);
 }
 
 // Puts the cut file at `temporary` in the place of the file at `path`,
@@ -359,38 +419,54 @@ HeadCut swapInCut(const QString &temporary, const QString &path, int *error)
 } // namespace
 
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
-                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error)
+                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error,
+                      UnreadablePart *unreadable)
 {
     *keptBytes = 0;
     *error = 0;
-    int source = -1;
+    int fd = -1;
     struct stat status {};
-    switch (openRegularDescriptor(path, O_RDONLY, &source, &status)) {
+    switch (openRegularDescriptor(path, O_RDONLY, &fd, &status)) {
     case OpenedFile::Opened: break;
     case OpenedFile::Missing:
     case OpenedFile::Refused: return HeadCut::Gone;
     case OpenedFile::Failed: *error = errno; return HeadCut::Failed;
     }
+    CutSource source(fd);
+    const qint64 size = qint64(status.st_size);
     QByteArray buffer(int(kCutPartBytes), Qt::Uninitialized);
     QString temporary;
     int kept = -1;
     // Every way out but a cut made closes both files and removes the
-    // temporary.
+    // temporary; a failure tells where a read failed.
     const auto leave = [&](HeadCut outcome, int failure) {
         if (kept >= 0) {
             ::close(kept);
             ::unlink(nativeName(temporary).constData());
         }
-        ::close(source);
+        ::close(fd);
         *error = failure;
+        if (unreadable && outcome == HeadCut::Failed && source.failedAt() >= 0)
+            unreadable->at = source.failedAt();
         return outcome;
     };
-    const qint64 start = lineStartFrom(source, from, buffer, stopRequested);
-    if (start == -1 || (start >= 0 && start >= qint64(status.st_size)))
+    const qint64 knownUnreadable = unreadable ? unreadable->at : -1;
+    qint64 start = kReadsNow;
+    if (knownUnreadable >= 0 && unreadable->cutPast)
+        start = lineStartPastUnreadable(source, knownUnreadable, size, buffer, stopRequested);
+    if (start == kReadsNow) {
+        // A part known unreadable among those the cut reads is read first:
+        // while it fails, nothing before it is copied again for nothing.
+        if (knownUnreadable >= 0 && knownUnreadable >= from - 1 && knownUnreadable < size && !unreadable->cutPast
+            && source.read(buffer.data(), buffer.size(), knownUnreadable) < 0)
+            return leave(HeadCut::Failed, source.error());
+        start = lineStartFrom(source, from, buffer, stopRequested);
+    }
+    if (start == kNoLine || (start >= 0 && start >= size))
         return leave(HeadCut::NoLineLeft, 0);
-    if (start == -2)
-        return leave(HeadCut::Failed, errno);
-    if (start == -3)
+    if (start == kReadFailed)
+        return leave(HeadCut::Failed, source.error());
+    if (start == kAskedToStop)
         return leave(HeadCut::Stopped, 0);
     kept = createBeside(temporaryBase, &temporary);
     if (kept < 0)
@@ -398,9 +474,9 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     qint64 copied = 0;
     qint64 pushed = 0;
     for (;;) {
-        const ssize_t n = readAt(source, buffer.data(), buffer.size(), start + copied);
+        const ssize_t n = source.read(buffer.data(), buffer.size(), start + copied);
         if (n < 0)
-            return leave(HeadCut::Failed, errno);
+            return leave(HeadCut::Failed, source.error());
         if (n == 0)
             break;
         if (!writeAll(kept, QByteArray::fromRawData(buffer.constData(), int(n))))

@@ -68,6 +68,29 @@ enum class HeadCut {
     Failed,     // the file stays as it was; the error tells why
 };
 
+// What a cut knows and learns of a part of the file that cannot be read
+// (a sector gone bad on the card).
+struct UnreadablePart {
+    // Where a read of the file failed (-1: none known). A cut whose lines
+    // read run over it reads the part there first and, while that still
+    // fails, fails at once with nothing written, so a sector that stays
+    // bad is not paid for with a copy of all before it at every cut. Set
+    // to the read's offset when a read fails the cut.
+    qint64 at = -1;
+    // Cut past the unreadable stretch that begins in the part read at
+    // `at`, in place of at `from`: from the first whole line after it
+    // (the line feed after its first readable block, as the byte before
+    // that block cannot be read), for a file that could otherwise not be
+    // cut short of that stretch. Found by reading blocks of
+    // kUnreadableBlockBytes from it on, at most kMostUnreadableBlocks that
+    // fail: then the cut fails, `at` the last of them, for the next cut to
+    // go on from. Where the part at `at` reads again, the cut falls at
+    // `from` as any other.
+    bool cutPast = false;
+};
+constexpr qint64 kUnreadableBlockBytes = 4096;
+constexpr int kMostUnreadableBlocks = 256;
+
 // Cuts the head off the regular file at `path` in whole lines: what stays
 // is the file from the first line start at or after `from` (a line starts
 // at 0 or after a line feed) to its end. Only that and the line the cut
@@ -85,9 +108,11 @@ enum class HeadCut {
 // and before the exchange; when it says yes the temporary goes (Stopped).
 // `keptBytes` gets the cut file's size; `error` the errno of a failure, or
 // of a folder that could not be synced after the exchange (Cut then
-// stands).
+// stands). `unreadable`, where given, tells and learns what of the file
+// cannot be read (above).
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
-                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error);
+                      const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error,
+                      UnreadablePart *unreadable = nullptr);
 
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.

@@ -12,6 +12,7 @@
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/free_space.h"
 #include "platform/log_areas.h"
 #include "platform/paths.h"
@@ -56,8 +57,20 @@ std::atomic<int> removalError{0};
 // The failures injected, and the removals refused.
 std::atomic<int> fired{0};
 std::atomic<int> refusedRemovals{0};
-// The temporary file a cut has open, -1 while none.
+// The temporary file a cut has open, -1 while none, and the bytes written
+// to the cuts' temporaries.
 std::atomic<int> openTemporary{-1};
+std::atomic<qint64> temporaryBytes{0};
+// One unreadable stretch of one file, by its inode (0: none), so that the
+// file a cut makes in its place has it not: a read over it fails with EIO,
+// or, with `shortBeforeBadBlock`, stops short before it as the kernel's
+// read does and fails only when it starts in it. The stretch goes with its
+// file's removal.
+constexpr qint64 kBadBlockBytes = 4096;
+std::atomic<ino_t> badInode{0};
+std::atomic<qint64> badBlockAt{0};
+std::atomic<qint64> badBytes{kBadBlockBytes};
+std::atomic<bool> shortBeforeBadBlock{false};
 
 bool isCutTemporary(const char *path) { return path && std::strstr(path, platform::unitfiles::kDayLogCut); }
 bool isDayFile(const char *path) { return path && std::strstr(path, "/LOCO_DETAILS_"); }
@@ -118,8 +131,30 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
     return fd;
 }
 
+// Whether the read of `bytes` at `offset` of `fd` meets the unreadable
+// block: it fails, or, stopping short before it, reads less.
+bool meetsBadBlock(int fd, size_t *bytes, off_t offset)
+{
+    const ino_t bad = badInode.load();
+    struct stat status {};
+    if (bad == 0 || ::fstat(fd, &status) != 0 || status.st_ino != bad)
+        return false;
+    const qint64 from = badBlockAt.load();
+    if (offset >= from + badBytes || offset + qint64(*bytes) <= from)
+        return false;
+    if (shortBeforeBadBlock && offset < from) {
+        *bytes = size_t(from - offset);
+        return false;
+    }
+    ++fired;
+    errno = EIO;
+    return true;
+}
+
 ssize_t readFile(const char *name, int fd, void *into, size_t bytes, off_t offset)
 {
+    if (meetsBadBlock(fd, &bytes, offset))
+        return -1;
     if (armed == Step::Read) {
         const std::string path = pathOf(fd);
         if (isDayFile(path.c_str()) && fires(Step::Read, path.c_str()))
@@ -185,7 +220,10 @@ ssize_t write(int fd, const void *bytes, size_t count)
     static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
     if (armed == Step::Write && fd == openTemporary && fires(Step::Write))
         return -1;
-    return real(fd, bytes, count);
+    const ssize_t written = real(fd, bytes, count);
+    if (written > 0 && fd == openTemporary)
+        temporaryBytes += written;
+    return written;
 }
 
 int fsync(int fd)
@@ -218,6 +256,9 @@ int close(int fd)
 int unlink(const char *path)
 {
     static const auto real = next<int (*)(const char *)>("unlink");
+    struct stat status {};
+    if (badInode.load() != 0 && ::lstat(path, &status) == 0 && status.st_ino == badInode.load())
+        badInode = 0;
     const int error = removalError.load();
     if (error != 0 && failingName.load() && isDayFile(path) && ofFailingFile(path)) {
         ++refusedRemovals;
@@ -255,12 +296,14 @@ constexpr qint64 kLine = 79;
 
 QString dayFile(const QDate &day) { return platform::faultDir() + locodata_update_thread::dayFileName(day); }
 
-// `count` lines of the logger's form, numbered from `first` in field 0.
+// `count` lines of the logger's form, numbered from `first` in field 0
+// (which wraps after 65,535, a span larger than any file holds).
 QByteArray numberedLines(int first, int count)
 {
     QByteArray bytes;
     for (int serial = first; serial < first + count; ++serial)
-        bytes += "$" + QByteArray::number(serial, 16).rightJustified(4, '0').toUpper() + QByteArray(72, '0') + "#\n";
+        bytes += "$" + QByteArray::number(serial & 0xFFFF, 16).rightJustified(4, '0').toUpper() + QByteArray(72, '0')
+            + "#\n";
     return bytes;
 }
 
@@ -313,6 +356,34 @@ QByteArray stuckRecord()
         + " " + QByteArray::number(kOlderLines.size()) + " 2\n";
 }
 
+// A clock stuck at today's date: today's file alone, the record knowing
+// it, just under a share of 4,000,000 bytes (a file system of 80 MB), so
+// that the second check cuts it and every ninth after, each cut a tenth
+// of the share over it. A day of logging is 96 checks (16 hours).
+constexpr qint64 kStuckFileSystem = 80000000;
+constexpr qint64 kStuckShare = kStuckFileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+constexpr int kStuckLineCount = 50000;
+const QByteArray kStuckLines = numberedLines(1, kStuckLineCount);
+constexpr int kDayChecks = 96;
+constexpr qint64 kCheckBytes = locodata_update_thread::kShareCheckLines * kLine;
+// The unreadable block near the newest end of today's file: a cut point
+// reaches it only after some 70 checks.
+constexpr qint64 kBadBlock = 879 * kBadBlockBytes;
+// A longer stretch, more than a cut looks past at once.
+constexpr qint64 kLongStretch = 300 * kBadBlockBytes;
+constexpr qint64 kLongStretchBytes = 384 * kBadBlockBytes;
+
+QByteArray stuckTodayRecord()
+{
+    return "day-log write order 1\nrunning " + QByteArray::number(kRunningMs) + "\n2026-12-14 "
+        + QByteArray::number(kRunningMs - 1000) + " " + QByteArray::number(kStuckLines.size()) + "\n";
+}
+
+// The first whole line a reader can tell after the unreadable stretch
+// ending at `end`: the byte before it is unknown, so the line after the
+// first line feed past it.
+qint64 firstLineAfter(qint64 end) { return (end + 1 + kLine - 1) / kLine * kLine; }
+
 // The spread files with the day before yesterday's last written over
 // kRecentRunningHours of running ago: a check plans to remove it whole.
 constexpr qint64 kLongRunningMs = qint64(100) * 3600 * 1000;
@@ -344,9 +415,11 @@ QByteArray cutFailed(const QDate &day, int error)
     return "ddu.daylog: Unable to cut " + dayFile(day).toLocal8Bit() + ": " + QByteArray(std::strerror(error)) + "; ";
 }
 const QByteArray kTriedAgain = "it stays, tried again at the next check";
-const QByteArray kGoesWhole = "it failed at 3 checks in a row: it goes whole";
-const QByteArray kTodayStays =
-    "it failed at 3 checks in a row, but today's file stays: the check goes on to the next oldest lines";
+const QByteArray kGoesWhole = "it failed at 3 checks with no cut of it made between: it goes whole";
+const QByteArray kTodayStays = "it failed at 3 checks with no cut of it made between, but today's file stays: "
+                               "the check goes on to the next oldest lines";
+const QByteArray kCutPast = "it failed at 3 checks with no cut of it made between: today's file is cut past its "
+                            "unreadable part, the lines before it lost";
 const QByteArray kStaysOver = "ddu.daylog: Day files stay over their share: no other lines can go";
 
 QStringList cutTemporaries()
@@ -380,6 +453,8 @@ class TestDayLogFailedCut : public QObject {
     int nextSerial = 30001;
     // Today's lines as the logger wrote them.
     QByteArray todayWritten;
+    // The files the checks removed or cut.
+    int changedByChecks = 0;
 
     // `files` beside `record` in a file system where the share is
     // kShare, and disk room enough for every cut.
@@ -422,7 +497,7 @@ class TestDayLogFailedCut : public QObject {
         order.wrote(kToday, before + lines.size(), running, before);
         steady += 10000;
         platform::setFixedSteadyMs(steady);
-        locodata_update_thread::keepDayFilesInShare(kToday, order, running, {}, &failedCuts);
+        changedByChecks += locodata_update_thread::keepDayFilesInShare(kToday, order, running, {}, &failedCuts);
         return true;
     }
     // Every cut of the file of `day` fails at `step` with `error`, and
@@ -436,6 +511,67 @@ class TestDayLogFailedCut : public QObject {
         removalError = removal;
         lasting = true;
         armed = step;
+    }
+
+    // What a day of logging under a clock stuck at today's date cost.
+    struct StuckDay {
+        qint64 cutBytes = 0; // written to the cuts' temporaries
+        int cuts = 0;
+        int checksOver = 0; // checks that left the files over their share
+        qint64 mostOver = 0;
+        // Where the first cut of the file that holds the unreadable block
+        // cut it (-1: none did).
+        qint64 blockFileCutAt = -1;
+
+        QString text() const
+        {
+            return QStringLiteral("%1 bytes written by %2 cuts, %3 checks over the share, by %4 bytes at most, "
+                                  "the file with the block cut at byte %5")
+                .arg(cutBytes)
+                .arg(cuts)
+                .arg(checksOver)
+                .arg(mostOver)
+                .arg(blockFileCutAt);
+        }
+    };
+    // A day of checks of today's file alone under a stuck clock, in the
+    // tree as it is, with `stretchBytes` unreadable at `stretchAt` (none:
+    // 0), and a power-up after check `powerUpAfter` (0: none): the counts
+    // of failed cuts carried over as saved. Every check leaves today's
+    // lines whole and in order.
+    void logAStuckDay(StuckDay *day, qint64 stretchAt = 0, qint64 stretchBytes = 0, int powerUpAfter = 0)
+    {
+        QVERIFY(plant(stuckTodayRecord(), {{kToday, kStuckLines}}));
+        platform::setFileSystemBytesSource([](const QString &) { return kStuckFileSystem; });
+        platform::setFreeBytesSource([](const QString &) { return kStuckFileSystem; });
+        nextSerial = kStuckLineCount + 1;
+        if (stretchBytes > 0) {
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(dayFile(kToday)).constData(), &status), 0);
+            badBlockAt = stretchAt;
+            badBytes = stretchBytes;
+            badInode = status.st_ino;
+        }
+        temporaryBytes = 0;
+        changedByChecks = 0;
+        for (int check = 1; check <= kDayChecks; ++check) {
+            const qint64 before = QFileInfo(dayFile(kToday)).size();
+            const bool blockHeld = badInode.load() != 0;
+            QVERIFY(logAndCheck());
+            const QByteArray after = testsupport::RelocatedTree::read(dayFile(kToday));
+            const QByteArray whole = todayWritten.right(before + kCheckBytes);
+            QVERIFY2(whole.endsWith(after), qPrintable(QStringLiteral("check %1").arg(check)));
+            if (blockHeld && after.size() < whole.size())
+                day->blockFileCutAt = whole.size() - after.size();
+            if (heldBytes() > kStuckShare)
+                ++day->checksOver;
+            day->mostOver = std::max(day->mostOver, heldBytes() - kStuckShare);
+            if (check == powerUpAfter)
+                failedCuts = FailedCuts::fromBytes(failedCuts.toBytes()).value_or(FailedCuts());
+        }
+        day->cutBytes = temporaryBytes;
+        day->cuts = changedByChecks;
+        QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
     }
 
     bool plantFiles()
@@ -471,6 +607,11 @@ private slots:
         removalError = 0;
         fired = 0;
         refusedRemovals = 0;
+        badInode = 0;
+        badBytes = kBadBlockBytes;
+        shortBeforeBadBlock = false;
+        temporaryBytes = 0;
+        changedByChecks = 0;
         failedCuts = FailedCuts();
         running = kRunningMs;
         nextSerial = 30001;
@@ -660,9 +801,15 @@ private slots:
         testsupport::LimitedLog log;
         failLasting(kToday, Step::Read, EIO);
         int staysOver = 0;
+        // The checks whose cut of today's file failed: one read failed or
+        // more, as its cut looks past the part that fails for one it can
+        // read.
+        int failedChecks = 0;
         for (int check = 1; check <= 20; ++check) {
             const bool otherLinesHeld = QFile::exists(dayFile(kYesterday));
+            const int firedBefore = fired;
             QVERIFY(logAndCheck());
+            failedChecks += fired > firedBefore ? 1 : 0;
             QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
             QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
             if (check < locodata_update_thread::kLastingCutFailures) {
@@ -679,7 +826,7 @@ private slots:
         QVERIFY(!QFile::exists(dayFile(kYesterday)));
         QVERIFY(staysOver > 0);
         const QByteArray failed = cutFailed(kToday, EIO);
-        const qint64 lastingTimes = fired - locodata_update_thread::kLastingCutFailures + 1;
+        const qint64 lastingTimes = failedChecks - locodata_update_thread::kLastingCutFailures + 1;
         QVERIFY2(log.written().linesWith(failed + kTodayStays) < lastingTimes / 2,
                  log.written().lines.join('\n').constData());
         const testsupport::Written written = log.finish();
@@ -888,6 +1035,112 @@ private slots:
         armed = Step::None;
         QVERIFY(logAndCheck());
         cutAsWithoutAFailure();
+    }
+
+    // Today's file under a clock stuck at its date, with one unreadable
+    // block near its newest end: its cut fails, and a failure that lasts
+    // is paid once, not at every check until the cut point passes the
+    // block. Over a day the cuts' temporaries write about what they write
+    // without the fault, the cuts come as often, the files hold their
+    // share but at the checks that tell the failure lasting, and today's
+    // file loses only the lines up to and in the block. The block read
+    // either way a kernel may read it; a power-up, which forgets where the
+    // read failed, pays for it once more; a stretch longer than a cut
+    // looks past at once is passed over as many checks.
+    void anUnreadableBlockInTodaysFileIsPaidOnce_data()
+    {
+        QTest::addColumn<bool>("shortBeforeIt");
+        QTest::addColumn<int>("powerUpAfter");
+        QTest::addColumn<qint64>("stretchAt");
+        QTest::addColumn<qint64>("stretchBytes");
+        QTest::newRow("a read over the block fails whole") << false << 0 << kBadBlock << kBadBlockBytes;
+        QTest::newRow("a read stops short before the block") << true << 0 << kBadBlock << kBadBlockBytes;
+        QTest::newRow("a power-up between the second failure and the third")
+            << false << 3 << kBadBlock << kBadBlockBytes;
+        QTest::newRow("a stretch of 1.5 MiB") << true << 0 << kLongStretch << kLongStretchBytes;
+        QTest::newRow("a stretch of as many blocks as a check reads")
+            << false << 0 << kLongStretch << platform::kMostUnreadableBlocks * kBadBlockBytes;
+    }
+    void anUnreadableBlockInTodaysFileIsPaidOnce()
+    {
+        QFETCH(bool, shortBeforeIt);
+        QFETCH(int, powerUpAfter);
+        QFETCH(qint64, stretchAt);
+        QFETCH(qint64, stretchBytes);
+        // The checks a cut past the stretch takes: each reads at most
+        // kMostUnreadableBlocks that fail, the next one from the last of
+        // them on.
+        const qint64 most = platform::kMostUnreadableBlocks;
+        const qint64 beyondFirst = std::max(qint64(0), stretchBytes / kBadBlockBytes - most + 1);
+        const int passes = 1 + int((beyondFirst + most - 2) / (most - 1));
+        shortBeforeBadBlock = shortBeforeIt;
+        StuckDay faulty;
+        bool blockFileGone = false;
+        testsupport::Written written;
+        const QByteArray failed = cutFailed(kToday, EIO); // in this tree
+        {
+            testsupport::LimitedLog log;
+            logAStuckDay(&faulty, stretchAt, stretchBytes, powerUpAfter);
+            if (QTest::currentTestFailed())
+                return;
+            blockFileGone = badInode.load() == 0;
+            written = log.finish();
+        }
+        // The same day without the fault.
+        tree.reset();
+        tree = std::make_unique<testsupport::RelocatedTree>(testsupport::busTree());
+        QVERIFY(tree->isValid());
+        failedCuts = FailedCuts();
+        running = kRunningMs;
+        StuckDay clean;
+        logAStuckDay(&clean);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(clean.checksOver, 0);
+        const QString costs = QStringLiteral("with the fault: %1; without: %2").arg(faulty.text(), clean.text());
+        // Paid once: no more checks over the share than those that tell
+        // the failure lasting and pass the stretch, by no more than their
+        // lines.
+        const int checksOver = locodata_update_thread::kLastingCutFailures - 1 + passes - 1;
+        QVERIFY2(faulty.checksOver <= checksOver && faulty.mostOver <= (checksOver + 1) * kCheckBytes,
+                 qPrintable(costs));
+        QVERIFY2(faulty.cutBytes <= clean.cutBytes + (powerUpAfter > 0 ? 2 : 1) * kStuckShare, qPrintable(costs));
+        QVERIFY2(faulty.cuts <= clean.cuts + 1, qPrintable(costs));
+        // Nothing lost but the lines up to and in the block: the file that
+        // held it was cut at the first whole line after it.
+        const qint64 lineAfter = firstLineAfter(stretchAt + stretchBytes);
+        QVERIFY2(faulty.blockFileCutAt == lineAfter,
+                 qPrintable(costs + QStringLiteral("; the first line after the block at byte %1").arg(lineAfter)));
+        QVERIFY2(blockFileGone, "the file that holds the unreadable block is still today's");
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kCutPast), qint64(1));
+        QCOMPARE(written.timesOf(failed + kTodayStays), qint64(passes - 1));
+        QCOMPARE(written.timesOf(kStaysOver), qint64(passes - 1));
+    }
+
+    // A file's failed cuts count until a cut of it is made, whatever
+    // checks fall between: one that needs no cut of it (the files under
+    // their share) neither counts nor clears. The third failure has the
+    // file go whole, and the log says what was counted.
+    void aCheckThatNeedsNoCutKeepsTheCount()
+    {
+        QVERIFY(plantSpread());
+        testsupport::LimitedLog log;
+        failLasting(kTwoDaysAgo, Step::Read, EIO);
+        QVERIFY(logAndCheck());
+        // A file system twice as large for one check: nothing is over.
+        platform::setFileSystemBytesSource([](const QString &) { return 2 * kWideFileSystem; });
+        QVERIFY(logAndCheck());
+        platform::setFileSystemBytesSource([](const QString &) { return kWideFileSystem; });
+        QVERIFY(logAndCheck());
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+        QVERIFY(logAndCheck());
+        QVERIFY(!QFile::exists(dayFile(kTwoDaysAgo)));
+        QVERIFY2(heldBytes() <= kShare, qPrintable(QString::number(heldBytes())));
+        const QByteArray failed = cutFailed(kTwoDaysAgo, EIO);
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
+        QCOMPARE(written.timesOf(failed + kGoesWhole), qint64(1));
     }
 };
 
