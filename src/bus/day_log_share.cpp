@@ -1,6 +1,9 @@
 #include "bus/day_log_share.h"
 
+#include "platform/plain_number.h"
+
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -81,7 +84,11 @@ int FailedCuts::failed(const DayFileIdentity &file, qint64 unreadableAt)
 {
     Count &count = inARow_[file.day];
     const bool same = sameFile(count.file, file);
-    count = {file, same ? count.failures + 1 : 1, unreadableAt >= 0 ? unreadableAt : same ? count.unreadableAt : -1};
+    // At the largest an int holds the count stays: past the lasting bound
+    // only that it lasts matters.
+    const bool atTop = count.failures == std::numeric_limits<int>::max();
+    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1,
+             unreadableAt >= 0 ? unreadableAt : same ? count.unreadableAt : -1};
     return count.failures;
 }
 
@@ -103,46 +110,65 @@ void FailedCuts::keepOnly(const std::map<QDate, DayFileIdentity> &held)
 }
 
 namespace {
-constexpr char kFailedCutsHeader[] = "day-log failed cuts 1";
+
+constexpr char kFirstFormHeader[] = "day-log failed cuts 1";
+constexpr int kSizeDigits = 18;
+constexpr int kFailureDigits = 10;
+// The device and inode an older program wrote, 64-bit numbers.
+bool isDeviceOrInode(const QByteArray &field)
+{
+    bool fits = false;
+    field.toULongLong(&fits);
+    return fits && platform::isPlainNumber(field, 20);
+}
+
 } // namespace
 
 QByteArray FailedCuts::toBytes() const
 {
-    if (inARow_.empty())
-        return {};
-    QByteArray bytes = QByteArray(kFailedCutsHeader) + '\n';
+    QByteArray bytes;
     for (const auto &[day, count] : inARow_)
-        bytes += day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(count.file.device) + ' '
-            + QByteArray::number(count.file.inode) + ' ' + QByteArray::number(count.file.bytes) + ' '
+        bytes += day.toString(Qt::ISODate).toLatin1() + ' ' + QByteArray::number(count.file.bytes) + ' '
             + QByteArray::number(count.failures) + '\n';
     return bytes;
 }
 
-std::optional<FailedCuts> FailedCuts::fromBytes(const QByteArray &bytes)
+std::optional<FailedCuts> FailedCuts::fromLines(const QList<QByteArray> &lines, int fields,
+                                                bool (*middle)(const QByteArray &field))
 {
-    if (bytes.size() > kMaxBytes || !bytes.endsWith('\n'))
+    if (lines.size() > kMaxFiles)
         return std::nullopt;
-    QList<QByteArray> lines = bytes.chopped(1).split('\n');
-    if (lines.isEmpty() || lines.takeFirst() != kFailedCutsHeader)
-        return std::nullopt;
-    // Digits only: no sign, no space, nothing a number reader would skip.
-    const auto digits = [](const QByteArray &field) {
-        return !field.isEmpty() && field.size() <= 20
-            && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
     FailedCuts counts;
     for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 5 || !std::all_of(fields.begin() + 1, fields.end(), digits))
+        const QList<QByteArray> values = line.split(' ');
+        if (values.size() != fields || (middle && !std::all_of(values.begin() + 1, values.end() - 2, middle)))
             return std::nullopt;
-        const QDate day = QDate::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
-        bool ok[4] = {};
-        const Count count{{day, fields[1].toULongLong(&ok[0]), fields[2].toULongLong(&ok[1]),
-                           fields[3].toLongLong(&ok[2])},
-                          fields[4].toInt(&ok[3])};
-        if (!day.isValid() || fields[0].size() != 10 || !std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })
-            || count.failures <= 0 || !counts.inARow_.emplace(day, count).second)
+        const QDate day = QDate::fromString(QString::fromLatin1(values.first()), Qt::ISODate);
+        const std::optional<qint64> size = platform::plainNumber(values[fields - 2], kSizeDigits);
+        const std::optional<qint64> failures = platform::plainNumber(values.last(), kFailureDigits);
+        if (!day.isValid() || day.toString(Qt::ISODate).toLatin1() != values.first() || !size || !failures
+            || *failures <= 0 || *failures > std::numeric_limits<int>::max()
+            || !counts.inARow_.emplace(day, Count{{day, *size}, int(*failures)}).second)
             return std::nullopt;
     }
     return counts;
+}
+
+std::optional<FailedCuts> FailedCuts::fromBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return FailedCuts();
+    if (!bytes.endsWith('\n') || bytes.size() > kMaxFiles * kMaxLineBytes)
+        return std::nullopt;
+    return fromLines(bytes.chopped(1).split('\n'), 3, nullptr);
+}
+
+std::optional<FailedCuts> FailedCuts::fromFirstForm(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxFirstFormBytes || !bytes.endsWith('\n'))
+        return std::nullopt;
+    QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    if (lines.takeFirst() != kFirstFormHeader)
+        return std::nullopt;
+    return fromLines(lines, 5, isDeviceOrInode);
 }

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 
 #include <map>
 #include <optional>
@@ -63,37 +64,43 @@ struct ShareStep {
 std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 over, qint64 spare,
                                   qint64 runningMs, qint64 recentMs, const QDate &today, qint64 lineBytes);
 
-// A day file as its file system tells it apart: its date, device and
-// inode, so a file put in the place of another (the event records deleted
-// and logged anew) is not the one before; and its size, which only a cut
-// makes smaller.
+// A day file as the counts of its failed cuts know it: its date, the name
+// it has in the fault folder, and its size, which only a cut makes
+// smaller. What a file system numbers its files by (device, inode) is no
+// part of it: a file system that numbers them anew at each mount (vfat
+// makes them up) would have every power-up count from one again.
 struct DayFileIdentity {
     QDate day;
-    quint64 device = 0;
-    quint64 inode = 0;
     qint64 bytes = 0;
 };
 
 // The cuts of each day file that failed with no cut of it made since: a
 // failure that lasts (a sector that fails every read) is told from one
-// that clears. A cut made, the file gone, another in its place or the
-// file smaller than at its failure starts its count over. The counts
-// outlive a power-up (the logger saves them beside the day files after
-// each check that changed them): runs too short for a count to reach its
-// bound in one would otherwise let the files grow past their share for
-// as long as the failure lasts.
+// that clears. A cut made, the file gone, or the file smaller than at its
+// failure (another put in its place, begun anew) starts its count over;
+// a count stops at the largest an int holds. The counts outlive a
+// power-up (the logger saves them beside the day files after each check
+// that changed them, FailedCutsFile): runs too short for a count to reach
+// its bound in one would otherwise let the files grow past their share
+// for as long as the failure lasts.
 //
-// Saved as a small text file, only while a count is kept:
-//   day-log failed cuts 1
-//   2026-12-12 2049 1311 474000 2
-// a line a day file: its date, device, inode and size at its last failed
-// cut, and its failures counted. Anything not exactly of that form is no
-// record: every count starts over, as on a first start.
+// Saved as lines of text, one a day file:
+//   2026-12-12 474000 2
+// its date, its size at its last failed cut, and its failures counted,
+// each a plain number (plain_number.h); an older program saved them as a
+// file of their own, "day-log failed cuts 1" then a line a file: date,
+// device, inode, size, failures (fromFirstForm). Anything not exactly of
+// its form is no record: every count starts over, as on a first start.
 class FailedCuts {
 public:
-    // A count is kept only for a file that may be cut (one the write
-    // order knows, or today's), one line a file.
-    static constexpr int kMaxBytes = 96 * 1024;
+    // A count is kept only for a file that may be cut: one the write
+    // order knows, or today's.
+    static constexpr int kMaxFiles = DayLogWriteOrder::kMaxFiles + 1;
+    // A line at its longest: a date, a size of 18 digits, a count of 10,
+    // two spaces and its end.
+    static constexpr int kMaxLineBytes = 10 + 1 + 18 + 1 + 10 + 1;
+    // The older form's file at its largest.
+    static constexpr int kMaxFirstFormBytes = 96 * 1024;
 
     // A cut of `file` failed, where given on a read at `unreadableAt`:
     // returns its failures since a cut of it was made, this one counted.
@@ -112,6 +119,9 @@ public:
     QByteArray toBytes() const;
     // The counts `bytes` hold; none when they are not exactly of the form.
     static std::optional<FailedCuts> fromBytes(const QByteArray &bytes);
+    // The counts of a file of the older form; its devices and inodes are
+    // read and left.
+    static std::optional<FailedCuts> fromFirstForm(const QByteArray &bytes);
 
 private:
     struct Count {
@@ -121,8 +131,12 @@ private:
     };
     static bool sameFile(const DayFileIdentity &failed, const DayFileIdentity &now)
     {
-        return failed.day == now.day && failed.device == now.device && failed.inode == now.inode
-            && now.bytes >= failed.bytes;
+        return failed.day == now.day && now.bytes >= failed.bytes;
     }
+    // The counts of `lines`, each of `fields` fields: the date first, the
+    // size and the failures last; `middle` (none: no others) takes the
+    // others.
+    static std::optional<FailedCuts> fromLines(const QList<QByteArray> &lines, int fields,
+                                               bool (*middle)(const QByteArray &field));
     std::map<QDate, Count> inARow_;
 };

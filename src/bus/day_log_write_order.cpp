@@ -1,6 +1,7 @@
 #include "bus/day_log_write_order.h"
 
 #include "platform/clock.h"
+#include "platform/plain_number.h"
 
 #include <QList>
 
@@ -30,15 +31,7 @@ QDate dateOf(const QByteArray &text)
 // A count as the record writes it: decimal digits, no sign, no leading zero.
 std::optional<qint64> countOf(const QByteArray &text)
 {
-    if (text.isEmpty() || text.size() > DayLogWriteOrder::kMaxDigits || (text.size() > 1 && text[0] == '0'))
-        return std::nullopt;
-    qint64 value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return platform::plainNumber(text, DayLogWriteOrder::kMaxDigits);
 }
 
 // A count as the reader takes it: one past its digits is written as the

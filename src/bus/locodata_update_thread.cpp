@@ -74,8 +74,6 @@ struct DayFile {
     QDate date;
     QString name;
     qint64 bytes = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
 };
 
 // The day file of `day` in `folder`, when one stands there: a folder at
@@ -87,7 +85,7 @@ std::optional<DayFile> dayFileOf(const QString &folder, const QDate &day)
     if (::lstat(QFile::encodeName(folder + name).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return std::nullopt;
     // A link takes no room of its own: removing it frees nothing.
-    return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0, quint64(st.st_dev), quint64(st.st_ino)};
+    return DayFile{day, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
 }
 
 // The date a day file's name spells ("LOCO_DETAILS_dd_MM_yyyy.txt", as
@@ -228,11 +226,13 @@ void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
     platform::report(logarea::dayLog, QtDebugMsg, text);
 }
 
-// Whether the disk has no room for the `keptBytes` a cut writes, so that
-// only removing the file frees space; by the error where the free space
-// cannot be asked.
+// Whether the disk has no room for the `keptBytes` a cut writes, or no
+// new file for its temporary, so that only removing the file frees space;
+// by the error where the free space cannot be asked.
 bool noRoomToCut(const QString &folder, qint64 keptBytes, int error)
 {
+    if (platform::freeFiles(folder) == 0)
+        return true;
     const qint64 free = platform::freeBytes(folder);
     return free >= 0 ? free < keptBytes : (error == ENOSPC || error == EDQUOT);
 }
@@ -383,13 +383,13 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
     std::vector<DayFile> keptByName;
     std::vector<DayFile> known;
     std::vector<HeldDayFile> written;
-    // The files that may be cut, as their file system tells them apart:
-    // only they keep the counts of their failed cuts.
+    // The files that may be cut, as the counts know them: only they keep
+    // the counts of their failed cuts.
     std::map<QDate, DayFileIdentity> mayBeCut;
     for (const DayFile &file : files) {
         if (file.date == today || order.knows(file.date)) {
             written.push_back({file.date, file.bytes});
-            mayBeCut[file.date] = {file.date, file.device, file.inode, file.bytes};
+            mayBeCut[file.date] = {file.date, file.bytes};
         }
         if (file.date == today)
             continue; // the file the logger appends to: cut at most
@@ -657,39 +657,18 @@ QString locodata_update_thread::failedCutsPath()
 
 void locodata_update_thread::loadFailedCuts()
 {
+    // The file is made whole (and an older program saved it whole): a
+    // save cut short left its temporary beside it.
     platform::removeLeftTemporaries(failedCutsPath());
-    QByteArray bytes;
-    // Missing: no cut failing. Unreadable or damaged: every count starts
-    // over, which takes nothing extra; the next save replaces it.
-    const platform::BoundedRead read = platform::readBoundedFile(failedCutsPath(), FailedCuts::kMaxBytes, &bytes);
-    if (read == platform::BoundedRead::Missing)
-        return;
-    failedCutsSaved_ = read == platform::BoundedRead::Read ? bytes : QByteArray("?");
-    if (read != platform::BoundedRead::Read)
-        return;
-    if (const std::optional<FailedCuts> counts = FailedCuts::fromBytes(bytes))
-        failedCuts_ = *counts;
-    else
-        qCDebug(logarea::dayLog).noquote() << "Parameter log: the counts of failed cuts" << failedCutsPath()
-                                           << "are damaged; starting them over";
+    failedCutsFile_.emplace(failedCutsPath());
+    failedCuts_ = failedCutsFile_->load();
 }
 
 void locodata_update_thread::saveFailedCuts()
 {
-    const QByteArray bytes = failedCuts_.toBytes();
-    if (bytes == failedCutsSaved_)
-        return;
     int error = 0;
-    if (bytes.isEmpty()) {
-        if (::unlink(QFile::encodeName(failedCutsPath()).constData()) == 0 || errno == ENOENT) {
-            failedCutsSaved_.clear();
-            return;
-        }
-        error = errno;
-    } else if (platform::replaceFileQuietly(failedCutsPath(), bytes, &error) && error == 0) {
-        failedCutsSaved_ = bytes;
+    if (!failedCutsFile_ || failedCutsFile_->save(failedCuts_, &error))
         return;
-    }
     // Tried again after the next check; until then a power-up starts the
     // counts from the last saved.
     platform::report(logarea::dayLog, QtDebugMsg, QStringLiteral("Parameter log: unable to save %1: %2"),

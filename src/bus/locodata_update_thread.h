@@ -91,6 +91,7 @@
 
 #include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
+#include "bus/failed_cuts_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -101,6 +102,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class locodata_update_thread : public QThread {
     Q_OBJECT
@@ -222,7 +224,8 @@ private:
     static QString failedCutsPath();
     // The counts of failed cuts carried over from the runs before, read
     // at the run's first wake-up; and saved after a check that changed
-    // them (at most once a check, nothing while none fails).
+    // them (at most once a check, nothing while none fails), the first
+    // save making their file, which then stays (failed_cuts_file.h).
     void loadFailedCuts();
     void saveFailedCuts();
     // Entries of day files no longer held (the event records' deletion
@@ -275,9 +278,9 @@ private:
     bool shareChecked_ = false;
     int linesSinceShareCheck_ = 0;
     // The cuts that failed at the checks of this run and the runs before,
-    // and the counts as last saved (empty: no file).
+    // and where they are saved (opened at the run's first wake-up).
     FailedCuts failedCuts_;
-    QByteArray failedCutsSaved_;
+    std::optional<FailedCutsFile> failedCutsFile_;
 
     // The thread waits under waitMutex_ and takes it once more as its last
     // act: the hand-over of its end that the destructor takes after it.

@@ -14,12 +14,12 @@ using Source = std::function<qint64(const QString &)>;
 
 QMutex sourceMutex;
 Source freeSource;
+Source freeFilesSource;
 Source sizeSource;
 
-// What `replacement` says when a test set one, else the blocks the file
-// system of `folder` reports in `blocks` (free to the unit, or all), in
-// bytes; -1 when it cannot be asked.
-qint64 measured(const QString &folder, const Source &replacement, fsblkcnt_t statvfs::*blocks)
+// What `replacement` says when a test set one, else what `figure` takes
+// from the file system of `folder`; -1 when it cannot be asked.
+qint64 measured(const QString &folder, const Source &replacement, qint64 (*figure)(const struct statvfs &))
 {
     {
         QMutexLocker lock(&sourceMutex);
@@ -29,7 +29,7 @@ qint64 measured(const QString &folder, const Source &replacement, fsblkcnt_t sta
     struct statvfs fs;
     if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
         return -1;
-    return qint64(fs.*blocks) * qint64(fs.f_frsize);
+    return figure(fs);
 }
 
 void replace(Source &source, Source replacement)
@@ -40,11 +40,27 @@ void replace(Source &source, Source replacement)
 
 } // namespace
 
-qint64 freeBytes(const QString &folder) { return measured(folder, freeSource, &statvfs::f_bavail); }
+qint64 freeBytes(const QString &folder)
+{
+    return measured(folder, freeSource,
+                    [](const struct statvfs &fs) { return qint64(fs.f_bavail) * qint64(fs.f_frsize); });
+}
 
 void setFreeBytesSource(Source replacement) { replace(freeSource, std::move(replacement)); }
 
-qint64 fileSystemBytes(const QString &folder) { return measured(folder, sizeSource, &statvfs::f_blocks); }
+qint64 freeFiles(const QString &folder)
+{
+    return measured(folder, freeFilesSource,
+                    [](const struct statvfs &fs) { return fs.f_files == 0 ? qint64(-1) : qint64(fs.f_favail); });
+}
+
+void setFreeFilesSource(Source replacement) { replace(freeFilesSource, std::move(replacement)); }
+
+qint64 fileSystemBytes(const QString &folder)
+{
+    return measured(folder, sizeSource,
+                    [](const struct statvfs &fs) { return qint64(fs.f_blocks) * qint64(fs.f_frsize); });
+}
 
 void setFileSystemBytesSource(Source replacement) { replace(sizeSource, std::move(replacement)); }
 

@@ -159,7 +159,7 @@ bool isRemovedByTheUnit(const QString &path)
     if (file.path() != QDir::cleanPath(faultDir()))
         return false;
     const QString name = file.fileName();
-    return matches(kEventRecordPattern, name) || matches(kExportPattern, name) || name == QLatin1String(kDayLogFailedCuts)
+    return matches(kEventRecordPattern, name) || matches(kExportPattern, name)
            || name == QLatin1String(kOldDayLogClockSets) || name == QLatin1String(kOldAccessCodes);
 }
 

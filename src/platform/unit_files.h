@@ -43,8 +43,8 @@ inline constexpr char kEventRecordPattern[] = "LOCO_*";
 // and, outside the "LOCO_" names, the day logs' export does not take.
 inline constexpr char kDayLogWriteOrder[] = "DayLog_WriteOrder";
 // The parameter logger's counts of the cuts of day files that failed,
-// kept across power-ups (day_log_share.h): its own bookkeeping, as the
-// record above.
+// kept across power-ups (failed_cuts_file.h): its own bookkeeping, as the
+// record above; made once and then written over in place, never removed.
 inline constexpr char kDayLogFailedCuts[] = "DayLog_FailedCuts";
 // The name beside which the parameter logger makes the temporary file of a
 // day file cut at its head ("DayLog_Cut.<8 hex digits>.tmp", renamed over
@@ -138,9 +138,8 @@ bool isNeverImported(const QString &path);
 // day files among them), which the logger removes for room and the event
 // records' deletion removes whole, and the diagnosis export's own file
 // (kExportPattern), which it removes once copied or when the stick is
-// busy, and the parameter logger's counts of failed cuts
-// (kDayLogFailedCuts), removed once its cuts work again, and the older
-// record of clock sets (kOldDayLogClockSets), removed when it starts, and
+// busy, and the older record of clock sets (kOldDayLogClockSets), removed
+// when the parameter logger starts, and
 // the older access codes (kOldAccessCodes), removed once moved to the
 // codes' folder, at start or at a code's change. A copy that finds one
 // gone after it

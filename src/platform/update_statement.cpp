@@ -3,6 +3,7 @@
 #include "platform/update_statement.h"
 
 #include "platform/edition.h"
+#include "platform/plain_number.h"
 
 #include <QList>
 
@@ -25,20 +26,6 @@ constexpr int kMaxLengthDigits = 18; // below the range of qint64
 constexpr const char *kKeys[] = {"name", "edition", "version", "length", "blake2b", "signature"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal number without sign or leading zero, of at most `maxDigits`.
-std::optional<qint64> plainNumber(const QByteArray &text, int maxDigits)
-{
-    if (text.isEmpty() || text.size() > maxDigits || (text.size() > 1 && text.front() == '0'))
-        return std::nullopt;
-    qint64 value = 0;
-    for (const char c : text) {
-        if (!isDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
 
 bool allOf(const QString &text, bool (*allowed)(QChar))
 {

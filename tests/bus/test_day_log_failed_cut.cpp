@@ -4,10 +4,13 @@
 // write, sync and close, the check that the file is still the one read,
 // the exchange, the folder's sync) or remove the day file just before the
 // exchange, as the event record's deletion may; a failure may also last
-// (every cut of one day file fails, and maybe its removal too). Real files
-// in a relocated tree; the share is checked as a wake-up of the logger does.
+// (every cut of one day file fails, and maybe its removal too). They also
+// play a card that makes no new file while the files it has take appends
+// and writes in place. Real files in a relocated tree; the share is
+// checked as a wake-up of the logger does.
 #include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
+#include "bus/failed_cuts_file.h"
 #include "bus/locodata_update_thread.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
@@ -29,6 +32,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -71,6 +75,9 @@ std::atomic<ino_t> badInode{0};
 std::atomic<qint64> badBlockAt{0};
 std::atomic<qint64> badBytes{kBadBlockBytes};
 std::atomic<bool> shortBeforeBadBlock{false};
+// Not 0: no new file can be made, its creation failing with this error;
+// the files there still open, also to be written.
+std::atomic<int> noNewFile{0};
 
 bool isCutTemporary(const char *path) { return path && std::strstr(path, platform::unitfiles::kDayLogCut); }
 bool isDayFile(const char *path) { return path && std::strstr(path, "/LOCO_DETAILS_"); }
@@ -123,6 +130,12 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
     const mode_t mode = created ? mode_t(va_arg(rest, int)) : 0;
     if ((flags & O_CREAT) && isCutTemporary(path) && armed == Step::Create && fires(Step::Create))
         return -1;
+    if (created && noNewFile != 0 && ((flags & O_TMPFILE) == O_TMPFILE || ::access(path, F_OK) != 0)) {
+        if (isCutTemporary(path))
+            ++fired;
+        errno = noNewFile;
+        return -1;
+    }
     static const auto realOpen = next<int (*)(const char *, int, ...)>("open");
     static const auto realOpen64 = next<int (*)(const char *, int, ...)>("open64");
     const int fd = (std::strcmp(name, "open") == 0 ? realOpen : realOpen64)(path, flags, mode);
@@ -422,6 +435,24 @@ const QByteArray kCutPast = "it failed at 3 checks with no cut of it made betwee
                             "unreadable part, the lines before it lost";
 const QByteArray kStaysOver = "ddu.daylog: Day files stay over their share: no other lines can go";
 
+qint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_ino) : -1;
+}
+
+// The file at `path` copied to a new one put in its place: the same lines
+// under another inode, as a file system that numbers its files anew at
+// each mount shows them.
+bool numberAnew(const QString &path)
+{
+    const qint64 before = inodeOf(path);
+    const QString copy = path + ".copy";
+    return testsupport::RelocatedTree::write(copy, testsupport::RelocatedTree::read(path))
+        && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0
+        && inodeOf(path) != before;
+}
+
 QStringList cutTemporaries()
 {
     return QDir(platform::faultDir())
@@ -616,8 +647,10 @@ private slots:
         running = kRunningMs;
         nextSerial = 30001;
         todayWritten.clear();
+        noNewFile = 0;
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
+        platform::setFreeFilesSource({});
         tree.reset();
     }
 
@@ -668,21 +701,47 @@ private slots:
         QVERIFY(cutTemporaries().isEmpty());
     }
 
-    // A disk with no room for the lines a cut keeps: only then the file
-    // goes whole (today's never).
+    // A disk with no room for the lines a cut keeps, or with no new file
+    // left for its temporary: only then the file goes whole (today's
+    // never). A file system that does not count its files (vfat says none
+    // free) and refuses the temporary is no such disk: the file stays, and
+    // the next check tries again.
+    void aFullDiskHasTheFileGoWhole_data()
+    {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<qint64>("freeFiles");
+        QTest::addColumn<bool>("goesWhole");
+        // The write of the lines kept fails, or the temporary's creation.
+        QTest::addColumn<bool>("noNewFileMade");
+        QTest::newRow("no room for the lines kept") << qint64(4096) << qint64(1000) << true << false;
+        QTest::newRow("no new file") << kFileSystem << qint64(0) << true << true;
+        QTest::newRow("files not counted") << kFileSystem << qint64(-1) << false << true;
+    }
     void aFullDiskHasTheFileGoWhole()
     {
+        QFETCH(qint64, freeBytes);
+        QFETCH(qint64, freeFiles);
+        QFETCH(bool, goesWhole);
+        QFETCH(bool, noNewFileMade);
         QVERIFY(plantFiles());
-        platform::setFreeBytesSource([](const QString &) { return qint64(4096); });
+        platform::setFreeBytesSource([=](const QString &) { return freeBytes; });
+        platform::setFreeFilesSource([=](const QString &) { return freeFiles; });
         LogCapture log;
         injected = ENOSPC;
-        armed = Step::Write;
+        if (noNewFileMade)
+            noNewFile = ENOSPC;
+        else
+            armed = Step::Write;
         check();
+        noNewFile = 0;
         QCOMPARE(armed.load(), Step::None);
-        QVERIFY(!QFile::exists(dayFile(kYesterday)));
+        QCOMPARE(QFile::exists(dayFile(kYesterday)), !goesWhole);
+        if (!goesWhole)
+            QVERIFY(testsupport::RelocatedTree::read(dayFile(kYesterday)) == kYesterdayLines);
         QVERIFY(testsupport::RelocatedTree::read(dayFile(kToday)) == kTodayLines);
         QVERIFY(cutTemporaries().isEmpty());
-        QCOMPARE(linesWith(log, "it goes whole").size(), 1);
+        QCOMPARE(linesWith(log, "it goes whole").size(), goesWhole ? 1 : 0);
+        QCOMPARE(linesWith(log, "it stays, tried again").size(), goesWhole ? 0 : 1);
     }
 
     // The folder's sync failing after the exchange: the cut is done and
@@ -839,48 +898,94 @@ private slots:
     // logger gone without its stop's save), a cut that fails at every
     // check: the counts carry over, so the share holds from the third
     // check on, however the checks fall into runs; before it the file
-    // that fails keeps every line.
+    // that fails keeps every line. So they do where the file system
+    // numbers its files anew at each power-up (a file is copied to a new
+    // one put in its place, as vfat makes the numbers up at each mount),
+    // and where the card makes no new file once the logger has run on it
+    // (every cut fails there, its temporary refused): the counts' file,
+    // made by that run or left by an older program, is written over in
+    // place, the one file throughout.
     void aLastingFailureHoldsTheShareAcrossPowerUps_data()
     {
         QTest::addColumn<int>("checksPerRun");
         QTest::addColumn<Step>("step");
         QTest::addColumn<int>("error");
-        QTest::newRow("one check a run, EIO at every read") << 1 << Step::Read << EIO;
-        QTest::newRow("two checks a run, EIO at every read") << 2 << Step::Read << EIO;
-        QTest::newRow("one check a run, EROFS at every exchange") << 1 << Step::Exchange << EROFS;
+        QTest::addColumn<bool>("renumbered");
+        // Not 0: no new file is made from the second power-up on, after a
+        // first whose check found the files within their share ("a run"),
+        // or beside the counts' file an older program left ("older form").
+        QTest::addColumn<int>("noNewFileError");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("one check a run, EIO at every read") << 1 << Step::Read << EIO << false << 0 << "";
+        QTest::newRow("two checks a run, EIO at every read") << 2 << Step::Read << EIO << false << 0 << "";
+        QTest::newRow("one check a run, EROFS at every exchange") << 1 << Step::Exchange << EROFS << false << 0 << "";
+        QTest::newRow("one check a run, EIO at every read, the files numbered anew at each power-up")
+            << 1 << Step::Read << EIO << true << 0 << "";
+        QTest::newRow("one check a run, no new file (ENOSPC)") << 1 << Step::None << ENOSPC << false << ENOSPC
+                                                               << "a run";
+        QTest::newRow("one check a run, no new file (EDQUOT)") << 1 << Step::None << EDQUOT << false << EDQUOT
+                                                               << "a run";
+        QTest::newRow("one check a run, no new file, the counts' file of an older program")
+            << 1 << Step::None << ENOSPC << false << ENOSPC << "older form";
     }
     void aLastingFailureHoldsTheShareAcrossPowerUps()
     {
         QFETCH(int, checksPerRun);
         QFETCH(Step, step);
         QFETCH(int, error);
+        QFETCH(bool, renumbered);
+        QFETCH(int, noNewFileError);
+        QFETCH(QString, before);
         QVERIFY(plantSpread());
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
         QVERIFY(testsupport::RelocatedTree::write(
             platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder), spreadRecord()));
         DDU_Select = 3;
         busImage().Loco_parameter.word[12] = 3; // an ICP node: lines are written
         publishImage();
         const auto restore = qScopeGuard([] { DDU_Select = 0; });
-        testsupport::LimitedLog log;
-        failLasting(kTwoDaysAgo, step, error);
         QDateTime clock(kToday, QTime(6, 0));
         qint64 steadyMs = 0;
+        const auto wake = [&](locodata_update_thread &logger) {
+            clock = clock.addSecs(1);
+            steadyMs += 1000;
+            platform::setFixedNow(clock);
+            platform::setFixedSteadyMs(steadyMs);
+            logger.write_loco_data();
+        };
+        if (before == "a run") {
+            // Within the share on a larger card: nothing is cut, the
+            // counts' file is made, holding none.
+            platform::setFileSystemBytesSource([](const QString &) { return 100 * kWideFileSystem; });
+            locodata_update_thread first;
+            wake(first);
+            platform::setFileSystemBytesSource([](const QString &) { return kWideFileSystem; });
+            QVERIFY(FailedCutsFile(countsFile).load().empty());
+        } else if (before == "older form") {
+            QVERIFY(testsupport::RelocatedTree::write(countsFile,
+                                                      "day-log failed cuts 1\n2026-12-01 2049 1311 474000 2\n"));
+        }
+        const qint64 countsInode = QFileInfo(countsFile).exists() ? inodeOf(countsFile) : 0;
+        testsupport::LimitedLog log;
+        if (noNewFileError != 0) {
+            // A card that says nothing of its files, as vfat.
+            platform::setFreeFilesSource([](const QString &) { return qint64(-1); });
+            noNewFile = noNewFileError;
+        } else {
+            failLasting(kTwoDaysAgo, step, error);
+        }
         int checks = 0;
         for (int run = 1; checks < 8; ++run) {
             auto logger = std::make_unique<locodata_update_thread>();
             // A check at the run's first wake-up, then one every
             // kShareCheckLines lines.
             const int wakes = (checksPerRun - 1) * locodata_update_thread::kShareCheckLines + 1;
-            for (int wake = 0; wake < wakes; ++wake) {
-                clock = clock.addSecs(1);
-                steadyMs += 1000;
-                platform::setFixedNow(clock);
-                platform::setFixedSteadyMs(steadyMs);
-                logger->write_loco_data();
-                if (wake % locodata_update_thread::kShareCheckLines != 0)
+            for (int at = 0; at < wakes; ++at) {
+                wake(*logger);
+                if (at % locodata_update_thread::kShareCheckLines != 0)
                     continue;
                 ++checks;
-                const QString at = QStringLiteral("run %1, check %2: ").arg(run).arg(checks);
+                const QString where = QStringLiteral("run %1, check %2: ").arg(run).arg(checks);
                 if (checks < locodata_update_thread::kLastingCutFailures) {
                     QCOMPARE(fired.load(), checks);
                     QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
@@ -888,56 +993,98 @@ private slots:
                     continue;
                 }
                 QVERIFY2(heldBytes() <= kShare,
-                         qPrintable(at + QStringLiteral("%1 bytes held, the share %2").arg(heldBytes()).arg(kShare)));
-                QVERIFY2(!QFile::exists(dayFile(kTwoDaysAgo)), qPrintable(at + "the file that fails is held"));
+                         qPrintable(where + QStringLiteral("%1 bytes held, the share %2").arg(heldBytes()).arg(kShare)));
+                QVERIFY2(!QFile::exists(dayFile(kTwoDaysAgo)), qPrintable(where + "the file that fails is held"));
                 QVERIFY(kOlderLines.endsWith(testsupport::RelocatedTree::read(dayFile(kYesterday))));
             }
             logger.reset(); // a power cut
             clock = clock.addSecs(600);
             steadyMs += 600000;
+            if (renumbered)
+                for (const QDate &day : {kTwoDaysAgo, kYesterday, kToday})
+                    QVERIFY(!QFile::exists(dayFile(day)) || numberAnew(dayFile(day)));
         }
+        noNewFile = 0;
         // The counts went with the file: nothing is left to carry over.
-        QVERIFY(!QFile::exists(platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts)));
+        QVERIFY(QFile::exists(countsFile));
+        QVERIFY(FailedCutsFile(countsFile).load().empty());
+        if (noNewFileError != 0)
+            QCOMPARE(inodeOf(countsFile), countsInode);
         const QByteArray failed = cutFailed(kTwoDaysAgo, error);
         const testsupport::Written written = log.finish();
         QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
         QCOMPARE(written.timesOf(failed + kGoesWhole), qint64(1));
+        QCOMPARE(written.linesWith("unable to save " + countsFile.toLocal8Bit()), 0);
     }
 
     // The counts as saved: read back as they were; any text not exactly
-    // of their form is none (the counts start over, taking nothing).
+    // of their form, or of the form an older program saved, is none (the
+    // counts start over, taking nothing). A number is read only as the
+    // counts write it: no sign, no space, no leading zero.
     void failedCutsReadBackOnlyInTheirForm_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("read");
-        const QByteArray header = "day-log failed cuts 1\n";
-        QTest::newRow("two files") << header + "2026-12-12 2049 1311 474000 2\n2026-12-14 2049 77 79000 5\n" << true;
-        QTest::newRow("no file") << header << true;
-        QTest::newRow("another form") << QByteArray("day-log failed cuts 2\n2026-12-12 2049 1311 474000 2\n") << false;
-        QTest::newRow("cut short") << header + "2026-12-12 2049 1311 474000 2" << false;
-        QTest::newRow("a field missing") << header + "2026-12-12 2049 1311 2\n" << false;
-        QTest::newRow("no failure") << header + "2026-12-12 2049 1311 474000 0\n" << false;
-        QTest::newRow("a sign") << header + "2026-12-12 2049 1311 -474000 2\n" << false;
-        QTest::newRow("no such day") << header + "2026-02-30 2049 1311 474000 2\n" << false;
-        QTest::newRow("a file twice")
-            << header + "2026-12-12 2049 1311 474000 2\n2026-12-12 2049 1311 474000 1\n" << false;
-        QTest::newRow("a count past 64 bits") << header + "2026-12-12 99999999999999999999 1311 474000 2\n" << false;
+        QTest::addColumn<bool>("firstForm");
+        QTest::addColumn<QByteArray>("read"); // as saved again; "-": refused
+        const QByteArray two = "2026-12-12 474000 2\n2026-12-14 79000 5\n";
+        const auto row = [](const char *name, const QByteArray &text, const QByteArray &read) {
+            QTest::newRow(name) << text << false << read;
+        };
+        row("two files", two, two);
+        row("no file", "", "");
+        row("cut short", "2026-12-12 474000 2", "-");
+        row("a field missing", "2026-12-12 2\n", "-");
+        row("no failure", "2026-12-12 474000 0\n", "-");
+        row("a sign", "2026-12-12 -474000 2\n", "-");
+        row("a plus", "2026-12-12 474000 +2\n", "-");
+        row("a leading zero in the size", "2026-12-12 0474000 2\n", "-");
+        row("a leading zero in the count", "2026-12-12 474000 02\n", "-");
+        row("a space more", "2026-12-12  474000 2\n", "-");
+        row("a space at the end", "2026-12-12 474000 2 \n", "-");
+        row("another spelling of the day", "2026-12-2 474000 2\n", "-");
+        row("no such day", "2026-02-30 474000 2\n", "-");
+        row("a file twice", "2026-12-12 474000 2\n2026-12-12 474000 1\n", "-");
+        row("a count past an int", "2026-12-12 474000 2147483648\n", "-");
+        const QByteArray first = "day-log failed cuts 1\n";
+        const auto firstRow = [](const char *name, const QByteArray &text, const QByteArray &read) {
+            QTest::newRow(name) << text << true << read;
+        };
+        firstRow("older form: two files", first + "2026-12-12 2049 1311 474000 2\n2026-12-14 2049 77 79000 5\n", two);
+        firstRow("older form: no file", first, "");
+        firstRow("older form: a leading zero in the inode", first + "2026-12-12 2049 01311 474000 2\n", "-");
+        firstRow("older form: a device past 64 bits", first + "2026-12-12 99999999999999999999 1311 474000 2\n",
+                 "-");
+        firstRow("older form: a field missing", first + "2026-12-12 2049 474000 2\n", "-");
+        firstRow("another form", "day-log failed cuts 3\n2026-12-12 2049 1311 474000 2\n", "-");
     }
     void failedCutsReadBackOnlyInTheirForm()
     {
         QFETCH(QByteArray, text);
-        QFETCH(bool, read);
-        const std::optional<FailedCuts> counts = FailedCuts::fromBytes(text);
-        QCOMPARE(counts.has_value(), read);
-        if (read && !counts->empty())
-            QCOMPARE(counts->toBytes(), text);
-        if (!read)
+        QFETCH(bool, firstForm);
+        QFETCH(QByteArray, read);
+        const std::optional<FailedCuts> counts = firstForm ? FailedCuts::fromFirstForm(text) : FailedCuts::fromBytes(text);
+        QCOMPARE(counts.has_value(), read != "-");
+        if (!counts)
             return;
-        // A count read goes on from where it was, for the same file only.
+        QCOMPARE(counts->toBytes(), read);
+        // A count read goes on from where it was, for the file of its day
+        // as long as it is no smaller, whatever its inode.
         FailedCuts carried = *counts;
-        const DayFileIdentity same{kTwoDaysAgo, 2049, 1311, 474079};
-        QCOMPARE(carried.failed(same), counts->empty() ? 1 : 3);
-        QCOMPARE(carried.failed({kTwoDaysAgo, 2049, 1312, 474079}), 1);
+        QCOMPARE(carried.failed({kTwoDaysAgo, 474079}), counts->empty() ? 1 : 3);
+        FailedCuts smaller = *counts;
+        QCOMPARE(smaller.failed({kTwoDaysAgo, 473921}), 1);
+    }
+
+    // A count at the top of its type stays there (a lasting failure it
+    // counts), never turning into one the next start refuses.
+    void aCountStopsAtItsTop()
+    {
+        std::optional<FailedCuts> counts = FailedCuts::fromBytes("2026-12-12 474000 2147483647\n");
+        QVERIFY(counts);
+        for (int again = 0; again < 2; ++again)
+            QCOMPARE(counts->failed({kTwoDaysAgo, 474000}), std::numeric_limits<int>::max());
+        QCOMPARE(counts->toBytes(), QByteArray("2026-12-12 474000 2147483647\n"));
+        QVERIFY(FailedCuts::fromBytes(counts->toBytes()));
     }
 
     // A file the check plans to remove (last written over 72 hours of
@@ -983,7 +1130,7 @@ private slots:
         QTest::addColumn<bool>("replaced");
         QTest::newRow("one check") << 1 << false;
         QTest::newRow("two checks") << 2 << false;
-        QTest::newRow("two checks, another file in its place at the third") << 2 << true;
+        QTest::newRow("two checks, another, smaller file in its place at the third") << 2 << true;
     }
     void aFailureThatClearsTakesNothingExtra()
     {
@@ -995,15 +1142,18 @@ private slots:
         for (int check = 1; check <= failingChecks; ++check)
             QVERIFY(logAndCheck());
         QCOMPARE(fired.load(), failingChecks);
+        QByteArray held = kTwoDaysAgoLines;
         if (replaced) {
-            // The same lines, another file.
+            // The same lines but the first, another file: smaller than the
+            // one that failed, it is not that file.
+            held = kTwoDaysAgoLines.mid(int(kLine));
             const QString path = dayFile(kTwoDaysAgo);
-            QVERIFY(testsupport::RelocatedTree::write(path + ".new", kTwoDaysAgoLines));
+            QVERIFY(testsupport::RelocatedTree::write(path + ".new", held));
             QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
             QVERIFY(logAndCheck());
             QCOMPARE(fired.load(), failingChecks + 1);
         }
-        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), held);
         QVERIFY(!linesWith(log, "it stays, tried again").isEmpty());
         QVERIFY(linesWith(log, "goes whole").isEmpty());
 

@@ -1,11 +1,13 @@
 // The platform seams: relocated paths, the command runner, GPIO, the clock,
-// the rate-limited log count and the cut of a file at its head.
+// the rate-limited log count, the cut of a file at its head and the record
+// written over in place.
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/durable_file.h"
 #include "platform/edition.h"
 #include "platform/gpio.h"
 #include "platform/paths.h"
+#include "platform/two_slot_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -393,6 +395,78 @@ private slots:
         }
         if (at == "link")
             QVERIFY(QFileInfo(path).isSymLink());
+    }
+
+    // A record written over in place, the save cut short at any byte (a
+    // power cut): the reader finds the record of the save before, and once
+    // the save is whole the new one. The slot written held an older,
+    // longer record, whose rest stays behind the new one. The file is made
+    // once, at its full size, and stays the same file; a save after a cut
+    // one leaves the record before whole again.
+    void aTwoSlotSaveCutShortLeavesTheRecordBefore()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        constexpr qint64 kSlot = 256;
+        const QByteArray form = "test record 1";
+        const QString path = folder.filePath("record");
+        const auto bytesOf = [](const QString &name) {
+            QFile f(name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const auto write = [](const QString &name, const QByteArray &content) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+        };
+        const auto recordIn = [&](const QString &name, TwoSlotFile *into = nullptr) {
+            TwoSlotFile reader(name, form, kSlot);
+            BoundedRead outcome = BoundedRead::Missing;
+            QByteArray bytes;
+            const std::optional<QByteArray> record = reader.read(&outcome, &bytes);
+            if (into)
+                *into = reader;
+            return record.value_or("(none)");
+        };
+        TwoSlotFile file(path, form, kSlot);
+        int error = 0;
+        QVERIFY(file.save("first\n", &error));
+        QCOMPARE(QFileInfo(path).size(), 2 * kSlot);
+        struct stat made {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &made), 0);
+        QVERIFY(file.save("an older, longer record\n", &error));
+        QVERIFY(file.save("before\n", &error));
+        QCOMPARE(recordIn(path), QByteArray("before\n"));
+        const QByteArray before = bytesOf(path);
+
+        // The save, whole, on a copy: what it writes into the second slot.
+        const QString copy = folder.filePath("copy");
+        QVERIFY(write(copy, before));
+        TwoSlotFile other(copy, form, kSlot);
+        QCOMPARE(recordIn(copy, &other), QByteArray("before\n"));
+        QVERIFY(other.save("after\n", &error));
+        const QByteArray after = bytesOf(copy);
+        const qint64 written = after.indexOf("after\n", kSlot) + 6 - kSlot;
+        QVERIFY(written > 6 && after.left(kSlot) == before.left(kSlot));
+
+        for (qint64 cut = 0; cut <= written; ++cut) {
+            QByteArray torn = before;
+            torn.replace(kSlot, cut, after.mid(kSlot, cut));
+            QVERIFY(write(path, torn));
+            QCOMPARE(recordIn(path), QByteArray(cut < written ? "before\n" : "after\n"));
+        }
+        QByteArray torn = before;
+        torn.replace(kSlot, written / 2, after.mid(kSlot, written / 2));
+        QVERIFY(write(path, torn));
+        TwoSlotFile again(path, form, kSlot);
+        QCOMPARE(recordIn(path, &again), QByteArray("before\n"));
+        QVERIFY(again.save("later\n", &error));
+        QCOMPARE(recordIn(path), QByteArray("later\n"));
+        QVERIFY(again.save("latest\n", &error));
+        QCOMPARE(recordIn(path), QByteArray("latest\n"));
+        struct stat now {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_ino, made.st_ino);
+        QCOMPARE(QFileInfo(path).size(), 2 * kSlot);
     }
 
     void editionValues()

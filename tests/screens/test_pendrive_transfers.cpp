@@ -1464,10 +1464,10 @@ void TestPendriveTransfers::aFileTheUnitRemovesDuringABackupIsLeftOut_data()
     QTest::newRow("an event record the deletion removes") << "file/fault/LOCO_imported" << true;
     // Its export writes it there first, and removes it when the stick is busy.
     QTest::newRow("the diagnosis export's file") << "file/fault/DIAG_DDU1_30210_14112023_221320.xml" << true;
-    // The logger removes its counts of failed cuts once its cuts work again,
-    // and the record of clock sets an older program kept when it starts.
-    QTest::newRow("the logger's counts of failed cuts") << "file/fault/DayLog_FailedCuts" << true;
+    // The logger removes the record of clock sets an older program kept
+    // when it starts; its counts of failed cuts, once made, it never removes.
     QTest::newRow("the older logger's record of clock sets") << "file/fault/DayLog_ClockSets" << true;
+    QTest::newRow("the logger's counts of failed cuts") << "file/fault/DayLog_FailedCuts" << false;
     // Moved to the codes' folder at a code's change when its move at start failed.
     QTest::newRow("the older access codes") << "file/fault/access_codes" << true;
     QTest::newRow("a unit file no removal of the unit's takes") << "file/fault/Wheel_Dia" << false;

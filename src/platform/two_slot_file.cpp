@@ -1,0 +1,162 @@
+// A record rewritten in place in two slots (see two_slot_file.h).
+
+#include "platform/two_slot_file.h"
+
+#include "platform/durable_file.h"
+#include "platform/plain_number.h"
+#include "platform/regular_file.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kSaveTag[] = "save";
+constexpr int kNumbers = 3;
+constexpr int kChecksumDigits = 8;
+// What fills the room a record leaves in the file made whole.
+constexpr char kBlank = '\n';
+
+QByteArray checksumOf(const QByteArray &bytes)
+{
+    const quint32 crc = quint32(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
+                                        uInt(bytes.size())));
+    return QByteArray::number(crc, 16).rightJustified(kChecksumDigits, '0');
+}
+
+// The number that follows `number` in the round of save numbers.
+int following(int number) { return number % kNumbers + 1; }
+
+// Writes all of `bytes` at `offset` of `fd`.
+bool writeAllAt(int fd, const QByteArray &bytes, qint64 offset)
+{
+    return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset) && writeAll(fd, bytes);
+}
+
+} // namespace
+
+TwoSlotFile::TwoSlotFile(const QString &path, const QByteArray &form, qint64 slotBytes)
+    : path_(path)
+    , form_(form)
+    , slotBytes_(slotBytes)
+{
+}
+
+qint64 TwoSlotFile::recordBytes() const
+{
+    // The form's line, then "save 3 <bytes> <checksum>" at its longest.
+    const qint64 header = form_.size() + 1 + qstrlen(kSaveTag) + 3 + QByteArray::number(slotBytes_).size() + 1
+        + kChecksumDigits + 1;
+    return slotBytes_ - header;
+}
+
+QByteArray TwoSlotFile::slotText(const QByteArray &record, int number) const
+{
+    const QByteArray checked =
+        form_ + '\n' + kSaveTag + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(record.size()) + ' ';
+    return checked + checksumOf(checked + record) + '\n' + record;
+}
+
+std::optional<std::pair<int, QByteArray>> TwoSlotFile::wholeSlot(const QByteArray &text) const
+{
+    if (!text.startsWith(form_ + '\n'))
+        return std::nullopt;
+    const qint64 lineStart = form_.size() + 1;
+    const qint64 lineEnd = text.indexOf('\n', lineStart);
+    if (lineEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(lineStart, lineEnd - lineStart).split(' ');
+    if (fields.size() != 4 || fields[0] != kSaveTag)
+        return std::nullopt;
+    const std::optional<qint64> number = plainNumber(fields[1], 1);
+    const std::optional<qint64> bytes = plainNumber(fields[2], 18);
+    if (!number || *number < 1 || *number > kNumbers || !bytes || *bytes > text.size() - lineEnd - 1)
+        return std::nullopt;
+    const QByteArray record = text.mid(lineEnd + 1, *bytes);
+    const QByteArray checked = text.left(lineStart) + fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ';
+    if (fields[3] != checksumOf(checked + record))
+        return std::nullopt;
+    return std::make_pair(int(*number), record);
+}
+
+std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *bytes)
+{
+    newestSlot_ = -1;
+    bytes->clear();
+    *outcome = readBoundedFile(path_, fileBytes(), bytes);
+    if (*outcome != BoundedRead::Read)
+        return std::nullopt;
+    std::optional<std::pair<int, QByteArray>> whole[2];
+    for (int slot = 0; slot < 2; ++slot)
+        whole[slot] = wholeSlot(bytes->mid(slot * slotBytes_, slotBytes_));
+    // Of two whole slots the second is the newer only when its number
+    // follows the first's (equal numbers, which no save writes: the first).
+    int newest = -1;
+    if (whole[1] && (!whole[0] || whole[1]->first == following(whole[0]->first)))
+        newest = 1;
+    else if (whole[0])
+        newest = 0;
+    if (newest < 0)
+        return std::nullopt;
+    newestSlot_ = newest;
+    newestNumber_ = whole[newest]->first;
+    return whole[newest]->second;
+}
+
+bool TwoSlotFile::make(const QByteArray &record, int *error)
+{
+    QByteArray whole = slotText(record, 1);
+    whole.append(fileBytes() - whole.size(), kBlank);
+    const bool replaced = replaceFileQuietly(path_, whole, error);
+    if (replaced) {
+        newestSlot_ = 0;
+        newestNumber_ = 1;
+    }
+    return replaced && *error == 0;
+}
+
+bool TwoSlotFile::save(const QByteArray &record, int *error)
+{
+    *error = 0;
+    if (record.size() > recordBytes()) {
+        *error = EFBIG;
+        return false;
+    }
+    int fd = -1;
+    struct stat status {};
+    switch (openRegularDescriptor(path_, O_WRONLY, &fd, &status)) {
+    case OpenedFile::Opened:
+        break;
+    case OpenedFile::Missing:
+    case OpenedFile::Refused:
+        return make(record, error);
+    case OpenedFile::Failed:
+        *error = errno;
+        return false;
+    }
+    const int slot = newestSlot_ == 1 ? 0 : 1;
+    const int number = newestSlot_ < 0 ? 1 : following(newestNumber_);
+    bool done = (status.st_size <= fileBytes() || ::ftruncate(fd, off_t(fileBytes())) == 0)
+        && writeAllAt(fd, slotText(record, number), slot * slotBytes_) && syncDescriptor(fd);
+    int failure = done ? 0 : errno;
+    if (::close(fd) != 0 && done) {
+        done = false;
+        failure = errno;
+    }
+    if (!done) {
+        *error = failure;
+        return false;
+    }
+    newestSlot_ = slot;
+    newestNumber_ = number;
+    return true;
+}
+
+} // namespace platform

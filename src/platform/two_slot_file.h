@@ -1,0 +1,81 @@
+#pragma once
+// A small record that lasts where the file system can make no new file
+// (its inodes used up, a card that takes writes to its files but refuses
+// new ones): its file, once made, is never replaced by another, only
+// written over in place, so a save needs neither a new file nor, the file
+// being made at its full size, a new block.
+//
+// The file is made once, whole (replaceFile), at its full size: two slots
+// of `slotBytes`, the first holding the record, the second blank. Each
+// later save writes the record into the slot that does not hold the
+// newest whole one, numbered after it, with a checksum, and syncs the
+// file: a power cut during the save leaves the other slot whole, and the
+// reader takes the newest whole slot, so it finds the record of the save
+// before. A file at the name that is not of this form (an older form of
+// the record, damage) is written over in place as well, its second slot
+// first, so what its head held stays until a save of this form stands
+// whole.
+//
+// A slot:
+//   <form>
+//   save <number> <bytes> <checksum>
+//   <the record: <bytes> bytes>
+// and after it whatever an earlier, longer save or the blank left, never
+// read. <number> is 1, 2 or 3, each save the one after the newest (3 is
+// followed by 1), so of two whole slots the newer is the one whose number
+// follows the other's, with no count to run out; <bytes> is a plain
+// decimal number (plain_number.h); <checksum> the CRC-32 of the slot from
+// its start to the record's end, itself and its line end left out, as
+// eight lower-case hexadecimal digits.
+
+#include "platform/small_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+class TwoSlotFile {
+public:
+    TwoSlotFile(const QString &path, const QByteArray &form, qint64 slotBytes);
+
+    const QString &path() const { return path_; }
+    // The file's full size: a read takes at most that.
+    qint64 fileBytes() const { return 2 * slotBytes_; }
+    // The most bytes a record may hold.
+    qint64 recordBytes() const;
+
+    // Reads the file (readBoundedFile within fileBytes(): one unreadable or
+    // larger is logged; `outcome` tells), `bytes` getting all it holds, and
+    // returns the record of its newest whole slot; none when it holds none
+    // or was not read. A later save goes to the other slot.
+    std::optional<QByteArray> read(BoundedRead *outcome, QByteArray *bytes);
+
+    // Saves `record` (at most recordBytes()) in place, into the slot that
+    // does not hold the newest whole record (the second while none is
+    // known), and syncs the file; a file larger than its full size is cut
+    // to it first. Where no regular file stands at the name (none, or a
+    // link or anything else planted there), the file is made whole
+    // instead, at its full size. False with `error` (an errno) when the
+    // save failed, the newest whole record then as it was; also when the
+    // file was made but its folder could not be synced.
+    bool save(const QByteArray &record, int *error);
+
+private:
+    // The slot that holds `record` as save `number`, unpadded.
+    QByteArray slotText(const QByteArray &record, int number) const;
+    // The number and record of the slot `text` holds, when it is whole.
+    std::optional<std::pair<int, QByteArray>> wholeSlot(const QByteArray &text) const;
+    bool make(const QByteArray &record, int *error);
+
+    QString path_;
+    QByteArray form_;
+    qint64 slotBytes_;
+    // The slot of the newest whole record (-1: none known) and its number.
+    int newestSlot_ = -1;
+    int newestNumber_ = 0;
+};
+
+} // namespace platform
