@@ -1,5 +1,6 @@
 #include "input/keypad_link.h"
 
+#include "input/serial_link_keeper.h"
 #include "input/serial_setup.h"
 #include "platform/bounded_log.h"
 #include "platform/log_areas.h"
@@ -16,67 +17,25 @@ constexpr char kCabRequest[] = "$,CAB,#";
 
 KeypadLink::KeypadLink(QObject *parent)
     : QObject(parent)
-    , port_(new QSerialPort(this))
-    , reopenTimer_(new QTimer(this))
+    , keeper_(new SerialLinkKeeper("Keypad", kBaudRate, this))
     , cabRequestTimer_(new QTimer(this))
 {
-    reopenTimer_->setInterval(kReopenMs);
-    connect(reopenTimer_, &QTimer::timeout, this, &KeypadLink::reopen);
     cabRequestTimer_->setInterval(kCabRequestRepeatMs);
     connect(cabRequestTimer_, &QTimer::timeout, this, &KeypadLink::repeatCabRequest);
-    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::NoError) {
-            errorLogged_ = false;
-            return;
-        }
-        // The device went away (a hang-up, a cable pulled) or cannot be
-        // read any more: close it and open it again until it is back.
-        const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-        if (deviceGone && port_->isOpen()) {
-            qCDebug(logarea::input) << "Keypad:" << port_->portName() << "lost (" << port_->errorString()
-                                    << "); opening it again every" << kReopenMs << "ms";
-            port_->close();
-            reopenTimer_->start();
-            return;
-        }
-        // A failing device reports the same error on every attempt: log it
-        // once until the port recovers.
-        if (errorLogged_)
-            return;
-        errorLogged_ = true;
-        qCDebug(logarea::input) << "Keypad:" << port_->portName() << "error" << error << port_->errorString();
-    });
 }
 
 KeypadLink::~KeypadLink() = default;
 
-bool KeypadLink::open(const QString &device)
-{
-    device_ = device;
-    reopenTimer_->stop();
-    return openDevice(true);
-}
+bool KeypadLink::open(const QString &device) { return keeper_->open(device); }
 
-bool KeypadLink::openDevice(bool logFailure)
-{
-    return serialsetup::openPort(*port_, device_, kBaudRate, "Keypad", logFailure);
-}
+bool KeypadLink::isOpen() const { return keeper_->isOpen(); }
 
-bool KeypadLink::isOpen() const { return port_->isOpen(); }
-
-// A device that went away is tried quietly until it opens again.
-void KeypadLink::reopen()
-{
-    if (!openDevice(false))
-        return;
-    reopenTimer_->stop();
-    qCDebug(logarea::input) << "Keypad:" << device_ << "open again";
-}
+QSerialPort *KeypadLink::port() const { return keeper_->port(); }
 
 void KeypadLink::requestCab(std::function<bool()> cabUnknown)
 {
     cabUnknown_ = std::move(cabUnknown);
-    if (port_->isOpen())
+    if (isOpen())
         sendCabRequest();
     cabRequestTimer_->start();
 }
@@ -87,7 +46,7 @@ void KeypadLink::repeatCabRequest()
         cabRequestTimer_->stop();
         return;
     }
-    if (port_->isOpen())
+    if (isOpen())
         sendCabRequest();
 }
 
@@ -99,13 +58,13 @@ void KeypadLink::settleCab()
 
 bool KeypadLink::sendCabRequest()
 {
-    if (!port_->isOpen()) {
+    if (!isOpen()) {
         qCDebug(logarea::input) << "Keypad: cab request not sent, the port is not open";
         return false;
     }
     const qint64 size = sizeof kCabRequest - 1;
-    if (port_->write(kCabRequest, size) != size) {
-        qCDebug(logarea::input) << "Keypad: cab request not sent:" << port_->errorString();
+    if (port()->write(kCabRequest, size) != size) {
+        qCDebug(logarea::input) << "Keypad: cab request not sent:" << port()->errorString();
         return false;
     }
     ++cabRequestsSent_;
@@ -114,7 +73,7 @@ bool KeypadLink::sendCabRequest()
 
 int KeypadLink::receive()
 {
-    const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
+    const int total = serialsetup::receiveInto<kReadChunk>(*port(), parser_);
     // A controller that sends without end would otherwise log every read.
     if (const qint64 dropped = qint64(parser_.dropped()) - dropsReported_; dropped > 0) {
         dropsReported_ += dropped;

@@ -1,7 +1,9 @@
 #pragma once
 // The serial link to the bezel keypad controller: the port (9600 baud, 8
 // data bits, no parity, 1 stop bit, no flow control, event-driven), the
-// receive ring fed by its ready-read signal, and the cab request.
+// receive ring fed by its ready-read signal, and the cab request. A device
+// that is missing or goes away is tried again until it is back
+// (serial_link_keeper.h).
 //
 // Everything runs in the GUI thread: the port's ready-read signal arrives
 // through the event loop and only moves bytes into the ring; the refresh
@@ -17,6 +19,7 @@
 
 class QSerialPort;
 class QTimer;
+class SerialLinkKeeper;
 
 class KeypadLink : public QObject {
     Q_OBJECT
@@ -27,18 +30,18 @@ public:
     static constexpr int kReadChunk = 500;
     // The cab request is sent again this often until the cab is known.
     static constexpr int kCabRequestRepeatMs = 3000;
-    // A device that hung up is opened again this often until it opens.
-    static constexpr int kReopenMs = 2000;
 
     explicit KeypadLink(QObject *parent = nullptr);
     ~KeypadLink() override;
 
     // Opens `device` read-write with the link's settings. False (logged)
-    // when it cannot be opened or configured; the link then stays closed and
-    // delivers nothing.
+    // when it cannot be opened or configured; the link then delivers
+    // nothing until the device, tried again every
+    // SerialLinkKeeper::kReopenMs, opens.
     bool open(const QString &device);
     bool isOpen() const;
-    QSerialPort *port() const { return port_; }
+    QSerialPort *port() const;
+    SerialLinkKeeper &keeper() const { return *keeper_; }
 
     // Asks the controller in which cab the display sits ("$,CAB,#"). The
     // bytes are queued and leave through the event loop. False (logged) when
@@ -65,16 +68,11 @@ public:
 
 private:
     void repeatCabRequest();
-    bool openDevice(bool logFailure);
-    void reopen();
 
-    QSerialPort *port_ = nullptr;
+    SerialLinkKeeper *keeper_ = nullptr;
     KeypadFrameParser parser_;
     // Bytes dropped that the log was told of.
     qint64 dropsReported_ = 0;
-    bool errorLogged_ = false;
-    QString device_;
-    QTimer *reopenTimer_ = nullptr;
     QTimer *cabRequestTimer_ = nullptr;
     std::function<bool()> cabUnknown_;
     bool cabSettled_ = false;

@@ -8,11 +8,13 @@
 
 namespace serialsetup {
 
-// Opens `device` read-write at `baud`. False (logged with `label` unless
-// `logFailure` is false, for a link that keeps retrying) when it cannot be
-// opened or configured; the port is then closed.
-bool openPort(QSerialPort &port, const QString &device, qint32 baud, const char *label,
-              bool logFailure = true);
+// Opens `device` read-write at `baud`. False when it is not there or
+// cannot be opened or configured, with why in `failure` ("cannot open:
+// ...", "cannot configure: ..."); the port is then closed. A device that
+// is not there costs a look at its name, nothing written. Nothing is
+// logged: the caller knows whether a failure is new or the same fault
+// again.
+bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *failure);
 
 // Reads what the port holds now, in reads of at most `Chunk` bytes, into
 // `ring` (anything with append(const char *, int)). Returns the bytes read.

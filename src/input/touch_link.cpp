@@ -1,5 +1,6 @@
 #include "input/touch_link.h"
 
+#include "input/serial_link_keeper.h"
 #include "input/serial_setup.h"
 #include "platform/bounded_log.h"
 #include "platform/log_areas.h"
@@ -7,24 +8,19 @@
 #include <QDebug>
 #include <QSerialPort>
 
-TouchLink::TouchLink(QObject *parent)
-    : QObject(parent)
-    , port_(new QSerialPort(this))
-{
-}
+TouchLink::TouchLink(QObject *parent) : QObject(parent), keeper_(new SerialLinkKeeper("Touch", kBaudRate, this)) {}
 
 TouchLink::~TouchLink() = default;
 
-bool TouchLink::open(const QString &device)
-{
-    return serialsetup::openPort(*port_, device, kBaudRate, "Touch");
-}
+bool TouchLink::open(const QString &device) { return keeper_->open(device); }
 
-bool TouchLink::isOpen() const { return port_->isOpen(); }
+bool TouchLink::isOpen() const { return keeper_->isOpen(); }
+
+QSerialPort *TouchLink::port() const { return keeper_->port(); }
 
 int TouchLink::receive()
 {
-    const int total = serialsetup::receiveInto<kReadChunk>(*port_, parser_);
+    const int total = serialsetup::receiveInto<kReadChunk>(*port(), parser_);
     // A flooded link would otherwise log every read, thousands a second.
     if (const qint64 dropped = qint64(parser_.dropped()) - dropsReported_; dropped > 0) {
         dropsReported_ += dropped;

@@ -22,8 +22,8 @@ void MainWindow::serial_init()
         keypadLink = new KeypadLink(this);
         keypadPort = keypadLink->port();
         connect(keypadPort, &QSerialPort::readyRead, this, &MainWindow::onReadyRead1);
-        // A link that cannot be opened stays silent; the cab pop-up and the
-        // on-screen keys still work.
+        // A link that cannot be opened is tried again until it opens;
+        // meanwhile the cab pop-up and the on-screen keys work.
         keypadLink->open(platform::keypadSerialDevice());
     });
 }

@@ -5,14 +5,15 @@
 #include "input/keypad_frames.h"
 
 #include "input/keypad_link.h"
+#include "input/serial_link_keeper.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"
+#include "support/device_link.h"
 #include "support/keypad_double.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_time.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -312,13 +313,13 @@ void TestKeypadLink::endlessFrameLogsAtMostOnceASecond()
 
 void TestKeypadLink::hungUpDeviceIsOpenedAgain()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keypad"));
+    DeviceLink name;
+    QVERIFY(name.isValid());
     auto first = std::make_unique<KeypadDouble>();
     QVERIFY2(first->start(), qPrintable(first->error()));
-    QVERIFY(QFile::link(first->devicePath(), path));
+    QVERIFY(name.pointAt(first->devicePath()));
     KeypadLink link;
-    QVERIFY(link.open(path));
+    QVERIFY(link.open(name.path()));
 
     // The controller goes away: the link closes instead of failing on.
     first.reset();
@@ -327,9 +328,8 @@ void TestKeypadLink::hungUpDeviceIsOpenedAgain()
     // It comes back on the same path: opened again and working.
     KeypadDouble second;
     QVERIFY2(second.start(), qPrintable(second.error()));
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::link(second.devicePath(), path));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isOpen(), 3 * KeypadLink::kReopenMs);
+    QVERIFY(name.pointAt(second.devicePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(link.isOpen(), 3 * SerialLinkKeeper::kReopenMs);
     QVERIFY(link.sendCabRequest());
     QVERIFY(second.waitForReceived("$,CAB,#"));
 }

@@ -10,10 +10,13 @@
 #include "touch_rig.h"
 
 #include "input/touch_hit_map.h"
+#include "input/serial_link_keeper.h"
 #include "input/touch_link.h"
 #include "platform/edition.h"
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
+#include "support/device_link.h"
+#include "support/log_capture.h"
 #include "support/mvb_emulator.h"
 #include "support/scripted_vehicle.h"
 #include "support/touch_double.h"
@@ -47,13 +50,17 @@ class TouchRig {
 public:
     TouchRig()
     {
-        if (!controller.start())
+        if (!controller.start() || !deviceName.pointAt(controller.devicePath()))
             qFatal("touch double: %s", qPrintable(controller.error()));
-        qputenv("DDU_TOUCH_TTY", controller.devicePath().toLocal8Bit());
+        qputenv("DDU_TOUCH_TTY", QFile::encodeName(deviceName.path()));
         w = &f.open();
         rec = std::make_unique<PressRecorder>(*w, false);
     }
     ~TouchRig() { qunsetenv("DDU_TOUCH_TTY"); }
+
+    // The controller comes back under the display's device name, on a
+    // terminal of its own, after stop().
+    bool replug() { return controller.start() && deviceName.pointAt(controller.devicePath()); }
 
     // Sends `bytes` and waits until the refresh tick has parsed them all.
     bool deliver(const QByteArray &bytes)
@@ -84,6 +91,7 @@ public:
     }
 
     TouchDouble controller;
+    DeviceLink deviceName;
     PopupFixture f;
     MainWindow *w = nullptr;
     std::unique_ptr<PressRecorder> rec;
@@ -104,6 +112,7 @@ private slots:
     void touchOnlyButtonsWhileShown();
     void driverAdvicePagedByTouch();
     void eventRecordPageByTouch();
+    void touchesComeBackWithTheirDevice();
 };
 
 void TestTouchEndToEnd::maintenanceThroughThePad()
@@ -283,6 +292,30 @@ void TestTouchEndToEnd::eventRecordPageByTouch()
     QVERIFY(rig.touch(rowOf(page, "b_deleteeventrecord")));
     QTRY_VERIFY(ui.Gpassword->isVisible());
     QCOMPARE(ui.pwd_header->text(), QStringLiteral("DELETE EVENT RECORD"));
+}
+
+// The controller's device goes away (a USB adapter pulled, the PC run's
+// terminal closed by its far end) and comes back under the same name: the
+// link opens it again by itself, says so once, and touches press the
+// controls again.
+void TestTouchEndToEnd::touchesComeBackWithTheirDevice()
+{
+    TouchRig rig;
+    LogCapture log;
+    const TouchRect process = rowOf(touchmap::shared(), "process");
+    QVERIFY(rig.touch(process));
+    QTRY_COMPARE(rig.rec->pressed, QStringList{"process"});
+    QTRY_VERIFY(animatedclicks::allReleased(*rig.w));
+    rig.rec->pressed.clear();
+
+    rig.controller.stop();
+    QTRY_VERIFY2(!rig.w->touch()->isOpen(), "the touch link still holds a device that is gone");
+    QVERIFY2(rig.replug(), qPrintable(rig.controller.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->touch()->isOpen(), 3 * SerialLinkKeeper::kReopenMs);
+    QVERIFY(rig.touch(process));
+    QTRY_COMPARE(rig.rec->pressed, QStringList{"process"});
+    const QString back = QStringLiteral("Touch: %1 open again").arg(rig.deviceName.path());
+    QCOMPARE(log.lines().filter(back).size(), 1);
 }
 
 QTEST_MAIN(TestTouchEndToEnd)

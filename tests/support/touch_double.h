@@ -14,6 +14,9 @@ class TouchDouble {
 public:
     // Creates the terminal pair. False with error() set on failure.
     bool start() { return pty_.open(&error_); }
+    // The controller goes away (a cable pulled): the display's end hangs
+    // up and devicePath() names nothing. start() brings up another.
+    void stop() { pty_.close(); }
     QString devicePath() const { return pty_.slavePath(); }
     QString error() const { return error_; }
 

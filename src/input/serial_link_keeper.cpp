@@ -1,0 +1,98 @@
+#include "input/serial_link_keeper.h"
+
+#include "input/serial_setup.h"
+#include "platform/bounded_log.h"
+#include "platform/log_areas.h"
+
+#include <QScopedValueRollback>
+#include <QTimer>
+
+SerialLinkKeeper::SerialLinkKeeper(const char *label, qint32 baudRate, QObject *parent)
+    : QObject(parent)
+    , port_(new QSerialPort(this))
+    , reopenTimer_(new QTimer(this))
+    , baudRate_(baudRate)
+    , outOfUseKey_(QLatin1String(label) + QStringLiteral(": %1 out of use (%2); tried again every ")
+                   + QString::number(kReopenMs) + QStringLiteral(" ms"))
+    , backKey_(QLatin1String(label) + QStringLiteral(": %1 open again"))
+    , errorKey_(QLatin1String(label) + QStringLiteral(": %1 error (%2)"))
+{
+    reopenTimer_->setInterval(kReopenMs);
+    connect(reopenTimer_, &QTimer::timeout, this, &SerialLinkKeeper::tryAgainNow);
+    connect(port_, &QSerialPort::errorOccurred, this, &SerialLinkKeeper::onPortError);
+}
+
+SerialLinkKeeper::~SerialLinkKeeper()
+{
+    // The port closes as it is destroyed, after this object's own part:
+    // what it signals then reaches no one.
+    disconnect(port_, nullptr, this, nullptr);
+}
+
+bool SerialLinkKeeper::open(const QString &device)
+{
+    device_ = device;
+    outOfUse_ = false;
+    reopenTimer_->stop();
+    QString failure;
+    if (openDevice(&failure))
+        return true;
+    putOutOfUse(failure);
+    return false;
+}
+
+void SerialLinkKeeper::tryAgainNow()
+{
+    if (!outOfUse_)
+        return;
+    QString failure;
+    if (!openDevice(&failure)) {
+        reportOutOfUse(failure);
+        return;
+    }
+    outOfUse_ = false;
+    reopenTimer_->stop();
+    platform::report(logarea::input, QtDebugMsg, backKey_, {device_});
+}
+
+bool SerialLinkKeeper::openDevice(QString *failure)
+{
+    const QScopedValueRollback<bool> handling(handlingPort_, true);
+    return serialsetup::openPort(*port_, device_, baudRate_, failure);
+}
+
+void SerialLinkKeeper::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || handlingPort_)
+        return;
+    // What a device that went away gives on the next read: EIO (a hang-up,
+    // an adapter pulled) or the end of its data, whose error text is
+    // whatever the last failed call left.
+    const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (deviceGone && port_->isOpen()) {
+        const QString why = (error == QSerialPort::ResourceError ? QStringLiteral("lost, the device is gone: ")
+                                                                 : QStringLiteral("lost, reading failed: "))
+                            + port_->errorString();
+        {
+            // Closing a device that is gone fails to give it its settings
+            // back, and says so.
+            const QScopedValueRollback<bool> handling(handlingPort_, true);
+            port_->close();
+        }
+        putOutOfUse(why);
+        return;
+    }
+    platform::report(logarea::input, QtDebugMsg, errorKey_, {device_, port_->errorString()});
+}
+
+void SerialLinkKeeper::putOutOfUse(const QString &why)
+{
+    outOfUse_ = true;
+    reopenTimer_->start();
+    reportOutOfUse(why);
+}
+
+void SerialLinkKeeper::reportOutOfUse(const QString &why)
+{
+    platform::report(logarea::input, QtDebugMsg, outOfUseKey_, {device_, why});
+}

@@ -1,0 +1,71 @@
+#pragma once
+// One rule for the keypad and the touch link: the link's port stays in use
+// as long as its device is there, and comes back by itself when the device
+// does. A device that cannot be opened, or goes away while open (a hang-up,
+// a USB adapter pulled, a loose connector, the far end of a pseudo-terminal
+// closed), puts the link out of use: the port is closed and the device is
+// tried again every kReopenMs, quietly, until it opens with the link's
+// settings again.
+//
+// The log hears of it at the log's pace for a lasting fault: "<link>: <dev>
+// out of use (<why>); ..." is one report (platform::report) from the first
+// failure to the last, however long and whatever each attempt's error
+// text (the device and why go in its line, not its key), and "<link>:
+// <dev> open again" a report once per return (a device that comes and
+// goes is counted under it). An error of an open port that does not mean
+// the device is gone is a report of its own.
+//
+// Lives in the GUI thread with its port; an attempt is one non-blocking
+// open of the device and its settings.
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+class QTimer;
+
+class SerialLinkKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kReopenMs = 2000;
+
+    // `label` names the link at the start of its lines ("Keypad").
+    SerialLinkKeeper(const char *label, qint32 baudRate, QObject *parent = nullptr);
+    ~SerialLinkKeeper() override;
+
+    // The link's port, the same object for the link's life (connections
+    // to it outlast every reopen).
+    QSerialPort *port() const { return port_; }
+    QString device() const { return device_; }
+
+    // Opens `device` with the link's settings. False when it cannot be
+    // opened or configured: the link is then out of use until an attempt
+    // opens it.
+    bool open(const QString &device);
+    bool isOpen() const { return port_->isOpen(); }
+    // Whether the device is being tried again.
+    bool outOfUse() const { return outOfUse_; }
+    // The timer's attempt, at once (tests drive an hour of attempts with
+    // it); nothing while the link is in use.
+    void tryAgainNow();
+
+private:
+    void onPortError(QSerialPort::SerialPortError error);
+    bool openDevice(QString *failure);
+    void putOutOfUse(const QString &why);
+    void reportOutOfUse(const QString &why);
+
+    QSerialPort *const port_;
+    QTimer *const reopenTimer_;
+    const qint32 baudRate_;
+    // The reports' keys, fixed for the link.
+    const QString outOfUseKey_;
+    const QString backKey_;
+    const QString errorKey_;
+    QString device_;
+    bool outOfUse_ = false;
+    // While this keeper opens or closes the port: the errors the port
+    // signals meanwhile are the attempt's, told by its result.
+    bool handlingPort_ = false;
+};

@@ -1,0 +1,243 @@
+// Both serial links keep their device as the same code does it: a device
+// missing at the start or gone while open (a terminal's far end closed) is
+// tried again until it is back, and opened with the link's settings. The
+// log says a lasting loss at once and then at its falling pace, with every
+// attempt counted, on the log's own clock, and says the return once.
+
+#include "input/keypad_link.h"
+#include "input/serial_link_keeper.h"
+#include "input/touch_link.h"
+#include "platform/clock.h"
+#include "support/device_link.h"
+#include "support/limited_log.h"
+#include "support/pseudo_terminal.h"
+
+#include <QSerialPort>
+#include <QtTest>
+
+#include <memory>
+
+#include <termios.h>
+
+namespace {
+
+// Either link, as the display makes it, and a device name of the test's
+// own for it, under which a device (a terminal whose far end the test
+// holds) is plugged in and out.
+class Rig {
+public:
+    explicit Rig(const QByteArray &which)
+    {
+        if (which == "keypad") {
+            auto keypad = std::make_unique<KeypadLink>();
+            keeper = &keypad->keeper();
+            link_ = std::move(keypad);
+            label_ = "Keypad";
+            speed_ = B9600;
+        } else {
+            auto touch = std::make_unique<TouchLink>();
+            keeper = &touch->keeper();
+            link_ = std::move(touch);
+            label_ = "Touch";
+            speed_ = B115200;
+        }
+    }
+
+    bool plugIn()
+    {
+        device_ = std::make_unique<PseudoTerminal>();
+        return name_.isValid() && device_->open(&error_) && name_.pointAt(device_->slavePath());
+    }
+    void unplug() { device_.reset(); }
+    bool open() { return keeper->open(name_.path()); }
+    QString error() const { return error_; }
+
+    // The start of the link's line about its device: "Touch: <name> <what>".
+    QByteArray line(const char *what) const
+    {
+        return label_ + ": " + QFile::encodeName(name_.path()) + " " + what;
+    }
+
+    // The device has the link's settings (its speed, 8 data bits, no
+    // parity, one stop bit, no flow control), and its bytes reach the
+    // link's port.
+    bool inUse()
+    {
+        termios tio{};
+        if (!keeper->isOpen() || !device_ || ::tcgetattr(device_->slave(), &tio) != 0)
+            return false;
+        if (::cfgetospeed(&tio) != speed_ || (tio.c_cflag & CSIZE) != CS8
+            || (tio.c_cflag & (PARENB | CSTOPB | CRTSCTS)) != 0)
+            return false;
+        if (!device_->writeAll("ping", testsupport::scaledMs(1000), &error_))
+            return false;
+        QByteArray got;
+        return QTest::qWaitFor(
+            [&] {
+                got += keeper->port()->readAll();
+                return got.contains("ping");
+            },
+            testsupport::scaledMs(5000));
+    }
+
+    SerialLinkKeeper *keeper = nullptr;
+
+private:
+    std::unique_ptr<QObject> link_;
+    QByteArray label_;
+    speed_t speed_ = 0;
+    DeviceLink name_;
+    std::unique_ptr<PseudoTerminal> device_;
+    QString error_;
+};
+
+// What the log wrote once a quiet minute has passed: every report's last
+// count among it.
+testsupport::Written aQuietMinuteOn(testsupport::LimitedLog &log)
+{
+    platform::advanceFixedNow(platform::LogLimiter::kReportQuietMs);
+    log.limiter.reportDue();
+    return log.written();
+}
+
+// Each test runs for both links.
+void addEachLink()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::newRow("keypad") << QByteArray("keypad");
+    QTest::newRow("touch") << QByteArray("touch");
+}
+
+} // namespace
+
+class TestSerialLinkKeeper : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deviceGoneForAnHourIsAFewLines_data() { addEachLink(); }
+    void deviceGoneForAnHourIsAFewLines();
+    void missingAtTheStartOpensWhenItComes_data() { addEachLink(); }
+    void missingAtTheStartOpensWhenItComes();
+    void deviceComingAndGoingIsCounted_data() { addEachLink(); }
+    void deviceComingAndGoingIsCounted();
+    void errorOfAPortInUseKeepsTheLink_data() { addEachLink(); }
+    void errorOfAPortInUseKeepsTheLink();
+};
+
+// The device goes away and stays away for an hour, tried every 2 s on the
+// log's clock: one report from the loss on, said a few times with the
+// count of the attempts, then "open again" once when it is back.
+void TestSerialLinkKeeper::deviceGoneForAnHourIsAFewLines()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(rig.open());
+    QVERIFY(log.written().lines.isEmpty());
+
+    rig.unplug();
+    QTRY_VERIFY(!rig.keeper->isOpen());
+    constexpr int kAttempts = 3600 * 1000 / SerialLinkKeeper::kReopenMs;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Two seconds, the log's look once a second, then the timer's try.
+        for (int second = 0; second < 2; ++second) {
+            platform::advanceFixedNow(1000);
+            log.limiter.reportDue();
+        }
+        rig.keeper->tryAgainNow();
+        QVERIFY(!rig.keeper->isOpen());
+    }
+
+    // Back under its name: opened by the next attempt, with its settings.
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    platform::advanceFixedNow(SerialLinkKeeper::kReopenMs);
+    rig.keeper->tryAgainNow();
+    QVERIFY(!rig.keeper->outOfUse());
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    const testsupport::Written written = aQuietMinuteOn(log);
+    const QByteArray all = written.lines.join('\n');
+    const QByteArray outOfUse = "ddu.input: " + rig.line("out of use (");
+    const QByteArray back = "ddu.input: " + rig.line("open again");
+    // The loss, 2 s, a minute, ten minutes and an hour on, and its end.
+    QVERIFY2(written.linesWith(outOfUse) >= 4 && written.linesWith(outOfUse) <= 6, all.constData());
+    QVERIFY2(written.lines.first().startsWith(outOfUse + "lost, "), all.constData());
+    QCOMPARE(written.timesOf(outOfUse), qint64(1 + kAttempts));
+    QCOMPARE(written.linesWith(back), 1);
+    QCOMPARE(written.timesOf(back), qint64(1));
+    // Nothing else of the input's.
+    QCOMPARE(written.linesWith("ddu.input: "), written.linesWith(outOfUse) + 1);
+}
+
+// A device not there when the link opens is the same lasting fault: the
+// timer tries it until it comes, and the link then has its settings.
+void TestSerialLinkKeeper::missingAtTheStartOpensWhenItComes()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    testsupport::LimitedLog log;
+    QVERIFY(!rig.open());
+    QVERIFY(rig.keeper->outOfUse());
+    QCOMPARE(log.written().linesWith(rig.line("out of use (cannot open: ")), 1);
+
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.keeper->isOpen(), 3 * SerialLinkKeeper::kReopenMs);
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    QCOMPARE(log.written().linesWith(rig.line("open again")), 1);
+}
+
+// A loose connector: the device goes and comes back twenty times within a
+// minute. Each loss and each return is counted, under one report each.
+void TestSerialLinkKeeper::deviceComingAndGoingIsCounted()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(rig.open());
+    constexpr int kTimes = 20;
+    for (int i = 0; i < kTimes; ++i) {
+        rig.unplug();
+        QTRY_VERIFY(!rig.keeper->isOpen());
+        QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+        platform::advanceFixedNow(SerialLinkKeeper::kReopenMs);
+        log.limiter.reportDue();
+        rig.keeper->tryAgainNow();
+        QVERIFY(rig.keeper->isOpen());
+    }
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    const testsupport::Written written = aQuietMinuteOn(log);
+    const QByteArray all = written.lines.join('\n');
+    const QByteArray outOfUse = "ddu.input: " + rig.line("out of use (lost, ");
+    const QByteArray back = "ddu.input: " + rig.line("open again");
+    // Each: the first, its count a second on, the rest at the end.
+    QVERIFY2(written.linesWith(outOfUse) <= 3, all.constData());
+    QVERIFY2(written.linesWith(back) <= 3, all.constData());
+    QCOMPARE(written.timesOf(outOfUse), qint64(kTimes));
+    QCOMPARE(written.timesOf(back), qint64(kTimes));
+}
+
+// An error of the open port that does not mean the device is gone (here
+// a wait for data that timed out) leaves the link in use, and its repeats
+// are one report.
+void TestSerialLinkKeeper::errorOfAPortInUseKeepsTheLink()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(rig.open());
+    constexpr int kTimes = 100;
+    for (int i = 0; i < kTimes; ++i)
+        QVERIFY(!rig.keeper->port()->waitForReadyRead(0));
+    QVERIFY(!rig.keeper->outOfUse());
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    const testsupport::Written written = aQuietMinuteOn(log);
+    const QByteArray error = "ddu.input: " + rig.line("error (");
+    QVERIFY2(written.linesWith(error) <= 2, written.lines.join('\n').constData());
+    QCOMPARE(written.timesOf(error), qint64(kTimes));
+    QCOMPARE(written.linesWith("ddu.input: "), written.linesWith(error));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLinkKeeper)
+#include "test_serial_link_keeper.moc"
