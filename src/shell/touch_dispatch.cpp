@@ -64,7 +64,8 @@ void MainWindow::touch_init()
     platform::guarded([&] {
         touchLink = new TouchLink(this);
         connect(touchLink->port(), &QSerialPort::readyRead, this, &MainWindow::onReadyReadTouchScreen);
-        // A link that cannot be opened stays silent; the bezel keys still work.
+        // A link whose device is missing is tried again until it opens;
+        // the bezel keys work meanwhile.
         touchLink->open(platform::touchSerialDevice());
     });
 }
