@@ -46,7 +46,9 @@ void SerialLinkKeeper::tryAgainNow()
     if (!outOfUse_)
         return;
     QString failure;
-    if (!openDevice(&failure)) {
+    // Looked at first: a name that is there but refused would otherwise
+    // cost a lock file made and synced at each attempt.
+    if (!serialsetup::opensAsTerminal(device_, &failure) || !openDevice(&failure)) {
         reportOutOfUse(failure);
         return;
     }

@@ -15,8 +15,9 @@
 // goes is counted under it). An error of an open port that does not mean
 // the device is gone is a report of its own.
 //
-// Lives in the GUI thread with its port; an attempt is one non-blocking
-// open of the device and its settings.
+// Lives in the GUI thread with its port; an attempt is a look at the
+// device (opened without waiting and closed, serialsetup::opensAsTerminal)
+// and, when it is a terminal, one non-blocking open of it and its settings.
 
 #include <QObject>
 #include <QSerialPort>

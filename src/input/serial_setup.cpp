@@ -1,6 +1,12 @@
 #include "input/serial_setup.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace serialsetup {
 
@@ -29,6 +35,20 @@ bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *fa
         return false;
     }
     return true;
+}
+
+bool opensAsTerminal(const QString &device, QString *failure)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = QStringLiteral("cannot open: ") + qt_error_string(errno);
+        return false;
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd); // only looked at: nothing to lose if it fails
+    if (!terminal)
+        *failure = QStringLiteral("cannot open: not a terminal");
+    return terminal;
 }
 
 } // namespace serialsetup

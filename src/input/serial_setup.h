@@ -16,6 +16,13 @@ namespace serialsetup {
 // again.
 bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *failure);
 
+// Whether `device` opens as a terminal, looked at without a port: opened
+// read-write without waiting (a FIFO does not hold it) and closed at once,
+// nothing written. False with why in `failure` ("cannot open: ..."). A
+// port's open makes, writes and syncs its lock file before it finds out
+// that a name is a file, a folder or a device that refuses it.
+bool opensAsTerminal(const QString &device, QString *failure);
+
 // Reads what the port holds now, in reads of at most `Chunk` bytes, into
 // `ring` (anything with append(const char *, int)). Returns the bytes read.
 template <int Chunk, class Ring>

@@ -3,6 +3,8 @@
 // tried again until it is back, and opened with the link's settings. The
 // log says a lasting loss at once and then at its falling pace, with every
 // attempt counted, on the log's own clock, and says the return once.
+// A name that is there but no terminal costs the unit's storage nothing
+// at each attempt.
 
 #include "input/keypad_link.h"
 #include "input/serial_link_keeper.h"
@@ -13,11 +15,15 @@
 #include "support/pseudo_terminal.h"
 
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +55,10 @@ public:
         return name_.isValid() && device_->open(&error_) && name_.pointAt(device_->slavePath());
     }
     void unplug() { device_.reset(); }
+    // The name names something that is no device of the link's.
+    bool pointAt(const QString &target) { return name_.isValid() && name_.pointAt(target); }
     bool open() { return keeper->open(name_.path()); }
+    QString nameOnDisk() const { return QFileInfo(name_.path()).fileName(); }
     QString error() const { return error_; }
 
     // The start of the link's line about its device: "Touch: <name> <what>".
@@ -91,6 +100,52 @@ private:
     QString error_;
 };
 
+// The serial-port lock files made for a device name, seen as they are
+// made (a file made, written and synced at each attempt would wear the
+// unit's storage) in the folders a port may keep them in.
+class LockFileWatch {
+public:
+    // Its removal too: the same event twice in a row would be told once.
+    static constexpr uint32_t kEvents = IN_CREATE | IN_DELETE;
+
+    explicit LockFileWatch(const QString &deviceName) : deviceName_(QFile::encodeName(deviceName))
+    {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const QStringList folders{"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
+                                  "/var/spool/uucp", "/tmp", "/var/tmp", QDir::tempPath()};
+        for (const QString &folder : folders)
+            if (fd_ >= 0 && QFileInfo(folder).isDir())
+                watching_ |= ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kEvents) >= 0;
+    }
+    ~LockFileWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isValid() const { return watching_; }
+
+    // The lock files made so far (the events come as the files are made).
+    int made()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_CREATE) && event->len > 0 && QByteArray(event->name).contains(deviceName_))
+                    ++made_;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return made_;
+    }
+
+private:
+    const QByteArray deviceName_;
+    int fd_ = -1;
+    bool watching_ = false;
+    int made_ = 0;
+};
+
 // What the log wrote once a quiet minute has passed: every report's last
 // count among it.
 testsupport::Written aQuietMinuteOn(testsupport::LimitedLog &log)
@@ -122,6 +177,8 @@ private slots:
     void deviceComingAndGoingIsCounted();
     void errorOfAPortInUseKeepsTheLink_data() { addEachLink(); }
     void errorOfAPortInUseKeepsTheLink();
+    void nameThereButNoTerminalWritesNothingPerAttempt_data();
+    void nameThereButNoTerminalWritesNothingPerAttempt();
 };
 
 // The device goes away and stays away for an hour, tried every 2 s on the
@@ -237,6 +294,57 @@ void TestSerialLinkKeeper::errorOfAPortInUseKeepsTheLink()
     QVERIFY2(written.linesWith(error) <= 2, written.lines.join('\n').constData());
     QCOMPARE(written.timesOf(error), qint64(kTimes));
     QCOMPARE(written.linesWith("ddu.input: "), written.linesWith(error));
+}
+
+void TestSerialLinkKeeper::nameThereButNoTerminalWritesNothingPerAttempt_data()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::addColumn<QByteArray>("target");
+    for (const char *which : {"keypad", "touch"})
+        for (const char *target : {"file", "folder", "fifo", "/dev/null"})
+            QTest::addRow("%s %s", which, target) << QByteArray(which) << QByteArray(target);
+}
+
+// The device's name names a file, a folder, a FIFO (whose open must not
+// wait for a writer) or a device that is no terminal, as a wrong setting
+// or a node left behind would: the port makes, writes and syncs its lock
+// file before it finds out, so the link's first open costs one; the
+// attempts after it cost none. A terminal under the name is opened again.
+void TestSerialLinkKeeper::nameThereButNoTerminalWritesNothingPerAttempt()
+{
+    QFETCH(QByteArray, which);
+    QFETCH(QByteArray, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("target"));
+    if (target == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("$,04,#") == 6);
+    } else if (target == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    } else if (target == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        path = QString::fromLatin1(target);
+    }
+    Rig rig(which);
+    QVERIFY(rig.pointAt(path));
+    LockFileWatch locks(rig.nameOnDisk());
+    QVERIFY(locks.isValid());
+
+    QVERIFY(!rig.open());
+    QVERIFY2(locks.made() == 1, "the watch sees no lock file of the port's");
+    constexpr int kAttempts = 30;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        rig.keeper->tryAgainNow();
+        QVERIFY(rig.keeper->outOfUse());
+    }
+    QCOMPARE(locks.made(), 1);
+
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    rig.keeper->tryAgainNow();
+    QVERIFY(!rig.keeper->outOfUse());
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLinkKeeper)
