@@ -22,6 +22,7 @@ KeypadLink::KeypadLink(QObject *parent)
 {
     cabRequestTimer_->setInterval(kCabRequestRepeatMs);
     connect(cabRequestTimer_, &QTimer::timeout, this, &KeypadLink::repeatCabRequest);
+    connect(keeper_, &SerialLinkKeeper::lost, this, [this] { parser_.markLoss(); });
 }
 
 KeypadLink::~KeypadLink() = default;

@@ -38,10 +38,15 @@ int KeypadFrameParser::append(const char *data, int size)
     }
     if (stored < size) {
         dropped_ += size - stored;
-        gap_ = true;
-        gapAt_ = RX_COM4_HR_Count;
+        markLoss();
     }
     return stored;
+}
+
+void KeypadFrameParser::markLoss()
+{
+    gap_ = true;
+    gapAt_ = RX_COM4_HR_Count;
 }
 
 void KeypadFrameParser::resynchronise()

@@ -63,6 +63,10 @@ public:
     // Stores `size` bytes at the write position. Returns how many were
     // stored; the rest did not fit and is dropped.
     int append(const char *data, int size);
+    // Bytes were lost after those stored so far (the device went away and
+    // came back): the frame in progress there is abandoned, as at a loss
+    // of a full ring.
+    void markLoss();
 
     // Works through every byte stored so far, in arrival order, calling
     // `onCode` for each frame that closes. A frame cut between two calls is

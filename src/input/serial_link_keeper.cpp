@@ -82,6 +82,7 @@ void SerialLinkKeeper::onPortError(QSerialPort::SerialPortError error)
             port_->close();
         }
         putOutOfUse(why);
+        emit lost();
         return;
     }
     platform::report(logarea::input, QtDebugMsg, errorKey_, {device_, port_->errorString()});

@@ -51,6 +51,11 @@ public:
     // it); nothing while the link is in use.
     void tryAgainNow();
 
+signals:
+    // The device went away while open: its bytes from before and from
+    // after its return are not one stream.
+    void lost();
+
 private:
     void onPortError(QSerialPort::SerialPortError error);
     bool openDevice(QString *failure);

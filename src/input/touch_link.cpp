@@ -8,7 +8,10 @@
 #include <QDebug>
 #include <QSerialPort>
 
-TouchLink::TouchLink(QObject *parent) : QObject(parent), keeper_(new SerialLinkKeeper("Touch", kBaudRate, this)) {}
+TouchLink::TouchLink(QObject *parent) : QObject(parent), keeper_(new SerialLinkKeeper("Touch", kBaudRate, this))
+{
+    connect(keeper_, &SerialLinkKeeper::lost, this, [this] { parser_.markLoss(); });
+}
 
 TouchLink::~TouchLink() = default;
 

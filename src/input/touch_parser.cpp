@@ -17,13 +17,18 @@ int TouchPacketParser::append(const char *data, int size)
         advance(RX_COM5_HR_Count);
     }
     if (stored < size) {
-        // Joining the bytes on both sides of the loss could make up a point
-        // nobody touched: the packet in progress there is abandoned.
         dropped_ += size - stored;
-        gap_ = true;
-        gapAt_ = RX_COM5_HR_Count;
+        markLoss();
     }
     return stored;
+}
+
+void TouchPacketParser::markLoss()
+{
+    // Joining the bytes on both sides of the loss could make up a point
+    // nobody touched.
+    gap_ = true;
+    gapAt_ = RX_COM5_HR_Count;
 }
 
 int TouchPacketParser::parse(const PointHandler &onPoint)

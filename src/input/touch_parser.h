@@ -32,6 +32,10 @@ public:
     // stored; what does not fit is dropped (unread bytes are never
     // overwritten) and the packet in progress at the loss is abandoned.
     int append(const char *data, int size);
+    // Bytes were lost after those stored so far (the device went away and
+    // came back): the packet in progress there is abandoned, as at a loss
+    // of a full ring.
+    void markLoss();
 
     // Works through the bytes stored so far. Returns the number of packets
     // completed (dispatched or dropped by the lock-out).

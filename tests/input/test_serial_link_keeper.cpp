@@ -4,7 +4,7 @@
 // log says a lasting loss at once and then at its falling pace, with every
 // attempt counted, on the log's own clock, and says the return once.
 // A name that is there but no terminal costs the unit's storage nothing
-// at each attempt.
+// at each attempt, and bytes from before a loss never join those after it.
 
 #include "input/keypad_link.h"
 #include "input/serial_link_keeper.h"
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -37,12 +38,31 @@ public:
         if (which == "keypad") {
             auto keypad = std::make_unique<KeypadLink>();
             keeper = &keypad->keeper();
+            KeypadLink *link = keypad.get();
+            receive_ = [link] { link->receive(); };
+            pending = [link] { return link->parser().pending(); };
+            parse = [link] {
+                QStringList codes;
+                link->parser().parse([&](const char *code, int) { codes << QString::fromLatin1(code); });
+                return codes;
+            };
             link_ = std::move(keypad);
             label_ = "Keypad";
             speed_ = B9600;
         } else {
             auto touch = std::make_unique<TouchLink>();
             keeper = &touch->keeper();
+            TouchLink *link = touch.get();
+            receive_ = [link] { link->receive(); };
+            pending = [link] { return link->parser().pending(); };
+            parse = [link] {
+                QStringList points;
+                link->parser().parse([&](int x, int y) {
+                    points << QStringLiteral("%1,%2").arg(x).arg(y);
+                    return false;
+                });
+                return points;
+            };
             link_ = std::move(touch);
             label_ = "Touch";
             speed_ = B115200;
@@ -59,6 +79,9 @@ public:
     bool pointAt(const QString &target) { return name_.isValid() && name_.pointAt(target); }
     bool open() { return keeper->open(name_.path()); }
     QString nameOnDisk() const { return QFileInfo(name_.path()).fileName(); }
+    bool send(const QByteArray &bytes) { return device_ && device_->writeAll(bytes, testsupport::scaledMs(1000), &error_); }
+    // The port's bytes go to the link's ring as the window has them go.
+    void receiveAsTheWindowDoes() { QObject::connect(keeper->port(), &QSerialPort::readyRead, keeper, receive_); }
     QString error() const { return error_; }
 
     // The start of the link's line about its device: "Touch: <name> <what>".
@@ -90,9 +113,14 @@ public:
     }
 
     SerialLinkKeeper *keeper = nullptr;
+    // The bytes in the link's ring not parsed yet; the parse's codes or
+    // points ("x,y").
+    std::function<int()> pending;
+    std::function<QStringList()> parse;
 
 private:
     std::unique_ptr<QObject> link_;
+    std::function<void()> receive_;
     QByteArray label_;
     speed_t speed_ = 0;
     DeviceLink name_;
@@ -179,6 +207,8 @@ private slots:
     void errorOfAPortInUseKeepsTheLink();
     void nameThereButNoTerminalWritesNothingPerAttempt_data();
     void nameThereButNoTerminalWritesNothingPerAttempt();
+    void halfFrameBeforeALossJoinsNothingAfterIt_data();
+    void halfFrameBeforeALossJoinsNothingAfterIt();
 };
 
 // The device goes away and stays away for an hour, tried every 2 s on the
@@ -345,6 +375,49 @@ void TestSerialLinkKeeper::nameThereButNoTerminalWritesNothingPerAttempt()
     rig.keeper->tryAgainNow();
     QVERIFY(!rig.keeper->outOfUse());
     QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+}
+
+void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt_data()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("delivered");
+    // Before the loss a key's frame up to its code's first character, after
+    // the return the end of another's; then a whole Return.
+    QTest::newRow("keypad") << QByteArray("keypad") << QByteArray("$,0") << QByteArray("7,#$,05,#")
+                            << QStringList{"05"};
+    // A touch's start and x, then another's y and end; then a whole touch.
+    QTest::newRow("touch") << QByteArray("touch") << QByteArray::fromHex("a10100")
+                           << QByteArray::fromHex("020041" "a10010002041") << QStringList{"16,32"};
+}
+
+// A device lost in the middle of a frame and back in the middle of
+// another (a connector that lets go and catches again): the bytes on both
+// sides of the loss are no frame, as a key nobody pressed or a touch where
+// nobody touched would be.
+void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt()
+{
+    QFETCH(QByteArray, which);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, delivered);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    QVERIFY(rig.open());
+    rig.receiveAsTheWindowDoes();
+    QVERIFY2(rig.send(before), qPrintable(rig.error()));
+    QTRY_COMPARE(rig.pending(), int(before.size()));
+
+    rig.unplug();
+    QTRY_VERIFY(!rig.keeper->isOpen());
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    rig.keeper->tryAgainNow();
+    QVERIFY(rig.keeper->isOpen());
+    QVERIFY2(rig.send(after), qPrintable(rig.error()));
+    QTRY_COMPARE(rig.pending(), int(before.size() + after.size()));
+    const QStringList parsed = rig.parse();
+    QVERIFY2(parsed == delivered, qPrintable(parsed.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLinkKeeper)
