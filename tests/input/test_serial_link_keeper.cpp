@@ -383,31 +383,42 @@ void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QStringList>("delivered");
-    // Before the loss a key's frame up to its code's first character, after
-    // the return the end of another's; then a whole Return.
-    QTest::newRow("keypad") << QByteArray("keypad") << QByteArray("$,0") << QByteArray("7,#$,05,#")
-                            << QStringList{"05"};
-    // A touch's start and x, then another's y and end; then a whole touch.
-    QTest::newRow("touch") << QByteArray("touch") << QByteArray::fromHex("a10100")
-                           << QByteArray::fromHex("020041" "a10010002041") << QStringList{"16,32"};
+    QTest::addColumn<bool>("parsedBeforeTheLoss");
+    for (const bool parsed : {false, true}) {
+        const char *when = parsed ? "parsed before the loss" : "parsed after the return";
+        // Before the loss a key's frame up to its code's first character,
+        // after the return the end of another's; then a whole Return.
+        QTest::addRow("keypad, %s", when) << QByteArray("keypad") << QByteArray("$,0") << QByteArray("7,#$,05,#")
+                                          << QStringList{"05"} << parsed;
+        // A touch's start and x, then another's y and end; then a whole
+        // touch.
+        QTest::addRow("touch, %s", when) << QByteArray("touch") << QByteArray::fromHex("a10100")
+                                         << QByteArray::fromHex("020041" "a10010002041") << QStringList{"16,32"}
+                                         << parsed;
+    }
 }
 
 // A device lost in the middle of a frame and back in the middle of
 // another (a connector that lets go and catches again): the bytes on both
 // sides of the loss are no frame, as a key nobody pressed or a touch where
-// nobody touched would be.
+// nobody touched would be, whether the half before it was parsed by then
+// (the window parses at each tick) or not.
 void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt()
 {
     QFETCH(QByteArray, which);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QFETCH(QStringList, delivered);
+    QFETCH(bool, parsedBeforeTheLoss);
     Rig rig(which);
     QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
     QVERIFY(rig.open());
     rig.receiveAsTheWindowDoes();
     QVERIFY2(rig.send(before), qPrintable(rig.error()));
     QTRY_COMPARE(rig.pending(), int(before.size()));
+    if (parsedBeforeTheLoss)
+        QCOMPARE(rig.parse(), QStringList());
+    const int kept = rig.pending();
 
     rig.unplug();
     QTRY_VERIFY(!rig.keeper->isOpen());
@@ -415,7 +426,7 @@ void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt()
     rig.keeper->tryAgainNow();
     QVERIFY(rig.keeper->isOpen());
     QVERIFY2(rig.send(after), qPrintable(rig.error()));
-    QTRY_COMPARE(rig.pending(), int(before.size() + after.size()));
+    QTRY_COMPARE(rig.pending(), kept + int(after.size()));
     const QStringList parsed = rig.parse();
     QVERIFY2(parsed == delivered, qPrintable(parsed.join(' ')));
 }
