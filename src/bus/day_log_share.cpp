@@ -87,8 +87,7 @@ int FailedCuts::failed(const DayFileIdentity &file, qint64 unreadableAt)
     // At the largest an int holds the count stays: past the lasting bound
     // only that it lasts matters.
     const bool atTop = count.failures == std::numeric_limits<int>::max();
-    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1,
-             unreadableAt >= 0 ? unreadableAt : same ? count.unreadableAt : -1};
+    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1, unreadableAt};
     return count.failures;
 }
 

@@ -1268,6 +1268,49 @@ private slots:
         QCOMPARE(written.timesOf(kStaysOver), qint64(passes - 1));
     }
 
+    // A read of today's file that failed once and reads again (a read the
+    // card got right at its next try), then a cut that fails at every
+    // check for another cause (the temporary's sync): the part that read
+    // again is no longer taken for unreadable, so no check cuts past it,
+    // and each check copies the file at most once, as any cut that keeps
+    // failing does. The file keeps every line.
+    void aPartThatReadsAgainIsNotCutPast()
+    {
+        QVERIFY(plant(stuckTodayRecord(), {{kToday, kStuckLines}}));
+        platform::setFileSystemBytesSource([](const QString &) { return kStuckFileSystem; });
+        platform::setFreeBytesSource([](const QString &) { return kStuckFileSystem; });
+        nextSerial = kStuckLineCount + 1;
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(kToday)).constData(), &status), 0);
+        badBlockAt = kBadBlock;
+        badInode = status.st_ino;
+        testsupport::LimitedLog log;
+        // The second check is the first to cut; its read fails at the block.
+        for (int check = 1; check <= 2; ++check)
+            QVERIFY(logAndCheck());
+        QVERIFY(fired > 0);
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+        badInode = 0;
+        injected = EIO;
+        lasting = true;
+        armed = Step::Sync;
+        for (int check = 3; check <= 8; ++check) {
+            const qint64 before = temporaryBytes;
+            QVERIFY(logAndCheck());
+            const qint64 held = QFileInfo(dayFile(kToday)).size();
+            QVERIFY2(temporaryBytes - before <= held,
+                     qPrintable(QStringLiteral("check %1: %2 bytes written to temporaries, the file holds %3")
+                                    .arg(check)
+                                    .arg(temporaryBytes - before)
+                                    .arg(held)));
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+        }
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kCutPast), qint64(0));
+        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kTodayStays), qint64(8 - 4 + 1));
+    }
+
     // A file's failed cuts count until a cut of it is made, whatever
     // checks fall between: one that needs no cut of it (the files under
     // their share) neither counts nor clears. The third failure has the
