@@ -68,13 +68,15 @@ std::atomic<qint64> temporaryBytes{0};
 // One unreadable stretch of one file, by its inode (0: none), so that the
 // file a cut makes in its place has it not: a read over it fails with EIO,
 // or, with `shortBeforeBadBlock`, stops short before it as the kernel's
-// read does and fails only when it starts in it. The stretch goes with its
+// read does and fails only when it starts in it; the reads failed are
+// counted. Writes over it leave it unreadable. The stretch goes with its
 // file's removal.
 constexpr qint64 kBadBlockBytes = 4096;
 std::atomic<ino_t> badInode{0};
 std::atomic<qint64> badBlockAt{0};
 std::atomic<qint64> badBytes{kBadBlockBytes};
 std::atomic<bool> shortBeforeBadBlock{false};
+std::atomic<int> badReads{0};
 // Not 0: no new file can be made, its creation failing with this error;
 // the files there still open, also to be written.
 std::atomic<int> noNewFile{0};
@@ -159,7 +161,7 @@ bool meetsBadBlock(int fd, size_t *bytes, off_t offset)
         *bytes = size_t(from - offset);
         return false;
     }
-    ++fired;
+    ++badReads;
     errno = EIO;
     return true;
 }
@@ -226,6 +228,20 @@ int open64(const char *path, int flags, ...)
 }
 
 ssize_t pread(int fd, void *into, size_t bytes, off_t offset) { return readFile("pread", fd, into, bytes, offset); }
+// A read of the counts of failed cuts where the file stands, over the
+// unreadable stretch (the test reads the day files itself this way).
+ssize_t read(int fd, void *into, size_t bytes)
+{
+    static const auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+    if (badInode.load() != 0 && pathOf(fd).find(platform::unitfiles::kDayLogFailedCuts) != std::string::npos) {
+        const int error = errno;
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        errno = error;
+        if (offset >= 0 && meetsBadBlock(fd, &bytes, offset))
+            return -1;
+    }
+    return real(fd, into, bytes);
+}
 ssize_t pread64(int fd, void *into, size_t bytes, off_t offset) { return readFile("pread64", fd, into, bytes, offset); }
 
 ssize_t write(int fd, const void *bytes, size_t count)
@@ -641,6 +657,7 @@ private slots:
         badInode = 0;
         badBytes = kBadBlockBytes;
         shortBeforeBadBlock = false;
+        badReads = 0;
         temporaryBytes = 0;
         changedByChecks = 0;
         failedCuts = FailedCuts();
@@ -904,7 +921,9 @@ private slots:
     // and where the card makes no new file once the logger has run on it
     // (every cut fails there, its temporary refused): the counts' file,
     // made by that run or left by an older program, is written over in
-    // place, the one file throughout.
+    // place, the one file throughout. So they do where a block of the
+    // counts' file, in its first slot, cannot be read from the first
+    // power-up on: the other slot holds them.
     void aLastingFailureHoldsTheShareAcrossPowerUps_data()
     {
         QTest::addColumn<int>("checksPerRun");
@@ -914,6 +933,8 @@ private slots:
         // Not 0: no new file is made from the second power-up on, after a
         // first whose check found the files within their share ("a run"),
         // or beside the counts' file an older program left ("older form").
+        // "a first slot unreadable": after such a first run, the first
+        // block of the counts' file fails every read.
         QTest::addColumn<int>("noNewFileError");
         QTest::addColumn<QString>("before");
         QTest::newRow("one check a run, EIO at every read") << 1 << Step::Read << EIO << false << 0 << "";
@@ -927,6 +948,8 @@ private slots:
                                                                << "a run";
         QTest::newRow("one check a run, no new file, the counts' file of an older program")
             << 1 << Step::None << ENOSPC << false << ENOSPC << "older form";
+        QTest::newRow("one check a run, EIO at every read, the counts' first slot unreadable")
+            << 1 << Step::Read << EIO << false << 0 << "a first slot unreadable";
     }
     void aLastingFailureHoldsTheShareAcrossPowerUps()
     {
@@ -953,7 +976,7 @@ private slots:
             platform::setFixedSteadyMs(steadyMs);
             logger.write_loco_data();
         };
-        if (before == "a run") {
+        if (before == "a run" || before == "a first slot unreadable") {
             // Within the share on a larger card: nothing is cut, the
             // counts' file is made, holding none.
             platform::setFileSystemBytesSource([](const QString &) { return 100 * kWideFileSystem; });
@@ -966,6 +989,10 @@ private slots:
                                                       "day-log failed cuts 1\n2026-12-01 2049 1311 474000 2\n"));
         }
         const qint64 countsInode = QFileInfo(countsFile).exists() ? inodeOf(countsFile) : 0;
+        if (before == "a first slot unreadable") {
+            badBlockAt = 0;
+            badInode = ino_t(countsInode);
+        }
         testsupport::LimitedLog log;
         if (noNewFileError != 0) {
             // A card that says nothing of its files, as vfat.
@@ -1288,7 +1315,7 @@ private slots:
         // The second check is the first to cut; its read fails at the block.
         for (int check = 1; check <= 2; ++check)
             QVERIFY(logAndCheck());
-        QVERIFY(fired > 0);
+        QVERIFY(badReads > 0);
         QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
         badInode = 0;
         injected = EIO;
