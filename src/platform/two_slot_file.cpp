@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,10 +121,17 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
     newestSlot_ = -1;
     unreadableSlot_ = -1;
     bytes->clear();
+    // A file grown past its full size (by other hands) still has its slots
+    // at their places: they are read, so the next save goes to the slot
+    // that does not hold its newest record; the save cuts it back.
     QFile file;
-    *outcome = openBoundedFile(path_, fileBytes(), &file);
+    qint64 size = 0;
+    *outcome = openBoundedFile(path_, std::numeric_limits<qint64>::max(), &file, &size);
     if (*outcome != BoundedRead::Read)
         return std::nullopt;
+    if (size > fileBytes())
+        qCWarning(logarea::files).noquote() << "Damaged file (larger than" << fileBytes() << "bytes):" << path_
+                                            << "its slots read";
     // Each slot is read on its own: a block of one that cannot be read (a
     // sector gone bad) leaves the record of the other.
     bytes->reserve(fileBytes());
@@ -146,7 +154,7 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
         *outcome = BoundedRead::Unreadable;
         return std::nullopt;
     }
-    if (unreadable != 0)
+    if (unreadable != 0 || size > fileBytes())
         bytes->clear();
     // Of two whole slots the second is the newer only when its number
     // follows the first's (equal numbers, which no save writes: the first).

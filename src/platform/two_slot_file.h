@@ -49,13 +49,14 @@ public:
     // The most bytes a record may hold.
     qint64 recordBytes() const;
 
-    // Reads the file (opened as openBoundedFile opens it, within
-    // fileBytes(): one unreadable or larger is logged; `outcome` tells),
-    // each slot on its own, `bytes` getting all it holds where all could be
-    // read, and returns the record of its newest whole slot; none when it
-    // holds none or was not read. A slot that could not be read (logged)
-    // holds none. A later save goes to the other slot, or, while one
-    // could not be read, to the one that could.
+    // Reads the file (opened as openBoundedFile opens it: one that cannot
+    // be opened is logged; `outcome` tells) slot by slot, at most
+    // fileBytes(), `bytes` getting all it holds where all could be read
+    // and it is no larger, and returns the record of its newest whole
+    // slot; none when it holds none or was not read. A slot that could not
+    // be read (logged) holds none; a file larger than its full size is
+    // logged, its slots read. A later save goes to the other slot, or,
+    // while one could not be read, to the one that could.
     std::optional<QByteArray> read(BoundedRead *outcome, QByteArray *bytes);
 
     // Saves `record` (at most recordBytes()) in place, into the slot that
