@@ -39,6 +39,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +317,41 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
 }
 
 } // extern "C"
+
+// The memory a parse takes, told by the allocations this thread makes
+// while `countingAllocations` is set; not where a sanitizer brings its own
+// allocator.
+namespace {
+thread_local bool countingAllocations = false;
+thread_local qint64 allocations = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocationsCounted = false;
+} // namespace
+#else
+constexpr bool kAllocationsCounted = true;
+} // namespace
+
+extern "C" {
+
+void *__libc_malloc(size_t bytes);
+void *__libc_realloc(void *memory, size_t bytes);
+
+void *malloc(size_t bytes)
+{
+    if (countingAllocations)
+        ++allocations;
+    return __libc_malloc(bytes);
+}
+
+void *realloc(void *memory, size_t bytes)
+{
+    if (countingAllocations)
+        ++allocations;
+    return __libc_realloc(memory, bytes);
+}
+
+} // extern "C"
+#endif
 
 namespace {
 
@@ -1100,6 +1136,45 @@ private slots:
         QCOMPARE(carried.failed({kTwoDaysAgo, 474079}), counts->empty() ? 1 : 3);
         FailedCuts smaller = *counts;
         QCOMPARE(smaller.failed({kTwoDaysAgo, 473921}), 1);
+    }
+
+    // The counts a start reads are parsed within their bound: a text of
+    // many short lines (damage), in either form, is refused before it is
+    // cut into lines, taking no more memory than the counts at their
+    // largest (as many files as may be cut, each line at its longest).
+    void failedCutsAreParsedWithinTheirBound()
+    {
+        if (!kAllocationsCounted)
+            QSKIP("the sanitizer's allocator takes the allocations");
+        const auto allocationsOf = [](const std::function<void()> &parse) {
+            allocations = 0;
+            countingAllocations = true;
+            parse();
+            countingAllocations = false;
+            return allocations;
+        };
+        QByteArray largest;
+        for (int file = 0; file < FailedCuts::kMaxFiles; ++file)
+            largest += QDate(2026, 1, 1).addDays(file).toString(Qt::ISODate).toLatin1() + " 999999999999999999 "
+                + QByteArray::number(std::numeric_limits<int>::max()) + "\n";
+        QCOMPARE(largest.size(), qsizetype(FailedCuts::kMaxFiles * FailedCuts::kMaxLineBytes));
+        const qint64 atTheBound = allocationsOf([&] { QVERIFY(FailedCuts::fromBytes(largest)); });
+        QByteArray shortLines;
+        while (shortLines.size() + 2 <= largest.size())
+            shortLines += "1\n";
+        QByteArray firstForm = "day-log failed cuts 1\n";
+        while (firstForm.size() + 2 <= FailedCuts::kMaxFirstFormBytes)
+            firstForm += "1\n";
+        const qint64 ofShortLines = allocationsOf([&] { QVERIFY(!FailedCuts::fromBytes(shortLines)); });
+        const qint64 ofFirstForm = allocationsOf([&] { QVERIFY(!FailedCuts::fromFirstForm(firstForm)); });
+        QVERIFY2(ofShortLines <= atTheBound && ofFirstForm <= atTheBound,
+                 qPrintable(QStringLiteral("allocations: %1 for the counts at their largest, %2 for %3 short lines, "
+                                           "%4 for %5 in the older form")
+                                .arg(atTheBound)
+                                .arg(ofShortLines)
+                                .arg(shortLines.count('\n'))
+                                .arg(ofFirstForm)
+                                .arg(firstForm.count('\n'))));
     }
 
     // A count at the top of its type stays there (a lasting failure it
