@@ -1138,6 +1138,34 @@ private slots:
         QCOMPARE(smaller.failed({kTwoDaysAgo, 473921}), 1);
     }
 
+    // The first save over a counts' file of the older form, cut short by a
+    // power cut at any byte: the file grown to its second slot, with
+    // nothing or a part of the save there. The next start reads the older
+    // counts, and once the save is whole the new ones.
+    void aFirstSaveOverTheOlderFormCutShortKeepsItsCounts()
+    {
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        const QByteArray older = "day-log failed cuts 1\n2026-12-12 2049 1311 474000 2\n";
+        QVERIFY(testsupport::RelocatedTree::write(countsFile, older));
+        FailedCutsFile file(countsFile);
+        FailedCuts counts = file.load();
+        QCOMPARE(counts.toBytes(), QByteArray("2026-12-12 474000 2\n"));
+        QCOMPARE(counts.failed({kTwoDaysAgo, 474079}), 3);
+        int error = 0;
+        QVERIFY(file.save(counts, &error));
+        const QByteArray after = testsupport::RelocatedTree::read(countsFile);
+        const QByteArray saved = "2026-12-12 474079 3\n";
+        constexpr qint64 kSlot = FailedCutsFile::kSlotBytes;
+        const qint64 written = after.indexOf(saved, kSlot) + saved.size() - kSlot;
+        QVERIFY(written > saved.size());
+        for (qint64 cut = 0; cut <= written; ++cut) {
+            const QByteArray torn = older + QByteArray(kSlot - older.size(), '\0') + after.mid(kSlot, cut);
+            QVERIFY(testsupport::RelocatedTree::write(countsFile, torn));
+            QCOMPARE(FailedCutsFile(countsFile).load().toBytes(),
+                     cut < written ? QByteArray("2026-12-12 474000 2\n") : saved);
+        }
+    }
+
     // The counts a start reads are parsed within their bound: a text of
     // many short lines (damage), in either form, is refused before it is
     // cut into lines, taking no more memory than the counts at their
