@@ -191,11 +191,19 @@ bool TwoSlotFile::save(const QByteArray &record, int *error)
     }
     int fd = -1;
     struct stat status {};
-    switch (openRegularDescriptor(path_, O_WRONLY, &fd, &status)) {
+    const char *what = nullptr;
+    switch (openRegularDescriptor(path_, O_WRONLY, &fd, &status, &what)) {
     case OpenedFile::Opened:
         break;
-    case OpenedFile::Missing:
     case OpenedFile::Refused:
+        // No file can be put in a folder's place: making one would write it
+        // whole only to throw it away, at every save.
+        if (qstrcmp(what, "a folder") == 0) {
+            *error = EISDIR;
+            return false;
+        }
+        return make(record, error);
+    case OpenedFile::Missing:
         return make(record, error);
     case OpenedFile::Failed:
         *error = errno;

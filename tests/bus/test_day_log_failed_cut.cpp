@@ -81,6 +81,9 @@ std::atomic<int> badReads{0};
 // Not 0: no new file can be made, its creation failing with this error;
 // the files there still open, also to be written.
 std::atomic<int> noNewFile{0};
+// The files made beside the counts of failed cuts (the temporaries that
+// make their file whole).
+std::atomic<int> countsFilesMade{0};
 
 bool isCutTemporary(const char *path) { return path && std::strstr(path, platform::unitfiles::kDayLogCut); }
 bool isDayFile(const char *path) { return path && std::strstr(path, "/LOCO_DETAILS_"); }
@@ -144,6 +147,8 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
     const int fd = (std::strcmp(name, "open") == 0 ? realOpen : realOpen64)(path, flags, mode);
     if (fd >= 0 && (flags & O_CREAT) && isCutTemporary(path))
         openTemporary = fd;
+    if (fd >= 0 && (flags & O_CREAT) && std::strstr(path, platform::unitfiles::kDayLogFailedCuts))
+        ++countsFilesMade;
     return fd;
 }
 
@@ -701,6 +706,7 @@ private slots:
         nextSerial = 30001;
         todayWritten.clear();
         noNewFile = 0;
+        countsFilesMade = 0;
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
         platform::setFreeFilesSource({});
@@ -1164,6 +1170,32 @@ private slots:
             QCOMPARE(FailedCutsFile(countsFile).load().toBytes(),
                      cut < written ? QByteArray("2026-12-12 474000 2\n") : saved);
         }
+    }
+
+    // A folder at the name of the counts' file, which no file can replace:
+    // a save fails at once, writing nothing, however often the checks try
+    // (the logger's saves after checks with no cut failing among them).
+    // Anything else planted there is replaced by the file, made whole.
+    void aFolderAtTheCountsNameCostsNoWrites()
+    {
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        QVERIFY(QDir().mkpath(countsFile));
+        FailedCutsFile file(countsFile);
+        QVERIFY(file.load().empty());
+        for (int check = 1; check <= 3; ++check) {
+            int error = 0;
+            QVERIFY(!file.save(FailedCuts(), &error));
+            QCOMPARE(error, EISDIR);
+        }
+        QCOMPARE(countsFilesMade.load(), 0);
+        QVERIFY(QFileInfo(countsFile).isDir());
+        QVERIFY(QDir().rmdir(countsFile));
+        QVERIFY(QFile::link(dayFile(kToday), countsFile));
+        int error = 0;
+        QVERIFY(file.save(FailedCuts(), &error));
+        QCOMPARE(countsFilesMade.load(), 1);
+        QVERIFY(QFileInfo(countsFile).isFile() && !QFileInfo(countsFile).isSymLink());
+        QCOMPARE(QFileInfo(countsFile).size(), qint64(FailedCutsFile::kMaxBytes));
     }
 
     // The counts a start reads are parsed within their bound: a text of
