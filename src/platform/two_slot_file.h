@@ -65,9 +65,9 @@ public:
     // to it first. Where no regular file stands at the name (none, or a
     // link or anything else planted there), the file is made whole
     // instead, at its full size; but a folder, which no file can replace,
-    // fails the save at once (EISDIR), nothing written. False with `error` (an errno) when the
-    // save failed, the newest whole record then as it was; also when the
-    // file was made but its folder could not be synced.
+    // fails the save at once (EISDIR), nothing written. False with `error`
+    // (an errno) when the save failed, the newest whole record then as it
+    // was; also when the file was made but its folder could not be synced.
     bool save(const QByteArray &record, int *error);
 
 private:
