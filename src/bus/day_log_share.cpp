@@ -87,8 +87,7 @@ int FailedCuts::failed(const DayFileIdentity &file, qint64 unreadableAt)
     // At the largest an int holds the count stays: past the lasting bound
     // only that it lasts matters.
     const bool atTop = count.failures == std::numeric_limits<int>::max();
-    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1,
-             unreadableAt >= 0 ? unreadableAt : same ? count.unreadableAt : -1};
+    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1, unreadableAt};
     return count.failures;
 }
 
@@ -158,14 +157,16 @@ std::optional<FailedCuts> FailedCuts::fromBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return FailedCuts();
-    if (!bytes.endsWith('\n') || bytes.size() > kMaxFiles * kMaxLineBytes)
+    // Lines are counted before the text is cut into them: a damaged text
+    // of many short lines is refused within the bound.
+    if (!bytes.endsWith('\n') || bytes.size() > kMaxFiles * kMaxLineBytes || bytes.count('\n') > kMaxFiles)
         return std::nullopt;
     return fromLines(bytes.chopped(1).split('\n'), 3, nullptr);
 }
 
 std::optional<FailedCuts> FailedCuts::fromFirstForm(const QByteArray &bytes)
 {
-    if (bytes.size() > kMaxFirstFormBytes || !bytes.endsWith('\n'))
+    if (bytes.size() > kMaxFirstFormBytes || !bytes.endsWith('\n') || bytes.count('\n') > 1 + kMaxFiles)
         return std::nullopt;
     QList<QByteArray> lines = bytes.chopped(1).split('\n');
     if (lines.takeFirst() != kFirstFormHeader)

@@ -102,8 +102,9 @@ public:
     // The older form's file at its largest.
     static constexpr int kMaxFirstFormBytes = 96 * 1024;
 
-    // A cut of `file` failed, where given on a read at `unreadableAt`:
-    // returns its failures since a cut of it was made, this one counted.
+    // A cut of `file` failed; `unreadableAt` is where a read of it is now
+    // known to fail (-1: nowhere, as a part that reads again): returns its
+    // failures since a cut of it was made, this one counted.
     int failed(const DayFileIdentity &file, qint64 unreadableAt = -1);
     // Where a read of `file` last failed a cut (-1: none known), kept in
     // memory only: a power-up learns it again at the next failure.

@@ -12,7 +12,8 @@
 // in two slots (platform::TwoSlotFile, "day-log failed cuts 2"); it stays
 // while no count is kept, holding none. A file of the older form ("day-log
 // failed cuts 1", written whole by an older program) is read, and the
-// next save writes the new form over it in place.
+// next save writes the new form over it in place (a power cut in it leaves
+// the older text readable in the first slot).
 
 #include "bus/day_log_share.h"
 #include "platform/two_slot_file.h"

@@ -460,6 +460,10 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
         if (knownUnreadable >= 0 && knownUnreadable >= from - 1 && knownUnreadable < size && !unreadable->cutPast
             && source.read(buffer.data(), buffer.size(), knownUnreadable) < 0)
             return leave(HeadCut::Failed, source.error());
+        // It reads again, or lies outside what the cut reads: no cut is to
+        // be made past it.
+        if (knownUnreadable >= 0)
+            unreadable->at = -1;
         start = lineStartFrom(source, from, buffer, stopRequested);
     }
     if (start == kNoLine || (start >= 0 && start >= size))

@@ -75,7 +75,8 @@ struct UnreadablePart {
     // read run over it reads the part there first and, while that still
     // fails, fails at once with nothing written, so a sector that stays
     // bad is not paid for with a copy of all before it at every cut. Set
-    // to the read's offset when a read fails the cut.
+    // to the read's offset when a read fails the cut; -1 once the part
+    // reads again or lies outside the lines the cut reads.
     qint64 at = -1;
     // Cut past the unreadable stretch that begins in the part read at
     // `at`, in place of at `from`: from the first whole line after it

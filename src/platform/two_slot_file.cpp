@@ -3,13 +3,18 @@
 #include "platform/two_slot_file.h"
 
 #include "platform/durable_file.h"
+#include "platform/log_areas.h"
 #include "platform/plain_number.h"
 #include "platform/regular_file.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QList>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -33,6 +38,31 @@ QByteArray checksumOf(const QByteArray &bytes)
 
 // The number that follows `number` in the round of save numbers.
 int following(int number) { return number % kNumbers + 1; }
+
+// Appends to `out` at most `most` bytes read at `offset` of `fd`, fewer at
+// the file's end; false, `out` as it was, when a read fails.
+bool appendReadAt(int fd, qint64 offset, qint64 most, QByteArray *out)
+{
+    const qsizetype start = out->size();
+    out->resize(start + most);
+    qint64 done = 0;
+    while (done < most) {
+        const ssize_t n = ::pread(fd, out->data() + start + done, size_t(most - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            out->resize(start);
+            errno = error;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out->resize(start + done);
+    return true;
+}
 
 // Writes all of `bytes` at `offset` of `fd`.
 bool writeAllAt(int fd, const QByteArray &bytes, qint64 offset)
@@ -89,13 +119,43 @@ std::optional<std::pair<int, QByteArray>> TwoSlotFile::wholeSlot(const QByteArra
 std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *bytes)
 {
     newestSlot_ = -1;
+    unreadableSlot_ = -1;
     bytes->clear();
-    *outcome = readBoundedFile(path_, fileBytes(), bytes);
+    // A file grown past its full size (by other hands) still has its slots
+    // at their places: they are read, so the next save goes to the slot
+    // that does not hold its newest record; the save cuts it back.
+    QFile file;
+    qint64 size = 0;
+    *outcome = openBoundedFile(path_, std::numeric_limits<qint64>::max(), &file, &size);
     if (*outcome != BoundedRead::Read)
         return std::nullopt;
+    if (size > fileBytes())
+        qCWarning(logarea::files).noquote() << "Damaged file (larger than" << fileBytes() << "bytes):" << path_
+                                            << "its slots read";
+    // Each slot is read on its own: a block of one that cannot be read (a
+    // sector gone bad) leaves the record of the other.
+    bytes->reserve(fileBytes());
     std::optional<std::pair<int, QByteArray>> whole[2];
-    for (int slot = 0; slot < 2; ++slot)
-        whole[slot] = wholeSlot(bytes->mid(slot * slotBytes_, slotBytes_));
+    int unreadable = 0;
+    for (int slot = 0; slot < 2; ++slot) {
+        const qsizetype from = bytes->size();
+        if (appendReadAt(file.handle(), slot * slotBytes_, slotBytes_, bytes)) {
+            whole[slot] = wholeSlot(QByteArray::fromRawData(bytes->constData() + from, bytes->size() - from));
+            continue;
+        }
+        const int error = errno;
+        qCWarning(logarea::files).noquote() << "Cannot read" << path_ << "from byte" << slot * slotBytes_
+                                            << std::strerror(error);
+        unreadableSlot_ = slot;
+        ++unreadable;
+    }
+    if (unreadable == 2) {
+        unreadableSlot_ = -1;
+        *outcome = BoundedRead::Unreadable;
+        return std::nullopt;
+    }
+    if (unreadable != 0 || size > fileBytes())
+        bytes->clear();
     // Of two whole slots the second is the newer only when its number
     // follows the first's (equal numbers, which no save writes: the first).
     int newest = -1;
@@ -131,17 +191,29 @@ bool TwoSlotFile::save(const QByteArray &record, int *error)
     }
     int fd = -1;
     struct stat status {};
-    switch (openRegularDescriptor(path_, O_WRONLY, &fd, &status)) {
+    const char *what = nullptr;
+    switch (openRegularDescriptor(path_, O_WRONLY, &fd, &status, &what)) {
     case OpenedFile::Opened:
         break;
-    case OpenedFile::Missing:
     case OpenedFile::Refused:
+        // No file can be put in a folder's place: making one would write it
+        // whole only to throw it away, at every save.
+        if (qstrcmp(what, "a folder") == 0) {
+            *error = EISDIR;
+            return false;
+        }
+        return make(record, error);
+    case OpenedFile::Missing:
         return make(record, error);
     case OpenedFile::Failed:
         *error = errno;
         return false;
     }
-    const int slot = newestSlot_ == 1 ? 0 : 1;
+    int slot = newestSlot_ == 1 ? 0 : 1;
+    // A slot that cannot be read holds no record the next read finds:
+    // while one cannot, the other takes every save.
+    if (slot == unreadableSlot_)
+        slot = 1 - slot;
     const int number = newestSlot_ < 0 ? 1 : following(newestNumber_);
     bool done = (status.st_size <= fileBytes() || ::ftruncate(fd, off_t(fileBytes())) == 0)
         && writeAllAt(fd, slotText(record, number), slot * slotBytes_) && syncDescriptor(fd);

@@ -11,10 +11,12 @@
 // newest whole one, numbered after it, with a checksum, and syncs the
 // file: a power cut during the save leaves the other slot whole, and the
 // reader takes the newest whole slot, so it finds the record of the save
-// before. A file at the name that is not of this form (an older form of
-// the record, damage) is written over in place as well, its second slot
-// first, so what its head held stays until a save of this form stands
-// whole.
+// before. Each slot is read on its own, so a block of one that cannot be
+// read leaves the other's record; while a slot cannot be read, the other
+// takes every save (a power cut during one then leaves no record). A file
+// at the name that is not of this form (an older form of the record,
+// damage) is written over in place as well, its second slot first, so
+// what its head held stays until a save of this form stands whole.
 //
 // A slot:
 //   <form>
@@ -47,10 +49,14 @@ public:
     // The most bytes a record may hold.
     qint64 recordBytes() const;
 
-    // Reads the file (readBoundedFile within fileBytes(): one unreadable or
-    // larger is logged; `outcome` tells), `bytes` getting all it holds, and
-    // returns the record of its newest whole slot; none when it holds none
-    // or was not read. A later save goes to the other slot.
+    // Reads the file (opened as openBoundedFile opens it: one that cannot
+    // be opened is logged; `outcome` tells) slot by slot, at most
+    // fileBytes(), `bytes` getting all it holds where all could be read
+    // and it is no larger, and returns the record of its newest whole
+    // slot; none when it holds none or was not read. A slot that could not
+    // be read (logged) holds none; a file larger than its full size is
+    // logged, its slots read. A later save goes to the other slot, or,
+    // while one could not be read, to the one that could.
     std::optional<QByteArray> read(BoundedRead *outcome, QByteArray *bytes);
 
     // Saves `record` (at most recordBytes()) in place, into the slot that
@@ -58,9 +64,10 @@ public:
     // known), and syncs the file; a file larger than its full size is cut
     // to it first. Where no regular file stands at the name (none, or a
     // link or anything else planted there), the file is made whole
-    // instead, at its full size. False with `error` (an errno) when the
-    // save failed, the newest whole record then as it was; also when the
-    // file was made but its folder could not be synced.
+    // instead, at its full size; but a folder, which no file can replace,
+    // fails the save at once (EISDIR), nothing written. False with `error`
+    // (an errno) when the save failed, the newest whole record then as it
+    // was; also when the file was made but its folder could not be synced.
     bool save(const QByteArray &record, int *error);
 
 private:
@@ -73,9 +80,11 @@ private:
     QString path_;
     QByteArray form_;
     qint64 slotBytes_;
-    // The slot of the newest whole record (-1: none known) and its number.
+    // The slot of the newest whole record (-1: none known) and its number;
+    // the slot the last read could not read (-1: none).
     int newestSlot_ = -1;
     int newestNumber_ = 0;
+    int unreadableSlot_ = -1;
 };
 
 } // namespace platform

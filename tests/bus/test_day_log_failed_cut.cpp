@@ -39,6 +39,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,16 +69,21 @@ std::atomic<qint64> temporaryBytes{0};
 // One unreadable stretch of one file, by its inode (0: none), so that the
 // file a cut makes in its place has it not: a read over it fails with EIO,
 // or, with `shortBeforeBadBlock`, stops short before it as the kernel's
-// read does and fails only when it starts in it. The stretch goes with its
+// read does and fails only when it starts in it; the reads failed are
+// counted. Writes over it leave it unreadable. The stretch goes with its
 // file's removal.
 constexpr qint64 kBadBlockBytes = 4096;
 std::atomic<ino_t> badInode{0};
 std::atomic<qint64> badBlockAt{0};
 std::atomic<qint64> badBytes{kBadBlockBytes};
 std::atomic<bool> shortBeforeBadBlock{false};
+std::atomic<int> badReads{0};
 // Not 0: no new file can be made, its creation failing with this error;
 // the files there still open, also to be written.
 std::atomic<int> noNewFile{0};
+// The files made beside the counts of failed cuts (the temporaries that
+// make their file whole).
+std::atomic<int> countsFilesMade{0};
 
 bool isCutTemporary(const char *path) { return path && std::strstr(path, platform::unitfiles::kDayLogCut); }
 bool isDayFile(const char *path) { return path && std::strstr(path, "/LOCO_DETAILS_"); }
@@ -141,6 +147,8 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
     const int fd = (std::strcmp(name, "open") == 0 ? realOpen : realOpen64)(path, flags, mode);
     if (fd >= 0 && (flags & O_CREAT) && isCutTemporary(path))
         openTemporary = fd;
+    if (fd >= 0 && (flags & O_CREAT) && std::strstr(path, platform::unitfiles::kDayLogFailedCuts))
+        ++countsFilesMade;
     return fd;
 }
 
@@ -159,7 +167,7 @@ bool meetsBadBlock(int fd, size_t *bytes, off_t offset)
         *bytes = size_t(from - offset);
         return false;
     }
-    ++fired;
+    ++badReads;
     errno = EIO;
     return true;
 }
@@ -226,6 +234,20 @@ int open64(const char *path, int flags, ...)
 }
 
 ssize_t pread(int fd, void *into, size_t bytes, off_t offset) { return readFile("pread", fd, into, bytes, offset); }
+// A read of the counts of failed cuts where the file stands, over the
+// unreadable stretch (the test reads the day files itself this way).
+ssize_t read(int fd, void *into, size_t bytes)
+{
+    static const auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+    if (badInode.load() != 0 && pathOf(fd).find(platform::unitfiles::kDayLogFailedCuts) != std::string::npos) {
+        const int error = errno;
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        errno = error;
+        if (offset >= 0 && meetsBadBlock(fd, &bytes, offset))
+            return -1;
+    }
+    return real(fd, into, bytes);
+}
 ssize_t pread64(int fd, void *into, size_t bytes, off_t offset) { return readFile("pread64", fd, into, bytes, offset); }
 
 ssize_t write(int fd, const void *bytes, size_t count)
@@ -300,6 +322,41 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
 }
 
 } // extern "C"
+
+// The memory a parse takes, told by the allocations this thread makes
+// while `countingAllocations` is set; not where a sanitizer brings its own
+// allocator.
+namespace {
+thread_local bool countingAllocations = false;
+thread_local qint64 allocations = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocationsCounted = false;
+} // namespace
+#else
+constexpr bool kAllocationsCounted = true;
+} // namespace
+
+extern "C" {
+
+void *__libc_malloc(size_t bytes);
+void *__libc_realloc(void *memory, size_t bytes);
+
+void *malloc(size_t bytes)
+{
+    if (countingAllocations)
+        ++allocations;
+    return __libc_malloc(bytes);
+}
+
+void *realloc(void *memory, size_t bytes)
+{
+    if (countingAllocations)
+        ++allocations;
+    return __libc_realloc(memory, bytes);
+}
+
+} // extern "C"
+#endif
 
 namespace {
 
@@ -641,6 +698,7 @@ private slots:
         badInode = 0;
         badBytes = kBadBlockBytes;
         shortBeforeBadBlock = false;
+        badReads = 0;
         temporaryBytes = 0;
         changedByChecks = 0;
         failedCuts = FailedCuts();
@@ -648,6 +706,7 @@ private slots:
         nextSerial = 30001;
         todayWritten.clear();
         noNewFile = 0;
+        countsFilesMade = 0;
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
         platform::setFreeFilesSource({});
@@ -904,7 +963,9 @@ private slots:
     // and where the card makes no new file once the logger has run on it
     // (every cut fails there, its temporary refused): the counts' file,
     // made by that run or left by an older program, is written over in
-    // place, the one file throughout.
+    // place, the one file throughout. So they do where a block of the
+    // counts' file, in its first slot, cannot be read from the first
+    // power-up on: the other slot holds them.
     void aLastingFailureHoldsTheShareAcrossPowerUps_data()
     {
         QTest::addColumn<int>("checksPerRun");
@@ -914,6 +975,8 @@ private slots:
         // Not 0: no new file is made from the second power-up on, after a
         // first whose check found the files within their share ("a run"),
         // or beside the counts' file an older program left ("older form").
+        // "a first slot unreadable": after such a first run, the first
+        // block of the counts' file fails every read.
         QTest::addColumn<int>("noNewFileError");
         QTest::addColumn<QString>("before");
         QTest::newRow("one check a run, EIO at every read") << 1 << Step::Read << EIO << false << 0 << "";
@@ -927,6 +990,8 @@ private slots:
                                                                << "a run";
         QTest::newRow("one check a run, no new file, the counts' file of an older program")
             << 1 << Step::None << ENOSPC << false << ENOSPC << "older form";
+        QTest::newRow("one check a run, EIO at every read, the counts' first slot unreadable")
+            << 1 << Step::Read << EIO << false << 0 << "a first slot unreadable";
     }
     void aLastingFailureHoldsTheShareAcrossPowerUps()
     {
@@ -953,7 +1018,7 @@ private slots:
             platform::setFixedSteadyMs(steadyMs);
             logger.write_loco_data();
         };
-        if (before == "a run") {
+        if (before == "a run" || before == "a first slot unreadable") {
             // Within the share on a larger card: nothing is cut, the
             // counts' file is made, holding none.
             platform::setFileSystemBytesSource([](const QString &) { return 100 * kWideFileSystem; });
@@ -966,6 +1031,10 @@ private slots:
                                                       "day-log failed cuts 1\n2026-12-01 2049 1311 474000 2\n"));
         }
         const qint64 countsInode = QFileInfo(countsFile).exists() ? inodeOf(countsFile) : 0;
+        if (before == "a first slot unreadable") {
+            badBlockAt = 0;
+            badInode = ino_t(countsInode);
+        }
         testsupport::LimitedLog log;
         if (noNewFileError != 0) {
             // A card that says nothing of its files, as vfat.
@@ -1073,6 +1142,99 @@ private slots:
         QCOMPARE(carried.failed({kTwoDaysAgo, 474079}), counts->empty() ? 1 : 3);
         FailedCuts smaller = *counts;
         QCOMPARE(smaller.failed({kTwoDaysAgo, 473921}), 1);
+    }
+
+    // The first save over a counts' file of the older form, cut short by a
+    // power cut at any byte: the file grown to its second slot, with
+    // nothing or a part of the save there. The next start reads the older
+    // counts, and once the save is whole the new ones.
+    void aFirstSaveOverTheOlderFormCutShortKeepsItsCounts()
+    {
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        const QByteArray older = "day-log failed cuts 1\n2026-12-12 2049 1311 474000 2\n";
+        QVERIFY(testsupport::RelocatedTree::write(countsFile, older));
+        FailedCutsFile file(countsFile);
+        FailedCuts counts = file.load();
+        QCOMPARE(counts.toBytes(), QByteArray("2026-12-12 474000 2\n"));
+        QCOMPARE(counts.failed({kTwoDaysAgo, 474079}), 3);
+        int error = 0;
+        QVERIFY(file.save(counts, &error));
+        const QByteArray after = testsupport::RelocatedTree::read(countsFile);
+        const QByteArray saved = "2026-12-12 474079 3\n";
+        constexpr qint64 kSlot = FailedCutsFile::kSlotBytes;
+        const qint64 written = after.indexOf(saved, kSlot) + saved.size() - kSlot;
+        QVERIFY(written > saved.size());
+        for (qint64 cut = 0; cut <= written; ++cut) {
+            const QByteArray torn = older + QByteArray(kSlot - older.size(), '\0') + after.mid(kSlot, cut);
+            QVERIFY(testsupport::RelocatedTree::write(countsFile, torn));
+            QCOMPARE(FailedCutsFile(countsFile).load().toBytes(),
+                     cut < written ? QByteArray("2026-12-12 474000 2\n") : saved);
+        }
+    }
+
+    // A folder at the name of the counts' file, which no file can replace:
+    // a save fails at once, writing nothing, however often the checks try
+    // (the logger's saves after checks with no cut failing among them).
+    // Anything else planted there is replaced by the file, made whole.
+    void aFolderAtTheCountsNameCostsNoWrites()
+    {
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        QVERIFY(QDir().mkpath(countsFile));
+        FailedCutsFile file(countsFile);
+        QVERIFY(file.load().empty());
+        for (int check = 1; check <= 3; ++check) {
+            int error = 0;
+            QVERIFY(!file.save(FailedCuts(), &error));
+            QCOMPARE(error, EISDIR);
+        }
+        QCOMPARE(countsFilesMade.load(), 0);
+        QVERIFY(QFileInfo(countsFile).isDir());
+        QVERIFY(QDir().rmdir(countsFile));
+        QVERIFY(QFile::link(dayFile(kToday), countsFile));
+        int error = 0;
+        QVERIFY(file.save(FailedCuts(), &error));
+        QCOMPARE(countsFilesMade.load(), 1);
+        QVERIFY(QFileInfo(countsFile).isFile() && !QFileInfo(countsFile).isSymLink());
+        QCOMPARE(QFileInfo(countsFile).size(), qint64(FailedCutsFile::kMaxBytes));
+    }
+
+    // The counts a start reads are parsed within their bound: a text of
+    // many short lines (damage), in either form, is refused before it is
+    // cut into lines, taking no more memory than the counts at their
+    // largest (as many files as may be cut, each line at its longest).
+    void failedCutsAreParsedWithinTheirBound()
+    {
+        if (!kAllocationsCounted)
+            QSKIP("the sanitizer's allocator takes the allocations");
+        const auto allocationsOf = [](const std::function<void()> &parse) {
+            allocations = 0;
+            countingAllocations = true;
+            parse();
+            countingAllocations = false;
+            return allocations;
+        };
+        QByteArray largest;
+        for (int file = 0; file < FailedCuts::kMaxFiles; ++file)
+            largest += QDate(2026, 1, 1).addDays(file).toString(Qt::ISODate).toLatin1() + " 999999999999999999 "
+                + QByteArray::number(std::numeric_limits<int>::max()) + "\n";
+        QCOMPARE(largest.size(), qsizetype(FailedCuts::kMaxFiles * FailedCuts::kMaxLineBytes));
+        const qint64 atTheBound = allocationsOf([&] { QVERIFY(FailedCuts::fromBytes(largest)); });
+        QByteArray shortLines;
+        while (shortLines.size() + 2 <= largest.size())
+            shortLines += "1\n";
+        QByteArray firstForm = "day-log failed cuts 1\n";
+        while (firstForm.size() + 2 <= FailedCuts::kMaxFirstFormBytes)
+            firstForm += "1\n";
+        const qint64 ofShortLines = allocationsOf([&] { QVERIFY(!FailedCuts::fromBytes(shortLines)); });
+        const qint64 ofFirstForm = allocationsOf([&] { QVERIFY(!FailedCuts::fromFirstForm(firstForm)); });
+        QVERIFY2(ofShortLines <= atTheBound && ofFirstForm <= atTheBound,
+                 qPrintable(QStringLiteral("allocations: %1 for the counts at their largest, %2 for %3 short lines, "
+                                           "%4 for %5 in the older form")
+                                .arg(atTheBound)
+                                .arg(ofShortLines)
+                                .arg(shortLines.count('\n'))
+                                .arg(ofFirstForm)
+                                .arg(firstForm.count('\n'))));
     }
 
     // A count at the top of its type stays there (a lasting failure it
@@ -1266,6 +1428,49 @@ private slots:
         QCOMPARE(written.timesOf(failed + kCutPast), qint64(1));
         QCOMPARE(written.timesOf(failed + kTodayStays), qint64(passes - 1));
         QCOMPARE(written.timesOf(kStaysOver), qint64(passes - 1));
+    }
+
+    // A read of today's file that failed once and reads again (a read the
+    // card got right at its next try), then a cut that fails at every
+    // check for another cause (the temporary's sync): the part that read
+    // again is no longer taken for unreadable, so no check cuts past it,
+    // and each check copies the file at most once, as any cut that keeps
+    // failing does. The file keeps every line.
+    void aPartThatReadsAgainIsNotCutPast()
+    {
+        QVERIFY(plant(stuckTodayRecord(), {{kToday, kStuckLines}}));
+        platform::setFileSystemBytesSource([](const QString &) { return kStuckFileSystem; });
+        platform::setFreeBytesSource([](const QString &) { return kStuckFileSystem; });
+        nextSerial = kStuckLineCount + 1;
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(kToday)).constData(), &status), 0);
+        badBlockAt = kBadBlock;
+        badInode = status.st_ino;
+        testsupport::LimitedLog log;
+        // The second check is the first to cut; its read fails at the block.
+        for (int check = 1; check <= 2; ++check)
+            QVERIFY(logAndCheck());
+        QVERIFY(badReads > 0);
+        QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+        badInode = 0;
+        injected = EIO;
+        lasting = true;
+        armed = Step::Sync;
+        for (int check = 3; check <= 8; ++check) {
+            const qint64 before = temporaryBytes;
+            QVERIFY(logAndCheck());
+            const qint64 held = QFileInfo(dayFile(kToday)).size();
+            QVERIFY2(temporaryBytes - before <= held,
+                     qPrintable(QStringLiteral("check %1: %2 bytes written to temporaries, the file holds %3")
+                                    .arg(check)
+                                    .arg(temporaryBytes - before)
+                                    .arg(held)));
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+            QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+        }
+        const testsupport::Written written = log.finish();
+        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kCutPast), qint64(0));
+        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kTodayStays), qint64(8 - 4 + 1));
     }
 
     // A file's failed cuts count until a cut of it is made, whatever

@@ -469,6 +469,41 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), 2 * kSlot);
     }
 
+    // A file grown past its full size by other hands, whichever slot holds
+    // its newest record and under whichever number: its record is still
+    // read, and the save after that read is the record the next read
+    // finds, the file cut back to its full size.
+    void aTwoSlotFileGrownPastItsSizeKeepsItsRecord()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        constexpr qint64 kSlot = 256;
+        const QByteArray form = "test record 1";
+        const QString path = folder.filePath("record");
+        const auto recordIn = [&](TwoSlotFile *reader) {
+            BoundedRead outcome = BoundedRead::Missing;
+            QByteArray bytes;
+            return reader->read(&outcome, &bytes).value_or("(none)");
+        };
+        for (int saves = 1; saves <= 4; ++saves) {
+            QVERIFY(!QFile::exists(path) || QFile::remove(path));
+            TwoSlotFile file(path, form, kSlot);
+            int error = 0;
+            for (int save = 1; save <= saves; ++save)
+                QVERIFY(file.save("record " + QByteArray::number(save) + "\n", &error));
+            QFile grown(path);
+            QVERIFY(grown.open(QIODevice::Append) && grown.write(QByteArray(3 * kSlot, 'x')) == 3 * kSlot);
+            grown.close();
+            TwoSlotFile again(path, form, kSlot);
+            const QByteArray before = recordIn(&again);
+            QVERIFY(again.save("after\n", &error));
+            TwoSlotFile reader(path, form, kSlot);
+            QCOMPARE(recordIn(&reader), QByteArray("after\n"));
+            QCOMPARE(before, "record " + QByteArray::number(saves) + "\n");
+            QCOMPARE(QFileInfo(path).size(), 2 * kSlot);
+        }
+    }
+
     void editionValues()
     {
         if (edition::kVariant) {
