@@ -2682,15 +2682,16 @@ private slots:
 
     // Past its parts a file makes one of two, whose lines then rank as the
     // newer's: those of the older are kept longer than they should be. The
-    // merge chosen spans the least running time, then the fewest runs, the
-    // head (its first line not known) last, so each file's parts stay of
-    // like spans and a merge misranks only the lines of about one part a
-    // file. Runs cut by power before their running time is saved past
-    // their start leave every part at one running time, told apart only by
-    // the runs; runs of equal length leave parts equally far apart. Each
-    // run passes midnight, so every run adds a part to both files. No more
-    // than an eighth of the lines kept (two parts a file) may be older than
-    // a line removed.
+    // merge chosen spans the least running time, each run in it counted as
+    // the 15 s it may not have saved, the head (its first line not known)
+    // last, so each file's parts stay of like spans and a merge misranks
+    // only the lines of about one part a file. Runs cut by power before
+    // their running time is saved past their start leave every part at one
+    // running time, told apart only by the runs, whether all runs are so
+    // or only the older ones; runs of equal length leave parts equally far
+    // apart. Each run passes midnight, so every run adds a part to both
+    // files. No more than an eighth of the lines kept (two parts a file)
+    // may be older than a line removed.
     void mergedPartsMisrankOnlyAFewLines_data()
     {
         QTest::addColumn<QList<ClockedWake>>("wakes");
@@ -2713,6 +2714,20 @@ private slots:
         }
         QTest::newRow("a first run of 8 h, then runs of 2 h, from 23:00 of one date")
             << equalRuns.wakes << qint64(100000);
+        // A hundred runs of 14 s, cut before the first save of their
+        // running time, then runs of 16 s, saved 15 s in, from 23:59:48 of
+        // one date, the share some 1,650 lines: the first runs leave the
+        // running clock where it was, though each wrote 14 lines, so by
+        // running time alone they span nothing and merge into one part a
+        // file, which the share then cuts into.
+        Schedule unsavedThenSaved;
+        for (int run = 0; run < 140; ++run) {
+            const QDateTime real = moment("2026-12-01 08:00:00").addSecs(qint64(run) * 600);
+            unsavedThenSaved.run(real, run < 100 ? 14 : 16, 1, real.secsTo(moment("2023-05-10 23:59:48")))
+                .powerCycle();
+        }
+        QTest::newRow("runs of 14 s, then of 16 s, from 23:59:48 of one date")
+            << unsavedThenSaved.wakes << qint64(130000);
     }
     void mergedPartsMisrankOnlyAFewLines()
     {
