@@ -1883,6 +1883,26 @@ private slots:
         QCOMPARE(next->partsOf(a, 100000).size(), size_t(DayLogWriteOrder::kMaxPartsPerFile));
         QCOMPARE(next->partsOf(b, 100000).back().newest, std::optional<WriteStamp>(WriteStamp{2, 6038}));
         QVERIFY(DayLogWriteOrder::fromBytes(next->toBytes(7000)).has_value());
+
+        // At the largest counts a record carries a span is still the
+        // longest: parts of runs 1 to 15, then the last line and a new
+        // part at the largest run. The pair spanning two runs merges, not
+        // one reaching the largest.
+        const QByteArray largest = "999999999999999";
+        QByteArray longRuns = "day-log write order 2\nrunning " + largest + "\nrun " + largest + "\n2026-12-14 " + largest
+            + " 1264 " + largest;
+        QString expected;
+        for (int n = 1; n < DayLogWriteOrder::kMaxPartsPerFile; ++n) {
+            longRuns += " " + QByteArray::number(n * 79) + "/" + QByteArray::number(n) + "/0";
+            expected += n == 2 ? QString() : QString("%1@%2/0 ").arg(n == 3 ? 158 : 79).arg(n);
+        }
+        std::optional<DayLogWriteOrder> atLargest = DayLogWriteOrder::fromBytes(longRuns + "\n");
+        QVERIFY(atLargest.has_value());
+        atLargest->takeHeldFiles({{a, 1264}});
+        atLargest->beginRun();
+        atLargest->wrote(a, 1343, DayLogWriteOrder::kMaxCount, 1264);
+        const QString atTheLargest = "79@" + largest + "/" + largest;
+        QCOMPARE(partsText(atLargest->partsOf(a, 1343)), expected + atTheLargest + " " + atTheLargest);
     }
 
     // What a file held before the record knew it is a head of unknown time,
