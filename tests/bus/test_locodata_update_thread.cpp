@@ -541,6 +541,45 @@ void misrankAtTheRecordBound(int names, int days, qint64 share, MisrankAfterAChe
     }
 }
 
+
+// The rows of the record's bound: dates named in turn, days of runs, and
+// the share in bytes.
+struct RecordBoundRow {
+    int names = 0;
+    int days = 0;
+    qint64 share = 0;
+};
+
+void addRecordBoundRows(std::initializer_list<RecordBoundRow> rows)
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("share");
+    for (const RecordBoundRow &row : rows)
+        QTest::addRow("%d names, %d days, a share of %d MB", row.names, row.days, int(row.share / 1000000))
+            << row.names << row.days << row.share;
+}
+
+// The check of a row of addRecordBoundRows: the share passed, the record's
+// bound (not the files' own) merged the parts, and no more lines kept out
+// of order than those of one part a file.
+void misrankAtTheRecordBoundIsAPartAFile()
+{
+    QFETCH(int, names);
+    QFETCH(int, days);
+    QFETCH(qint64, share);
+    MisrankAfterACheck worst;
+    int checks = 0;
+    misrankAtTheRecordBound(names, days, share, &worst, &checks);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo().noquote() << worst.text();
+    QVERIFY2(checks > 0, "the share was never passed");
+    QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
+             qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
+    QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ClockedWake)
@@ -2764,33 +2803,22 @@ private slots:
     // more lines than those of one part a file may be.
     void mergedPartsAtTheRecordBoundMisrankAPartAFile_data()
     {
-        QTest::addColumn<int>("names");
-        QTest::addColumn<int>("days");
-        QTest::addColumn<qint64>("share");
-        QTest::newRow("100 names, 4 days, a share of 10 MB") << 100 << 4 << qint64(10000000);
-        QTest::newRow("200 names, 3 days, a share of 8 MB") << 200 << 3 << qint64(8000000);
-        // The same steps again over other spans: left to the plain build
-        // under a sanitizer.
-        if (testsupport::kRunsRepeatRows) {
-            QTest::newRow("100 names, 3 days, a share of 8 MB") << 100 << 3 << qint64(8000000);
-            QTest::newRow("200 names, 4 days, a share of 10 MB") << 200 << 4 << qint64(10000000);
-        }
+        addRecordBoundRows({{100, 4, 10000000}, {200, 3, 8000000}});
     }
-    void mergedPartsAtTheRecordBoundMisrankAPartAFile()
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile() { misrankAtTheRecordBoundIsAPartAFile(); }
+    // The same steps again over other spans, an entry of their own so that
+    // the two run side by side: each row takes some 10 s on a quiet PC and
+    // several times that under load.
+    void mergedPartsAtTheRecordBoundMisrankAPartAFileOverOtherSpans_data()
     {
-        QFETCH(int, names);
-        QFETCH(int, days);
-        QFETCH(qint64, share);
-        MisrankAfterACheck worst;
-        int checks = 0;
-        misrankAtTheRecordBound(names, days, share, &worst, &checks);
-        if (QTest::currentTestFailed())
-            return;
-        qInfo().noquote() << worst.text();
-        QVERIFY2(checks > 0, "the share was never passed");
-        QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
-                 qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
-        QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
+        addRecordBoundRows({{100, 3, 8000000}, {200, 4, 10000000}});
+    }
+    void mergedPartsAtTheRecordBoundMisrankAPartAFileOverOtherSpans()
+    {
+        if (!testsupport::kRunsRepeatRows)
+            QSKIP("the steps of mergedPartsAtTheRecordBoundMisrankAPartAFile over other spans: left to the plain "
+                  "build");
+        misrankAtTheRecordBoundIsAPartAFile();
     }
 
     // A power cut during a cut of a day file leaves either the whole old
