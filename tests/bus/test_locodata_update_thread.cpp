@@ -1991,6 +1991,41 @@ private slots:
         QVERIFY(extra <= DayLogWriteOrder::kMaxExtraParts);
     }
 
+    // Where no file has a pair of known span left, the record's bound
+    // merges a file's head, and a head of unknown time only after every
+    // known one: a thousand files of two parts, half of them a head held
+    // before the record knew the file and a part written after, written
+    // first; the other half of two parts written after. One more part in
+    // a file of unknown head merges a known head, however much older the
+    // unknown heads' parts.
+    void aHeadOfUnknownTimeMergesAfterEveryKnownHead()
+    {
+        const qint64 headBytes = 790;
+        const qint64 line = 79;
+        const int half = DayLogWriteOrder::kMaxExtraParts / 2;
+        const QDate unknownHeads(2020, 1, 1);
+        const QDate knownHeads(2023, 1, 1);
+        DayLogWriteOrder order;
+        order.takeHeldFiles({});
+        order.beginRun();
+        qint64 running = 0;
+        for (int f = 0; f < half; ++f)
+            order.wrote(unknownHeads.addDays(f), headBytes + line, running += 1000, headBytes);
+        for (int pass = 1; pass <= 2; ++pass)
+            for (int f = 0; f < half; ++f)
+                order.wrote(knownHeads.addDays(f), pass * line, running += 1000, (pass - 1) * line);
+        order.wrote(unknownHeads, headBytes + 2 * line, running += 1000, headBytes + line);
+        for (int f = 0; f < half; ++f) {
+            const QDate day = unknownHeads.addDays(f);
+            const std::vector<FilePart> parts = order.partsOf(day, headBytes + (f == 0 ? 2 : 1) * line);
+            QVERIFY2(!parts.front().newest && parts.front().bytes == headBytes,
+                     qPrintable(day.toString(Qt::ISODate) + QString(": a head of %1 bytes, %2")
+                                                                .arg(parts.front().bytes)
+                                                                .arg(parts.front().newest ? "known" : "not known")));
+        }
+        QCOMPARE(order.partsOf(knownHeads, 2 * line).size(), size_t(1));
+    }
+
     // A merge is chosen by the span of the pair's lines: the merged lines
     // rank as the newer's, after every line other files hold between the
     // two, so the pair that spans the least misranks the fewest. File A
