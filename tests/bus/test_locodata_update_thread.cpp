@@ -1925,8 +1925,8 @@ private slots:
 
         // At the largest counts a record carries a span is still the
         // longest: parts of runs 1 to 15, then the last line and a new
-        // part at the largest run. The pair spanning two runs merges, not
-        // one reaching the largest.
+        // part at the largest run. Of the pairs spanning two runs the
+        // oldest merges (the older on a tie), not one reaching the largest.
         const QByteArray largest = "999999999999999";
         QByteArray longRuns = "day-log write order 2\nrunning " + largest + "\nrun " + largest + "\n2026-12-14 " + largest
             + " 1264 " + largest;
