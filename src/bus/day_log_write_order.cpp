@@ -209,12 +209,17 @@ std::optional<DayLogWriteOrder::MergeCost> DayLogWriteOrder::cheapestMerge(const
         cost.index = i;
         // The lines of the two span from the newest line before them to
         // the newer's newest: the shorter, the fewer other lines they are
-        // misranked against. The head's first line is not known, nor
-        // what a head of unknown time holds: those merges come last.
+        // misranked against. The running clock counts a run only up to
+        // its last save, so each run begun in the span counts kRunSpanMs
+        // more: runs cut before their first save would else span nothing,
+        // and their lines all merge into one part. The head's first line
+        // is not known, nor what a head of unknown time holds: those
+        // merges come last.
         cost.kind = !stamps[i] ? MergeCost::UnknownHead : !from ? MergeCost::OpenStart : MergeCost::Spanned;
         if (from && newer) {
-            cost.spanMs = std::max<qint64>(0, newer->ms - from->ms);
-            cost.spanRuns = std::max<qint64>(0, newer->run - from->run);
+            // At most kMaxCount each: no overflow of the sum.
+            const qint64 runs = std::clamp<qint64>(newer->run - from->run, 0, kMaxCount / kRunSpanMs);
+            cost.spanMs = std::max<qint64>(0, newer->ms - from->ms) + runs * kRunSpanMs;
         }
         cost.newer = newer.value_or(WriteStamp{});
         if (!cheapest || cost < *cheapest)

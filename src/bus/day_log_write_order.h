@@ -58,16 +58,18 @@
 // lines other files hold between the two. The merge chosen (of the file,
 // or of any file past the record's bound) is the one whose lines span the
 // least: the running time from the newest line before the two to the
-// newer's newest, then the runs, so runs that never moved the running
-// clock are told apart; on a tie the older pair. A merge with the head,
-// whose first line is not known, comes after every other, and one that
-// takes in a head of unknown time (what a file held before the record
-// knew it) last of all. So a file's parts keep spans of a like length and
-// a merge misranks the lines of about one part a file, not the file's
-// oldest lines as ranked with its newest. Past kMaxExtraParts /
-// (kMaxPartsPerFile - 1) files of parts the record's bound merges first,
-// and a file keeps about 1 + kMaxExtraParts / files parts: 11 with 100
-// files, 6 with 200, each part that much larger a share of its file.
+// newer's newest, each run begun in it counted as kRunSpanMs more, so runs
+// that never moved the running clock (cut before its first save) weigh as
+// the lines they wrote beside runs that did; on a tie the older pair. A
+// merge with the head, whose first line is not known, comes after every
+// other, and one that takes in a head of unknown time (what a file held
+// before the record knew it) last of all. So a file's parts keep spans
+// of a like length and a merge misranks the lines of about one part a
+// file, not the file's oldest lines as ranked with its newest. Past
+// kMaxExtraParts / (kMaxPartsPerFile - 1) files of parts the record's
+// bound merges first, and a file keeps about 1 + kMaxExtraParts / files
+// parts: 11 with 100 files, 6 with 200, each part that much larger a
+// share of its file.
 //
 // One small text file beside the day logs, the unit's own: no import brings
 // it and the export of the day logs ("LOCO_" names) does not take it. At
@@ -185,6 +187,12 @@ public:
     static constexpr int kMaxExtraParts = 1000;
     // Each entry at most 60 bytes, each part beyond the last 48.
     static constexpr int kMaxBytes = 108 * 1024;
+    // What each run begun in the span of a merge adds to its running time:
+    // the running clock counts a run only up to its last save (the next
+    // resumes from there), and a run cut before its first save, this far
+    // into it, leaves its lines at the running time it began with, though
+    // it wrote a line a second.
+    static constexpr qint64 kRunSpanMs = 15 * 1000;
     // The largest count a record carries, running time or size: 15 digits,
     // enough for any the unit meets (over 30,000 years of milliseconds) and
     // no overflow of a 64-bit count.
@@ -309,16 +317,16 @@ private:
     struct MergeCost {
         enum Kind { Spanned, OpenStart, UnknownHead };
         Kind kind = Spanned;
+        // The running time the two's lines span, kRunSpanMs more for each
+        // run begun in it.
         qint64 spanMs = 0;
-        qint64 spanRuns = 0;
         // The newer's stamp: of equal spans, the merge nearer the lines
         // that go first.
         WriteStamp newer;
         size_t index = 0;
         bool operator<(const MergeCost &other) const
         {
-            return std::tie(kind, spanMs, spanRuns, newer, index)
-                < std::tie(other.kind, other.spanMs, other.spanRuns, other.newer, other.index);
+            return std::tie(kind, spanMs, newer, index) < std::tie(other.kind, other.spanMs, other.newer, other.index);
         }
     };
     // The cheapest merge of two neighbouring parts of `entry`; none for a

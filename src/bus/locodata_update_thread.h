@@ -133,6 +133,8 @@ public:
     static constexpr qint64 kSaveIntervalMs = 6 * 60 * 1000;
     static constexpr qint64 kFirstSavesMs = 60 * 1000;
     static constexpr qint64 kFirstMinuteSaveMs = 15 * 1000;
+    static_assert(kFirstMinuteSaveMs == DayLogWriteOrder::kRunSpanMs,
+                  "a merge's span counts a run as the running time its first save may leave out");
     // The running time of the next paced save of a run that started at
     // `runStartRunningMs`, once the record was last saved at
     // `savedRunningMs`: at each kFirstMinuteSaveMs of the run's first

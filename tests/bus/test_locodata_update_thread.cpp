@@ -541,6 +541,45 @@ void misrankAtTheRecordBound(int names, int days, qint64 share, MisrankAfterAChe
     }
 }
 
+
+// The rows of the record's bound: dates named in turn, days of runs, and
+// the share in bytes.
+struct RecordBoundRow {
+    int names = 0;
+    int days = 0;
+    qint64 share = 0;
+};
+
+void addRecordBoundRows(std::initializer_list<RecordBoundRow> rows)
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("share");
+    for (const RecordBoundRow &row : rows)
+        QTest::addRow("%d names, %d days, a share of %d MB", row.names, row.days, int(row.share / 1000000))
+            << row.names << row.days << row.share;
+}
+
+// The check of a row of addRecordBoundRows: the share passed, the record's
+// bound (not the files' own) merged the parts, and no more lines kept out
+// of order than those of one part a file.
+void misrankAtTheRecordBoundIsAPartAFile()
+{
+    QFETCH(int, names);
+    QFETCH(int, days);
+    QFETCH(qint64, share);
+    MisrankAfterACheck worst;
+    int checks = 0;
+    misrankAtTheRecordBound(names, days, share, &worst, &checks);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo().noquote() << worst.text();
+    QVERIFY2(checks > 0, "the share was never passed");
+    QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
+             qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
+    QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ClockedWake)
@@ -1883,6 +1922,26 @@ private slots:
         QCOMPARE(next->partsOf(a, 100000).size(), size_t(DayLogWriteOrder::kMaxPartsPerFile));
         QCOMPARE(next->partsOf(b, 100000).back().newest, std::optional<WriteStamp>(WriteStamp{2, 6038}));
         QVERIFY(DayLogWriteOrder::fromBytes(next->toBytes(7000)).has_value());
+
+        // At the largest counts a record carries a span is still the
+        // longest: parts of runs 1 to 15, then the last line and a new
+        // part at the largest run. Of the pairs spanning two runs the
+        // oldest merges (the older on a tie), not one reaching the largest.
+        const QByteArray largest = "999999999999999";
+        QByteArray longRuns = "day-log write order 2\nrunning " + largest + "\nrun " + largest + "\n2026-12-14 " + largest
+            + " 1264 " + largest;
+        QString expected;
+        for (int n = 1; n < DayLogWriteOrder::kMaxPartsPerFile; ++n) {
+            longRuns += " " + QByteArray::number(n * 79) + "/" + QByteArray::number(n) + "/0";
+            expected += n == 2 ? QString() : QString("%1@%2/0 ").arg(n == 3 ? 158 : 79).arg(n);
+        }
+        std::optional<DayLogWriteOrder> atLargest = DayLogWriteOrder::fromBytes(longRuns + "\n");
+        QVERIFY(atLargest.has_value());
+        atLargest->takeHeldFiles({{a, 1264}});
+        atLargest->beginRun();
+        atLargest->wrote(a, 1343, DayLogWriteOrder::kMaxCount, 1264);
+        const QString atTheLargest = "79@" + largest + "/" + largest;
+        QCOMPARE(partsText(atLargest->partsOf(a, 1343)), expected + atTheLargest + " " + atTheLargest);
     }
 
     // What a file held before the record knew it is a head of unknown time,
@@ -1930,6 +1989,41 @@ private slots:
             extra += int(parts.size()) - 1;
         }
         QVERIFY(extra <= DayLogWriteOrder::kMaxExtraParts);
+    }
+
+    // Where no file has a pair of known span left, the record's bound
+    // merges a file's head, and a head of unknown time only after every
+    // known one: a thousand files of two parts, half of them a head held
+    // before the record knew the file and a part written after, written
+    // first; the other half of two parts written after. One more part in
+    // a file of unknown head merges a known head, however much older the
+    // unknown heads' parts.
+    void aHeadOfUnknownTimeMergesAfterEveryKnownHead()
+    {
+        const qint64 headBytes = 790;
+        const qint64 line = 79;
+        const int half = DayLogWriteOrder::kMaxExtraParts / 2;
+        const QDate unknownHeads(2020, 1, 1);
+        const QDate knownHeads(2023, 1, 1);
+        DayLogWriteOrder order;
+        order.takeHeldFiles({});
+        order.beginRun();
+        qint64 running = 0;
+        for (int f = 0; f < half; ++f)
+            order.wrote(unknownHeads.addDays(f), headBytes + line, running += 1000, headBytes);
+        for (int pass = 1; pass <= 2; ++pass)
+            for (int f = 0; f < half; ++f)
+                order.wrote(knownHeads.addDays(f), pass * line, running += 1000, (pass - 1) * line);
+        order.wrote(unknownHeads, headBytes + 2 * line, running += 1000, headBytes + line);
+        for (int f = 0; f < half; ++f) {
+            const QDate day = unknownHeads.addDays(f);
+            const std::vector<FilePart> parts = order.partsOf(day, headBytes + (f == 0 ? 2 : 1) * line);
+            QVERIFY2(!parts.front().newest && parts.front().bytes == headBytes,
+                     qPrintable(day.toString(Qt::ISODate) + QString(": a head of %1 bytes, %2")
+                                                                .arg(parts.front().bytes)
+                                                                .arg(parts.front().newest ? "known" : "not known")));
+        }
+        QCOMPARE(order.partsOf(knownHeads, 2 * line).size(), size_t(1));
     }
 
     // A merge is chosen by the span of the pair's lines: the merged lines
@@ -2682,15 +2776,16 @@ private slots:
 
     // Past its parts a file makes one of two, whose lines then rank as the
     // newer's: those of the older are kept longer than they should be. The
-    // merge chosen spans the least running time, then the fewest runs, the
-    // head (its first line not known) last, so each file's parts stay of
-    // like spans and a merge misranks only the lines of about one part a
-    // file. Runs cut by power before their running time is saved past
-    // their start leave every part at one running time, told apart only by
-    // the runs; runs of equal length leave parts equally far apart. Each
-    // run passes midnight, so every run adds a part to both files. No more
-    // than an eighth of the lines kept (two parts a file) may be older than
-    // a line removed.
+    // merge chosen spans the least running time, each run in it counted as
+    // the 15 s it may not have saved, the head (its first line not known)
+    // last, so each file's parts stay of like spans and a merge misranks
+    // only the lines of about one part a file. Runs cut by power before
+    // their running time is saved past their start leave every part at one
+    // running time, told apart only by the runs, whether all runs are so
+    // or only the older ones; runs of equal length leave parts equally far
+    // apart. Each run passes midnight, so every run adds a part to both
+    // files. No more than an eighth of the lines kept (two parts a file)
+    // may be older than a line removed.
     void mergedPartsMisrankOnlyAFewLines_data()
     {
         QTest::addColumn<QList<ClockedWake>>("wakes");
@@ -2713,6 +2808,20 @@ private slots:
         }
         QTest::newRow("a first run of 8 h, then runs of 2 h, from 23:00 of one date")
             << equalRuns.wakes << qint64(100000);
+        // A hundred runs of 14 s, cut before the first save of their
+        // running time, then runs of 16 s, saved 15 s in, from 23:59:48 of
+        // one date, the share some 1,650 lines: the first runs leave the
+        // running clock where it was, though each wrote 14 lines, so by
+        // running time alone they span nothing and merge into one part a
+        // file, which the share then cuts into.
+        Schedule unsavedThenSaved;
+        for (int run = 0; run < 140; ++run) {
+            const QDateTime real = moment("2026-12-01 08:00:00").addSecs(qint64(run) * 600);
+            unsavedThenSaved.run(real, run < 100 ? 14 : 16, 1, real.secsTo(moment("2023-05-10 23:59:48")))
+                .powerCycle();
+        }
+        QTest::newRow("runs of 14 s, then of 16 s, from 23:59:48 of one date")
+            << unsavedThenSaved.wakes << qint64(130000);
     }
     void mergedPartsMisrankOnlyAFewLines()
     {
@@ -2729,33 +2838,22 @@ private slots:
     // more lines than those of one part a file may be.
     void mergedPartsAtTheRecordBoundMisrankAPartAFile_data()
     {
-        QTest::addColumn<int>("names");
-        QTest::addColumn<int>("days");
-        QTest::addColumn<qint64>("share");
-        QTest::newRow("100 names, 4 days, a share of 10 MB") << 100 << 4 << qint64(10000000);
-        QTest::newRow("200 names, 3 days, a share of 8 MB") << 200 << 3 << qint64(8000000);
-        // The same steps again over other spans: left to the plain build
-        // under a sanitizer.
-        if (testsupport::kRunsRepeatRows) {
-            QTest::newRow("100 names, 3 days, a share of 8 MB") << 100 << 3 << qint64(8000000);
-            QTest::newRow("200 names, 4 days, a share of 10 MB") << 200 << 4 << qint64(10000000);
-        }
+        addRecordBoundRows({{100, 4, 10000000}, {200, 3, 8000000}});
     }
-    void mergedPartsAtTheRecordBoundMisrankAPartAFile()
+    void mergedPartsAtTheRecordBoundMisrankAPartAFile() { misrankAtTheRecordBoundIsAPartAFile(); }
+    // The same steps again over other spans, an entry of their own so that
+    // the two run side by side: each row takes some 10 s on a quiet PC and
+    // several times that under load.
+    void mergedPartsAtTheRecordBoundMisrankAPartAFileOverOtherSpans_data()
     {
-        QFETCH(int, names);
-        QFETCH(int, days);
-        QFETCH(qint64, share);
-        MisrankAfterACheck worst;
-        int checks = 0;
-        misrankAtTheRecordBound(names, days, share, &worst, &checks);
-        if (QTest::currentTestFailed())
-            return;
-        qInfo().noquote() << worst.text();
-        QVERIFY2(checks > 0, "the share was never passed");
-        QVERIFY2(worst.parts < worst.files * (DayLogWriteOrder::kMaxPartsPerFile - 1),
-                 qPrintable("the files' own bound, not the record's, merged the parts: " + worst.text()));
-        QVERIFY2(worst.ofAPartAFile() <= 1, qPrintable(worst.text()));
+        addRecordBoundRows({{100, 3, 8000000}, {200, 4, 10000000}});
+    }
+    void mergedPartsAtTheRecordBoundMisrankAPartAFileOverOtherSpans()
+    {
+        if (!testsupport::kRunsRepeatRows)
+            QSKIP("the steps of mergedPartsAtTheRecordBoundMisrankAPartAFile over other spans: left to the plain "
+                  "build");
+        misrankAtTheRecordBoundIsAPartAFile();
     }
 
     // A power cut during a cut of a day file leaves either the whole old
