@@ -23,7 +23,10 @@
 //
 // A report belongs to a control when it is the widget the hit map acts on;
 // a pointer tap when it is pressed on that widget or on a widget inside it
-// (a list's viewport or scroll bar). Every mark goes with its act or its
+// (a list's viewport or scroll bar), or within the control's place in the
+// window, whatever lies there now: a widget over the control (a label
+// button on a locomotive's button), or what the act brought there (the
+// next page's button). Every mark goes with its act or its
 // window: a report waits at most kPairWindowMs, a swallowed tap ends with
 // its release, a lifted tap takes reports for kPairWindowMs more. What
 // waits at once is bounded: beyond kMaxMarks a new report acts alone and a
@@ -81,12 +84,20 @@ private:
     struct Mark {
         Kind kind;
         QPointer<QWidget> control;
+        // Acted, Waiting: the control's place in the window when reported;
+        // Lifted: the point the tap was pressed at.
+        QRect place;
         qint64 at;
         std::function<void()> act; // Waiting
     };
 
     bool pointerEvent(QEvent *event);
-    void pressed(QWidget *widget);
+    void pressed(QWidget *widget, QPoint point);
+    // Where `control` lies in the window (empty for one outside it).
+    QRect placeOf(const QWidget *control) const;
+    // Whether a pointer tap pressed at `point` on `widget` is the tap of a
+    // report on `control`, whose place is `place`.
+    static bool sameTap(const QWidget *control, const QRect &place, const QWidget *widget, QPoint point);
     // Acts on the waiting reports whose window has passed, drops every
     // other mark past it.
     void expire();
@@ -103,4 +114,5 @@ private:
     bool down_ = false;
     bool swallowing_ = false;
     QPointer<QWidget> downOn_;
+    QPoint downAt_;
 };

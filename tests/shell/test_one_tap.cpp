@@ -36,7 +36,14 @@
 
 namespace {
 
-enum class Delivery { Report, Pointer, ReportThenPointer, PointerThenReport, PressReportRelease };
+enum class Delivery {
+    Report,
+    Pointer,
+    ReportThenPointer,
+    ReportActedThenPointer,
+    PointerThenReport,
+    PressReportRelease,
+};
 
 const struct {
     Delivery delivery;
@@ -45,6 +52,7 @@ const struct {
     {Delivery::Report, "the report alone"},
     {Delivery::Pointer, "the pointer alone"},
     {Delivery::ReportThenPointer, "the report, then the pointer"},
+    {Delivery::ReportActedThenPointer, "the report, its act done, then the pointer"},
     {Delivery::PointerThenReport, "the pointer, then the report"},
     {Delivery::PressReportRelease, "the press, the report, the release"},
 };
@@ -161,6 +169,18 @@ struct Target {
     std::function<int()> acts;
 };
 
+// Where `widget` lies in its window.
+QRect placeInWindow(const QWidget *widget) { return QRect(windowpointer::inWindow(widget, QPoint()), widget->size()); }
+
+// Both halves of a tap counted where they arrive: the clicks of the button
+// the hit map names and of what the pointer lands on.
+std::function<int()> clicksOf(QAbstractButton *named, QAbstractButton *landedOn)
+{
+    auto named_ = std::make_shared<QSignalSpy>(named, &QAbstractButton::clicked);
+    auto landedOn_ = std::make_shared<QSignalSpy>(landedOn, &QAbstractButton::clicked);
+    return [named_, landedOn_] { return int(named_->count() + landedOn_->count()); };
+}
+
 // The pointer at the centre of `widget`, the report at the centre of the
 // hit map's row: the two places differ as the panel's calibration and the
 // hit map's plain mapping do.
@@ -207,6 +227,37 @@ const std::vector<ControlKind> &controlKinds()
              return buttonTarget(rig.f.ui().filtertelegram_all,
                                  rowOf(rig.w->registry().touchMap().page(screen_no::TelegramFilter),
                                        "filtertelegram_all"));
+         }},
+        {"a locomotive button under its labels",
+         [](OneTapRig &rig) {
+             // The hit map names the button; the pointer lands on the
+             // label lying over it (its cab), a button of its own.
+             QAbstractButton *label = rig.f.ui().l1_cabval;
+             const QPoint at = windowpointer::inWindow(label, label->rect().center());
+             const QPoint raw = TouchDouble::rawAt(at);
+             if (rig.w->childAt(at) != label || !rowOf(touchmap::shared(), "l1").holds(raw.x(), raw.y()))
+                 qFatal("the cab label lies on its locomotive's button no more");
+             return Target{at, raw, clicksOf(rig.f.ui().l1, label)};
+         }},
+        {"a button whose act brings a check box under the finger",
+         [](OneTapRig &rig) {
+             rig.openBrowser(ports(4));
+             clickNamed(*rig.w, "mvbvar_filter");
+             // The processor box that the button's page shows where the
+             // button was: found on that page, then back to the menu.
+             QAbstractButton *button = rig.f.ui().proc_filter;
+             QAbstractButton *box = rig.f.ui().fcheck7;
+             clickNamed(*rig.w, "proc_filter");
+             const QRect boxPlace = placeInWindow(box);
+             clickNamed(*rig.w, "filter_cancel");
+             const QPoint at = placeInWindow(button).intersected(boxPlace).center();
+             const QPoint raw = TouchDouble::rawAt(at);
+             const TouchRows &page = rig.w->registry().touchMap().page(screen_no::FilterMenu);
+             const TouchRows &next = rig.w->registry().touchMap().page(screen_no::ProcessorFilter);
+             if (rig.w->childAt(at) != button || !rowOf(page, "proc_filter").holds(raw.x(), raw.y())
+                 || !rowOf(next, "fcheck7").holds(raw.x(), raw.y()))
+                 qFatal("the processor page's box lies where its button was no more");
+             return Target{at, raw, clicksOf(button, box)};
          }},
         {"a call row: the home table",
          [](OneTapRig &rig) {
@@ -277,10 +328,14 @@ const std::vector<ControlKind> &controlKinds()
 // One tap on `target`, delivered as `delivery` says.
 void deliver(OneTapRig &rig, const Target &target, Delivery delivery)
 {
-    const bool reportFirst = delivery == Delivery::Report || delivery == Delivery::ReportThenPointer;
+    const bool reportFirst = delivery == Delivery::Report || delivery == Delivery::ReportThenPointer
+        || delivery == Delivery::ReportActedThenPointer;
     const bool pointer = delivery != Delivery::Report;
     if (reportFirst)
         QVERIFY(rig.report(target.raw));
+    // The report's click has run: what it opened lies under the finger.
+    if (delivery == Delivery::ReportActedThenPointer)
+        QTRY_VERIFY(animatedclicks::allReleased(*rig.w));
     if (pointer)
         rig.pointer(QEvent::MouseButtonPress, target.pointer);
     if (delivery == Delivery::PressReportRelease)
