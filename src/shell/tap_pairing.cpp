@@ -3,6 +3,9 @@
 #include "platform/clock.h"
 #include "platform/guarded.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -45,12 +48,28 @@ QRect TapPairing::placeOf(const QWidget *control) const
 {
     if (!window_ || !window_->isAncestorOf(control))
         return {};
-    return QRect(control->mapTo(window_.data(), QPoint(0, 0)), control->size());
+    // Clipped by every widget holding it: beyond them the press lands on them.
+    QRect place(control->mapTo(window_.data(), QPoint(0, 0)), control->size());
+    for (const QWidget *holder = control->parentWidget(); holder && holder != window_; holder = holder->parentWidget())
+        place &= QRect(holder->mapTo(window_.data(), QPoint(0, 0)), holder->size());
+    return place;
+}
+
+bool TapPairing::takesTaps(const QWidget *widget)
+{
+    // A press goes up from the widget under it to the widgets holding it,
+    // never to one it lies over.
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSlider *>(w)
+            || qobject_cast<const QAbstractItemView *>(w))
+            return true;
+    }
+    return false;
 }
 
 bool TapPairing::sameTap(const QWidget *control, const QRect &place, const QWidget *widget, QPoint point)
 {
-    return within(control, widget) || place.contains(point);
+    return within(control, widget) || (place.contains(point) && takesTaps(widget));
 }
 
 bool TapPairing::remember(Mark mark)

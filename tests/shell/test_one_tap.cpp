@@ -24,6 +24,10 @@
 #include "support/window_pointer.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -347,6 +351,33 @@ void deliver(OneTapRig &rig, const Target &target, Delivery delivery)
     QVERIFY(rig.settle());
 }
 
+// A window of its own with a control as the hit map sees it, a button,
+// and what may lie at its place: a label over its left end, another button
+// over its right end, and below, beyond the frame holding it, its part the
+// frame clips (a press there lands on the window).
+struct CoveredControlRig {
+    CoveredControlRig()
+    {
+        window.resize(400, 300);
+        auto *frame = new QFrame(&window);
+        frame->setGeometry(50, 50, 300, 40);
+        control = new QPushButton(frame);
+        control->setGeometry(0, 0, 300, 80);
+        label = new QLabel(QStringLiteral("label"), frame);
+        label->setGeometry(0, 0, 60, 40);
+        overButton = new QPushButton(frame);
+        overButton->setGeometry(240, 0, 60, 40);
+        pairing = new TapPairing(&window);
+        window.show();
+    }
+
+    QWidget window;
+    QPushButton *control = nullptr;
+    QLabel *label = nullptr;
+    QPushButton *overButton = nullptr;
+    TapPairing *pairing = nullptr;
+};
+
 } // namespace
 
 class TestOneTap : public QObject {
@@ -362,6 +393,8 @@ private slots:
     void eachDeliveryActsOnce();
     void theCodeTappedOpensMaintenance_data();
     void theCodeTappedOpensMaintenance();
+    void somethingElseAtTheControlsPlace_data();
+    void somethingElseAtTheControlsPlace();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -418,6 +451,68 @@ void TestOneTap::theCodeTappedOpensMaintenance()
     }
     QTRY_VERIFY(ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(screen_id, int(screen_no::DduDisplay));
+}
+
+void TestOneTap::somethingElseAtTheControlsPlace_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<int>("delivery");
+    QTest::addColumn<int>("acts");
+    const char *const places[] = {"a label over the control", "the control's part its frame clips",
+                                  "a button over the control"};
+    for (int place = 0; place < 3; ++place) {
+        for (const auto &d : kDeliveries) {
+            if (d.delivery == Delivery::ReportActedThenPointer)
+                continue; // the report's act here changes nothing
+            // A press on the label or the frame's holder does nothing: the
+            // report alone acts. One on the button over it is the act.
+            const int acts = d.delivery == Delivery::Pointer && place < 2 ? 0 : 1;
+            QTest::addRow("%s: %s", places[place], d.what) << place << int(d.delivery) << acts;
+        }
+    }
+}
+
+// A tap that lands on something else at the control's place: a control
+// there is the tap's act and takes its report; a label, or the window where
+// the control's holder clips it, does nothing, and leaves the report to act.
+void TestOneTap::somethingElseAtTheControlsPlace()
+{
+    QFETCH(int, place);
+    QFETCH(int, delivery);
+    QFETCH(int, acts);
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    CoveredControlRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    int reportActs = 0;
+    QSignalSpy controlClicks(rig.control, &QAbstractButton::clicked);
+    QSignalSpy overClicks(rig.overButton, &QAbstractButton::clicked);
+    const QPoint at[] = {windowpointer::inWindow(rig.label, rig.label->rect().center()),
+                         windowpointer::inWindow(rig.control, QPoint(150, 60)),
+                         windowpointer::inWindow(rig.overButton, rig.overButton->rect().center())};
+    const QPoint pointerAt = at[place];
+    QVERIFY(placeInWindow(rig.control).contains(pointerAt));
+    auto report = [&] {
+        rig.pairing->reported(rig.control, TapPairing::Timing::AtOnce, [&] { ++reportActs; });
+    };
+    auto pointer = [&](QEvent::Type type) {
+        windowpointer::event(&rig.window, type, pointerAt, 2 * windowpointer::doubleClickMs());
+    };
+    const Delivery d = Delivery(delivery);
+    if (d == Delivery::Report || d == Delivery::ReportThenPointer)
+        report();
+    if (d != Delivery::Report)
+        pointer(QEvent::MouseButtonPress);
+    if (d == Delivery::PressReportRelease)
+        report();
+    if (d != Delivery::Report)
+        pointer(QEvent::MouseButtonRelease);
+    if (d == Delivery::PointerThenReport)
+        report();
+    platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    QCOMPARE(rig.pairing->marks(), 0);
+    QCOMPARE(controlClicks.count(), 0);
+    QCOMPARE(reportActs + int(overClicks.count()), acts);
 }
 
 QTEST_MAIN(TestOneTap)
