@@ -393,6 +393,7 @@ private slots:
     void eachDeliveryActsOnce();
     void theCodeTappedOpensMaintenance_data();
     void theCodeTappedOpensMaintenance();
+    void aWaitingReportTicksTheRowItTouched();
     void somethingElseAtTheControlsPlace_data();
     void somethingElseAtTheControlsPlace();
 };
@@ -451,6 +452,32 @@ void TestOneTap::theCodeTappedOpensMaintenance()
     }
     QTRY_VERIFY(ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(screen_id, int(screen_no::DduDisplay));
+}
+
+// A panel without pointer events: a report on a tick list waits for a
+// pointer that never comes, and the next tap, within the wait, pages the
+// list on. The row the finger touched is ticked, not the one the page
+// brought to its place.
+void TestOneTap::aWaitingReportTicksTheRowItTouched()
+{
+    OneTapRig rig;
+    rig.openBrowser(ports(30));
+    rig.openFilter("tele_filter");
+    QTableWidget *table = rig.f.ui().t_MVBfiltertelegram;
+    const TouchRows &page = rig.w->registry().touchMap().page(screen_no::TelegramFilter);
+    const TouchRect column = rowOf(page, "t_MVBfiltertelegram");
+    const TouchRect track = scrollRowOf(page);
+    QVERIFY(rig.settle());
+    const QPoint cell = windowpointer::inWindow(table->viewport(), table->visualItemRect(table->item(1, 0)).center());
+    QVERIFY(rig.report(QPoint(column.centreX(), TouchDouble::rawAt(cell).y())));
+    QVERIFY(rig.report(QPoint(track.centreX(), track.y2 + 20)));
+    QVERIFY(table->verticalScrollBar()->value() > 0);
+    QVERIFY(rig.settle());
+    QList<int> ticked;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->checkState() == Qt::Checked)
+            ticked << row;
+    QCOMPARE(ticked, QList<int>{1});
 }
 
 void TestOneTap::somethingElseAtTheControlsPlace_data()
