@@ -281,12 +281,15 @@ void TouchHitMap::addCall(const char *handler, std::function<void(int, int)> cal
     placeCalls_.erase(handler);
 }
 
-void TouchHitMap::addPlaceCall(const char *handler, std::function<void(int x, int y)> call)
+void TouchHitMap::addPlaceCall(const char *handler, PlaceCall call)
 {
     if (!call)
         return;
-    calls_[handler] = [call = std::move(call)](int, int, int x, int y) { call(x, y); };
-    placeCalls_.insert(handler);
+    calls_[handler] = [call](int, int, int x, int y) {
+        if (const auto act = call(x, y))
+            act();
+    };
+    placeCalls_[handler] = std::move(call);
 }
 
 bool TouchHitMap::hasCall(const char *handler) const
@@ -296,6 +299,14 @@ bool TouchHitMap::hasCall(const char *handler) const
 }
 
 bool TouchHitMap::placeCall(const char *handler) const { return placeCalls_.count(handler) != 0; }
+
+std::function<void()> TouchHitMap::placeAct(const char *handler, int x, int y) const
+{
+    const auto it = placeCalls_.find(handler);
+    if (it == placeCalls_.end())
+        return {};
+    return it->second(x, y);
+}
 
 bool TouchHitMap::runCall(const char *handler, int a, int b, int x, int y) const
 {

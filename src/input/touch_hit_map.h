@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -125,8 +124,10 @@ public:
     // A call given the row's two arguments.
     void addCall(const char *handler, std::function<void(int, int)> call);
     // A call given the touch's raw point instead, for a handler that finds
-    // the place itself (a list's cell).
-    void addPlaceCall(const char *handler, std::function<void(int x, int y)> call);
+    // the place itself (a list's cell): it finds it at once and gives what
+    // acting there does (empty for nothing), run then or later.
+    using PlaceCall = std::function<std::function<void()>(int x, int y)>;
+    void addPlaceCall(const char *handler, PlaceCall call);
     // Runs `handler` for a touch at raw (x, y) on a row with arguments (a,
     // b). False when nobody registered `handler`.
     bool runCall(const char *handler, int a, int b, int x, int y) const;
@@ -134,6 +135,9 @@ public:
     // Whether `handler` was added with addPlaceCall: where within its
     // control the touch lies decides what it does.
     bool placeCall(const char *handler) const;
+    // The act of place call `handler` for a touch at raw (x, y), its place
+    // found now (what lies there may move before it runs); empty for none.
+    std::function<void()> placeAct(const char *handler, int x, int y) const;
 
     void addScrollList(int kind, TouchScrollList list);
     const TouchScrollList *scrollList(int kind) const;
@@ -146,6 +150,6 @@ public:
 private:
     std::map<int, TouchRows> pages_;
     std::map<std::string, std::function<void(int a, int b, int x, int y)>> calls_;
-    std::set<std::string> placeCalls_;
+    std::map<std::string, PlaceCall> placeCalls_;
     std::map<int, TouchScrollList> scrollLists_;
 };

@@ -3,6 +3,9 @@
 #include "platform/clock.h"
 #include "platform/guarded.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -41,6 +44,34 @@ bool TapPairing::within(const QWidget *control, const QWidget *widget)
     return control && widget && (control == widget || control->isAncestorOf(widget));
 }
 
+QRect TapPairing::placeOf(const QWidget *control) const
+{
+    if (!window_ || !window_->isAncestorOf(control))
+        return {};
+    // Clipped by every widget holding it: beyond them the press lands on them.
+    QRect place(control->mapTo(window_.data(), QPoint(0, 0)), control->size());
+    for (const QWidget *holder = control->parentWidget(); holder && holder != window_; holder = holder->parentWidget())
+        place &= QRect(holder->mapTo(window_.data(), QPoint(0, 0)), holder->size());
+    return place;
+}
+
+bool TapPairing::takesTaps(const QWidget *widget)
+{
+    // A press goes up from the widget under it to the widgets holding it,
+    // never to one it lies over.
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSlider *>(w)
+            || qobject_cast<const QAbstractItemView *>(w))
+            return true;
+    }
+    return false;
+}
+
+bool TapPairing::sameTap(const QWidget *control, const QRect &place, const QWidget *widget, QPoint point)
+{
+    return within(control, widget) || (place.contains(point) && takesTaps(widget));
+}
+
 bool TapPairing::remember(Mark mark)
 {
     // The marks kept stay; the one past the bound is not kept.
@@ -54,17 +85,20 @@ void TapPairing::reported(QWidget *control, Timing timing, std::function<void()>
 {
     expire();
     const qint64 now = platform::steadyMs();
+    // Taken before the act, which may hide or move the control.
+    const QRect place = placeOf(control);
     // The pointer tap under way on this control is the act; so is one that
-    // lifted within the window (a report read late, a held tap's repeats).
-    if (down_ && within(control, downOn_))
+    // lifted within the window (a report read late, a held tap's repeats,
+    // also where the tap's click brought this control under the finger).
+    if (down_ && sameTap(control, place, downOn_, downAt_))
         return;
     const bool lifted = std::any_of(marks_.begin(), marks_.end(), [&](const Mark &m) {
-        return m.kind == Kind::Lifted && within(control, m.control);
+        return m.kind == Kind::Lifted && sameTap(control, place, m.control, m.place.topLeft());
     });
     if (lifted)
         return;
     if (timing == Timing::AfterPointer) {
-        if (remember({Kind::Waiting, control, now, act})) {
+        if (remember({Kind::Waiting, control, place, now, act})) {
             expiry_->start();
             return;
         }
@@ -72,7 +106,7 @@ void TapPairing::reported(QWidget *control, Timing timing, std::function<void()>
         return;
     }
     act();
-    remember({Kind::Acted, control, now, {}});
+    remember({Kind::Acted, control, place, now, {}});
 }
 
 void TapPairing::expire()
@@ -112,14 +146,16 @@ int TapPairing::waitingReportsPast(qint64 nowMs) const
     }));
 }
 
-void TapPairing::pressed(QWidget *widget)
+void TapPairing::pressed(QWidget *widget, QPoint point)
 {
     down_ = true;
     swallowing_ = false;
     downOn_ = widget;
-    // The pointer half of a report that acted: the whole tap is swallowed.
+    downAt_ = point;
+    // The pointer half of a report that acted: the whole tap is swallowed,
+    // also where the act brought something else under the finger.
     const auto acted = std::find_if(marks_.begin(), marks_.end(), [&](const Mark &m) {
-        return m.kind == Kind::Acted && within(m.control, widget);
+        return m.kind == Kind::Acted && sameTap(m.control, m.place, widget, point);
     });
     if (acted != marks_.end()) {
         marks_.erase(acted);
@@ -128,7 +164,9 @@ void TapPairing::pressed(QWidget *widget)
     }
     // Reports waiting on this control are this tap's: its click is the act.
     marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
-                                [&](const Mark &m) { return m.kind == Kind::Waiting && within(m.control, widget); }),
+                                [&](const Mark &m) {
+                                    return m.kind == Kind::Waiting && sameTap(m.control, m.place, widget, point);
+                                }),
                  marks_.end());
 }
 
@@ -164,8 +202,9 @@ bool TapPairing::pointerEvent(QEvent *event)
         // begins a new one (also when the last one's release never came).
         if (event->type() == QEvent::MouseButtonPress || !down_) {
             // The native window's coordinates are the window widget's.
-            QWidget *on = window_->childAt(mouse->position().toPoint());
-            pressed(on ? on : window_.data());
+            const QPoint at = mouse->position().toPoint();
+            QWidget *on = window_->childAt(at);
+            pressed(on ? on : window_.data(), at);
         }
         return swallowing_;
     case QEvent::MouseMove:
@@ -175,7 +214,7 @@ bool TapPairing::pointerEvent(QEvent *event)
             return swallowing_;
         const bool swallowed = swallowing_;
         if (down_ && downOn_)
-            remember({Kind::Lifted, downOn_, now, {}});
+            remember({Kind::Lifted, downOn_, QRect(downAt_, QSize(1, 1)), now, {}});
         down_ = false;
         swallowing_ = false;
         downOn_.clear();

@@ -23,11 +23,16 @@
 //
 // A report belongs to a control when it is the widget the hit map acts on;
 // a pointer tap when it is pressed on that widget or on a widget inside it
-// (a list's viewport or scroll bar). Every mark goes with its act or its
-// window: a report waits at most kPairWindowMs, a swallowed tap ends with
-// its release, a lifted tap takes reports for kPairWindowMs more. What
-// waits at once is bounded: beyond kMaxMarks a new report acts alone and a
-// new lifted tap takes no later report; the marks already kept stay.
+// (a list's viewport or scroll bar), or on another control within the
+// control's place in the window: one lying over it (a label button on a
+// locomotive's button), or one the act brought there (the next page's
+// button). A tap on what takes no tap there (a label, a box's background)
+// leaves the report to act, as the pointer does nothing. Every mark goes
+// with its act or its window: a report waits at most kPairWindowMs, a
+// swallowed tap ends with its release, a lifted tap takes reports for
+// kPairWindowMs more. What waits at once is bounded: beyond kMaxMarks a new
+// report acts alone and a new lifted tap takes no later report; the marks
+// already kept stay.
 // Intervals are on platform::steadyMs().
 
 #include <QObject>
@@ -81,12 +86,22 @@ private:
     struct Mark {
         Kind kind;
         QPointer<QWidget> control;
+        // Acted, Waiting: the control's place in the window when reported;
+        // Lifted: the point the tap was pressed at.
+        QRect place;
         qint64 at;
         std::function<void()> act; // Waiting
     };
 
     bool pointerEvent(QEvent *event);
-    void pressed(QWidget *widget);
+    void pressed(QWidget *widget, QPoint point);
+    // What of `control` shows in the window (empty for one outside it).
+    QRect placeOf(const QWidget *control) const;
+    // Whether a pointer tap pressed at `point` on `widget` is the tap of a
+    // report on `control`, whose place is `place`.
+    static bool sameTap(const QWidget *control, const QRect &place, const QWidget *widget, QPoint point);
+    // Whether a press on `widget` reaches a control that acts on it.
+    static bool takesTaps(const QWidget *widget);
     // Acts on the waiting reports whose window has passed, drops every
     // other mark past it.
     void expire();
@@ -103,4 +118,5 @@ private:
     bool down_ = false;
     bool swallowing_ = false;
     QPointer<QWidget> downOn_;
+    QPoint downAt_;
 };

@@ -194,14 +194,21 @@ bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
         // The report's act; the window pairs it with the pointer half of
         // the same tap, so the tap acts once.
         const QPointer<QWidget> target(control);
+        if (row.action == TouchAction::Call && map.placeCall(row.handler)) {
+            // Its place is found as it comes: the list may scroll while it
+            // waits for the pointer.
+            const auto placed = map.placeAct(row.handler, x, y);
+            tapPairing_->reported(control, TapPairing::Timing::AfterPointer, [target, placed] {
+                if (usable(target) && placed)
+                    placed();
+            });
+            return true;
+        }
         const TouchRow acting = row;
-        auto act = [this, target, acting, x, y] {
+        tapPairing_->reported(control, TapPairing::Timing::AtOnce, [this, target, acting, x, y] {
             if (usable(target))
                 touchRowAct(acting, target, x, y);
-        };
-        const bool placeDecides = row.action == TouchAction::Call && map.placeCall(row.handler);
-        tapPairing_->reported(control, placeDecides ? TapPairing::Timing::AfterPointer : TapPairing::Timing::AtOnce,
-                              act);
+        });
         return true;
     }
     return false;

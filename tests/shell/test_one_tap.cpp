@@ -24,6 +24,10 @@
 #include "support/window_pointer.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -36,7 +40,14 @@
 
 namespace {
 
-enum class Delivery { Report, Pointer, ReportThenPointer, PointerThenReport, PressReportRelease };
+enum class Delivery {
+    Report,
+    Pointer,
+    ReportThenPointer,
+    ReportActedThenPointer,
+    PointerThenReport,
+    PressReportRelease,
+};
 
 const struct {
     Delivery delivery;
@@ -45,6 +56,7 @@ const struct {
     {Delivery::Report, "the report alone"},
     {Delivery::Pointer, "the pointer alone"},
     {Delivery::ReportThenPointer, "the report, then the pointer"},
+    {Delivery::ReportActedThenPointer, "the report, its act done, then the pointer"},
     {Delivery::PointerThenReport, "the pointer, then the report"},
     {Delivery::PressReportRelease, "the press, the report, the release"},
 };
@@ -161,6 +173,18 @@ struct Target {
     std::function<int()> acts;
 };
 
+// Where `widget` lies in its window.
+QRect placeInWindow(const QWidget *widget) { return QRect(windowpointer::inWindow(widget, QPoint()), widget->size()); }
+
+// Both halves of a tap counted where they arrive: the clicks of the button
+// the hit map names and of what the pointer lands on.
+std::function<int()> clicksOf(QAbstractButton *named, QAbstractButton *landedOn)
+{
+    auto named_ = std::make_shared<QSignalSpy>(named, &QAbstractButton::clicked);
+    auto landedOn_ = std::make_shared<QSignalSpy>(landedOn, &QAbstractButton::clicked);
+    return [named_, landedOn_] { return int(named_->count() + landedOn_->count()); };
+}
+
 // The pointer at the centre of `widget`, the report at the centre of the
 // hit map's row: the two places differ as the panel's calibration and the
 // hit map's plain mapping do.
@@ -207,6 +231,37 @@ const std::vector<ControlKind> &controlKinds()
              return buttonTarget(rig.f.ui().filtertelegram_all,
                                  rowOf(rig.w->registry().touchMap().page(screen_no::TelegramFilter),
                                        "filtertelegram_all"));
+         }},
+        {"a locomotive button under its labels",
+         [](OneTapRig &rig) {
+             // The hit map names the button; the pointer lands on the
+             // label lying over it (its cab), a button of its own.
+             QAbstractButton *label = rig.f.ui().l1_cabval;
+             const QPoint at = windowpointer::inWindow(label, label->rect().center());
+             const QPoint raw = TouchDouble::rawAt(at);
+             if (rig.w->childAt(at) != label || !rowOf(touchmap::shared(), "l1").holds(raw.x(), raw.y()))
+                 qFatal("the cab label lies on its locomotive's button no more");
+             return Target{at, raw, clicksOf(rig.f.ui().l1, label)};
+         }},
+        {"a button whose act brings a check box under the finger",
+         [](OneTapRig &rig) {
+             rig.openBrowser(ports(4));
+             clickNamed(*rig.w, "mvbvar_filter");
+             // The processor box that the button's page shows where the
+             // button was: found on that page, then back to the menu.
+             QAbstractButton *button = rig.f.ui().proc_filter;
+             QAbstractButton *box = rig.f.ui().fcheck7;
+             clickNamed(*rig.w, "proc_filter");
+             const QRect boxPlace = placeInWindow(box);
+             clickNamed(*rig.w, "filter_cancel");
+             const QPoint at = placeInWindow(button).intersected(boxPlace).center();
+             const QPoint raw = TouchDouble::rawAt(at);
+             const TouchRows &page = rig.w->registry().touchMap().page(screen_no::FilterMenu);
+             const TouchRows &next = rig.w->registry().touchMap().page(screen_no::ProcessorFilter);
+             if (rig.w->childAt(at) != button || !rowOf(page, "proc_filter").holds(raw.x(), raw.y())
+                 || !rowOf(next, "fcheck7").holds(raw.x(), raw.y()))
+                 qFatal("the processor page's box lies where its button was no more");
+             return Target{at, raw, clicksOf(button, box)};
          }},
         {"a call row: the home table",
          [](OneTapRig &rig) {
@@ -277,10 +332,14 @@ const std::vector<ControlKind> &controlKinds()
 // One tap on `target`, delivered as `delivery` says.
 void deliver(OneTapRig &rig, const Target &target, Delivery delivery)
 {
-    const bool reportFirst = delivery == Delivery::Report || delivery == Delivery::ReportThenPointer;
+    const bool reportFirst = delivery == Delivery::Report || delivery == Delivery::ReportThenPointer
+        || delivery == Delivery::ReportActedThenPointer;
     const bool pointer = delivery != Delivery::Report;
     if (reportFirst)
         QVERIFY(rig.report(target.raw));
+    // The report's click has run: what it opened lies under the finger.
+    if (delivery == Delivery::ReportActedThenPointer)
+        QTRY_VERIFY(animatedclicks::allReleased(*rig.w));
     if (pointer)
         rig.pointer(QEvent::MouseButtonPress, target.pointer);
     if (delivery == Delivery::PressReportRelease)
@@ -291,6 +350,33 @@ void deliver(OneTapRig &rig, const Target &target, Delivery delivery)
         QVERIFY(rig.report(target.raw));
     QVERIFY(rig.settle());
 }
+
+// A window of its own with a control as the hit map sees it, a button,
+// and what may lie at its place: a label over its left end, another button
+// over its right end, and below, beyond the frame holding it, its part the
+// frame clips (a press there lands on the window).
+struct CoveredControlRig {
+    CoveredControlRig()
+    {
+        window.resize(400, 300);
+        auto *frame = new QFrame(&window);
+        frame->setGeometry(50, 50, 300, 40);
+        control = new QPushButton(frame);
+        control->setGeometry(0, 0, 300, 80);
+        label = new QLabel(QStringLiteral("label"), frame);
+        label->setGeometry(0, 0, 60, 40);
+        overButton = new QPushButton(frame);
+        overButton->setGeometry(240, 0, 60, 40);
+        pairing = new TapPairing(&window);
+        window.show();
+    }
+
+    QWidget window;
+    QPushButton *control = nullptr;
+    QLabel *label = nullptr;
+    QPushButton *overButton = nullptr;
+    TapPairing *pairing = nullptr;
+};
 
 } // namespace
 
@@ -307,6 +393,9 @@ private slots:
     void eachDeliveryActsOnce();
     void theCodeTappedOpensMaintenance_data();
     void theCodeTappedOpensMaintenance();
+    void aWaitingReportTicksTheRowItTouched();
+    void somethingElseAtTheControlsPlace_data();
+    void somethingElseAtTheControlsPlace();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -363,6 +452,94 @@ void TestOneTap::theCodeTappedOpensMaintenance()
     }
     QTRY_VERIFY(ui.Gmaint_ddudisp->isVisible());
     QCOMPARE(screen_id, int(screen_no::DduDisplay));
+}
+
+// A panel without pointer events: a report on a tick list waits for a
+// pointer that never comes, and the next tap, within the wait, pages the
+// list on. The row the finger touched is ticked, not the one the page
+// brought to its place.
+void TestOneTap::aWaitingReportTicksTheRowItTouched()
+{
+    OneTapRig rig;
+    rig.openBrowser(ports(30));
+    rig.openFilter("tele_filter");
+    QTableWidget *table = rig.f.ui().t_MVBfiltertelegram;
+    const TouchRows &page = rig.w->registry().touchMap().page(screen_no::TelegramFilter);
+    const TouchRect column = rowOf(page, "t_MVBfiltertelegram");
+    const TouchRect track = scrollRowOf(page);
+    QVERIFY(rig.settle());
+    const QPoint cell = windowpointer::inWindow(table->viewport(), table->visualItemRect(table->item(1, 0)).center());
+    QVERIFY(rig.report(QPoint(column.centreX(), TouchDouble::rawAt(cell).y())));
+    QVERIFY(rig.report(QPoint(track.centreX(), track.y2 + 20)));
+    QVERIFY(table->verticalScrollBar()->value() > 0);
+    QVERIFY(rig.settle());
+    QList<int> ticked;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->checkState() == Qt::Checked)
+            ticked << row;
+    QCOMPARE(ticked, QList<int>{1});
+}
+
+void TestOneTap::somethingElseAtTheControlsPlace_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<int>("delivery");
+    QTest::addColumn<int>("acts");
+    const char *const places[] = {"a label over the control", "the control's part its frame clips",
+                                  "a button over the control"};
+    for (int place = 0; place < 3; ++place) {
+        for (const auto &d : kDeliveries) {
+            if (d.delivery == Delivery::ReportActedThenPointer)
+                continue; // the report's act here changes nothing
+            // A press on the label or the frame's holder does nothing: the
+            // report alone acts. One on the button over it is the act.
+            const int acts = d.delivery == Delivery::Pointer && place < 2 ? 0 : 1;
+            QTest::addRow("%s: %s", places[place], d.what) << place << int(d.delivery) << acts;
+        }
+    }
+}
+
+// A tap that lands on something else at the control's place: a control
+// there is the tap's act and takes its report; a label, or the window where
+// the control's holder clips it, does nothing, and leaves the report to act.
+void TestOneTap::somethingElseAtTheControlsPlace()
+{
+    QFETCH(int, place);
+    QFETCH(int, delivery);
+    QFETCH(int, acts);
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    CoveredControlRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    int reportActs = 0;
+    QSignalSpy controlClicks(rig.control, &QAbstractButton::clicked);
+    QSignalSpy overClicks(rig.overButton, &QAbstractButton::clicked);
+    const QPoint at[] = {windowpointer::inWindow(rig.label, rig.label->rect().center()),
+                         windowpointer::inWindow(rig.control, QPoint(150, 60)),
+                         windowpointer::inWindow(rig.overButton, rig.overButton->rect().center())};
+    const QPoint pointerAt = at[place];
+    QVERIFY(placeInWindow(rig.control).contains(pointerAt));
+    auto report = [&] {
+        rig.pairing->reported(rig.control, TapPairing::Timing::AtOnce, [&] { ++reportActs; });
+    };
+    auto pointer = [&](QEvent::Type type) {
+        windowpointer::event(&rig.window, type, pointerAt, 2 * windowpointer::doubleClickMs());
+    };
+    const Delivery d = Delivery(delivery);
+    if (d == Delivery::Report || d == Delivery::ReportThenPointer)
+        report();
+    if (d != Delivery::Report)
+        pointer(QEvent::MouseButtonPress);
+    if (d == Delivery::PressReportRelease)
+        report();
+    if (d != Delivery::Report)
+        pointer(QEvent::MouseButtonRelease);
+    if (d == Delivery::PointerThenReport)
+        report();
+    platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    QCOMPARE(rig.pairing->marks(), 0);
+    QCOMPARE(controlClicks.count(), 0);
+    QCOMPARE(reportActs + int(overClicks.count()), acts);
 }
 
 QTEST_MAIN(TestOneTap)

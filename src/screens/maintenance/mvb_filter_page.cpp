@@ -90,7 +90,7 @@ void MvbFilterPage::registerWithShell()
                 followTelegramBox(row);
             });
         });
-    touch.addPlaceCall(kTickColumnTouch, [this](int x, int y) { tickTouch_->touched(x, y); });
+    touch.addPlaceCall(kTickColumnTouch, [this](int x, int y) { return tickTouch_->touched(x, y); });
     touch.addScrollList(kTouchScrollKind,
                         TouchScrollList{"t_MVBfiltertelegram", [this] { return telegramCursor_; },
                                         [this] { return telegramRows_; },

@@ -113,7 +113,8 @@ MvbVariableBrowser::MvbVariableBrowser(const ScreenContext &context)
             return cell.isValid() ? TickColumnTouch::Cell{cell.row(), cell.column()} : TickColumnTouch::Cell{};
         },
         [this](int row) { return isTicked(row); }, [this](int row, bool on) { setTicked(row, on); });
-    registry.touchMap().addPlaceCall("t_mvbvar tick column", [this](int x, int y) { tickTouch_->touched(x, y); });
+    registry.touchMap().addPlaceCall("t_mvbvar tick column",
+                                     [this](int x, int y) { return tickTouch_->touched(x, y); });
     // Its scroll track moves the scroll bar a page; the bar's handler moves
     // the cursor.
     registry.touchMap().addScrollList(kTouchScrollKind, TouchScrollList{"t_mvbvar", [this] { return cursor_; },

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 TickColumnTouch::TickColumnTouch(QAbstractItemView *view, std::function<Cell(const QModelIndex &)> cellOf,
                                  std::function<bool(int)> ticked, std::function<void(int, bool)> setTicked)
@@ -36,11 +37,17 @@ TickColumnTouch::Cell TickColumnTouch::cellAtRaw(int x, int y) const
     return cellOf_(view_->indexAt(local));
 }
 
-void TickColumnTouch::touched(int x, int y)
+std::function<void()> TickColumnTouch::touched(int x, int y)
 {
     const Cell cell = cellAtRaw(x, y);
-    if (cell.valid())
-        setTicked_(cell.row, !ticked_(cell.row));
+    if (!cell.valid())
+        return {};
+    // The row touched, whichever the list shows there when this runs.
+    const QPointer<TickColumnTouch> self(this);
+    return [self, row = cell.row] {
+        if (self)
+            self->setTicked_(row, !self->ticked_(row));
+    };
 }
 
 bool TickColumnTouch::clickedTickCell(int row, bool tickedBefore)

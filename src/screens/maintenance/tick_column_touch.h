@@ -38,10 +38,11 @@ public:
                     std::function<bool(int row)> ticked, std::function<void(int row, bool on)> setTicked);
     ~TickColumnTouch() override;
 
-    // The controller's report at raw (x, y) in the tick column, that no
-    // pointer tap took: toggles the box of the row it lands on (none below
-    // the last row).
-    void touched(int x, int y);
+    // The controller's report at raw (x, y) in the tick column: the row it
+    // lands on now (none below the last row), and the act, run when no
+    // pointer tap took the report, that toggles that row's box (empty for
+    // no row).
+    std::function<void()> touched(int x, int y);
     // A click in `row`'s tick cell, the row's tick book holding
     // `tickedBefore` before it. True when the click landed beside the box
     // and this toggled it; false when the view toggled the box itself and
