@@ -100,22 +100,17 @@ struct OneTapRig {
     bool report(QPoint at)
     {
         const TouchPacketParser &parser = w->touch()->parser();
-        QDeadlineTimer deadline(testsupport::scaledMs(20000));
-        while (parser.lockout() != 0) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(5);
-        }
+        if (!QTest::qWaitFor([&] { return parser.lockout() == 0; }, testsupport::scaledMs(20000)))
+            return false;
         const QByteArray bytes = TouchDouble::packet(at.x(), at.y());
         if (!controller.send(bytes))
             return false;
         sent += bytes.size();
         const int end = int(sent % TouchPacketParser::kRingSize);
-        while (parser.writePosition() != end || parser.readPosition() != end) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(5);
-        }
+        // Parsed by the refresh tick.
+        if (!QTest::qWaitFor([&] { return parser.writePosition() == end && parser.readPosition() == end; },
+                             testsupport::scaledMs(20000)))
+            return false;
         return true;
     }
     void pointer(QEvent::Type type, QPoint at) { windowpointer::event(w, type, at, 2 * windowpointer::doubleClickMs()); }
@@ -126,12 +121,11 @@ struct OneTapRig {
     {
         platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
         TapPairing &pairing = w->tapPairing();
-        QDeadlineTimer deadline(testsupport::scaledMs(5000));
-        while (pairing.waitingReportsPast(platform::steadyMs()) != 0 || !animatedclicks::allReleased(*w)) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(5);
-        }
+        const auto settled = [&] {
+            return pairing.waitingReportsPast(platform::steadyMs()) == 0 && animatedclicks::allReleased(*w);
+        };
+        if (!QTest::qWaitFor(settled, testsupport::scaledMs(5000)))
+            return false;
         return pairing.marks() == 0;
     }
 
