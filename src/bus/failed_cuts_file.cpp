@@ -9,18 +9,6 @@
 namespace {
 constexpr char kForm[] = "day-log failed cuts 2";
 
-// The counts of a file of the older form; also where the first save over
-// it was cut short, the file grown to its second slot: its text then
-// stands in the first, followed by the zeros of the room up to the second.
-std::optional<FailedCuts> olderCountsIn(const QByteArray &bytes)
-{
-    if (std::optional<FailedCuts> counts = FailedCuts::fromFirstForm(bytes))
-        return counts;
-    QByteArray head = bytes.left(FailedCutsFile::kSlotBytes);
-    while (head.endsWith('\0'))
-        head.chop(1);
-    return FailedCuts::fromFirstForm(head);
-}
 } // namespace
 
 // A slot's first two lines take under 64 bytes; the rest holds every
@@ -45,7 +33,10 @@ FailedCuts FailedCutsFile::load()
             saved_ = *record;
             return *counts;
         }
-    } else if (std::optional<FailedCuts> counts = olderCountsIn(bytes)) {
+    } else if (std::optional<FailedCuts> counts = FailedCuts::fromFirstForm(bytes)) {
+        return *counts;
+    } else if (std::optional<FailedCuts> counts = FailedCuts::fromFirstForm(file_.olderTextIn(bytes))) {
+        // The first save over it was cut short.
         return *counts;
     }
     qCDebug(logarea::dayLog).noquote() << "Parameter log: the counts of failed cuts" << file_.path()

@@ -13,7 +13,6 @@
 #include "platform/log_areas.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
-#include "platform/small_file.h"
 #include "platform/tree_copy.h"
 #include "platform/unit_files.h"
 
@@ -620,21 +619,16 @@ void locodata_update_thread::loadWriteOrder()
     if (::unlink(QFile::encodeName(oldRecord).constData()) != 0 && errno != ENOENT)
         qCDebug(logarea::dayLog).noquote() << "Parameter log: unable to remove" << oldRecord << std::strerror(errno);
 
-    // A save cut short left its temporary beside the record, a cut of a
-    // day file cut short its own.
+    // The record's file is made whole (and an older program saved it
+    // whole at every save): a save cut short left its temporary beside it,
+    // a cut of a day file cut short its own.
     platform::removeLeftTemporaries(writeOrderPath());
     platform::removeLeftTemporaries(Loco_Details_Dir() + QLatin1String(platform::unitfiles::kDayLogCut));
-    QByteArray bytes;
-    // Missing: a first start; unreadable or too large: logged by the read.
+    // Missing: a first start; unreadable, too large or damaged: logged.
     // Either way the run starts knowing none of the day files.
-    if (platform::readBoundedFile(writeOrderPath(), DayLogWriteOrder::kMaxBytes, &bytes)
-        == platform::BoundedRead::Read) {
-        if (const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(bytes))
-            order_ = *record;
-        else
-            qCDebug(logarea::dayLog).noquote() << "Parameter log: the record of the day files' write order" << writeOrderPath()
-                                               << "is damaged; starting without it";
-    }
+    orderFile_.emplace(writeOrderPath());
+    if (std::optional<DayLogWriteOrder> record = orderFile_->load())
+        order_ = std::move(*record);
     running_.resumeFrom(order_.savedRunningMs());
     runStartRunningMs_ = running_.nowMs();
     orderSavedRunningMs_ = runStartRunningMs_;
@@ -730,7 +724,7 @@ void locodata_update_thread::saveWriteOrder(Save save)
     orderChanged_ = false;
     orderUrgent_ = false;
     int error = 0;
-    if (platform::replaceFileQuietly(writeOrderPath(), bytes, &error) && error == 0) {
+    if (orderFile_->save(bytes, &error)) {
         order_.saved();
         orderSaveFailing_ = false;
         return;

@@ -92,6 +92,7 @@
 #include "bus/day_log_share.h"
 #include "bus/day_log_write_order.h"
 #include "bus/failed_cuts_file.h"
+#include "bus/write_order_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -212,7 +213,8 @@ private:
     // Reads the record of the write order once a run, at its first
     // wake-up, and takes the day files held; a missing or damaged record
     // leaves the run knowing none of them. The running clock resumes from
-    // the record's.
+    // the record's. Its file is then written over in place
+    // (write_order_file.h).
     void loadWriteOrder();
     // Now: the run's first save and its last, at once. Paced: when the
     // record has changed, at nextSaveRunningMs() or, after a check that
@@ -261,6 +263,7 @@ private:
     // save, whether a check removed or cut a file since, and the running
     // time and size of that save.
     DayLogWriteOrder order_;
+    std::optional<WriteOrderFile> orderFile_;
     RunningClock running_;
     SaveAllowance allowance_;
     bool orderLoaded_ = false;

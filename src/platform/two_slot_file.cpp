@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -24,7 +25,10 @@ namespace platform {
 namespace {
 
 constexpr char kSaveTag[] = "save";
-constexpr int kNumbers = 3;
+// The older program's round of save numbers: 1, 2, 3, then 1 again.
+constexpr qint64 kOlderRound = TwoSlotFile::kFirstNumber - 1;
+constexpr qint64 kTopNumber = 999'999'999'999'999'999;
+static_assert(TwoSlotFile::kNumberDigits == 18, "the top number has that many digits");
 constexpr int kChecksumDigits = 8;
 // What fills the room a record leaves in the file made whole.
 constexpr char kBlank = '\n';
@@ -36,8 +40,18 @@ QByteArray checksumOf(const QByteArray &bytes)
     return QByteArray::number(crc, 16).rightJustified(kChecksumDigits, '0');
 }
 
-// The number that follows `number` in the round of save numbers.
-int following(int number) { return number % kNumbers + 1; }
+// Whether the slot numbered `later` was saved after the one numbered
+// `earlier`: by the older round where both are of it (the number that
+// follows the other's), else the greater.
+bool savedAfter(qint64 later, qint64 earlier)
+{
+    if (later <= kOlderRound && earlier <= kOlderRound)
+        return later == earlier % kOlderRound + 1;
+    return later > earlier;
+}
+
+// The number of the save after the one numbered `newest`.
+qint64 numberAfter(qint64 newest) { return std::clamp(newest + 1, TwoSlotFile::kFirstNumber, kTopNumber); }
 
 // Appends to `out` at most `most` bytes read at `offset` of `fd`, fewer at
 // the file's end; false, `out` as it was, when a read fails.
@@ -81,20 +95,21 @@ TwoSlotFile::TwoSlotFile(const QString &path, const QByteArray &form, qint64 slo
 
 qint64 TwoSlotFile::recordBytes() const
 {
-    // The form's line, then "save 3 <bytes> <checksum>" at its longest.
-    const qint64 header = form_.size() + 1 + qstrlen(kSaveTag) + 3 + QByteArray::number(slotBytes_).size() + 1
-        + kChecksumDigits + 1;
+    // The form's line, then "save <number> <bytes> <checksum>" at its
+    // longest.
+    const qint64 header = form_.size() + 1 + qstrlen(kSaveTag) + 1 + kNumberDigits + 1
+        + QByteArray::number(slotBytes_).size() + 1 + kChecksumDigits + 1;
     return slotBytes_ - header;
 }
 
-QByteArray TwoSlotFile::slotText(const QByteArray &record, int number) const
+QByteArray TwoSlotFile::slotText(const QByteArray &record, qint64 number) const
 {
     const QByteArray checked =
         form_ + '\n' + kSaveTag + ' ' + QByteArray::number(number) + ' ' + QByteArray::number(record.size()) + ' ';
     return checked + checksumOf(checked + record) + '\n' + record;
 }
 
-std::optional<std::pair<int, QByteArray>> TwoSlotFile::wholeSlot(const QByteArray &text) const
+std::optional<std::pair<qint64, QByteArray>> TwoSlotFile::wholeSlot(const QByteArray &text) const
 {
     if (!text.startsWith(form_ + '\n'))
         return std::nullopt;
@@ -105,15 +120,15 @@ std::optional<std::pair<int, QByteArray>> TwoSlotFile::wholeSlot(const QByteArra
     const QList<QByteArray> fields = text.mid(lineStart, lineEnd - lineStart).split(' ');
     if (fields.size() != 4 || fields[0] != kSaveTag)
         return std::nullopt;
-    const std::optional<qint64> number = plainNumber(fields[1], 1);
+    const std::optional<qint64> number = plainNumber(fields[1], kNumberDigits);
     const std::optional<qint64> bytes = plainNumber(fields[2], 18);
-    if (!number || *number < 1 || *number > kNumbers || !bytes || *bytes > text.size() - lineEnd - 1)
+    if (!number || *number < 1 || !bytes || *bytes > text.size() - lineEnd - 1)
         return std::nullopt;
     const QByteArray record = text.mid(lineEnd + 1, *bytes);
     const QByteArray checked = text.left(lineStart) + fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ';
     if (fields[3] != checksumOf(checked + record))
         return std::nullopt;
-    return std::make_pair(int(*number), record);
+    return std::make_pair(*number, record);
 }
 
 std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *bytes)
@@ -135,7 +150,7 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
     // Each slot is read on its own: a block of one that cannot be read (a
     // sector gone bad) leaves the record of the other.
     bytes->reserve(fileBytes());
-    std::optional<std::pair<int, QByteArray>> whole[2];
+    std::optional<std::pair<qint64, QByteArray>> whole[2];
     int unreadable = 0;
     for (int slot = 0; slot < 2; ++slot) {
         const qsizetype from = bytes->size();
@@ -156,10 +171,10 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
     }
     if (unreadable != 0 || size > fileBytes())
         bytes->clear();
-    // Of two whole slots the second is the newer only when its number
-    // follows the first's (equal numbers, which no save writes: the first).
+    // Of two whole slots the second is the newer only when it was saved
+    // after the first (equal numbers, which no save writes: the first).
     int newest = -1;
-    if (whole[1] && (!whole[0] || whole[1]->first == following(whole[0]->first)))
+    if (whole[1] && (!whole[0] || savedAfter(whole[1]->first, whole[0]->first)))
         newest = 1;
     else if (whole[0])
         newest = 0;
@@ -170,14 +185,22 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
     return whole[newest]->second;
 }
 
+QByteArray TwoSlotFile::olderTextIn(const QByteArray &bytes) const
+{
+    QByteArray head = bytes.left(slotBytes_);
+    while (head.endsWith('\0'))
+        head.chop(1);
+    return head;
+}
+
 bool TwoSlotFile::make(const QByteArray &record, int *error)
 {
-    QByteArray whole = slotText(record, 1);
+    QByteArray whole = slotText(record, kFirstNumber);
     whole.append(fileBytes() - whole.size(), kBlank);
     const bool replaced = replaceFileQuietly(path_, whole, error);
     if (replaced) {
         newestSlot_ = 0;
-        newestNumber_ = 1;
+        newestNumber_ = kFirstNumber;
     }
     return replaced && *error == 0;
 }
@@ -214,7 +237,12 @@ bool TwoSlotFile::save(const QByteArray &record, int *error)
     // while one cannot, the other takes every save.
     if (slot == unreadableSlot_)
         slot = 1 - slot;
-    const int number = newestSlot_ < 0 ? 1 : following(newestNumber_);
+    // A slot that could not be read was most likely written last (a block
+    // goes bad under a write), one save after the newest read: the save
+    // is numbered past it, so it wins once that slot reads again.
+    qint64 number = newestSlot_ < 0 ? kFirstNumber : numberAfter(newestNumber_);
+    if (unreadableSlot_ >= 0)
+        number = numberAfter(number);
     bool done = (status.st_size <= fileBytes() || ::ftruncate(fd, off_t(fileBytes())) == 0)
         && writeAllAt(fd, slotText(record, number), slot * slotBytes_) && syncDescriptor(fd);
     int failure = done ? 0 : errno;

@@ -23,12 +23,27 @@
 //   save <number> <bytes> <checksum>
 //   <the record: <bytes> bytes>
 // and after it whatever an earlier, longer save or the blank left, never
-// read. <number> is 1, 2 or 3, each save the one after the newest (3 is
-// followed by 1), so of two whole slots the newer is the one whose number
-// follows the other's, with no count to run out; <bytes> is a plain
+// read. <number> counts the saves up, from kFirstNumber on, so of two
+// whole slots the newer holds the greater: a slot that could not be read
+// over any number of saves to the other holds a smaller number than each
+// of them when it reads again. (An older program counted its saves round
+// 1, 2, 3, 1: while one slot could not be read the other's number came
+// back round to it, and the old record won again. Its numbers are read:
+// of two slots both so numbered the newer is the one whose number follows
+// the other's in that round, and any number from kFirstNumber on is newer
+// than each of them.) The count has at most kNumberDigits digits, more
+// saves than a card takes; at its top it stays there. <bytes> is a plain
 // decimal number (plain_number.h); <checksum> the CRC-32 of the slot from
 // its start to the record's end, itself and its line end left out, as
 // eight lower-case hexadecimal digits.
+//
+// A save while a slot cannot be read is numbered two past the newest
+// read: the slot that cannot be read may hold the save after it (a block
+// most often goes bad under a write), which the start cannot read and so
+// reads the one before; its saves then still win once that slot reads
+// again. Only where each slot in turn could not be read over saves to the
+// other (one at a start, the other at a later one) can the slot that
+// reads again hold a greater number than the saves made meanwhile.
 
 #include "platform/small_file.h"
 
@@ -41,6 +56,11 @@ namespace platform {
 
 class TwoSlotFile {
 public:
+    // The number of the first save of this program's count; those below
+    // are the older round's.
+    static constexpr qint64 kFirstNumber = 4;
+    static constexpr int kNumberDigits = 18;
+
     TwoSlotFile(const QString &path, const QByteArray &form, qint64 slotBytes);
 
     const QString &path() const { return path_; }
@@ -59,6 +79,13 @@ public:
     // while one could not be read, to the one that could.
     std::optional<QByteArray> read(BoundedRead *outcome, QByteArray *bytes);
 
+    // The text of an older form in `bytes` (all a read() of a file with
+    // no whole slot gave) where a first save over it was cut short: the
+    // file then runs into its second slot, the older text standing in the
+    // first, followed by the zeros of the room up to the second. So the
+    // first slot's bytes, their zeros at the end left out.
+    QByteArray olderTextIn(const QByteArray &bytes) const;
+
     // Saves `record` (at most recordBytes()) in place, into the slot that
     // does not hold the newest whole record (the second while none is
     // known), and syncs the file; a file larger than its full size is cut
@@ -72,9 +99,9 @@ public:
 
 private:
     // The slot that holds `record` as save `number`, unpadded.
-    QByteArray slotText(const QByteArray &record, int number) const;
+    QByteArray slotText(const QByteArray &record, qint64 number) const;
     // The number and record of the slot `text` holds, when it is whole.
-    std::optional<std::pair<int, QByteArray>> wholeSlot(const QByteArray &text) const;
+    std::optional<std::pair<qint64, QByteArray>> wholeSlot(const QByteArray &text) const;
     bool make(const QByteArray &record, int *error);
 
     QString path_;
@@ -83,7 +110,7 @@ private:
     // The slot of the newest whole record (-1: none known) and its number;
     // the slot the last read could not read (-1: none).
     int newestSlot_ = -1;
-    int newestNumber_ = 0;
+    qint64 newestNumber_ = 0;
     int unreadableSlot_ = -1;
 };
 

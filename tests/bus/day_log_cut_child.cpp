@@ -9,6 +9,7 @@
 // Usage: day_log_cut_child <root folder> <file system bytes> <today yyyy-MM-dd> <running ms> <killAt>
 #include "bus/day_log_write_order.h"
 #include "bus/locodata_update_thread.h"
+#include "bus/write_order_file.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
 #include "platform/unit_files.h"
@@ -38,10 +39,8 @@ int main(int argc, char **argv)
     const qint64 runningMs = std::atoll(argv[4]);
     const int killAt = std::atoi(argv[5]);
 
-    QFile record(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder));
-    if (!record.open(QIODevice::ReadOnly))
-        return 3;
-    std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(record.readAll());
+    std::optional<DayLogWriteOrder> order =
+        WriteOrderFile(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder)).load();
     if (!order)
         return 4;
     int asked = 0;

@@ -14,6 +14,7 @@
 #include "bus/locodata_update_thread.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "bus/write_order_file.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/free_space.h"
@@ -81,9 +82,10 @@ std::atomic<int> badReads{0};
 // Not 0: no new file can be made, its creation failing with this error;
 // the files there still open, also to be written.
 std::atomic<int> noNewFile{0};
-// The files made beside the counts of failed cuts (the temporaries that
-// make their file whole).
+// The files made beside the counts of failed cuts and beside the write
+// order (the temporaries that make their files whole).
 std::atomic<int> countsFilesMade{0};
+std::atomic<int> orderFilesMade{0};
 
 bool isCutTemporary(const char *path) { return path && std::strstr(path, platform::unitfiles::kDayLogCut); }
 bool isDayFile(const char *path) { return path && std::strstr(path, "/LOCO_DETAILS_"); }
@@ -149,6 +151,8 @@ int openFile(const char *name, const char *path, int flags, va_list rest)
         openTemporary = fd;
     if (fd >= 0 && (flags & O_CREAT) && std::strstr(path, platform::unitfiles::kDayLogFailedCuts))
         ++countsFilesMade;
+    if (fd >= 0 && (flags & O_CREAT) && std::strstr(path, platform::unitfiles::kDayLogWriteOrder))
+        ++orderFilesMade;
     return fd;
 }
 
@@ -525,6 +529,46 @@ QStringList linesWith(const LogCapture &log, const QString &text)
     return found;
 }
 
+// The logger on a card that makes no new file: its creations refused
+// with `error`, and statvfs telling no free file where `noneTold`
+// (else telling nothing of its files, as vfat).
+void makeNoNewFile(int error, bool noneTold)
+{
+    noNewFile = error;
+    platform::setFreeFilesSource([noneTold](const QString &) { return noneTold ? qint64(0) : qint64(-1); });
+}
+
+// The logger's wake-ups, one a second of the clock and the steady
+// clock, from 06:00 today on, each writing a line (an ICP node, a cab
+// chosen).
+struct Wakes {
+    QDateTime clock{kToday, QTime(6, 0)};
+    qint64 steadyMs = 0;
+    Wakes()
+    {
+        DDU_Select = 3;
+        busImage().Loco_parameter.word[12] = 3;
+        publishImage();
+    }
+    ~Wakes() { DDU_Select = 0; }
+    void wake(locodata_update_thread &logger, int times = 1)
+    {
+        for (int n = 0; n < times; ++n) {
+            clock = clock.addSecs(1);
+            steadyMs += 1000;
+            platform::setFixedNow(clock);
+            platform::setFixedSteadyMs(steadyMs);
+            logger.write_loco_data();
+        }
+    }
+    // The power off for ten minutes.
+    void powerOff()
+    {
+        clock = clock.addSecs(600);
+        steadyMs += 600000;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -707,6 +751,7 @@ private slots:
         todayWritten.clear();
         noNewFile = 0;
         countsFilesMade = 0;
+        orderFilesMade = 0;
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
         platform::setFreeFilesSource({});
@@ -1086,6 +1131,130 @@ private slots:
         QCOMPARE(written.linesWith("unable to save " + countsFile.toLocal8Bit()), 0);
     }
 
+    // The record of the day files' write order on a card that makes no new
+    // file from some power-up on: after a run on it while it still could
+    // (the record made then), or with the record of the older form an
+    // older program saved (never made anew): over the runs after, each cut
+    // short by a power cut, the record is saved in place, the one file
+    // throughout, and each start reads what the run before saved (its run,
+    // its running time, today's file as last written). No save is said to
+    // fail.
+    void theWriteOrderIsSavedOnACardWithNoFreeFile_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("noneTold");
+        QTest::addColumn<bool>("olderForm");
+        QTest::newRow("ENOSPC, made by a run") << ENOSPC << false << false;
+        QTest::newRow("EDQUOT, made by a run") << EDQUOT << false << false;
+        QTest::newRow("ENOSPC and no free file told, made by a run") << ENOSPC << true << false;
+        QTest::newRow("ENOSPC, the older form") << ENOSPC << false << true;
+        QTest::newRow("ENOSPC and no free file told, the older form") << ENOSPC << true << true;
+    }
+    void theWriteOrderIsSavedOnACardWithNoFreeFile()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, noneTold);
+        QFETCH(bool, olderForm);
+        QVERIFY(plantSpread());
+        // Within the share: nothing is cut.
+        platform::setFileSystemBytesSource([](const QString &) { return 100 * kWideFileSystem; });
+        const QString orderFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        Wakes wakes;
+        if (olderForm) {
+            QVERIFY(testsupport::RelocatedTree::write(orderFile, spreadRecord()));
+        } else {
+            locodata_update_thread first;
+            wakes.wake(first, 20);
+            wakes.powerOff();
+        }
+        const qint64 inode = inodeOf(orderFile);
+        std::optional<DayLogWriteOrder> before = WriteOrderFile(orderFile).load();
+        QVERIFY(before.has_value());
+        testsupport::LimitedLog log;
+        makeNoNewFile(error, noneTold);
+        for (int run = 1; run <= 4; ++run) {
+            const QString where = QStringLiteral("after run %1: ").arg(run);
+            {
+                locodata_update_thread logger;
+                wakes.wake(logger, 20);
+            } // a power cut
+            wakes.powerOff();
+            const std::optional<DayLogWriteOrder> saved = WriteOrderFile(orderFile).load();
+            QVERIFY2(saved.has_value(), qPrintable(where + "no record"));
+            QVERIFY2(saved->run() == before->run() + 1,
+                     qPrintable(where + QStringLiteral("run %1 saved, the run before %2").arg(saved->run()).arg(before->run())));
+            QVERIFY2(saved->savedRunningMs() >= before->savedRunningMs() + locodata_update_thread::kFirstMinuteSaveMs,
+                     qPrintable(where + QStringLiteral("running %1 ms saved, %2 before")
+                                            .arg(saved->savedRunningMs())
+                                            .arg(before->savedRunningMs())));
+            QVERIFY2(saved->lastWrittenMs(kToday) > before->lastWrittenMs(kToday), qPrintable(where + "today's file"));
+            before = saved;
+        }
+        QVERIFY(fired.load() == 0);
+        QCOMPARE(inodeOf(orderFile), inode);
+        // Made at its full size; the older form's file grown only as far
+        // as the second slot's saves reach.
+        QVERIFY(olderForm ? QFileInfo(orderFile).size() <= WriteOrderFile::kMaxBytes
+                          : QFileInfo(orderFile).size() == WriteOrderFile::kMaxBytes);
+        noNewFile = 0;
+        QCOMPARE(log.finish().linesWith("unable to save the record"), 0);
+    }
+
+    // A card that can make no new file at the logger's first check (its
+    // creations refused, maybe no free file told): neither record can be
+    // made then. Once a file can be made again, in that run or after a
+    // power cut, the next save makes each: the counts' file at the next
+    // check, the write order at its next save; and each is then written
+    // over in place.
+    void theRecordsAreMadeOnceAFileCanBe_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("noneTold");
+        QTest::addColumn<bool>("powerCut");
+        QTest::newRow("ENOSPC") << ENOSPC << false << false;
+        QTest::newRow("EDQUOT") << EDQUOT << false << false;
+        QTest::newRow("ENOSPC, no free file told") << ENOSPC << true << false;
+        QTest::newRow("ENOSPC, a power cut before a file can be made") << ENOSPC << false << true;
+    }
+    void theRecordsAreMadeOnceAFileCanBe()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, noneTold);
+        QFETCH(bool, powerCut);
+        QVERIFY(plantSpread());
+        platform::setFileSystemBytesSource([](const QString &) { return 100 * kWideFileSystem; });
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        const QString orderFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        Wakes wakes;
+        auto run = std::make_unique<locodata_update_thread>();
+        makeNoNewFile(error, noneTold);
+        wakes.wake(*run, powerCut ? 30 : 1);
+        QVERIFY(!QFile::exists(countsFile) && !QFile::exists(orderFile));
+        if (powerCut) {
+            run = std::make_unique<locodata_update_thread>();
+            wakes.powerOff();
+            wakes.wake(*run, 30);
+            QVERIFY(!QFile::exists(countsFile) && !QFile::exists(orderFile));
+        }
+        locodata_update_thread &logger = *run;
+        makeNoNewFile(0, false);
+        // To the next check, past the first minute's saves of the record.
+        wakes.wake(logger, locodata_update_thread::kShareCheckLines);
+        QVERIFY2(QFile::exists(countsFile), "the counts' file is not made");
+        QVERIFY2(QFile::exists(orderFile), "the write order's file is not made");
+        QCOMPARE(countsFilesMade.load(), 1);
+        const qint64 countsInode = inodeOf(countsFile);
+        const qint64 orderInode = inodeOf(orderFile);
+        wakes.wake(logger, locodata_update_thread::kShareCheckLines);
+        QCOMPARE(inodeOf(countsFile), countsInode);
+        QCOMPARE(inodeOf(orderFile), orderInode);
+        QCOMPARE(countsFilesMade.load(), 1);
+        QCOMPARE(orderFilesMade.load(), 1);
+        QVERIFY(FailedCutsFile(countsFile).load().empty());
+        const std::optional<DayLogWriteOrder> saved = WriteOrderFile(orderFile).load();
+        QVERIFY(saved.has_value() && saved->knows(kToday));
+    }
+
     // The counts as saved: read back as they were; any text not exactly
     // of their form, or of the form an older program saved, is none (the
     // counts start over, taking nothing). A number is read only as the
@@ -1169,6 +1338,64 @@ private slots:
             QVERIFY(testsupport::RelocatedTree::write(countsFile, torn));
             QCOMPARE(FailedCutsFile(countsFile).load().toBytes(),
                      cut < written ? QByteArray("2026-12-12 474000 2\n") : saved);
+        }
+    }
+
+    // A slot of the counts' file that cannot be read over any number of
+    // saves (each at a start of its own, or all in one run), more than an
+    // older program's round of three numbers: the other slot takes them
+    // all, and when the slot reads again at a later start, the counts saved
+    // last are read, not the slot's own. The slot that fails held the
+    // counts saved before the newest, or the newest (a block gone bad under
+    // its write: the starts meanwhile read the ones before).
+    void theCountsSavedLastWinWhenASlotReadsAgain_data()
+    {
+        QTest::addColumn<bool>("newestUnreadable");
+        QTest::addColumn<bool>("startEachSave");
+        QTest::newRow("the older slot, one run") << false << false;
+        QTest::newRow("the older slot, a start each save") << false << true;
+        QTest::newRow("the newest slot, one run") << true << false;
+        QTest::newRow("the newest slot, a start each save") << true << true;
+    }
+    void theCountsSavedLastWinWhenASlotReadsAgain()
+    {
+        QFETCH(bool, newestUnreadable);
+        QFETCH(bool, startEachSave);
+        const QString countsFile = platform::unitfiles::faultFile(platform::unitfiles::kDayLogFailedCuts);
+        const auto counts = [](int failures) {
+            return "2026-12-12 474000 " + QByteArray::number(failures) + "\n";
+        };
+        const auto save = [&](FailedCutsFile &file, int failures) {
+            int error = 0;
+            const std::optional<FailedCuts> saved = FailedCuts::fromBytes(counts(failures));
+            return saved && file.save(*saved, &error) && error == 0;
+        };
+        for (int meanwhile = 1; meanwhile <= 7; ++meanwhile) {
+            const QString where = QStringLiteral("%1 saves while it failed: ").arg(meanwhile);
+            QVERIFY(!QFile::exists(countsFile) || QFile::remove(countsFile));
+            auto file = std::make_unique<FailedCutsFile>(countsFile);
+            QVERIFY(file->load().empty());
+            // Made with the first counts in the first slot, the second in
+            // the second, the third in the first again.
+            for (int failures = 1; failures <= 3; ++failures)
+                QVERIFY(save(*file, failures));
+            badBlockAt = newestUnreadable ? 0 : FailedCutsFile::kSlotBytes;
+            badInode = ino_t(inodeOf(countsFile));
+            int last = 3;
+            file = std::make_unique<FailedCutsFile>(countsFile);
+            QCOMPARE(file->load().toBytes(), counts(newestUnreadable ? 2 : 3));
+            for (int n = 1; n <= meanwhile; ++n) {
+                if (startEachSave && n > 1) {
+                    file = std::make_unique<FailedCutsFile>(countsFile);
+                    QCOMPARE(file->load().toBytes(), counts(last));
+                }
+                QVERIFY(save(*file, ++last));
+            }
+            QVERIFY(badReads.load() > 0);
+            badInode = 0;
+            QVERIFY2(FailedCutsFile(countsFile).load().toBytes() == counts(last),
+                     qPrintable(where + "read " + FailedCutsFile(countsFile).load().toBytes()));
+            QCOMPARE(QFileInfo(countsFile).size(), qint64(FailedCutsFile::kMaxBytes));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "bus/day_log_write_order.h"
 #include "bus/process_image.h"
 #include "bus/shared_state.h"
+#include "bus/write_order_file.h"
 #include "platform/clock.h"
 #include "platform/free_space.h"
 #include "platform/paths.h"
@@ -172,8 +173,8 @@ QString datesText(const QList<QDate> &dates)
 
 // How the unit came to a wake-up of a clocks table: running on, or powered
 // up again (a new logger over the same folder) after a power cut (no stop:
-// the record as last saved) or a stop, or with its record cut to half its
-// length or gone.
+// the record as last saved) or a stop, or with its record cut short (no
+// save of it whole) or gone.
 enum class PowerUp { None, Cut, Stopped, RecordCut, RecordLost };
 // One wake-up of a clocks table: the real moment, and what the unit's clock
 // says then.
@@ -1318,7 +1319,7 @@ private slots:
                 .right(moment("2026-12-12 20:00:00"))
                 .right(moment("2026-12-13 08:00:00"))
                 .right(moment("2026-12-14 08:00:00"));
-            QTest::newRow(damage == PowerUp::RecordCut ? "the record cut in half" : "the record lost")
+            QTest::newRow(damage == PowerUp::RecordCut ? "the record cut short" : "the record lost")
                 << "2026-12-01..2026-12-09" << 100 << roomy << damaged.wakes << "2026-12-01..2026-12-14";
         }
 
@@ -1465,7 +1466,8 @@ private slots:
                 if (wake.powerUp == PowerUp::RecordCut) {
                     const QByteArray bytes = testsupport::RelocatedTree::read(record);
                     QVERIFY2(!bytes.isEmpty(), qPrintable(step + ": no record to cut"));
-                    QVERIFY(testsupport::RelocatedTree::write(record, bytes.left(bytes.size() / 2)));
+                    // Within the first line of its save: no slot whole.
+                    QVERIFY(testsupport::RelocatedTree::write(record, bytes.left(bytes.indexOf("\nsave ") + 8)));
                 }
                 if (wake.powerUp == PowerUp::RecordLost)
                     QVERIFY(QFile::remove(record) || !QFile::exists(record));
@@ -1574,7 +1576,7 @@ private slots:
             logger.reset(); // a power cut
             steady += runMs + 3600000;
             const std::optional<DayLogWriteOrder> order =
-                DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+                WriteOrderFile(record).load();
             QVERIFY2(order.has_value(), qPrintable(QString("no record after run %1").arg(run)));
             QCOMPARE(order->run(), qint64(run + 1));
             const qint64 counted = order->savedRunningMs() - running;
@@ -1636,17 +1638,19 @@ private slots:
         QVERIFY(logger.wait(testsupport::scaledMs(5000)));
         const QByteArray atStop = testsupport::RelocatedTree::read(record);
         QVERIFY(atStop != saved);
-        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(atStop);
+        const std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         QVERIFY(order->knows(start.date()) && order->knows(other));
         QCOMPARE(order->size(), 2);
     }
 
     // The card is spared: over a day of 16 hours of running, powered but
-    // logging nothing or logging a line every 9 s, the record is replaced
+    // logging nothing or logging a line every 9 s, the record is saved
     // (each a synced write) at most 300 times and with at most 2 MB,
     // also at its largest (a thousand day files held, each of two parts).
-    // Each replacement is a new file at the record's name.
+    // The first save makes the file whole at its full size (the record
+    // before was of the older form); each after it writes one slot in
+    // place, under a number of its own.
     void theRecordIsSavedWithinItsBudgetOverADay_data()
     {
         QTest::addColumn<bool>("logging");
@@ -1673,19 +1677,48 @@ private slots:
         const FileSystemOfBytes size(4000000000LL);
         DDU_Select = logging ? 3 : 0;
         const QDateTime start = moment("2026-12-14 06:00:00");
-        const auto statOf = [&] {
-            struct stat st {};
-            return ::stat(QFile::encodeName(record).constData(), &st) == 0 ? std::make_pair(qint64(st.st_ino), qint64(st.st_size))
-                                                                             : std::make_pair(qint64(-1), qint64(0));
+        // The file's number and size, and the save line of each slot.
+        struct Saved {
+            qint64 inode = -1;
+            qint64 size = 0;
+            QList<QByteArray> saveLines{{}, {}};
+            bool operator!=(const Saved &other) const
+            {
+                return inode != other.inode || size != other.size || saveLines != other.saveLines;
+            }
+        };
+        const auto savedNow = [&] {
+            Saved now;
+            QFile file(record);
+            if (!file.open(QIODevice::ReadOnly))
+                return now;
+            struct stat status {};
+            if (::fstat(file.handle(), &status) != 0)
+                return now;
+            now.inode = qint64(status.st_ino);
+            now.size = qint64(status.st_size);
+            for (int slot = 0; slot < 2; ++slot) {
+                if (!file.seek(slot * WriteOrderFile::kSlotBytes))
+                    return now;
+                const QList<QByteArray> lines = file.read(128).split('\n');
+                now.saveLines[slot] = lines.value(1);
+            }
+            return now;
         };
         int saves = 0;
         qint64 bytes = 0;
-        std::pair<qint64, qint64> last = statOf();
+        Saved last = savedNow();
         const auto count = [&] {
-            const std::pair<qint64, qint64> now = statOf();
-            if (now.first != last.first && now.first >= 0) {
+            const Saved now = savedNow();
+            if (now != last && now.inode >= 0) {
                 ++saves;
-                bytes += now.second;
+                if (now.inode != last.inode) {
+                    bytes += now.size;
+                } else {
+                    // "save <number> <bytes> <checksum>", the record after it.
+                    const int slot = now.saveLines[0] != last.saveLines[0] ? 0 : 1;
+                    bytes += now.saveLines[slot].split(' ').value(2).toLongLong() + 128;
+                }
             }
             last = now;
         };
@@ -1704,7 +1737,7 @@ private slots:
         QVERIFY2(saves <= 300 && bytes <= 2000000, qPrintable(QString("%1 saves, %2 bytes").arg(saves).arg(bytes)));
         // And yet the record follows the day: saved at least every hour.
         QVERIFY2(saves >= 16, qPrintable(QString("%1 saves").arg(saves)));
-        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        const std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         QVERIFY(!logging || order->knows(start.date()));
     }
@@ -1724,11 +1757,11 @@ private slots:
         platform::setFixedSteadyMs(0);
         locodata_update_thread logger;
         logger.write_loco_data();
-        QCOMPARE(DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record))->size(), 2);
+        QCOMPARE(WriteOrderFile(record).load()->size(), 2);
         QVERIFY(QFile::remove(dayFile(QDate(2026, 12, 10))));
         platform::setFixedSteadyMs(locodata_update_thread::kFirstMinuteSaveMs);
         logger.write_loco_data();
-        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        const std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         QCOMPARE(order->savedRunningMs(), 6000 + locodata_update_thread::kFirstMinuteSaveMs);
         QCOMPARE(order->days(), std::vector<QDate>{QDate(2026, 12, 11)});
@@ -2329,6 +2362,65 @@ private slots:
         QCOMPARE(QFileInfo(dayFile(today)).size(), qint64(keptLines) * line.size());
     }
 
+    // A save of the record cut short at any byte (a power cut): the next
+    // start reads the record saved before it, and once the save is whole
+    // the new one. So for the first save over a record of the older form
+    // (saved whole by an older program; the save writes the second slot,
+    // the file growing into it), and for the save after, written over the
+    // older text in the first slot.
+    void aSaveOfTheRecordCutAtAnyByteLeavesTheRecordBefore()
+    {
+        const QString record = platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder);
+        const QByteArray older = "day-log write order 1\nrunning 6000\n2026-12-11 5000 790\n2026-12-10 4000 790\n";
+        std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(older);
+        QVERIFY(order.has_value());
+        QVERIFY(testsupport::RelocatedTree::write(record, older));
+        const auto runningRead = [&] {
+            const std::optional<DayLogWriteOrder> read = WriteOrderFile(record).load();
+            return read ? read->savedRunningMs() : qint64(-1);
+        };
+        qint64 runningBefore = 6000;
+        for (const qint64 runningAfter : {qint64(7000), qint64(8000)}) {
+            const QString where = QStringLiteral("the save of running %1: ").arg(runningAfter);
+            const QByteArray before = testsupport::RelocatedTree::read(record);
+            // The save, whole, on a copy: what it writes, and where.
+            const QString copy = record + ".copy";
+            QVERIFY(testsupport::RelocatedTree::write(copy, before));
+            WriteOrderFile copied(copy);
+            QVERIFY(copied.load().has_value());
+            int error = 0;
+            QVERIFY(copied.save(order->toBytes(runningAfter), &error));
+            const QByteArray after = testsupport::RelocatedTree::read(copy);
+            QVERIFY(QFile::remove(copy));
+            QVERIFY(after.size() >= before.size());
+            // The bytes the save changed: from the first that differs to
+            // the last, the file grown with zeros up to the slot it writes.
+            QByteArray padded = before;
+            padded.append(after.size() - before.size(), '\0');
+            qint64 first = 0;
+            while (first < after.size() && padded[first] == after[first])
+                ++first;
+            qint64 end = after.size();
+            while (end > first && padded[end - 1] == after[end - 1])
+                --end;
+            QVERIFY2(first < end, qPrintable(where + "nothing written"));
+            for (qint64 cut = 0; cut <= end - first; ++cut) {
+                // The file as the power cut leaves it: the save's bytes up
+                // to the cut, the file grown as far as they reach.
+                QByteArray torn = padded.left(std::max<qint64>(before.size(), first + cut));
+                torn.replace(first, cut, after.mid(first, cut));
+                QVERIFY(testsupport::RelocatedTree::write(record, torn));
+                const qint64 read = runningRead();
+                QVERIFY2(read == (cut < end - first ? runningBefore : runningAfter),
+                         qPrintable(where + QStringLiteral("cut after %1 of %2 bytes: running %3 read")
+                                                .arg(cut)
+                                                .arg(end - first)
+                                                .arg(read)));
+            }
+            runningBefore = runningAfter;
+        }
+    }
+
     // A replacement of the record cut short (a power cut or a kill between
     // its temporary file and the rename) leaves the temporary beside it;
     // the next run removes it, so what the record costs stays bounded.
@@ -2450,7 +2542,7 @@ private slots:
             return;
         // The record as the run's first line saved it.
         const std::optional<DayLogWriteOrder> order =
-            DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         for (const QDate &file : datesOf(pushedOut))
             for (const QDate &day : ran.mid(qMax(0, int(ran.size()) - locodata_update_thread::kKeptDays)))
@@ -2906,12 +2998,12 @@ private slots:
             QVERIFY2(cutTemporaries().isEmpty(), qPrintable(round + cutTemporaries().join(", ")));
             const QByteArray next = testsupport::RelocatedTree::read(dayFile(day));
             QVERIFY2(cutOf(next), qPrintable(round + QString("%1 bytes after the next start").arg(next.size())));
-            std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
             QVERIFY(order.has_value());
             QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(5000));
             locodata_update_thread after;
             after.write_loco_data();
-            order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+            order = WriteOrderFile(record).load();
             QVERIFY(order.has_value());
             QCOMPARE(order->lastWrittenMs(day), std::optional<qint64>(5000));
         }
@@ -3002,7 +3094,7 @@ private slots:
                      qPrintable(QString("line %1 removed while line %2 stays").arg(serial).arg(*held.begin())));
         QVERIFY2(QFileInfo(dayFile(oldest)).size() < cutOnce, "the next check cut nothing of the oldest file");
 
-        const std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        const std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         QCOMPARE(order->lastWrittenMs(oldest), std::optional<qint64>(tailStamp.ms));
         const std::vector<FilePart> parts = order->partsOf(oldest, QFileInfo(dayFile(oldest)).size());
@@ -3072,7 +3164,9 @@ private slots:
             QVERIFY2(cutBytes > 0, "the run's second check cut nothing");
             // The save after the cut waits for the allowance: the record
             // still holds today's file as it was before the cut.
-            for (const QByteArray &entry : testsupport::RelocatedTree::read(record).split('\n'))
+            const std::optional<DayLogWriteOrder> saved = WriteOrderFile(record).load();
+            QVERIFY(saved.has_value());
+            for (const QByteArray &entry : saved->toBytes(0).split('\n'))
                 if (entry.startsWith(today.toString(Qt::ISODate).toLatin1() + ' '))
                     entryBytes = entry.split(' ').value(2).toLongLong();
             QVERIFY2(entryBytes > cutBytes, qPrintable(QString("an entry of %1 bytes").arg(entryBytes)));
@@ -3090,7 +3184,7 @@ private slots:
 
         // As the next start takes the files held: no line ranked older than
         // one written before it.
-        std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         std::vector<DayLogWriteOrder::HeldFile> held;
         for (const auto &file : numberedDayFiles())
@@ -3155,7 +3249,7 @@ private slots:
             QVERIFY(QFile::remove(dayFile(today)));
             wake(logger);
             const std::optional<DayLogWriteOrder> order =
-                DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+                WriteOrderFile(record).load();
             QVERIFY(order.has_value());
             savedBeforeAppend = order->savedRunningMs();
             for (int n = 0; n < 3; ++n)
@@ -3164,7 +3258,7 @@ private slots:
         QCOMPARE(heldSerials(), (std::set<quint32>{102, 103, 104, 105}));
 
         // What the next start takes of the record and the file.
-        std::optional<DayLogWriteOrder> order = DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record));
+        std::optional<DayLogWriteOrder> order = WriteOrderFile(record).load();
         QVERIFY(order.has_value());
         const qint64 held = QFileInfo(dayFile(today)).size();
         order->takeHeldFiles({{today, held}});
@@ -3180,12 +3274,12 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             locodata_update_thread next;
             wake(next);
-            QVERIFY2(DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record)).has_value(),
+            QVERIFY2(WriteOrderFile(record).load().has_value(),
                      qPrintable("the record saved at start " + QString::number(run + 1) + " is not read again:\n"
                                 + QString::fromLatin1(testsupport::RelocatedTree::read(record))));
         }
         const std::optional<qint64> last =
-            DayLogWriteOrder::fromBytes(testsupport::RelocatedTree::read(record))->lastWrittenMs(today);
+            WriteOrderFile(record).load()->lastWrittenMs(today);
         QVERIFY(last && *last >= savedBeforeAppend);
     }
     // The share is taken of the real file system's size when no test figure

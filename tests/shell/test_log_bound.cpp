@@ -13,6 +13,7 @@
 
 #include "bus/day_log_write_order.h"
 #include "bus/locodata_update_thread.h"
+#include "bus/write_order_file.h"
 
 #include "platform/bounded_log.h"
 #include "platform/paths.h"
@@ -98,10 +99,8 @@ Lines qtLines(const QByteArray &log)
 // not read whole) is no answer.
 bool loggerSaveAhead(qint64 runMs, qint64 aheadMs)
 {
-    QFile file(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<DayLogWriteOrder> record = DayLogWriteOrder::fromBytes(file.readAll());
+    const std::optional<DayLogWriteOrder> record =
+        WriteOrderFile(platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder)).load();
     return record && locodata_update_thread::nextSaveRunningMs(0, record->savedRunningMs()) - runMs >= aheadMs;
 }
 
