@@ -72,7 +72,9 @@
 // share of its file.
 //
 // One small text file beside the day logs, the unit's own: no import brings
-// it and the export of the day logs ("LOCO_" names) does not take it. At
+// it and the export of the day logs ("LOCO_" names) does not take it. It is
+// kept in two slots written over in place (write_order_file.h); the record
+// below is what a slot holds. At
 // most kMaxFiles entries, one for each day file held, the most recently
 // written first, those of unknown time last:
 //   day-log write order 2
