@@ -109,7 +109,7 @@ QByteArray TwoSlotFile::slotText(const QByteArray &record, qint64 number) const
     return checked + checksumOf(checked + record) + '\n' + record;
 }
 
-std::optional<std::pair<qint64, QByteArray>> TwoSlotFile::wholeSlot(const QByteArray &text) const
+std::optional<TwoSlotFile::SlotHead> TwoSlotFile::headOf(const QByteArray &text) const
 {
     if (!text.startsWith(form_ + '\n'))
         return std::nullopt;
@@ -122,13 +122,34 @@ std::optional<std::pair<qint64, QByteArray>> TwoSlotFile::wholeSlot(const QByteA
         return std::nullopt;
     const std::optional<qint64> number = plainNumber(fields[1], kNumberDigits);
     const std::optional<qint64> bytes = plainNumber(fields[2], 18);
-    if (!number || *number < 1 || !bytes || *bytes > text.size() - lineEnd - 1)
+    if (!number || *number < 1 || !bytes || *bytes > slotBytes_ - lineEnd - 1)
         return std::nullopt;
-    const QByteArray record = text.mid(lineEnd + 1, *bytes);
-    const QByteArray checked = text.left(lineStart) + fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ';
-    if (fields[3] != checksumOf(checked + record))
+    return SlotHead{*number, *bytes, fields[3], lineEnd - fields[3].size(), lineEnd + 1};
+}
+
+std::optional<std::pair<qint64, QByteArray>> TwoSlotFile::wholeSlot(const QByteArray &text) const
+{
+    const std::optional<SlotHead> head = headOf(text);
+    if (!head || head->recordBytes > text.size() - head->recordStart)
         return std::nullopt;
-    return std::make_pair(*number, record);
+    const QByteArray record = text.mid(head->recordStart, head->recordBytes);
+    if (head->checksum != checksumOf(text.left(head->checksumStart) + record))
+        return std::nullopt;
+    return std::make_pair(head->number, record);
+}
+
+std::optional<std::pair<qint64, QByteArray>> TwoSlotFile::recordPastUnreadable(int fd, int slot) const
+{
+    QByteArray text;
+    if (!appendReadAt(fd, slot * slotBytes_, slotBytes_ - recordBytes(), &text))
+        return std::nullopt;
+    const std::optional<SlotHead> head = headOf(text);
+    if (!head)
+        return std::nullopt;
+    text.clear();
+    if (!appendReadAt(fd, slot * slotBytes_, head->recordStart + head->recordBytes, &text))
+        return std::nullopt;
+    return wholeSlot(text);
 }
 
 std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *bytes)
@@ -152,6 +173,7 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
     bytes->reserve(fileBytes());
     std::optional<std::pair<qint64, QByteArray>> whole[2];
     int unreadable = 0;
+    bool unreadableRoom = false;
     for (int slot = 0; slot < 2; ++slot) {
         const qsizetype from = bytes->size();
         if (appendReadAt(file.handle(), slot * slotBytes_, slotBytes_, bytes)) {
@@ -159,6 +181,15 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
             continue;
         }
         const int error = errno;
+        // A block of the slot's room past its record (the blank after it,
+        // which no save writes again, so the part of the card that ages)
+        // takes nothing from the record.
+        if ((whole[slot] = recordPastUnreadable(file.handle(), slot))) {
+            qCWarning(logarea::files).noquote() << "Cannot read" << path_ << "past the record from byte"
+                                                << slot * slotBytes_ << std::strerror(error);
+            unreadableRoom = true;
+            continue;
+        }
         qCWarning(logarea::files).noquote() << "Cannot read" << path_ << "from byte" << slot * slotBytes_
                                             << std::strerror(error);
         unreadableSlot_ = slot;
@@ -169,7 +200,7 @@ std::optional<QByteArray> TwoSlotFile::read(BoundedRead *outcome, QByteArray *by
         *outcome = BoundedRead::Unreadable;
         return std::nullopt;
     }
-    if (unreadable != 0 || size > fileBytes())
+    if (unreadable != 0 || unreadableRoom || size > fileBytes())
         bytes->clear();
     // Of two whole slots the second is the newer only when it was saved
     // after the first (equal numbers, which no save writes: the first).

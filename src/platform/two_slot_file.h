@@ -13,7 +13,11 @@
 // reader takes the newest whole slot, so it finds the record of the save
 // before. Each slot is read on its own, so a block of one that cannot be
 // read leaves the other's record; while a slot cannot be read, the other
-// takes every save (a power cut during one then leaves no record). A file
+// takes every save (a power cut during one then leaves no record). Only a
+// block its record needs makes a slot unreadable: most of a slot's room
+// lies past its record, written once when the file was made and never
+// again, the part of the card that ages, and a block there that cannot be
+// read has the slot read again as far as its record reaches. A file
 // at the name that is not of this form (an older form of the record,
 // damage) is written over in place as well, its second slot first, so
 // what its head held stays until a save of this form stands whole.
@@ -98,10 +102,25 @@ public:
     bool save(const QByteArray &record, int *error);
 
 private:
+    // A slot's two lines, as its text begins.
+    struct SlotHead {
+        qint64 number = 0;
+        qint64 recordBytes = 0;
+        QByteArray checksum;
+        qint64 checksumStart = 0;
+        qint64 recordStart = 0;
+    };
     // The slot that holds `record` as save `number`, unpadded.
     QByteArray slotText(const QByteArray &record, qint64 number) const;
+    // The head `text` begins with, when it is one of a slot whose record
+    // fits in it.
+    std::optional<SlotHead> headOf(const QByteArray &text) const;
     // The number and record of the slot `text` holds, when it is whole.
     std::optional<std::pair<qint64, QByteArray>> wholeSlot(const QByteArray &text) const;
+    // The number and record of slot `slot` of `fd`, read alone (its two
+    // lines, then as far as its record ends), when it is whole: for a slot
+    // whose room could not be read whole.
+    std::optional<std::pair<qint64, QByteArray>> recordPastUnreadable(int fd, int slot) const;
     bool make(const QByteArray &record, int *error);
 
     QString path_;

@@ -1399,6 +1399,94 @@ private slots:
         }
     }
 
+    // A block of a slot's room past its record that cannot be read: the
+    // blank a save never writes again, the part of the card that ages
+    // (most of each slot: the records are far smaller than their room).
+    // The slot's record is still read, the newest, and the saves after go
+    // on taking turns, so one of them cut short leaves the record before.
+    void aSlotUnreadablePastItsRecordKeepsIt_data()
+    {
+        QTest::addColumn<bool>("writeOrder");
+        QTest::addColumn<int>("newestSlot");
+        QTest::newRow("the counts, the first slot the newest") << false << 0;
+        QTest::newRow("the counts, the second slot the newest") << false << 1;
+        QTest::newRow("the write order, the first slot the newest") << true << 0;
+        QTest::newRow("the write order, the second slot the newest") << true << 1;
+    }
+    void aSlotUnreadablePastItsRecordKeepsIt()
+    {
+        QFETCH(bool, writeOrder);
+        QFETCH(int, newestSlot);
+        const QString path = platform::unitfiles::faultFile(writeOrder ? platform::unitfiles::kDayLogWriteOrder
+                                                                       : platform::unitfiles::kDayLogFailedCuts);
+        const qint64 slotBytes = writeOrder ? WriteOrderFile::kSlotBytes : FailedCutsFile::kSlotBytes;
+        // Each record tells its save by a number n: the counts of n
+        // failures, the write order of run n.
+        const auto orderOf = [](int n) {
+            return "day-log write order 2\nrunning " + QByteArray::number(n * 1000) + "\nrun " + QByteArray::number(n)
+                + "\n";
+        };
+        const auto countsOf = [](int n) { return "2026-12-12 474000 " + QByteArray::number(n) + "\n"; };
+        // A run's record file: read once, then saved.
+        struct Run {
+            std::optional<WriteOrderFile> order;
+            std::optional<FailedCutsFile> counts;
+        };
+        const auto start = [&](Run *run) {
+            run->order.reset();
+            run->counts.reset();
+            if (writeOrder) {
+                run->order.emplace(path);
+                const std::optional<DayLogWriteOrder> read = run->order->load();
+                return read ? int(read->run()) : -1;
+            }
+            run->counts.emplace(path);
+            const QByteArray read = run->counts->load().toBytes();
+            return read.isEmpty() ? -1 : read.split(' ').last().trimmed().toInt();
+        };
+        const auto saveIn = [&](Run *run, int n) {
+            int error = 0;
+            if (writeOrder)
+                return run->order->save(orderOf(n), &error);
+            const std::optional<FailedCuts> counts = FailedCuts::fromBytes(countsOf(n));
+            return counts && run->counts->save(*counts, &error);
+        };
+        Run made;
+        QCOMPARE(start(&made), -1);
+        // Saves 1, 2, 3 go to the first slot, the second, the first.
+        const int newest = newestSlot == 0 ? 3 : 2;
+        for (int n = 1; n <= newest; ++n)
+            QVERIFY(saveIn(&made, n));
+        badInode = ino_t(inodeOf(path));
+        badBlockAt = (newestSlot + 1) * slotBytes - kBadBlockBytes;
+
+        Run run;
+        const int read = start(&run);
+        QVERIFY(badReads.load() > 0);
+        QVERIFY2(read == newest,
+                 qPrintable(QStringLiteral("read the record of save %1, not %2").arg(read).arg(newest)));
+        QVERIFY(saveIn(&run, newest + 1));
+        QVERIFY(saveIn(&run, newest + 2));
+        // The last save cut short (a byte of its record never written):
+        // the one before it stands.
+        badInode = 0;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const QByteArray last = writeOrder ? orderOf(newest + 2) : countsOf(newest + 2);
+        const qint64 at = bytes.indexOf(last);
+        QVERIFY(at > 0 && file.seek(at + 1) && file.write("#") == 1);
+        file.close();
+        badInode = ino_t(inodeOf(path));
+        Run after;
+        const int left = start(&after);
+        QVERIFY2(left == newest + 1,
+                 qPrintable(QStringLiteral("after a cut save %1 read the record of save %2, not %3")
+                                .arg(newest + 2)
+                                .arg(left)
+                                .arg(newest + 1)));
+    }
+
     // A folder at the name of the counts' file, which no file can replace:
     // a save fails at once, writing nothing, however often the checks try
     // (the logger's saves after checks with no cut failing among them).
