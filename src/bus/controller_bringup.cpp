@@ -82,7 +82,10 @@ BringUp bringUpOnce(bool emdLineMode)
 
 } // namespace controller
 
-ControllerLink::ControllerLink(PortSource &ports, Timing timing) : ports_(ports), timing_(timing) {}
+ControllerLink::ControllerLink(PortSource &ports, Timing timing)
+    : ports_(ports), timing_(timing), bringUpFault_(logarea::bus)
+{
+}
 
 bool ControllerLink::usable() const { return MVB_HW_Enable.load() == 0; }
 
@@ -98,9 +101,10 @@ bool ControllerLink::service()
         return false;
     attempted_ = true;
     // With the controller unplugged the same lines would come every few
-    // seconds for ever: after a failed bring-up they are the log's reports,
-    // said again at a falling rate and once more when they stop.
-    const platform::LinesAsReports retried(retrying_);
+    // seconds for ever: after a failed bring-up they are the reports of
+    // the bring-up's fault, said again at a falling rate, and their counts
+    // before the line that says it is over.
+    const platform::LinesAsReports retried(bringUpFault_, retrying_);
     const controller::BringUp result = controller::bringUpOnce(emdMode.load());
     // The pause runs from the attempt's end: a failed bring-up may itself
     // take longer than the pause (a controller that stops answering halfway).
@@ -114,7 +118,7 @@ bool ControllerLink::service()
         qCDebug(logarea::bus) << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;
     }
-    qCDebug(logarea::bus) << "MVB: controller in full operation";
+    bringUpFault_.end(QtDebugMsg, QStringLiteral("MVB: controller in full operation"));
     MVB_HW_Enable.store(0);
     return true;
 }

@@ -17,6 +17,7 @@
 // cab, a demonstration) is tried again when used, not found lost.
 
 #include "bus/port_source.h"
+#include "platform/bounded_log.h"
 
 #include <QElapsedTimer>
 
@@ -85,6 +86,8 @@ private:
     Timing timing_;
     QElapsedTimer sinceAttempt_;
     bool attempted_ = false;
-    // The last bring-up failed: the next one's lines are reports.
+    // The last bring-up failed: the next one's lines are reports of the
+    // bring-up's fault, which ends when the controller is in operation.
     bool retrying_ = false;
+    platform::LastingFault bringUpFault_;
 };

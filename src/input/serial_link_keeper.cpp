@@ -16,6 +16,7 @@ SerialLinkKeeper::SerialLinkKeeper(const char *label, qint32 baudRate, QObject *
                    + QString::number(kReopenMs) + QStringLiteral(" ms"))
     , backKey_(QLatin1String(label) + QStringLiteral(": %1 open again"))
     , errorKey_(QLatin1String(label) + QStringLiteral(": %1 error (%2)"))
+    , deviceFault_(logarea::input)
 {
     reopenTimer_->setInterval(kReopenMs);
     connect(reopenTimer_, &QTimer::timeout, this, &SerialLinkKeeper::tryAgainNow);
@@ -32,11 +33,11 @@ SerialLinkKeeper::~SerialLinkKeeper()
 bool SerialLinkKeeper::open(const QString &device)
 {
     device_ = device;
-    outOfUse_ = false;
-    reopenTimer_->stop();
     QString failure;
-    if (openDevice(&failure))
+    if (openDevice(&failure)) {
+        backInUse();
         return true;
+    }
     putOutOfUse(failure);
     return false;
 }
@@ -52,9 +53,16 @@ void SerialLinkKeeper::tryAgainNow()
         reportOutOfUse(failure);
         return;
     }
-    outOfUse_ = false;
+    backInUse();
+}
+
+void SerialLinkKeeper::backInUse()
+{
     reopenTimer_->stop();
-    platform::report(logarea::input, QtDebugMsg, backKey_, {device_});
+    if (!outOfUse_)
+        return;
+    outOfUse_ = false;
+    deviceFault_.end(QtDebugMsg, backKey_, {device_});
 }
 
 bool SerialLinkKeeper::openDevice(QString *failure)
@@ -68,13 +76,13 @@ void SerialLinkKeeper::onPortError(QSerialPort::SerialPortError error)
     if (error == QSerialPort::NoError || handlingPort_)
         return;
     // What a device that went away gives on the next read: EIO (a hang-up,
-    // an adapter pulled) or the end of its data, whose error text is
-    // whatever the last failed call left.
+    // an adapter pulled) or the end of its data.
     const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
     if (deviceGone && port_->isOpen()) {
-        const QString why = (error == QSerialPort::ResourceError ? QStringLiteral("lost, the device is gone: ")
-                                                                 : QStringLiteral("lost, reading failed: "))
-                            + port_->errorString();
+        // One text whatever the error: the port's error text then is
+        // whatever its last failed call left (EIO on one link, EAGAIN on
+        // another for the same hang-up), and the cause is the same.
+        const QString why = QStringLiteral("lost, the device hung up or went away");
         {
             // Closing a device that is gone fails to give it its settings
             // back, and says so.
@@ -97,5 +105,5 @@ void SerialLinkKeeper::putOutOfUse(const QString &why)
 
 void SerialLinkKeeper::reportOutOfUse(const QString &why)
 {
-    platform::report(logarea::input, QtDebugMsg, outOfUseKey_, {device_, why});
+    deviceFault_.report(QtDebugMsg, outOfUseKey_, {device_, why});
 }

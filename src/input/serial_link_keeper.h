@@ -8,16 +8,20 @@
 // settings again.
 //
 // The log hears of it at the log's pace for a lasting fault: "<link>: <dev>
-// out of use (<why>); ..." is one report (platform::report) from the first
-// failure to the last, however long and whatever each attempt's error
-// text (the device and why go in its line, not its key), and "<link>:
-// <dev> open again" a report once per return (a device that comes and
-// goes is counted under it). An error of an open port that does not mean
-// the device is gone is a report of its own.
+// out of use (<why>); ..." is one report of the link's LastingFault from
+// the first failure to the last, however long and whatever each attempt's
+// error text (the device and why go in its line, not its key; why is the
+// same text for the same cause on both links), and "<link>: <dev> open
+// again" is the fault's end, a report once per return (a device that comes
+// and goes is counted under it), after which no line says the link is out
+// of use. An error of an open port that does not mean the device is gone
+// is a report of its own.
 //
 // Lives in the GUI thread with its port; an attempt is a look at the
 // device (opened without waiting and closed, serialsetup::opensAsTerminal)
 // and, when it is a terminal, one non-blocking open of it and its settings.
+
+#include "platform/bounded_log.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -61,6 +65,7 @@ private:
     bool openDevice(QString *failure);
     void putOutOfUse(const QString &why);
     void reportOutOfUse(const QString &why);
+    void backInUse();
 
     QSerialPort *const port_;
     QTimer *const reopenTimer_;
@@ -69,6 +74,8 @@ private:
     const QString outOfUseKey_;
     const QString backKey_;
     const QString errorKey_;
+    // The device out of use, from its first failure to its return.
+    platform::LastingFault deviceFault_;
     QString device_;
     bool outOfUse_ = false;
     // While this keeper opens or closes the port: the errors the port

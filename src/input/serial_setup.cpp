@@ -10,6 +10,8 @@
 
 namespace serialsetup {
 
+QString cannotOpen(int error) { return QStringLiteral("cannot open: ") + qt_error_string(error); }
+
 bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *failure)
 {
     if (port.isOpen())
@@ -19,7 +21,7 @@ bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *fa
     // device: a link that tries a missing device again every few seconds
     // would write to the unit's storage at each try.
     if (!QFileInfo::exists(device)) {
-        *failure = QStringLiteral("cannot open: no such device");
+        *failure = cannotOpen(ENOENT);
         return false;
     }
     if (!port.open(QIODevice::ReadWrite)) {
@@ -41,7 +43,7 @@ bool opensAsTerminal(const QString &device, QString *failure)
 {
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *failure = QStringLiteral("cannot open: ") + qt_error_string(errno);
+        *failure = cannotOpen(errno);
         return false;
     }
     const bool terminal = ::isatty(fd) == 1;

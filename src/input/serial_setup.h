@@ -16,6 +16,10 @@ namespace serialsetup {
 // again.
 bool openPort(QSerialPort &port, const QString &device, qint32 baud, QString *failure);
 
+// Why a device could not be opened, as every failure to open says it: the
+// system's text for `error` ("cannot open: No such file or directory").
+QString cannotOpen(int error);
+
 // Whether `device` opens as a terminal, looked at without a port: opened
 // read-write without waiting (a FIFO does not hold it) and closed at once,
 // nothing written. False with why in `failure` ("cannot open: ..."). A

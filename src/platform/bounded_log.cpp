@@ -181,17 +181,22 @@ int LogLimiter::sourceOf(const char *category)
 }
 
 namespace {
-thread_local bool linesAsReports = false;
+// The fault whose reports the thread's lines are, 0 for none.
+thread_local LogLimiter::FaultId linesAsReportsOf = 0;
 } // namespace
 
-LinesAsReports::LinesAsReports(bool on) : before_(linesAsReports) { linesAsReports = before_ || on; }
+LinesAsReports::LinesAsReports(const LastingFault &fault, bool on) : before_(linesAsReportsOf)
+{
+    if (on)
+        linesAsReportsOf = fault.id();
+}
 
-LinesAsReports::~LinesAsReports() { linesAsReports = before_; }
+LinesAsReports::~LinesAsReports() { linesAsReportsOf = before_; }
 
 void LogLimiter::offer(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (linesAsReports && type != QtFatalMsg)
-        report(type, context.category, message);
+    if (linesAsReportsOf != 0 && type != QtFatalMsg)
+        reportOfFault(linesAsReportsOf, type, context.category, message, QStringList());
     else
         offerMessage(type, context, message);
 }
@@ -350,6 +355,24 @@ void LogLimiter::report(QtMsgType type, const char *category, const QString &mes
 void LogLimiter::report(QtMsgType type, const char *category, const QString &key, const QStringList &values,
                         qint64 times)
 {
+    countReport(0, 0, type, category, key, values, times);
+}
+
+void LogLimiter::reportOfFault(FaultId fault, QtMsgType type, const char *category, const QString &key,
+                               const QStringList &values, qint64 times)
+{
+    countReport(fault, 0, type, category, key, values, times);
+}
+
+void LogLimiter::endFault(FaultId fault, QtMsgType type, const char *category, const QString &key,
+                          const QStringList &values)
+{
+    countReport(0, fault, type, category, key, values, 1);
+}
+
+void LogLimiter::countReport(FaultId fault, FaultId ends, QtMsgType type, const char *category, const QString &key,
+                             const QStringList &values, qint64 times)
+{
     if (times <= 0)
         return;
     const QString text = boundedText(key, bounds_.maxMessageChars);
@@ -373,6 +396,15 @@ void LogLimiter::report(QtMsgType type, const char *category, const QString &key
     } else {
         entry = found.value();
         reports_.splice(reports_.begin(), reports_, entry);
+    }
+    if (ends != 0) {
+        for (Report &of : reports_)
+            of.ended = of.ended || of.fault == ends;
+        entry->endsFault = ends;
+    } else {
+        // A time of the fault: it is current (again).
+        entry->fault = fault;
+        entry->ended = false;
     }
     // A run over (quiet for a minute, or a test clock set back) says what
     // it left before the next starts; without a line now, that count
@@ -402,6 +434,9 @@ void LogLimiter::sayReports(bool withinBound, qint64 nowMs)
 {
     // The least recently seen first: none waits behind a busy one.
     for (auto report = reports_.rbegin(); report != reports_.rend(); ++report) {
+        // An ended fault's count goes out with its end's line.
+        if (report->ended)
+            continue;
         const bool quiet = nowMs >= report->lastMs && nowMs - report->lastMs >= kReportQuietMs;
         if (!withinBound || report->startUnsaid || quiet || nowMs >= report->nextMs)
             sayReport(*report, withinBound, nowMs);
@@ -409,6 +444,25 @@ void LogLimiter::sayReports(bool withinBound, qint64 nowMs)
 }
 
 bool LogLimiter::sayReport(Report &report, bool withinBound, qint64 nowMs)
+{
+    if (report.unsaid == 0)
+        return true;
+    // An end's line comes after every count of its fault; one that finds
+    // no share waits with them.
+    if (report.endsFault != 0 && !sayEndedFault(report.endsFault, withinBound, nowMs))
+        return false;
+    return sayCount(report, withinBound, nowMs);
+}
+
+bool LogLimiter::sayEndedFault(FaultId fault, bool withinBound, qint64 nowMs)
+{
+    for (auto report = reports_.rbegin(); report != reports_.rend(); ++report)
+        if (report->ended && report->fault == fault && !sayCount(*report, withinBound, nowMs))
+            return false;
+    return true;
+}
+
+bool LogLimiter::sayCount(Report &report, bool withinBound, qint64 nowMs)
 {
     if (report.unsaid == 0)
         return true;
@@ -445,6 +499,10 @@ void LogLimiter::forgetOneReport()
 {
     const auto oldest = oldestOfFullest(reports_, [](const Source &source) { return source.reports; });
     othersHeldBack_ += oldest->unsaid;
+    // Without the end's line its fault's counts are said as any.
+    if (oldest->endsFault != 0)
+        for (Report &of : reports_)
+            of.ended = of.ended && of.fault != oldest->endsFault;
     --sources_[size_t(oldest->source)].reports;
     reportIndex_.remove(oldest->key);
     reports_.erase(oldest);
@@ -559,6 +617,20 @@ LogLimiter *limiterWithCounts()
     return outputLimiter.load();
 }
 
+// Hands a report of `area` to the limiter in use: `hand(limiter, name)`.
+template <typename Hand>
+void toReportLimiter(LogArea area, QtMsgType type, Hand hand)
+{
+    // A line the area's rules switch off is not counted either.
+    const QLoggingCategory &category = area();
+    if (!category.isEnabled(type == QtFatalMsg ? QtCriticalMsg : type))
+        return;
+    const QReadLocker route(&reportRoute());
+    hand(reportLimiter(), category.categoryName());
+}
+
+std::atomic<LogLimiter::FaultId> lastFaultId{0};
+
 } // namespace
 
 void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
@@ -568,12 +640,25 @@ void report(LogArea area, QtMsgType type, const QString &text, qint64 times)
 
 void report(LogArea area, QtMsgType type, const QString &key, const QStringList &values, qint64 times)
 {
-    // A line the area's rules switch off is not counted either.
-    const QLoggingCategory &category = area();
-    if (!category.isEnabled(type == QtFatalMsg ? QtCriticalMsg : type))
-        return;
-    const QReadLocker route(&reportRoute());
-    reportLimiter().report(type, category.categoryName(), key, values, times);
+    toReportLimiter(area, type, [&](LogLimiter &limiter, const char *name) {
+        limiter.report(type, name, key, values, times);
+    });
+}
+
+LastingFault::LastingFault(LogArea area) : area_(area), id_(++lastFaultId) {}
+
+void LastingFault::report(QtMsgType type, const QString &key, const QStringList &values, qint64 times)
+{
+    toReportLimiter(area_, type, [&](LogLimiter &limiter, const char *name) {
+        limiter.reportOfFault(id_, type, name, key, values, times);
+    });
+}
+
+void LastingFault::end(QtMsgType type, const QString &key, const QStringList &values)
+{
+    toReportLimiter(area_, type, [&](LogLimiter &limiter, const char *name) {
+        limiter.endFault(id_, type, name, key, values);
+    });
 }
 
 LogLimiter *useLimiterForReports(LogLimiter *limiter)

@@ -25,6 +25,15 @@
 // counts read from the bus) keeps one text, its key, with places for the
 // values ("x- %1 y-%2 screenid-%3"); its lines carry the values of its
 // latest time, so a lasting fault is one report however its values vary.
+//
+// A lasting fault with an end the program sees (a device back, a
+// controller in operation) reports through a LastingFault: its end is a
+// report of its own, and the fault's counts not yet said go out right
+// before the end's line, never after it; while its end waits for its
+// line (the end's own pace) they wait with it. So no line after the one
+// that says a fault ended speaks of it as current, and the counts written
+// at the program's end stand only for faults still current, or come just
+// before the line of the end they preceded.
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -81,6 +90,9 @@ struct LogBounds {
 
 class LogLimiter {
 public:
+    // A lasting fault's reports are known by its number (LastingFault);
+    // 0 is none.
+    using FaultId = quint64;
     // Writes one whole line (ending in '\n'); called under the limiter's
     // lock, so lines from several threads never mix.
     using Sink = std::function<void(const QByteArray &line)>;
@@ -104,6 +116,16 @@ public:
     // `values` (of the latest time).
     void report(QtMsgType type, const char *category, const QString &key, const QStringList &values,
                 qint64 times = 1);
+    // A report of the lasting fault `fault` (a report as above, said at
+    // the same pace while the fault is current).
+    void reportOfFault(FaultId fault, QtMsgType type, const char *category, const QString &key,
+                       const QStringList &values, qint64 times = 1);
+    // The fault is over: `key` with `values` is the report that says so,
+    // and the fault's counts not yet said go out just before its line
+    // (whenever its pace lets it out). A later report of the fault makes
+    // it current again.
+    void endFault(FaultId fault, QtMsgType type, const char *category, const QString &key,
+                  const QStringList &values);
     // The counts of a second that is over (called once a second, so a
     // flood's count is written soon after it ends).
     void reportDue();
@@ -159,6 +181,11 @@ private:
         // The points of the falling pace passed, and the next one.
         int step = 0;
         qint64 nextMs = 0;
+        // The lasting fault it is a report of, and whether that is over:
+        // its count then waits for the end's line (endsFault of another).
+        FaultId fault = 0;
+        bool ended = false;
+        FaultId endsFault = 0;
     };
     using Reports = std::list<Report>;
     // A share, in thousandths of a line.
@@ -181,10 +208,14 @@ private:
     int addSource(const QByteArray &name, LineShare share);
     bool takeLine(int source, qint64 nowMs);
     static bool take(Bucket &bucket, qint64 nowMs);
+    void countReport(FaultId fault, FaultId ends, QtMsgType type, const char *category, const QString &key,
+                     const QStringList &values, qint64 times);
     Reports::iterator rememberReport(Key key, int source);
     void forgetOneReport();
     void sayReports(bool withinBound, qint64 nowMs);
     bool sayReport(Report &report, bool withinBound, qint64 nowMs);
+    bool sayEndedFault(FaultId fault, bool withinBound, qint64 nowMs);
+    bool sayCount(Report &report, bool withinBound, qint64 nowMs);
     void startSecondIfDue(qint64 nowMs);
     void reportHeldBack(bool withinBound, qint64 nowMs);
     void write(QtMsgType type, const QMessageLogContext &context, const QString &text);
@@ -257,19 +288,41 @@ void report(LogArea area, QtMsgType type, const QString &text, qint64 times = 1)
 // time, with %1, %2, ... where its lines put `values` (those of the latest
 // time, filled in one pass: a value holding "%1" stays as it is).
 void report(LogArea area, QtMsgType type, const QString &key, const QStringList &values, qint64 times = 1);
+// A fault that lasts and has an end the program sees (a link's device
+// gone until it is back, the controller's bring-up failing until it is in
+// operation): its reports as platform::report's, and its end, a report
+// before whose line every count of the fault not yet said goes out
+// (LogLimiter::endFault). Any thread; one object for the fault's source.
+class LastingFault {
+public:
+    explicit LastingFault(LogArea area);
+    LastingFault(const LastingFault &) = delete;
+    LastingFault &operator=(const LastingFault &) = delete;
+
+    void report(QtMsgType type, const QString &key, const QStringList &values = {}, qint64 times = 1);
+    // The fault is over, said by `key` with `values` (a report too: a
+    // fault that comes and goes is counted under it).
+    void end(QtMsgType type, const QString &key, const QStringList &values = {});
+    LogLimiter::FaultId id() const { return id_; }
+
+private:
+    const LogArea area_;
+    const LogLimiter::FaultId id_;
+};
 // While one lives (and `on`), the messages the thread writes to the log
-// are reports: a step retried without end (the controller's bring-up,
-// every few seconds while it is unplugged) says its lines at the reports'
-// falling pace. Without the program's handler it changes nothing.
+// are reports of `fault`: a step retried without end (the controller's
+// bring-up, every few seconds while it is unplugged) says its lines at the
+// reports' falling pace, and their counts before the fault's end. Without
+// the program's handler it changes nothing.
 class LinesAsReports {
 public:
-    explicit LinesAsReports(bool on = true);
+    explicit LinesAsReports(const LastingFault &fault, bool on = true);
     ~LinesAsReports();
     LinesAsReports(const LinesAsReports &) = delete;
     LinesAsReports &operator=(const LinesAsReports &) = delete;
 
 private:
-    const bool before_;
+    const LogLimiter::FaultId before_;
 };
 
 // Tests: reports go to this limiter (nullptr: to the program's, or the

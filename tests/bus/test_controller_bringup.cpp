@@ -9,6 +9,7 @@
 
 #include "bus/bus_cycle_steps.h"
 #include "bus/mvb_port.h"
+#include "support/limited_log.h"
 #include "support/planted_files.h"
 #include "support/promise_time.h"
 
@@ -45,6 +46,8 @@ private slots:
     void lateControllerIsBroughtUp();
     void lostLinkIsQuietAndRecovers();
     void retryPauseRunsFromTheAttemptsEnd();
+    void theLastWordsOfAFailedBringUpAreTrue_data();
+    void theLastWordsOfAFailedBringUpAreTrue();
     void anEndedBringUpSaysWhatEndedIt_data();
     void anEndedBringUpSaysWhatEndedIt();
     void aPipeAtTheEnergyFileHoldsNothing();
@@ -235,6 +238,69 @@ void TestControllerBringUp::retryPauseRunsFromTheAttemptsEnd()
     QVERIFY(nextStart != std::chrono::steady_clock::time_point::max());
     QVERIFY2(msBetween(firstStart, firstEnd) > kShortRetryMs, qPrintable(QString::number(msBetween(firstStart, firstEnd))));
     QVERIFY2(msBetween(firstEnd, nextStart) >= kShortRetryMs, qPrintable(QString::number(msBetween(firstEnd, nextStart))));
+}
+
+void TestControllerBringUp::theLastWordsOfAFailedBringUpAreTrue_data()
+{
+    QTest::addColumn<bool>("deviceMissing"); // else a silent controller
+    QTest::newRow("the device missing") << true;
+    QTest::newRow("a silent controller") << false;
+}
+
+// The bring-up fails a few times, then the controller comes up, and the
+// program stops: once "controller in full operation" is said, no line says
+// that a bring-up failed, and every failed attempt is counted before it.
+// The log's clock stands still, so every repeat waits for the end, and
+// its shares are wide, so every line that is due goes out at once.
+void TestControllerBringUp::theLastWordsOfAFailedBringUpAreTrue()
+{
+    QFETCH(bool, deviceMissing);
+    constexpr int kFailures = 4;
+    siu_setReplyTimeout(testsupport::scaledMs(100));
+    platform::LogBounds wide;
+    wide.areaShare = {1000, 100};
+    wide.reportShare = {1000, 100};
+    testsupport::LimitedLog log(wide);
+    {
+        MvbEmulator emulator;
+        QVERIFY(emulator.start());
+        if (!deviceMissing) {
+            connectPath(emulator);
+            MvbEmulator::FaultRule silent;
+            silent.fault = MvbEmulator::Fault::Silence;
+            silent.times = -1;
+            emulator.addFault(silent);
+        }
+        controller::requestBringUp(true);
+        ControllerLink::Timing timing;
+        timing.retryMs = 0;
+        const std::unique_ptr<PortSource> ports = makeControllerPortSource();
+        ControllerLink link(*ports, timing);
+        for (int attempt = 0; attempt < kFailures; ++attempt)
+            QVERIFY(!link.service());
+        if (deviceMissing)
+            connectPath(emulator);
+        else
+            emulator.clearFaults();
+        QVERIFY(link.service());
+        f.disconnectPath();
+        siu_Close();
+    }
+
+    const testsupport::Written written = log.finish();
+    const QByteArray all = written.lines.join('\n');
+    const QByteArray up = "MVB: controller in full operation";
+    QCOMPARE(written.linesWith(up), 1);
+    qsizetype upAt = 0;
+    while (!written.lines[upAt].contains(up))
+        ++upAt;
+    QByteArrayList faultAfterUp;
+    for (qsizetype i = upAt + 1; i < written.lines.size(); ++i)
+        for (const char *fault : {"failed", "Unable", "tried again"})
+            if (written.lines[i].contains(fault))
+                faultAfterUp << written.lines[i];
+    QVERIFY2(faultAfterUp.isEmpty(), faultAfterUp.join('\n').constData());
+    QVERIFY2(written.timesOf("ddu.bus: MVB: no bus data; the bring-up is tried again") == kFailures, all.constData());
 }
 
 // A bring-up that something other than the controller ends halfway, on a

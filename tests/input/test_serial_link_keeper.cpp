@@ -183,6 +183,26 @@ testsupport::Written aQuietMinuteOn(testsupport::LimitedLog &log)
     return log.written();
 }
 
+// Why the line says the link is out of use: "<link>: <dev> out of use
+// (<why>); tried again ...".
+QByteArray reasonIn(const QByteArray &line)
+{
+    const QByteArray opening = " out of use (";
+    const qsizetype from = line.indexOf(opening);
+    const qsizetype to = line.lastIndexOf("); tried again");
+    return from < 0 || to < from ? QByteArray() : line.mid(from + opening.size(), to - from - opening.size());
+}
+
+// The reasons of the lines that say the link is out of use, in order.
+QList<QByteArray> outOfUseReasons(const testsupport::Written &written)
+{
+    QList<QByteArray> reasons;
+    for (const QByteArray &line : written.lines)
+        if (line.contains(" out of use ("))
+            reasons << reasonIn(line);
+    return reasons;
+}
+
 // Each test runs for both links.
 void addEachLink()
 {
@@ -203,6 +223,11 @@ private slots:
     void missingAtTheStartOpensWhenItComes();
     void deviceComingAndGoingIsCounted_data() { addEachLink(); }
     void deviceComingAndGoingIsCounted();
+    void theLastWordsOfALossAreTrue_data();
+    void theLastWordsOfALossAreTrue();
+    void aMissingDeviceHasOneReason_data() { addEachLink(); }
+    void aMissingDeviceHasOneReason();
+    void aHangUpHasOneReasonOnBothLinks();
     void errorOfAPortInUseKeepsTheLink_data() { addEachLink(); }
     void errorOfAPortInUseKeepsTheLink();
     void nameThereButNoTerminalWritesNothingPerAttempt_data();
@@ -302,6 +327,113 @@ void TestSerialLinkKeeper::deviceComingAndGoingIsCounted()
     QVERIFY2(written.linesWith(back) <= 3, all.constData());
     QCOMPARE(written.timesOf(outOfUse), qint64(kTimes));
     QCOMPARE(written.timesOf(back), qint64(kTimes));
+}
+
+void TestSerialLinkKeeper::theLastWordsOfALossAreTrue_data()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::addColumn<int>("secondsBetween");
+    QTest::addColumn<bool>("comesBack");
+    for (const char *which : {"keypad", "touch"}) {
+        // Attempts with no time between them leave their whole count to
+        // the end; 2 s apart, the count since its pace's last point.
+        for (const int seconds : {0, 2}) {
+            QTest::addRow("%s, %ds apart, back", which, seconds) << QByteArray(which) << seconds << true;
+            QTest::addRow("%s, %ds apart, still gone", which, seconds) << QByteArray(which) << seconds << false;
+        }
+    }
+}
+
+// The device is gone for 44 attempts, then back and used (or still gone)
+// when the program stops: once a line said it is open again, no line says
+// it is out of use, and every attempt is counted before that line; a loss
+// still current at the stop is said with its count as the last word.
+void TestSerialLinkKeeper::theLastWordsOfALossAreTrue()
+{
+    QFETCH(QByteArray, which);
+    QFETCH(int, secondsBetween);
+    QFETCH(bool, comesBack);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(rig.open());
+    rig.unplug();
+    QTRY_VERIFY(!rig.keeper->isOpen());
+    constexpr int kAttempts = 44;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        for (int second = 0; second < secondsBetween; ++second) {
+            platform::advanceFixedNow(1000);
+            log.limiter.reportDue();
+        }
+        rig.keeper->tryAgainNow();
+        QVERIFY(rig.keeper->outOfUse());
+    }
+    if (comesBack) {
+        QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+        rig.keeper->tryAgainNow();
+        QVERIFY(!rig.keeper->outOfUse());
+        QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    }
+
+    // The program stops: every count left goes out.
+    const testsupport::Written written = log.finish();
+    const QByteArray all = written.lines.join('\n');
+    const QByteArray outOfUse = "ddu.input: " + rig.line("out of use (");
+    const QByteArray back = "ddu.input: " + rig.line("open again");
+    QCOMPARE(written.timesOf(outOfUse), qint64(1 + kAttempts));
+    qsizetype lastOutOfUse = -1;
+    qsizetype firstBack = -1;
+    for (qsizetype i = 0; i < written.lines.size(); ++i) {
+        if (written.lines[i].startsWith(outOfUse))
+            lastOutOfUse = i;
+        if (written.lines[i].startsWith(back) && firstBack < 0)
+            firstBack = i;
+    }
+    if (comesBack) {
+        QCOMPARE(written.linesWith(back), 1);
+        QVERIFY2(lastOutOfUse < firstBack, all.constData());
+    } else {
+        QCOMPARE(written.linesWith(back), 0);
+        QVERIFY2(lastOutOfUse == written.lines.size() - 1, all.constData());
+    }
+}
+
+// A device missing when the link opens and at each attempt after: one
+// fault, said with the same reason in each of its lines.
+void TestSerialLinkKeeper::aMissingDeviceHasOneReason()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    testsupport::LimitedLog log;
+    QVERIFY(!rig.open());
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.keeper->tryAgainNow();
+    const testsupport::Written written = log.finish();
+    const QList<QByteArray> reasons = outOfUseReasons(written);
+    QVERIFY2(reasons.size() == 2, written.lines.join('\n').constData());
+    QVERIFY2(reasons.first().startsWith("cannot open: "), reasons.first().constData());
+    QCOMPARE(reasons.last(), reasons.first());
+}
+
+// The far ends of both links' terminals closed: the same cause, said with
+// the same reason on both.
+void TestSerialLinkKeeper::aHangUpHasOneReasonOnBothLinks()
+{
+    Rig keypad("keypad");
+    Rig touch("touch");
+    QVERIFY2(keypad.plugIn(), qPrintable(keypad.error()));
+    QVERIFY2(touch.plugIn(), qPrintable(touch.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(keypad.open());
+    QVERIFY(touch.open());
+    keypad.unplug();
+    touch.unplug();
+    QTRY_VERIFY(!keypad.keeper->isOpen() && !touch.keeper->isOpen());
+    const testsupport::Written written = log.finish();
+    const QList<QByteArray> reasons = outOfUseReasons(written);
+    QVERIFY2(reasons.size() == 2, written.lines.join('\n').constData());
+    QVERIFY2(reasons.first().startsWith("lost, "), reasons.first().constData());
+    QCOMPARE(reasons.last(), reasons.first());
 }
 
 // An error of the open port that does not mean the device is gone (here

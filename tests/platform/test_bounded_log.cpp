@@ -531,6 +531,65 @@ private slots:
         QCOMPARE(written.accountedFor, qint64(flooded + 3));
     }
 
+    // A lasting fault's times (F) and ends (E), seconds passing (s) and
+    // floods of other reports that spend the area's share (x): whatever
+    // the pace lets out when, no line of the fault comes after the line of
+    // an end that followed it, and every time is counted. A fault current
+    // at the stop keeps its count as the last word.
+    void aFaultsCountGoesBeforeItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::newRow("ended at once") << QByteArray("FFFFFE");
+        QTest::newRow("ended after its pace's first point") << QByteArray("FsFFsFE");
+        QTest::newRow("the end waits for the share") << QByteArray("xFFFFxEs");
+        QTest::newRow("the end's line waits for the stop") << QByteArray("xFFFFxE");
+        QTest::newRow("comes and goes") << QByteArray("FEFEFEFEFEFEFEFEFEFE");
+        QTest::newRow("comes and goes over seconds") << QByteArray("FEsFEsFEsFEFEFEsFE");
+        QTest::newRow("current again after its end") << QByteArray("FFFEFFF");
+        QTest::newRow("current again after a second") << QByteArray("FFFEsFFsF");
+    }
+    void aFaultsCountGoesBeforeItsEnd()
+    {
+        QFETCH(QByteArray, sequence);
+        LimitedLog log;
+        LastingFault fault(logarea::input);
+        const QString faultKey = QStringLiteral("Keypad: %1 out of use");
+        const QString endKey = QStringLiteral("Keypad: %1 open again");
+        int flooded = 0;
+        for (const char step : sequence) {
+            if (step == 'F') {
+                fault.report(QtDebugMsg, faultKey, {QStringLiteral("/dev/keypad")});
+            } else if (step == 'E') {
+                fault.end(QtDebugMsg, endKey, {QStringLiteral("/dev/keypad")});
+            } else if (step == 's') {
+                advanceFixedNow(1000);
+                log.limiter.reportDue();
+            } else {
+                // More than the share's burst, fewer than the table holds.
+                for (int i = 0; i < 25; ++i, ++flooded)
+                    report(logarea::input, QtDebugMsg, QStringLiteral("report %1 of a flood").arg(flooded));
+            }
+        }
+        const Written written = log.finish();
+        const QByteArray all = written.lines.join('\n');
+        const QByteArray faultLine = "ddu.input: Keypad: /dev/keypad out of use";
+        const QByteArray endLine = "ddu.input: Keypad: /dev/keypad open again";
+        QCOMPARE(written.timesOf(faultLine), qint64(sequence.count('F')));
+        QCOMPARE(written.timesOf(endLine), qint64(sequence.count('E')));
+        QCOMPARE(written.accountedFor, qint64(sequence.count('F') + sequence.count('E') + flooded));
+        qsizetype lastFault = -1;
+        qsizetype lastEnd = -1;
+        for (qsizetype i = 0; i < written.lines.size(); ++i) {
+            if (written.lines[i].startsWith(faultLine))
+                lastFault = i;
+            if (written.lines[i].startsWith(endLine))
+                lastEnd = i;
+        }
+        const bool endedLast = sequence.lastIndexOf('E') > sequence.lastIndexOf('F');
+        QVERIFY2(endedLast ? lastFault < lastEnd : lastFault > lastEnd, all.constData());
+        QVERIFY2(written.lines.size() <= log.mostLines(sequence.count('s')), all.constData());
+    }
+
     // A report whose values change with each time (a touch's point, counts
     // from the bus) is one report: its key is fixed, its lines carry the
     // values of its latest time, and a run that ends says its count with
