@@ -28,15 +28,39 @@ TapPairing::TapPairing(QWidget *window)
 {
     expiry_->setInterval(kExpiryLookMs);
     connect(expiry_, &QTimer::timeout, this, [this] { platform::guarded([&] { expire(); }); });
-    // The native window gets each pointer event once, before any widget;
-    // it exists only once the window is shown, so it is looked up per event.
-    qApp->installEventFilter(this);
+    // The native window gets each pointer event once, before any widget,
+    // and nothing of other threads: only its events are looked at.
+    watchNativeWindow();
 }
 
-TapPairing::~TapPairing()
+TapPairing::~TapPairing() = default;
+
+void TapPairing::watchNativeWindow()
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    QWindow *handle = window_ ? window_->windowHandle() : nullptr;
+    // One without its platform window is being made or taken down.
+    if (handle && !handle->handle())
+        handle = nullptr;
+    if (handle && handle == handle_)
+        return;
+    if (handle_)
+        handle_->removeEventFilter(this);
+    handle_ = handle;
+    if (!window_)
+        return;
+    if (!handle_) {
+        // Until the window has a native window (made as it is first shown,
+        // and made again when its flags change), the window itself tells
+        // when one comes.
+        window_->installEventFilter(this);
+        return;
+    }
+    window_->removeEventFilter(this);
+    handle_->installEventFilter(this);
+    connect(handle_, &QObject::destroyed, this, [this] {
+        if (!handle_ && window_)
+            window_->installEventFilter(this);
+    });
 }
 
 bool TapPairing::within(const QWidget *control, const QWidget *widget)
@@ -172,6 +196,13 @@ void TapPairing::pressed(QWidget *widget, QPoint point)
 
 bool TapPairing::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == window_ && !handle_) {
+        if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)
+            watchNativeWindow();
+        return false;
+    }
+    if (!handle_ || watched != handle_)
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -181,7 +212,7 @@ bool TapPairing::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    if (!window_ || watched != window_->windowHandle())
+    if (!window_)
         return false;
     bool taken = false;
     platform::guarded([&] { taken = pointerEvent(event); });

@@ -43,6 +43,7 @@
 #include <vector>
 
 class QTimer;
+class QWindow;
 
 class TapPairing : public QObject {
 public:
@@ -93,6 +94,8 @@ private:
         std::function<void()> act; // Waiting
     };
 
+    // Watches the window's native window as it is now.
+    void watchNativeWindow();
     bool pointerEvent(QEvent *event);
     void pressed(QWidget *widget, QPoint point);
     // What of `control` shows in the window (empty for one outside it).
@@ -110,7 +113,9 @@ private:
     static bool within(const QWidget *control, const QWidget *widget);
 
     QPointer<QWidget> window_;
-    QObject *handle_ = nullptr; // the window's native window, whose events are watched
+    // The window's native window, whose events are watched; null while the
+    // window has none (then the window's own events are, for its coming).
+    QPointer<QWindow> handle_;
     std::vector<Mark> marks_;
     QTimer *expiry_ = nullptr;
     // The pointer tap that is down, and whether it is the other half of a

@@ -390,6 +390,7 @@ private slots:
     void aWaitingReportTicksTheRowItTouched();
     void somethingElseAtTheControlsPlace_data();
     void somethingElseAtTheControlsPlace();
+    void theWindowsNativeWindowMadeAgain();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -534,6 +535,39 @@ void TestOneTap::somethingElseAtTheControlsPlace()
     QCOMPARE(rig.pairing->marks(), 0);
     QCOMPARE(controlClicks.count(), 0);
     QCOMPARE(reportActs + int(overClicks.count()), acts);
+}
+
+// The pairing watches the window's native window, made as the window is
+// first shown and made again when its flags change: a report's pointer
+// half is paired in each.
+void TestOneTap::theWindowsNativeWindowMadeAgain()
+{
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    QWidget window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(&window);
+    button->setGeometry(20, 20, 100, 40);
+    auto *pairing = new TapPairing(&window);
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    int reportActs = 0;
+    auto reportThenPointer = [&] {
+        pairing->reported(button, TapPairing::Timing::AtOnce, [&] { ++reportActs; });
+        windowpointer::tap(&window, windowpointer::inWindow(button, button->rect().center()));
+        platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    };
+    for (int shown = 1; shown <= 2; ++shown) {
+        if (shown == 2) {
+            // Qt takes the native window down and makes another.
+            window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        reportThenPointer();
+        QCOMPARE(reportActs, shown);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(pairing->marks(), 0);
+    }
 }
 
 QTEST_MAIN(TestOneTap)
