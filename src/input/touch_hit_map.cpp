@@ -112,10 +112,12 @@ bool touchConditionHolds(TouchCondition condition, const TouchContext &context)
         return true;
     case C::NoOverlay:
         return !context.overlay;
+    // A pop-up dims a main page as it does the menu row: its controls are
+    // dead beneath it, as they are to the pointer.
     case C::MainPages:
-        return mainPage;
+        return mainPage && !context.overlay;
     case C::MainPagesNotHome:
-        return mainPage && context.screenId != 0;
+        return mainPage && context.screenId != 0 && !context.overlay;
     case C::NoDiagnosisOverlay:
         return !context.diagnosisOverlay;
     }

@@ -36,8 +36,8 @@ enum class TouchAction {
 enum class TouchCondition {
     Always,
     NoOverlay,          // no pop-up over the dimmed background
-    MainPages,          // page number below 14, or 43 or 44
-    MainPagesNotHome,   // main pages, page number not 0
+    MainPages,          // page number below 14, or 43 or 44, no pop-up over it
+    MainPagesNotHome,   // main pages, page number not 0, no pop-up over it
     NoDiagnosisOverlay, // the diagnosis list's overlay is not up
 };
 

@@ -499,7 +499,7 @@ private:
     void serial_init();
     void touch_init();
     void registerTouchMap();
-    bool touchRowsAct(const TouchRows &rows, int x, int y, bool *hit);
+    bool touchRowsAct(const TouchRows &rows, int x, int y, bool *hit, bool *reported);
     bool touchRowCanAct(const TouchRow &row, const QWidget *control) const;
     void touchRowAct(const TouchRow &row, QWidget *control, int x, int y);
     bool touchGateOpen(const TouchGate &gate) const;

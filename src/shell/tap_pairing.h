@@ -1,5 +1,5 @@
 #pragma once
-// One tap, one act, on every control of the window.
+// One finger, one act, on every control of the window.
 //
 // On the variant edition's panel a tap comes twice: as the touch
 // controller's report, read on the next refresh tick and acted on through
@@ -7,33 +7,34 @@
 // Qt turns into the control's own click. Either may come first, and the
 // report may fall between the press and the release; a panel without
 // pointer events gives the report alone, a mouse (the PC run over VNC) the
-// pointer alone. The window pairs them by control and time, with one rule:
+// pointer alone. The two halves come from one finger, so they are paired
+// by their order and time, wherever each lands (the panel's calibration
+// and the hit map's plain mapping may name two neighbouring controls):
 //
-// - A pointer tap on a control takes every report on that control that
-//   comes while it is down or within kPairWindowMs after it lifted: those
-//   reports do nothing, the pointer's own click is the act.
-// - A report that no pointer tap took acts. Where the control is the place
-//   (a button, a check box, a scroll track, a call row) it acts at once, and
-//   a pointer tap pressed on the same control within kPairWindowMs after it
-//   is that tap's other half: its press, moves and release never reach the
-//   control. Where the place within the control decides what the act does
-//   (a tick list's cell), the report waits up to kPairWindowMs for a
-//   pointer press on the control; one that comes takes the report and its
-//   place decides, else the report acts at its own place.
+// - A report and a pointer tap pair when the later comes within
+//   kPairWindowMs of the time the program could first take it: when the
+//   earlier half's act had returned (a half read after a long act is still
+//   that act's). Each half pairs with the oldest unpaired half of the other
+//   stream, and with one only: never with a later tap's.
+// - The half taken first decides: a report that came first has acted at
+//   once, and its pointer half (press, moves, release) reaches no widget; a
+//   pointer that came first (or is down) is Qt's click, and its report does
+//   nothing. A report waiting on a tick list, whose place within the list
+//   decides, is the one exception: its pointer half's place decides.
+// - Where one half lands on nothing that acts there (a report on no control,
+//   a press on a label, a box's margin, a scroll bar's handle, the gap
+//   between keys), the other acts.
+// - While the pointer is down, every report is that tap's (a held finger
+//   repeats its report): one act. Reports of a held tap read just after it
+//   lifted are its too.
+// - A waiting act runs before any later one: a report waiting for its
+//   pointer, and a report's animated click still holding its button down,
+//   act before the next report acts or the next pointer tap reaches a
+//   widget.
 //
-// A report belongs to a control when it is the widget the hit map acts on;
-// a pointer tap when it is pressed on that widget or on a widget inside it
-// (a list's viewport or scroll bar), or on another control within the
-// control's place in the window: one lying over it (a label button on a
-// locomotive's button), or one the act brought there (the next page's
-// button). A tap on what takes no tap there (a label, a box's background)
-// leaves the report to act, as the pointer does nothing. Every mark goes
-// with its act or its window: a report waits at most kPairWindowMs, a
-// swallowed tap ends with its release, a lifted tap takes reports for
-// kPairWindowMs more. What waits at once is bounded: beyond kMaxMarks a new
-// report acts alone and a new lifted tap takes no later report; the marks
-// already kept stay.
-// Intervals are on platform::steadyMs().
+// Every mark goes with its pair or its window; at most kMaxMarks are kept
+// (beyond, a new report acts alone and a new pointer tap waits for no
+// report). Intervals are on platform::steadyMs().
 
 #include <QObject>
 #include <QPointer>
@@ -42,16 +43,17 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QTimer;
+class QWindow;
 
 class TapPairing : public QObject {
 public:
     // A report read on the tick after the finger landed, or a late tick,
     // against a pointer press or release of the same tap; shorter than two
-    // taps on one control that the touch lock-out lets both through.
+    // taps that the touch lock-out lets through.
     static constexpr qint64 kPairWindowMs = 500;
-    // Reports come at most one a tick, taps one per control touched: well
-    // within this in any window.
+    // Reports come at most one a tick: well within this in any window.
     static constexpr size_t kMaxMarks = 16;
 
     enum class Timing {
@@ -60,13 +62,15 @@ public:
     };
 
     // Pairs the pointer taps of `window` (its native window's events) with
-    // the reports given to reported().
+    // the reports given to reported() and missed().
     explicit TapPairing(QWidget *window);
     ~TapPairing() override;
 
     // A touch report on `control`; `act` does what it asks. Acts at once,
-    // later or never, by the rule above.
+    // later or never, by the rules above.
     void reported(QWidget *control, Timing timing, std::function<void()> act);
+    // A touch report on nothing that acts at its place.
+    void missed();
 
     // Tests: the marks kept once those past their window are gone (a
     // waiting report then acts); and the waiting reports whose window had
@@ -79,44 +83,68 @@ protected:
 
 private:
     enum class Kind {
-        Acted,   // a report that acted: swallows the pointer half that follows
-        Waiting, // a report waiting for the pointer
-        Lifted,  // a pointer tap that lifted: takes its late reports
+        Acted,   // a report that acted: its pointer half is swallowed
+        Waiting, // a report waiting for its pointer half, whose place decides
+        Missed,  // a report on nothing that acts: its pointer half acts
+        Lifted,  // a pointer tap that lifted
     };
     struct Mark {
         Kind kind;
-        QPointer<QWidget> control;
-        // Acted, Waiting: the control's place in the window when reported;
-        // Lifted: the point the tap was pressed at.
-        QRect place;
-        qint64 at;
+        quint64 id = 0;
+        qint64 at = 0; // when the program could first take its pair
+        // Lifted: whether the press landed on something that acts there;
+        // whether it was held with its report coming (then the reports
+        // read just after it lifted are its too), else it waits for its
+        // one report.
+        bool acts = false;
+        bool held = false;
         std::function<void()> act; // Waiting
     };
+    // A report's animated click, its button down until its timer's event.
+    struct Animation {
+        QPointer<QAbstractButton> button;
+        int timerId = 0;
+        quint64 mark = 0;
+    };
 
-    bool pointerEvent(QEvent *event);
-    void pressed(QWidget *widget, QPoint point);
-    // What of `control` shows in the window (empty for one outside it).
-    QRect placeOf(const QWidget *control) const;
-    // Whether a pointer tap pressed at `point` on `widget` is the tap of a
-    // report on `control`, whose place is `place`.
-    static bool sameTap(const QWidget *control, const QRect &place, const QWidget *widget, QPoint point);
-    // Whether a press on `widget` reaches a control that acts on it.
-    static bool takesTaps(const QWidget *widget);
+    // Watches the window's native window as it is now.
+    void watchNativeWindow();
+    bool pointerEvent(QObject *handle, QEvent *event);
+    bool animationEvent(QObject *watched, QEvent *event);
+    // A press at `point` (window) on `widget`: true when it is swallowed.
+    bool pressed(QWidget *widget, QPoint point);
+    bool released(QObject *handle, QEvent *event);
+    // Whether a press at `point` (window) on `widget` does something there.
+    bool pressActs(QWidget *widget, QPoint point) const;
+    // Runs a report's act now, keeping its time and its click.
+    void act(QWidget *control, const std::function<void()> &act, quint64 mark);
+    // The acts that wait: running clicks end, waiting reports act.
+    void finishWaitingActs();
+    void finishAnimations();
     // Acts on the waiting reports whose window has passed, drops every
     // other mark past it.
     void expire();
-    void scheduleExpiry();
-    bool remember(Mark mark);
-    static bool within(const QWidget *control, const QWidget *widget);
+    // The mark's id, 0 when it is past the bound and not kept.
+    quint64 remember(Mark mark);
+    void restamp(quint64 id);
 
     QPointer<QWidget> window_;
-    QObject *handle_ = nullptr; // the window's native window, whose events are watched
+    // The window's native window, whose events are watched; null while the
+    // window has none (then the window's own events are, for its coming).
+    QPointer<QWindow> handle_;
     std::vector<Mark> marks_;
+    std::vector<Animation> animations_;
+    quint64 lastId_ = 0;
     QTimer *expiry_ = nullptr;
-    // The pointer tap that is down, and whether it is the other half of a
-    // report that acted (then none of its events reach the window).
+    // The pointer tap that is down: when it was pressed, whether its press
+    // acts, whether a report joined it (before its press or while down),
+    // the reports that came while it was down, and whether it is the
+    // pointer half of a report that acted (then none of its events reach
+    // the window).
     bool down_ = false;
+    qint64 downAt_ = 0;
+    bool downActs_ = false;
+    bool downPaired_ = false;
+    int downReports_ = 0;
     bool swallowing_ = false;
-    QPointer<QWidget> downOn_;
-    QPoint downAt_;
 };

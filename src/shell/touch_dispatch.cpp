@@ -106,10 +106,6 @@ bool MainWindow::touchGateOpen(const TouchGate &gate) const
     return (box && box->isVisible()) == gate.shown;
 }
 
-// Tests `rows` in order, skipping rows whose gate is closed. Every row whose
-// rectangle holds the point is a hit (`hit` is set); the first hit whose
-// condition holds and whose control is usable acts, and ends the search.
-// Returns whether a row acted.
 // Whether a dimmed pop-up covers the page: the pop-ups say so with
 // blurr_screen_present, and something covering must be on show. Whatever
 // hid the pop-up and its overlay without clearing the flag (Home, a VCU
@@ -174,7 +170,12 @@ void MainWindow::touchRowAct(const TouchRow &row, QWidget *control, int x, int y
     }
 }
 
-bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
+// Tests `rows` in order, skipping rows whose gate is closed. Every row whose
+// rectangle holds the point is a hit (`hit` is set); the first hit whose
+// condition holds and whose control is usable acts (given to the pairing:
+// `reported` is set), and ends the search; so does an absorbing row.
+// Returns whether the search ended.
+bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit, bool *reported)
 {
     const TouchContext context{screen_id, pageCovered(), ui->Gdiag_blur->isVisible()};
     const TouchHitMap &map = registry_->touchMap();
@@ -198,13 +199,17 @@ bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
             // Its place is found as it comes: the list may scroll while it
             // waits for the pointer.
             const auto placed = map.placeAct(row.handler, x, y);
+            if (!placed)
+                return true; // no cell there: nothing acts
+            *reported = true;
             tapPairing_->reported(control, TapPairing::Timing::AfterPointer, [target, placed] {
-                if (usable(target) && placed)
+                if (usable(target))
                     placed();
             });
             return true;
         }
         const TouchRow acting = row;
+        *reported = true;
         tapPairing_->reported(control, TapPairing::Timing::AtOnce, [this, target, acting, x, y] {
             if (usable(target))
                 touchRowAct(acting, target, x, y);
@@ -217,6 +222,7 @@ bool MainWindow::touchRowsAct(const TouchRows &rows, int x, int y, bool *hit)
 bool MainWindow::Touch_Screen_Connect(int x, int y)
 {
     bool hit = false;
+    bool reported = false;
     platform::guarded([&] {
         // The pad on show, not its page number: a VCU pop-up that hid the
         // pad leaves the number behind, and its touches must reach it.
@@ -229,7 +235,7 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
                              {QString::number(x), QString::number(y), QString::number(screen_id)});
         }
         const TouchHitMap &map = registry_->touchMap();
-        auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit); };
+        auto run = [&](const TouchRows &rows) { return touchRowsAct(rows, x, y, &hit, &reported); };
         if (padOpen) {
             run(touchmap::passwordPad());
             return;
@@ -254,6 +260,10 @@ bool MainWindow::Touch_Screen_Connect(int x, int y)
             return;
         run(map.page(screen_id));
     });
+    // A report on nothing that acts is still its tap's half: the pointer's
+    // half then acts, and takes no later tap's report.
+    if (!reported)
+        platform::guarded([&] { tapPairing_->missed(); });
     return hit;
 }
 

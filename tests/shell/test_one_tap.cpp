@@ -115,10 +115,13 @@ struct OneTapRig {
     }
     void pointer(QEvent::Type type, QPoint at) { windowpointer::event(w, type, at, 2 * windowpointer::doubleClickMs()); }
 
-    // The pairing's window passes: a report still waiting acts, every mark
-    // goes, and the animated clicks end.
+    // The animated clicks end, then the pairing's window passes (counted
+    // from when an act returned): a report still waiting acts, and every
+    // mark goes.
     bool settle()
     {
+        if (!QTest::qWaitFor([&] { return animatedclicks::allReleased(*w); }, testsupport::scaledMs(5000)))
+            return false;
         platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
         TapPairing &pairing = w->tapPairing();
         const auto settled = [&] {
@@ -372,10 +375,181 @@ struct CoveredControlRig {
     TapPairing *pairing = nullptr;
 };
 
+// ---- One finger anywhere, the report dispatched as the refresh tick does ----
+
+// The report of a finger at raw `raw`, dispatched as the refresh tick does.
+void dispatch(MainWindow &w, QPoint raw) { w.Touch_Screen_Connect(raw.x(), raw.y()); }
+// The report at the project's own mapping of window pixel `at`.
+void reportAt(MainWindow &w, QPoint at) { dispatch(w, TouchDouble::rawAt(at)); }
+
+// A pointer event through the window system with no event loop run after
+// it: a click still animating stays down until the next event loop.
+void pointerNow(QWidget *window, QEvent::Type type, QPoint at)
+{
+    QWindow *handle = window->windowHandle();
+    QTest::lastMouseTimestamp += 2 * windowpointer::doubleClickMs();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(handle, at, handle->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                        QTest::lastMouseTimestamp);
+}
+
+// Every act of the window counted, and none run, so that the page stays as
+// it is: each button's click, each table's cell click, each call row's call.
+class InertActs {
+public:
+    explicit InertActs(MainWindow &w) : window_(w), count_(std::make_shared<int>(0))
+    {
+        for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+            b->disconnect();
+            QObject::connect(b, &QAbstractButton::clicked, [c = count_] { ++*c; });
+            buttons_.push_back(b);
+        }
+        for (QTableWidget *t : w.findChildren<QTableWidget *>()) {
+            QObject::disconnect(t, &QTableWidget::cellClicked, nullptr, nullptr);
+            QObject::connect(t, &QTableWidget::cellClicked, [c = count_] { ++*c; });
+        }
+        for (const char *call : {"homesub_table", "t_subsystem"})
+            w.registry().touchMap().addCall(call, [c = count_](int, int) { ++*c; });
+    }
+    int take()
+    {
+        const int n = *count_;
+        *count_ = 0;
+        return n;
+    }
+    // The tap's clicks end and its window passes: what waits acts, and no
+    // mark is left.
+    bool settle()
+    {
+        animatedclicks::finish(buttons_);
+        platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+        const bool clean = window_.tapPairing().marks() == 0;
+        animatedclicks::finish(buttons_);
+        return clean;
+    }
+    const std::vector<QAbstractButton *> &buttons() const { return buttons_; }
+
+private:
+    MainWindow &window_;
+    std::shared_ptr<int> count_;
+    std::vector<QAbstractButton *> buttons_;
+};
+
+// One finger at window pixel `at`: the report at the project's mapping of
+// it, the pointer at it.
+void fingerAt(MainWindow &w, InertActs &acts, QPoint at, Delivery d)
+{
+    const bool reportFirst = d == Delivery::Report || d == Delivery::ReportThenPointer
+        || d == Delivery::ReportActedThenPointer;
+    const bool pointer = d != Delivery::Report;
+    if (reportFirst)
+        reportAt(w, at);
+    if (d == Delivery::ReportActedThenPointer)
+        animatedclicks::finish(acts.buttons());
+    // Each pointer event delivered as it comes, the window's repaints left
+    // to the next event loop.
+    if (pointer)
+        pointerNow(&w, QEvent::MouseButtonPress, at);
+    if (d == Delivery::PressReportRelease)
+        reportAt(w, at);
+    if (pointer)
+        pointerNow(&w, QEvent::MouseButtonRelease, at);
+    if (d == Delivery::PointerThenReport)
+        reportAt(w, at);
+}
+
+// The control the first of `tables`' rows holding pixel `at` names; the
+// control (a button or a list) the pointer lands on there.
+QString reportNames(const std::vector<const TouchRows *> &tables, QPoint at)
+{
+    const QPoint raw = TouchDouble::rawAt(at);
+    for (const TouchRows *rows : tables)
+        for (const TouchRow &row : *rows)
+            if (row.action != TouchAction::Absorb && row.rect.holds(raw.x(), raw.y()))
+                return QString::fromLatin1(row.control);
+    return {};
+}
+QString pointerNames(MainWindow &w, QPoint at)
+{
+    for (QWidget *on = w.childAt(at); on && on != &w; on = on->parentWidget())
+        if (qobject_cast<QAbstractButton *>(on) || qobject_cast<QAbstractItemView *>(on))
+            return on->objectName();
+    return {};
+}
+
+// A part of the screen swept by one finger: every `step` pixels, and every
+// pixel across the bands where the hit map and the drawn controls disagree.
+struct SweepArea {
+    QRect pixels;
+    std::vector<const TouchRows *> tables;
+};
+
+std::vector<QPoint> sweepPoints(MainWindow &w, const SweepArea &area, int step)
+{
+    std::vector<QPoint> points;
+    for (int y = area.pixels.top(); y <= area.pixels.bottom(); ++y)
+        for (int x = area.pixels.left(); x <= area.pixels.right(); ++x) {
+            const QPoint at(x, y);
+            const bool onGrid = (x - area.pixels.left()) % step == 0 && (y - area.pixels.top()) % step == 0;
+            // The bands run up and down: each pixel across them, every
+            // other line along them.
+            const bool onBandLine = (y - area.pixels.top()) % 2 == 0;
+            if (onGrid || (onBandLine && reportNames(area.tables, at) != pointerNames(w, at)))
+                points.push_back(at);
+        }
+    return points;
+}
+
+// The raw rectangle's pixels.
+QRect pixelsOf(const TouchRect &r)
+{
+    const ScreenPoint topLeft = touchScreenPoint(r.x1, r.y1);
+    const ScreenPoint bottomRight = touchScreenPoint(r.x2, r.y2);
+    return QRect(QPoint(topLeft.x, topLeft.y), QPoint(bottomRight.x, bottomRight.y));
+}
+
+struct SweptPage {
+    const char *what;
+    std::function<SweepArea(OneTapRig &)> open;
+};
+
+const std::vector<SweptPage> &sweptPages()
+{
+    static const auto mainPageRows = [](OneTapRig &rig) {
+        QRect pixels;
+        for (const TouchRow &row : touchmap::shared())
+            if (row.condition != TouchCondition::NoOverlay)
+                pixels |= pixelsOf(row.rect);
+        return SweepArea{pixels, {&touchmap::shared(), &rig.w->registry().touchMap().page(screen_id)}};
+    };
+    static const std::vector<SweptPage> pages = {
+        {"the keyboard",
+         [](OneTapRig &rig) {
+             rig.openBrowser(ports(4));
+             rig.openFilter("signalname_filter_5");
+             return SweepArea{placeInWindow(rig.f.ui().keypad_groupbox), {&touchmap::keyboard()}};
+         }},
+        {"the password pad",
+         [](OneTapRig &rig) {
+             clickNamed(*rig.w, "maintenance");
+             return SweepArea{placeInWindow(rig.f.ui().Gpassword), {&touchmap::passwordPad()}};
+         }},
+        {"the home page's buttons", [](OneTapRig &rig) { return mainPageRows(rig); }},
+        {"the process page's buttons",
+         [](OneTapRig &rig) {
+             clickNamed(*rig.w, "process");
+             return mainPageRows(rig);
+         }},
+    };
+    return pages;
+}
+
 } // namespace
 
 class TestOneTap : public QObject {
     Q_OBJECT
+
+    void sweep(int page);
 
 private slots:
     void init()
@@ -390,6 +564,23 @@ private slots:
     void aWaitingReportTicksTheRowItTouched();
     void somethingElseAtTheControlsPlace_data();
     void somethingElseAtTheControlsPlace();
+    void theWindowsNativeWindowMadeAgain();
+    void oneFingerAnywhereActsOnce_data();
+    void oneFingerAnywhereActsOnce();
+    void oneFingerOnTheKeyboardActsOnce();
+    void aSlowActKeepsItsOtherHalf_data();
+    void aSlowActKeepsItsOtherHalf();
+    void aHalfBesideItsKeyTakesNoLaterTap_data();
+    void aHalfBesideItsKeyTakesNoLaterTap();
+    void aPressWhereTheControlDoesNothing_data();
+    void aPressWhereTheControlDoesNothing();
+    void aWaitingTickActsBeforeTheNextReport();
+    void twoTapsDuringTheReportsClick_data();
+    void twoTapsDuringTheReportsClick();
+    void aHeldFingerSlidOntoTheNeighbour_data();
+    void aHeldFingerSlidOntoTheNeighbour();
+    void aDimmedPageTakesNoTouch_data();
+    void aDimmedPageTakesNoTouch();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -534,6 +725,415 @@ void TestOneTap::somethingElseAtTheControlsPlace()
     QCOMPARE(rig.pairing->marks(), 0);
     QCOMPARE(controlClicks.count(), 0);
     QCOMPARE(reportActs + int(overClicks.count()), acts);
+}
+
+// The pairing watches the window's native window, made as the window is
+// first shown and made again when its flags change: a report's pointer
+// half is paired in each.
+void TestOneTap::theWindowsNativeWindowMadeAgain()
+{
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    QWidget window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(&window);
+    button->setGeometry(20, 20, 100, 40);
+    auto *pairing = new TapPairing(&window);
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    int reportActs = 0;
+    auto reportThenPointer = [&] {
+        pairing->reported(button, TapPairing::Timing::AtOnce, [&] { ++reportActs; });
+        windowpointer::tap(&window, windowpointer::inWindow(button, button->rect().center()));
+        platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    };
+    for (int shown = 1; shown <= 2; ++shown) {
+        if (shown == 2) {
+            // Qt takes the native window down and makes another.
+            window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        reportThenPointer();
+        QCOMPARE(reportActs, shown);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(pairing->marks(), 0);
+    }
+}
+
+void TestOneTap::oneFingerAnywhereActsOnce_data()
+{
+    QTest::addColumn<int>("page");
+    // The keyboard, the longest, has an entry of its own.
+    for (size_t p = 1; p < sweptPages().size(); ++p)
+        QTest::addRow("%s", sweptPages()[p].what) << int(p);
+}
+
+void TestOneTap::oneFingerOnTheKeyboardActsOnce() { sweep(0); }
+
+// One finger on any pixel: the report at the project's own mapping of it,
+// the pointer at it. Where the two name different controls (the keyboard's
+// keys are drawn right of their rows, a calibrated pointer lies beside the
+// report's key), the tap still acts once in every delivery; where neither
+// names a control, not at all.
+void TestOneTap::oneFingerAnywhereActsOnce()
+{
+    QFETCH(int, page);
+    sweep(page);
+}
+
+void TestOneTap::sweep(int page)
+{
+    OneTapRig rig;
+    const SweepArea area = sweptPages()[size_t(page)].open(rig);
+    QVERIFY(!area.pixels.isEmpty());
+    InertActs acts(*rig.w);
+    QVERIFY(acts.settle());
+    acts.take();
+    const std::vector<QPoint> points = sweepPoints(*rig.w, area, 8);
+    QStringList faults;
+    int faultCount = 0;
+    for (const QPoint &at : points) {
+        int count[std::size(kDeliveries)] = {};
+        for (size_t d = 0; d < std::size(kDeliveries); ++d) {
+            fingerAt(*rig.w, acts, at, kDeliveries[d].delivery);
+            QVERIFY(acts.settle());
+            count[d] = acts.take();
+        }
+        QCoreApplication::processEvents();
+        // The report alone and the pointer alone each act at most once;
+        // together, once if either acts.
+        const int expected = count[0] + count[1] > 0 ? 1 : 0;
+        for (size_t d = 0; d < std::size(kDeliveries); ++d) {
+            const bool alone = kDeliveries[d].delivery == Delivery::Report || kDeliveries[d].delivery == Delivery::Pointer;
+            if (alone ? count[d] <= 1 : count[d] == expected)
+                continue;
+            if (++faultCount <= 10)
+                faults << QStringLiteral("(%1,%2) %3: %4 acts").arg(at.x()).arg(at.y()).arg(kDeliveries[d].what).arg(count[d]);
+        }
+    }
+    QVERIFY2(faultCount == 0, qPrintable(QStringLiteral("%1 faults of %2 points, first: %3")
+                                             .arg(faultCount).arg(points.size()).arg(faults.join(QStringLiteral("; ")))));
+}
+
+void TestOneTap::aSlowActKeepsItsOtherHalf_data()
+{
+    QTest::addColumn<int>("actMs");
+    QTest::addColumn<int>("delivery");
+    for (int ms : {800, 3000})
+        for (Delivery d : {Delivery::ReportActedThenPointer, Delivery::PointerThenReport})
+            QTest::addRow("%d ms, %s", ms, kDeliveries[int(d)].what) << ms << int(d);
+}
+
+// A key whose click takes long: the other half of its tap, read only once
+// the act has returned, is still that tap's.
+void TestOneTap::aSlowActKeepsItsOtherHalf()
+{
+    QFETCH(int, actMs);
+    QFETCH(int, delivery);
+    OneTapRig rig;
+    clickNamed(*rig.w, "maintenance");
+    QAbstractButton *key = rig.f.ui().b_key5;
+    QObject::connect(key, &QAbstractButton::clicked, key, [actMs] { platform::advanceFixedNow(actMs); });
+    QVERIFY(rig.settle());
+    QSignalSpy clicks(key, &QAbstractButton::clicked);
+    const TouchRect row = rowOf(touchmap::passwordPad(), "b_key5");
+    const QPoint raw(row.centreX(), row.centreY());
+    const QPoint at = windowpointer::inWindow(key, key->rect().center());
+    if (Delivery(delivery) == Delivery::ReportActedThenPointer) {
+        dispatch(*rig.w, raw);
+        QTRY_COMPARE(clicks.count(), 1);
+        windowpointer::tap(rig.w, at);
+    } else {
+        windowpointer::tap(rig.w, at);
+        QCOMPARE(clicks.count(), 1);
+        dispatch(*rig.w, raw);
+    }
+    QVERIFY(rig.settle());
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestOneTap::aHalfBesideItsKeyTakesNoLaterTap_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    for (Delivery first : {Delivery::Report, Delivery::ReportThenPointer, Delivery::PointerThenReport,
+                           Delivery::PressReportRelease})
+        for (const auto &second : kDeliveries) {
+            // A report alone (a panel without pointer events), then a tap
+            // whose press comes first: by order the press is the report's
+            // other half, and a pointer alone or a report that comes while
+            // the press is down goes with it (the design notes' limit).
+            if (first == Delivery::Report
+                && (second.delivery == Delivery::Pointer || second.delivery == Delivery::PressReportRelease))
+                continue;
+            QTest::addRow("%s beside, then %s on it", kDeliveries[int(first)].what, second.what)
+                << int(first) << int(second.delivery);
+        }
+}
+
+// The first tap's report names a key while its pointer lands in the gap
+// beside the drawn key; the second tap lands on the key. Two taps, two acts:
+// the first tap's halves take nothing of the second.
+void TestOneTap::aHalfBesideItsKeyTakesNoLaterTap()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    OneTapRig rig;
+    rig.openBrowser(ports(4));
+    rig.openFilter("signalname_filter_5");
+    InertActs acts(*rig.w);
+    QVERIFY(acts.settle());
+    acts.take();
+    // A pixel between two drawn keys within a key's row.
+    QPoint gap;
+    QAbstractButton *key = nullptr;
+    const QRect keyboard = placeInWindow(rig.f.ui().keypad_groupbox);
+    for (const TouchRow &row : touchmap::keyboard()) {
+        const QRect pixels = pixelsOf(row.rect);
+        for (int x = pixels.left() + 1; x < pixels.right() && !key; ++x) {
+            const QPoint at(x, pixels.center().y());
+            if (keyboard.contains(at) && pointerNames(*rig.w, at).isEmpty()
+                && reportNames({&touchmap::keyboard()}, at) == QLatin1String(row.control)) {
+                gap = at;
+                key = rig.w->findChild<QAbstractButton *>(QLatin1String(row.control));
+            }
+        }
+        if (key)
+            break;
+    }
+    QVERIFY2(key, "no gap between the keyboard's keys lies within a key's row");
+    QSignalSpy keyClicks(key, &QAbstractButton::clicked);
+    fingerAt(*rig.w, acts, gap, Delivery(first));
+    // The second tap within the window of the first.
+    const TouchRect row = rowOf(touchmap::keyboard(), qPrintable(key->objectName()));
+    const QPoint onKey = windowpointer::inWindow(key, key->rect().center());
+    const QPoint raw(row.centreX(), row.centreY());
+    const Delivery d = Delivery(second);
+    if (d == Delivery::Report || d == Delivery::ReportThenPointer || d == Delivery::ReportActedThenPointer)
+        dispatch(*rig.w, raw);
+    if (d == Delivery::ReportActedThenPointer)
+        animatedclicks::finish(acts.buttons());
+    if (d != Delivery::Report)
+        windowpointer::event(rig.w, QEvent::MouseButtonPress, onKey, 2 * windowpointer::doubleClickMs());
+    if (d == Delivery::PressReportRelease)
+        dispatch(*rig.w, raw);
+    if (d != Delivery::Report)
+        windowpointer::event(rig.w, QEvent::MouseButtonRelease, onKey, 30);
+    if (d == Delivery::PointerThenReport)
+        dispatch(*rig.w, raw);
+    QVERIFY(acts.settle());
+    QCOMPARE(int(keyClicks.count()), 2);
+    QCOMPARE(acts.take(), 2);
+}
+
+void TestOneTap::aPressWhereTheControlDoesNothing_data()
+{
+    QTest::addColumn<bool>("handle");
+    QTest::addColumn<int>("delivery");
+    for (bool handle : {false, true})
+        for (const auto &d : kDeliveries)
+            QTest::addRow("%s: %s", handle ? "a scroll bar's handle" : "a check box's margin", d.what)
+                << handle << int(d.delivery);
+}
+
+// A press on a check box beside its box and text, or on a scroll bar's
+// handle, does nothing: the report of the same finger acts, in every order.
+void TestOneTap::aPressWhereTheControlDoesNothing()
+{
+    QFETCH(bool, handle);
+    QFETCH(int, delivery);
+    OneTapRig rig;
+    Target target;
+    if (!handle) {
+        rig.openBrowser(ports(4));
+        rig.openFilter("proc_filter");
+        QCheckBox *box = rig.f.ui().fcheck1;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.icon = box->icon();
+        option.iconSize = box->iconSize();
+        const QRect hits = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+        const QPoint margin(box->width() - 2, box->height() / 2);
+        QVERIFY2(!hits.contains(margin), "the check box takes a press at its right end");
+        const QPoint at = windowpointer::inWindow(box, margin);
+        QCOMPARE(rig.w->childAt(at), box);
+        target = buttonTarget(box, rowOf(rig.w->registry().touchMap().page(screen_no::ProcessorFilter), "fcheck1"));
+        target.pointer = at;
+    } else {
+        rig.openBrowser(ports(30));
+        rig.openFilter("tele_filter");
+        QScrollBar *bar = rig.f.ui().t_MVBfiltertelegram->verticalScrollBar();
+        static NoAutoRepeat noRepeat;
+        bar->installEventFilter(&noRepeat);
+        auto moves = std::make_shared<QSignalSpy>(bar, &QScrollBar::valueChanged);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.subControls = QStyle::SC_All;
+        const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QPoint at = windowpointer::inWindow(bar, slider.center());
+        QCOMPARE(rig.w->childAt(at), bar);
+        const TouchRect row = scrollRowOf(rig.w->registry().touchMap().page(screen_no::TelegramFilter));
+        target = Target{at, QPoint(row.centreX(), row.y2 + 20), [moves] { return int(moves->count()); }};
+    }
+    QVERIFY(rig.settle());
+    QCOMPARE(target.acts(), 0);
+    deliver(rig, target, Delivery(delivery));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(target.acts(), Delivery(delivery) == Delivery::Pointer ? 0 : 1);
+}
+
+// A panel without pointer events: a tick in the telegram filter, then OK at
+// once. The tick waiting for its pointer acts before OK applies the filter.
+void TestOneTap::aWaitingTickActsBeforeTheNextReport()
+{
+    OneTapRig rig;
+    rig.openBrowser(ports(4));
+    rig.openFilter("tele_filter");
+    QTableWidget *table = rig.f.ui().t_MVBfiltertelegram;
+    const TouchRows &page = rig.w->registry().touchMap().page(screen_no::TelegramFilter);
+    const TouchRect column = rowOf(page, "t_MVBfiltertelegram");
+    const TouchRect ok = rowOf(page, "ok_btn");
+    QVERIFY(rig.settle());
+    QTableWidgetItem *tick = table->item(1, 0);
+    const Qt::CheckState before = tick->checkState();
+    const QPoint cell = windowpointer::inWindow(table->viewport(), table->visualItemRect(tick).center());
+    dispatch(*rig.w, QPoint(column.centreX(), TouchDouble::rawAt(cell).y()));
+    dispatch(*rig.w, QPoint(ok.centreX(), ok.centreY()));
+    QVERIFY(rig.settle());
+    QVERIFY(!table->isVisible());
+    QVERIFY(tick->checkState() != before);
+}
+
+void TestOneTap::twoTapsDuringTheReportsClick_data()
+{
+    QTest::addColumn<QString>("steps");
+    // r: a report on the key; p: the pointer's press and release on it;
+    // d: the press, then the report, then the release.
+    QTest::newRow("report, pointer; then pointer, report") << "rp" "pr";
+    QTest::newRow("report, pointer; then report, pointer") << "rp" "rp";
+    QTest::newRow("report, pointer; then press, report, release") << "rp" "d";
+    QTest::newRow("two reports") << "r" "r";
+    QTest::newRow("report; then pointer, report") << "r" "pr";
+}
+
+// A report's click holds its key down 100 ms before it acts; a second tap
+// on the key meanwhile acts too: two taps, two acts. No event loop runs
+// between the steps, so the first click is still down at the second tap.
+void TestOneTap::twoTapsDuringTheReportsClick()
+{
+    QFETCH(QString, steps);
+    OneTapRig rig;
+    clickNamed(*rig.w, "maintenance");
+    QAbstractButton *key = rig.f.ui().b_key5;
+    QVERIFY(rig.settle());
+    QSignalSpy clicks(key, &QAbstractButton::clicked);
+    const TouchRect row = rowOf(touchmap::passwordPad(), "b_key5");
+    const QPoint raw(row.centreX(), row.centreY());
+    const QPoint at = windowpointer::inWindow(key, key->rect().center());
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('r')) {
+            dispatch(*rig.w, raw);
+        } else if (step == QLatin1Char('p')) {
+            pointerNow(rig.w, QEvent::MouseButtonPress, at);
+            pointerNow(rig.w, QEvent::MouseButtonRelease, at);
+        } else {
+            pointerNow(rig.w, QEvent::MouseButtonPress, at);
+            dispatch(*rig.w, raw);
+            pointerNow(rig.w, QEvent::MouseButtonRelease, at);
+        }
+    }
+    QVERIFY(rig.settle());
+    QCOMPARE(clicks.count(), 2);
+}
+
+void TestOneTap::aHeldFingerSlidOntoTheNeighbour_data()
+{
+    QTest::addColumn<bool>("reportFirst");
+    QTest::newRow("the press first") << false;
+    QTest::newRow("the report first") << true;
+}
+
+// The pointer held on one key while the panel repeats its report every
+// 100 ms on the next: one finger, one act (the pointer's, or the report
+// that came first).
+void TestOneTap::aHeldFingerSlidOntoTheNeighbour()
+{
+    QFETCH(bool, reportFirst);
+    OneTapRig rig;
+    clickNamed(*rig.w, "maintenance");
+    QAbstractButton *held = rig.f.ui().b_key5;
+    QAbstractButton *next = rig.f.ui().b_key6;
+    QVERIFY(rig.settle());
+    const std::function<int()> acts = clicksOf(held, next);
+    const TouchRect heldRow = rowOf(touchmap::passwordPad(), "b_key5");
+    const TouchRect nextRow = rowOf(touchmap::passwordPad(), "b_key6");
+    const QPoint at = windowpointer::inWindow(held, held->rect().center());
+    if (reportFirst)
+        dispatch(*rig.w, QPoint(heldRow.centreX(), heldRow.centreY()));
+    windowpointer::event(rig.w, QEvent::MouseButtonPress, at, 2 * windowpointer::doubleClickMs());
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        platform::advanceFixedNow(100);
+        dispatch(*rig.w, QPoint(nextRow.centreX(), nextRow.centreY()));
+        QCoreApplication::processEvents();
+    }
+    windowpointer::event(rig.w, QEvent::MouseButtonRelease, at, 1000);
+    // Its last repeat, read just after the lift.
+    dispatch(*rig.w, QPoint(nextRow.centreX(), nextRow.centreY()));
+    QVERIFY(rig.settle());
+    QCOMPARE(acts(), 1);
+}
+
+void TestOneTap::aDimmedPageTakesNoTouch_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("delivery");
+    for (const char *entry : {"loco_edit", "b1m1_edit", "b2m3_edit"})
+        for (Delivery d : {Delivery::Report, Delivery::Pointer, Delivery::ReportThenPointer, Delivery::PointerThenReport})
+            QTest::addRow("%s: %s", entry, kDeliveries[int(d)].what) << QString::fromLatin1(entry) << int(d);
+}
+
+// With an entry pop-up of the condition page open, the page beneath is
+// dimmed: a finger on its buttons, its list or a locomotive does nothing,
+// by the report as by the pointer, and the entry stays open.
+void TestOneTap::aDimmedPageTakesNoTouch()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, delivery);
+    OneTapRig rig;
+    Ui_MainWindow &ui = rig.f.ui();
+    DDU_Maintenance_Password_lock = false;
+    clickNamed(*rig.w, "process");
+    clickNamed(*rig.w, "condition");
+    clickNamed(*rig.w, qPrintable(entry));
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    QVERIFY(rig.w->pageCovered());
+    const int page = screen_id;
+    InertActs acts(*rig.w);
+    QVERIFY(acts.settle());
+    acts.take();
+    QStringList acted;
+    for (const TouchRow &row : touchmap::shared()) {
+        if (row.condition == TouchCondition::NoOverlay)
+            continue;
+        const QPoint at = pixelsOf(row.rect).center();
+        if (ui.Gcondition_edit->geometry().contains(ui.Gcondition_edit->parentWidget()->mapFrom(rig.w, at)))
+            continue; // the pop-up itself
+        fingerAt(*rig.w, acts, at, Delivery(delivery));
+        QVERIFY(acts.settle());
+        if (acts.take() != 0)
+            acted << QString::fromLatin1(row.control);
+    }
+    QVERIFY2(acted.isEmpty(), qPrintable(acted.join(QLatin1Char(' '))));
+    QVERIFY(ui.Gcondition_edit->isVisible());
+    QCOMPARE(screen_id, page);
 }
 
 QTEST_MAIN(TestOneTap)

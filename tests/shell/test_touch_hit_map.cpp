@@ -280,9 +280,11 @@ void TestTouchHitMap::faultPopupsAndDriverAdvice()
                        static_cast<QWidget *>(ui.down_button)})
         b->show();
     QCOMPARE(pressEveryUsableRow(w, rec, touchmap::driverAdvice()), 3);
-    // The fault message's own button is not tested while the advice shows.
+    // The fault message's own button is not tested while the advice shows:
+    // the advice's down arrow, over it, takes the touch (a second press of
+    // it, its first click ended first).
     w.Touch_Screen_Connect(3500, 1200);
-    QVERIFY(rec.take().isEmpty());
+    QCOMPARE(rec.take(), QStringList{QStringLiteral("down_button")});
     ui.Gfaultdriveradvice->hide();
     ui.Gfault->hide();
     // Hidden advice buttons are pressed by no touch.

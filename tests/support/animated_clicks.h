@@ -5,7 +5,12 @@
 // Tests wait for the release, never for a fixed time.
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimerEvent>
 #include <QWidget>
+
+#include <vector>
 
 namespace animatedclicks {
 
@@ -17,6 +22,25 @@ inline bool allReleased(const QWidget &root)
             return false;
     }
     return true;
+}
+
+// Ends the animated clicks of `buttons` now, each through its button's own
+// timer event (the one it gets 100 ms after the click began): its slot runs
+// as it would have.
+inline void finish(const std::vector<QAbstractButton *> &buttons)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (QAbstractButton *button : buttons) {
+        if (!button->isDown())
+            continue;
+        for (const auto &timer : dispatcher->registeredTimers(button)) {
+            if (timer.interval != 100)
+                continue;
+            QTimerEvent end(timer.timerId);
+            QCoreApplication::sendEvent(button, &end);
+            break;
+        }
+    }
 }
 
 } // namespace animatedclicks
