@@ -468,9 +468,9 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
         blockwiseUntil = at + partBytes;
         return true;
     };
+    // Asked after each read but those of a known stretch's skip.
+    const auto stop = [&] { return stopRequested && stopRequested(); };
     for (;;) {
-        if (stopRequested && stopRequested())
-            return Copied::Stopped;
         qint64 readable = std::numeric_limits<qint64>::max();
         if (around) {
             std::vector<UnreadableStretch> &known = around->stretches;
@@ -509,6 +509,8 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
                 around->unfinished = true;
                 return Copied::Unfinished;
             }
+            if (stop())
+                return Copied::Stopped;
             continue;
         }
         if (n == 0)
@@ -529,6 +531,8 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
         if (length > 0 && !out.append(bytes, length))
             return Copied::WriteFailed;
         at += n;
+        if (stop())
+            return Copied::Stopped;
     }
 }
 
