@@ -80,21 +80,38 @@ std::vector<ShareStep> shareSteps(const std::vector<DayFilePart> &parts, qint64 
     return steps;
 }
 
-int FailedCuts::failed(const DayFileIdentity &file, qint64 unreadableAt)
+int FailedCuts::failed(const DayFileIdentity &file, const platform::UnreadablePart &unreadable)
 {
     Count &count = inARow_[file.day];
     const bool same = sameFile(count.file, file);
     // At the largest an int holds the count stays: past the lasting bound
     // only that it lasts matters.
     const bool atTop = count.failures == std::numeric_limits<int>::max();
-    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1, unreadableAt};
+    count = {file, same ? count.failures + (atTop ? 0 : 1) : 1, unreadable};
+    count.unreadable.cutPast = false;
     return count.failures;
 }
 
-qint64 FailedCuts::unreadableAt(const DayFileIdentity &file) const
+void FailedCuts::learnt(const DayFileIdentity &file, const platform::UnreadablePart &unreadable)
 {
     const auto count = inARow_.find(file.day);
-    return count != inARow_.end() && sameFile(count->second.file, file) ? count->second.unreadableAt : -1;
+    if (count == inARow_.end() || !sameFile(count->second.file, file))
+        return;
+    count->second.unreadable = unreadable;
+    count->second.unreadable.cutPast = false;
+}
+
+int FailedCuts::failuresOf(const DayFileIdentity &file) const
+{
+    const auto count = inARow_.find(file.day);
+    return count != inARow_.end() && sameFile(count->second.file, file) ? count->second.failures : 0;
+}
+
+platform::UnreadablePart FailedCuts::unreadable(const DayFileIdentity &file) const
+{
+    const auto count = inARow_.find(file.day);
+    return count != inARow_.end() && sameFile(count->second.file, file) ? count->second.unreadable
+                                                                        : platform::UnreadablePart();
 }
 
 void FailedCuts::keepOnly(const std::map<QDate, DayFileIdentity> &held)
@@ -147,7 +164,7 @@ std::optional<FailedCuts> FailedCuts::fromLines(const QList<QByteArray> &lines, 
         const std::optional<qint64> failures = platform::plainNumber(values.last(), kFailureDigits);
         if (!day.isValid() || day.toString(Qt::ISODate).toLatin1() != values.first() || !size || !failures
             || *failures <= 0 || *failures > std::numeric_limits<int>::max()
-            || !counts.inARow_.emplace(day, Count{{day, *size}, int(*failures)}).second)
+            || !counts.inARow_.emplace(day, Count{{day, *size}, int(*failures), {}}).second)
             return std::nullopt;
     }
     return counts;

@@ -16,6 +16,7 @@
 // newest lines the share holds.
 
 #include "bus/day_log_write_order.h"
+#include "platform/durable_file.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -102,13 +103,25 @@ public:
     // The older form's file at its largest.
     static constexpr int kMaxFirstFormBytes = 96 * 1024;
 
-    // A cut of `file` failed; `unreadableAt` is where a read of it is now
-    // known to fail (-1: nowhere, as a part that reads again): returns its
-    // failures since a cut of it was made, this one counted.
-    int failed(const DayFileIdentity &file, qint64 unreadableAt = -1);
-    // Where a read of `file` last failed a cut (-1: none known), kept in
-    // memory only: a power-up learns it again at the next failure.
-    qint64 unreadableAt(const DayFileIdentity &file) const;
+    // A cut of `file` failed; `unreadable` is what of it is now known not
+    // to read (its `at` -1: nowhere, as a part that reads again): returns
+    // its failures since a cut of it was made, this one counted.
+    int failed(const DayFileIdentity &file, const platform::UnreadablePart &unreadable = {});
+    // What of `file` a cut that failed found unreadable, its count left
+    // as it is (none kept: nothing).
+    void learnt(const DayFileIdentity &file, const platform::UnreadablePart &unreadable);
+    // The failures of `file` counted since a cut of it was made.
+    int failuresOf(const DayFileIdentity &file) const;
+    // What of `file` the cuts that failed found unreadable (none known:
+    // `at` -1, no stretches), kept in memory only: a power-up learns it
+    // again at the next failure.
+    platform::UnreadablePart unreadable(const DayFileIdentity &file) const;
+    // Whether the last check stopped a cut around an unreadable stretch on
+    // its bound of failing reads: the logger checks again at its next
+    // wake-up, not kShareCheckLines later, so a long stretch is passed in
+    // bounded steps, the lines written between them kept.
+    bool cutAroundUnfinished() const { return cutAroundUnfinished_; }
+    void setCutAroundUnfinished(bool unfinished) { cutAroundUnfinished_ = unfinished; }
     // A cut of the file of `day` was made, or the file went.
     void clear(const QDate &day) { inARow_.erase(day); }
     // Only the files of `held` (by their dates) keep their counts, and
@@ -128,7 +141,7 @@ private:
     struct Count {
         DayFileIdentity file;
         int failures = 0;
-        qint64 unreadableAt = -1;
+        platform::UnreadablePart unreadable;
     };
     static bool sameFile(const DayFileIdentity &failed, const DayFileIdentity &now)
     {
@@ -140,4 +153,5 @@ private:
     static std::optional<FailedCuts> fromLines(const QList<QByteArray> &lines, int fields,
                                                bool (*middle)(const QByteArray &field));
     std::map<QDate, Count> inARow_;
+    bool cutAroundUnfinished_ = false;
 };

@@ -199,7 +199,8 @@ enum class CutTrouble {
     FolderNotSynced,
     LastingGoesWhole,
     LastingStays,
-    LastingCutPast,
+    LastingCutAround,
+    LastingCutAroundGoesOn,
     Count
 };
 
@@ -214,13 +215,15 @@ void reportCutTrouble(CutTrouble trouble, const QString &path, int error)
         "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: it goes whole",
         "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between, but today's file stays: the "
         "check goes on to the next oldest lines",
-        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: today's file is cut past its "
-        "unreadable part, the lines before it lost",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: it is cut around its "
+        "unreadable part, only the lines in it lost",
+        "Unable to cut %1: %2; it failed at %3 checks with no cut of it made between: its unreadable part is "
+        "read on at the next wake-up, the file stays meanwhile",
     };
     static_assert(sizeof kLines / sizeof *kLines == size_t(CutTrouble::Count));
     QString text = QString::fromLatin1(kLines[int(trouble)]).arg(path, QString::fromLocal8Bit(std::strerror(error)));
     if (trouble == CutTrouble::LastingGoesWhole || trouble == CutTrouble::LastingStays
-        || trouble == CutTrouble::LastingCutPast)
+        || trouble == CutTrouble::LastingCutAround || trouble == CutTrouble::LastingCutAroundGoesOn)
         text = text.arg(locodata_update_thread::kLastingCutFailures);
     platform::report(logarea::dayLog, QtDebugMsg, text);
 }
@@ -472,24 +475,59 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         bytesHeld[day] = kept;
         ++changed;
     };
+    // The reads that failed in this check, bounded in count and time.
+    platform::FailingReads failingReads;
+    failures.setCutAroundUnfinished(false);
     const auto take = [&](const ShareStep &step) {
         const qint64 held = bytesHeld[step.day];
         const bool ofToday = step.day == today;
         if (step.whole)
             return removeOrPlanAgain(step.day);
+        // The check's failing reads are spent: the cuts left wait for the
+        // next check.
+        if (failingReads.spent()) {
+            failures.setCutAroundUnfinished(true);
+            return Next::End;
+        }
         const qint64 from = step.from;
         const QString path = folder + dayFileName(step.day);
         const DayFileIdentity &identity = mayBeCut[step.day];
-        // Where a read of the file failed its cut before: read there first.
-        platform::UnreadablePart unreadable{failures.unreadableAt(identity), false};
+        // Where a read of the file failed its cut before: read there first;
+        // at the failure that would make it lasting, cut around what
+        // cannot be read at once.
+        platform::UnreadablePart unreadable = failures.unreadable(identity);
+        unreadable.cutPast = (unreadable.at >= 0 || !unreadable.stretches.empty())
+            && failures.failuresOf(identity) >= kLastingCutFailures - 1;
         qint64 kept = 0;
         int error = 0;
         platform::HeadCut outcome =
-            platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error, &unreadable);
+            platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &error, &unreadable, &failingReads);
+        // A cut around made, or one that found no line it can keep.
+        const auto aroundDone = [&](platform::HeadCut done, int readError) {
+            if (done == platform::HeadCut::Cut) {
+                if (unreadable.leftOutBytes > 0)
+                    reportCutTrouble(CutTrouble::LastingCutAround, path, readError);
+                cutMade(step.day, path, kept, error);
+                return Next::Plan;
+            }
+            // Nothing readable left from the cut on: the file goes whole,
+            // but today's, which stays.
+            keptByAFailure = true;
+            if (!ofToday) {
+                reportCutTrouble(CutTrouble::LastingGoesWhole, path, readError);
+                removeWhole(step.day);
+                return Next::Plan;
+            }
+            reportCutTrouble(CutTrouble::LastingStays, path, readError);
+            return Next::Plan;
+        };
         // A stop ends the check; so does a file removed or replaced
         // meanwhile: the next check counts again what stays.
         if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
             return Next::End;
+        if (unreadable.cutPast
+            && (outcome == platform::HeadCut::Cut || outcome == platform::HeadCut::NoLineLeft))
+            return aroundDone(outcome, unreadable.readError != 0 ? unreadable.readError : EIO);
         if (outcome == platform::HeadCut::Cut) {
             cutMade(step.day, path, kept, error);
             return Next::Step;
@@ -504,40 +542,55 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             removeOrPlanAgain(step.day);
             return Next::Plan;
         }
+        // A cut around stopped on the check's bound of failing reads: the
+        // file stays, and the next wake-up's check goes on after what it
+        // found.
+        const auto aroundUnfinished = [&] {
+            failures.setCutAroundUnfinished(true);
+            reportCutTrouble(CutTrouble::LastingCutAroundGoesOn, path, error);
+            return Next::End;
+        };
         // A failed cut takes nothing the bound did not need: the file stays
         // and no newer line goes in its place; the next check tries again.
-        if (failures.failed(identity, unreadable.at) < kLastingCutFailures) {
+        // A cut around that goes on at the next wake-up counts once: the
+        // counts are saved only when they change.
+        if (unreadable.unfinished && failures.failuresOf(identity) >= kLastingCutFailures) {
+            failures.learnt(identity, unreadable);
+            return aroundUnfinished();
+        }
+        const int failed = failures.failed(identity, unreadable);
+        if (unreadable.unfinished)
+            return aroundUnfinished();
+        if (failed < kLastingCutFailures) {
             reportCutTrouble(CutTrouble::FailedKept, path, error);
             return Next::End;
         }
         // A failure that lasts would hold every check here while the files
-        // grow: the file goes whole, more than the bound needed, the price
-        // of the fault. Today's file is never removed: where a part of it
-        // cannot be read, it is cut past that part (the lines up to it go,
-        // as no cut short of it can be made); else it stays, as does a file
-        // that cannot be removed either, and the next oldest lines go in
-        // its place. Either way what is still over is planned again.
+        // grow. Where a part of the file cannot be read, it is cut around
+        // that part (only the lines in it go); else the file goes whole,
+        // more than the bound needed, the price of the fault; today's file
+        // is never removed and stays, as does a file that cannot be
+        // removed either, and the next oldest lines go in its place. Either
+        // way what is still over is planned again.
+        if (!unreadable.cutPast && unreadable.at >= 0 && !failingReads.spent()) {
+            unreadable.cutPast = true;
+            int aroundError = 0;
+            outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &aroundError, &unreadable,
+                                              &failingReads);
+            if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
+                return Next::End;
+            error = aroundError;
+            if (outcome == platform::HeadCut::Cut || outcome == platform::HeadCut::NoLineLeft)
+                return aroundDone(outcome, unreadable.readError != 0 ? unreadable.readError : EIO);
+            failures.learnt(identity, unreadable);
+            if (unreadable.unfinished)
+                return aroundUnfinished();
+        }
         if (!ofToday) {
             keptByAFailure = true;
             reportCutTrouble(CutTrouble::LastingGoesWhole, path, error);
             removeWhole(step.day);
             return Next::Plan;
-        }
-        if (unreadable.at >= 0) {
-            unreadable.cutPast = true;
-            int pastError = 0;
-            outcome = platform::cutHeadAtLine(path, from, cutTemporary, stop, &kept, &pastError, &unreadable);
-            if (outcome == platform::HeadCut::Stopped || outcome == platform::HeadCut::Gone)
-                return Next::End;
-            if (outcome == platform::HeadCut::Cut) {
-                reportCutTrouble(CutTrouble::LastingCutPast, path, error);
-                cutMade(step.day, path, kept, pastError);
-                return Next::Plan;
-            }
-            // Another part that cannot be read further on: the next check
-            // goes on from there.
-            if (outcome == platform::HeadCut::Failed)
-                failures.failed(identity, unreadable.at);
         }
         keptByAFailure = true;
         reportCutTrouble(CutTrouble::LastingStays, path, error);
@@ -591,7 +644,11 @@ void locodata_update_thread::write_loco_data()
             removeOldDayFiles(now.date(), order_, running, steadyToday);
             orderChanged_ = true;
         }
-        if (shareCheckDue(now, line)) {
+        // A cut around an unreadable stretch that stopped on its check's
+        // bound goes on at the next wake-up, this one's line written.
+        const bool cutAroundGoesOn =
+            failedCuts_.cutAroundUnfinished() && clockToLogBy(now.toSecsSinceEpoch());
+        if (shareCheckDue(now, line) || cutAroundGoesOn) {
             orderChanged_ = true;
             // A file cut is saved with its new size as soon as the
             // allowance lets, before the next lines could make its size

@@ -55,9 +55,11 @@
 //   renamed over it, so a power cut leaves the old or the cut file whole).
 //   A cut that fails ends the check and is tried again at the next; at
 //   the kLastingCutFailures-th check that fails with no cut of the file
-//   made between, its file goes whole and the check goes on to the next
-//   oldest lines; today's file is instead cut past the part of it that
-//   cannot be read, or, where that cannot be done, stays. A part found
+//   made between, a file with a part that cannot be read is cut around
+//   it (only the lines in it go), another goes whole (today's stays) and
+//   the check goes on to the next oldest lines. A check's reads that fail
+//   are bounded in number and time (platform::FailingReads); a cut around
+//   stopped by that bound goes on at the next wake-up. A part found
 //   unreadable is read first at the next cuts, which fail at once while
 //   it still fails, so a bad sector is not paid for with a copy at every
 //   check.
@@ -152,9 +154,9 @@ public:
     static constexpr int kCutSparePercent = 10;
     // A cut of a day file that failed at this many checks with none of
     // its cuts made between (a check that needed no cut of it neither
-    // counts nor clears) fails for good: the file goes whole, today's is
-    // cut past its unreadable part or stays, and the check goes on to the
-    // next oldest lines.
+    // counts nor clears) fails for good: the file is cut around its
+    // unreadable part, else goes whole (today's stays), and the check goes
+    // on to the next oldest lines.
     static constexpr int kLastingCutFailures = 3;
     static constexpr int kWakeMs = 900;
 
@@ -183,10 +185,12 @@ public:
     // when this thread is asked to end). A failed cut ends the check and
     // is counted in `failedCuts` (none: this check's only), with where a
     // read of the file failed; at the kLastingCutFailures-th with no cut
-    // of it made between its file goes whole (today's is cut past the
-    // part that cannot be read, where it can be), and the check goes on
-    // to the next oldest lines. Returns the number of files removed or
-    // cut.
+    // of it made between its file is cut around the part that cannot be
+    // read, where it can be, else goes whole (today's stays), and the
+    // check goes on to the next oldest lines; a cut around stopped by the
+    // check's bound of failing reads leaves `failedCuts` saying so
+    // (cutAroundUnfinished) for a check at the next wake-up. Returns the
+    // number of files removed or cut.
     static int keepDayFilesInShare(const QDate &today, DayLogWriteOrder &order, qint64 runningMs = 0,
                                    const std::function<bool()> &stopRequested = {},
                                    FailedCuts *failedCuts = nullptr);

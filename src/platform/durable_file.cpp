@@ -1,6 +1,7 @@
 #include "platform/durable_file.h"
 
 #include "platform/bounded_log.h"
+#include "platform/clock.h"
 #include "platform/log_areas.h"
 #include "platform/regular_file.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,12 +298,14 @@ namespace {
 constexpr qint64 kCutPartBytes = 64 * 1024;
 
 // The file a cut reads: pread, tried again when interrupted; where a read
-// failed, and why, are kept.
+// failed, and why, are kept, and each failing read is counted with the
+// time it took.
 class CutSource {
 public:
-    explicit CutSource(int fd) : fd_(fd) {}
+    CutSource(int fd, FailingReads *failingReads) : fd_(fd), failingReads_(failingReads) {}
     ssize_t read(char *into, qint64 bytes, qint64 offset)
     {
+        const qint64 began = steadyMs();
         ssize_t n;
         do {
             n = ::pread(fd_, into, size_t(bytes), off_t(offset));
@@ -309,79 +313,227 @@ public:
         if (n < 0) {
             failedAt_ = offset;
             error_ = errno;
+            if (failingReads_)
+                failingReads_->count(steadyMs() - began);
         }
         return n;
     }
     // Where the last failed read began (-1: none failed), and its errno.
     qint64 failedAt() const { return failedAt_; }
     int error() const { return error_; }
+    // Whether the check's failing reads are spent: no read that may fail
+    // is to be started.
+    bool spent() const { return failingReads_ && failingReads_->spent(); }
 
 private:
     int fd_;
+    FailingReads *failingReads_;
     qint64 failedAt_ = -1;
     int error_ = 0;
 };
 
-// What a search for a line start finds besides one.
-constexpr qint64 kNoLine = -1;
-constexpr qint64 kReadFailed = -2;
-constexpr qint64 kAskedToStop = -3;
-constexpr qint64 kReadsNow = -4;
+qint64 blockStart(qint64 at) { return at / kUnreadableBlockBytes * kUnreadableBlockBytes; }
 
-// Where the first line at or after `from` starts in the file; kNoLine when
-// none does before its end.
-qint64 lineStartFrom(CutSource &source, qint64 from, QByteArray &buffer, const std::function<bool()> &stopRequested)
+// Adds [begin, end) to the ascending stretches, joined with those it
+// touches; past kMostUnreadableStretches the two nearest become one.
+void learnUnreadable(std::vector<UnreadableStretch> &stretches, qint64 begin, qint64 end)
 {
-    if (from <= 0)
-        return 0;
-    for (qint64 at = from - 1;;) { // the line feed that ends the line before
-        const ssize_t n = source.read(buffer.data(), buffer.size(), at);
-        if (n < 0)
-            return kReadFailed;
-        if (n == 0)
-            return kNoLine;
-        if (const void *feed = std::memchr(buffer.constData(), '\n', size_t(n)))
-            return at + (static_cast<const char *>(feed) - buffer.constData()) + 1;
-        at += n;
-        if (stopRequested && stopRequested())
-            return kAskedToStop;
+    auto at = std::lower_bound(stretches.begin(), stretches.end(), begin,
+                               [](const UnreadableStretch &s, qint64 value) { return s.end < value; });
+    if (at != stretches.end() && at->begin <= end) {
+        at->begin = std::min(at->begin, begin);
+        at->end = std::max(at->end, end);
+    } else {
+        at = stretches.insert(at, {begin, end});
     }
+    const auto next = at + 1;
+    if (next != stretches.end() && next->begin <= at->end) {
+        at->end = std::max(at->end, next->end);
+        stretches.erase(next);
+    }
+    if (int(stretches.size()) <= kMostUnreadableStretches)
+        return;
+    size_t nearest = 0;
+    for (size_t i = 1; i + 1 < stretches.size(); ++i)
+        if (stretches[i + 1].begin - stretches[i].end < stretches[nearest + 1].begin - stretches[nearest].end)
+            nearest = i;
+    stretches[nearest].end = stretches[nearest + 1].end;
+    stretches.erase(stretches.begin() + qsizetype(nearest) + 1);
 }
 
-// Where the first whole line after the unreadable stretch met by the
-// part read at `at` starts in the file of `size` bytes (UnreadablePart):
-// the block of that part that fails, the blocks after it up to the first
-// that reads, then the first line feed in it or after. kReadsNow when no
-// block of that part fails; kNoLine when no block after it reads before
-// the file's end; kReadFailed once kMostUnreadableBlocks blocks failed,
-// the last of them where the next cut goes on from.
-qint64 lineStartPastUnreadable(CutSource &source, qint64 at, qint64 size, QByteArray &buffer,
-                               const std::function<bool()> &stopRequested)
+// The cut file as it is written, made at its first byte: where a stretch
+// cannot be read, the part of a line written before it is taken back, so
+// the file holds whole lines only.
+class CutFile {
+public:
+    explicit CutFile(const QString &temporaryBase) : base_(temporaryBase) {}
+    ~CutFile() { drop(); }
+    CutFile(const CutFile &) = delete;
+    CutFile &operator=(const CutFile &) = delete;
+
+    // False with errno on a failure.
+    bool append(const char *bytes, qint64 n)
+    {
+        if (fd_ < 0 && (fd_ = createBeside(base_, &path_)) < 0)
+            return false;
+        if (!writeAll(fd_, QByteArray::fromRawData(bytes, int(n))))
+            return false;
+        if (const void *feed = ::memrchr(bytes, '\n', size_t(n)))
+            wholeLines_ = written_ + (static_cast<const char *>(feed) - bytes) + 1;
+        written_ += n;
+        // A long copy pushes its data out as it goes, so the final sync
+        // is short.
+        if (written_ - pushed_ >= kPushBytes) {
+            pushToStorage(fd_, pushed_, written_ - pushed_);
+            pushed_ = written_;
+        }
+        return true;
+    }
+    // Takes back what follows the last whole line; returns its bytes, -1
+    // (errno) on a failure.
+    qint64 dropPartLine()
+    {
+        const qint64 part = written_ - wholeLines_;
+        if (part == 0)
+            return 0;
+        if (::ftruncate(fd_, off_t(wholeLines_)) != 0 || ::lseek(fd_, off_t(wholeLines_), SEEK_SET) < 0)
+            return -1;
+        written_ = wholeLines_;
+        pushed_ = std::min(pushed_, written_);
+        return part;
+    }
+    qint64 written() const { return written_; }
+    int fd() const { return fd_; }
+    const QString &path() const { return path_; }
+    // Closes it (true when that went well); the file stays.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    // Closes and removes it, where made.
+    void drop()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!path_.isEmpty())
+            ::unlink(nativeName(path_).constData());
+        path_.clear();
+    }
+    void keep() { path_.clear(); }
+
+private:
+    QString base_;
+    QString path_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+    qint64 wholeLines_ = 0;
+    qint64 pushed_ = 0;
+};
+
+// What a copy of the file's lines from a cut point ends with.
+enum class Copied { All, ReadFailed, Unfinished, WriteFailed, Stopped };
+
+// Copies the lines of the file of `size` bytes from the first that starts
+// at or after `from` to its end into `out`. Without `around`, a read that
+// fails ends it (ReadFailed). With it, its stretches are skipped unread,
+// and a read that fails is read again block by block: the block that fails
+// and those after it up to the first that reads are a stretch, learnt, and
+// the lines on both sides of it are copied, those that touch it left out;
+// once the check's failing reads are spent, it ends (Unfinished).
+Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer, CutFile &out,
+                 UnreadablePart *around, const std::function<bool()> &stopRequested)
 {
-    const qint64 partEnd = std::min(at + qint64(buffer.size()), size);
-    qint64 block = at / kUnreadableBlockBytes * kUnreadableBlockBytes;
-    for (;; block += kUnreadableBlockBytes) {
-        if (block >= partEnd)
-            return kReadsNow;
-        if (source.read(buffer.data(), kUnreadableBlockBytes, block) < 0)
-            break;
-        if (stopRequested && stopRequested())
-            return kAskedToStop;
+    const qint64 partBytes = buffer.size();
+    // Where the next read begins; whether that is a line start (else the
+    // bytes up to the next line feed are passed over).
+    qint64 at = from <= 0 ? 0 : from - 1;
+    bool atLineStart = from <= 0;
+    // Reads go block by block up to here: after a part that failed, and
+    // after a stretch, which may go on.
+    qint64 blockwiseUntil = -1;
+    // Bytes passed over since a stretch; counted as left out.
+    bool afterStretch = false;
+    const auto passStretch = [&](qint64 end) {
+        const qint64 dropped = out.dropPartLine();
+        if (dropped < 0)
+            return false;
+        around->leftOutBytes += dropped + (end - at);
+        at = end;
+        atLineStart = false;
+        afterStretch = true;
+        blockwiseUntil = at + partBytes;
+        return true;
+    };
+    // Asked after each read but those of a known stretch's skip.
+    const auto stop = [&] { return stopRequested && stopRequested(); };
+    for (;;) {
+        qint64 readable = std::numeric_limits<qint64>::max();
+        if (around) {
+            std::vector<UnreadableStretch> &known = around->stretches;
+            const auto next = std::find_if(known.begin(), known.end(),
+                                           [&](const UnreadableStretch &s) { return s.end > at; });
+            if (next != known.end() && next->begin <= at) {
+                if (!passStretch(next->end))
+                    return Copied::WriteFailed;
+                continue;
+            }
+            if (next != known.end())
+                readable = next->begin - at;
+        }
+        // A part where a read failed before goes block by block at once:
+        // its failing read is not made again.
+        if (around && around->at >= at && around->at < at + partBytes)
+            blockwiseUntil = std::max(blockwiseUntil, around->at + partBytes);
+        qint64 want = at < blockwiseUntil ? blockStart(at) + kUnreadableBlockBytes - at : partBytes;
+        want = std::min(want, readable);
+        const ssize_t n = source.read(buffer.data(), want, at);
+        if (n < 0) {
+            if (!around)
+                return Copied::ReadFailed;
+            around->readError = source.error();
+            if (at >= size)
+                return Copied::All; // nothing there to copy
+            const qint64 blockEnd = blockStart(at) + kUnreadableBlockBytes;
+            if (want <= blockEnd - at) {
+                learnUnreadable(around->stretches, blockStart(at), blockEnd);
+                if (!passStretch(blockEnd))
+                    return Copied::WriteFailed;
+            } else {
+                blockwiseUntil = at + want; // find the block that fails
+            }
+            if (source.spent()) {
+                around->unfinished = true;
+                return Copied::Unfinished;
+            }
+            if (stop())
+                return Copied::Stopped;
+            continue;
+        }
+        if (n == 0)
+            return Copied::All;
+        const char *bytes = buffer.constData();
+        qint64 length = n;
+        if (!atLineStart) {
+            const void *feed = std::memchr(bytes, '\n', size_t(length));
+            const qint64 passed = feed ? static_cast<const char *>(feed) - bytes + 1 : length;
+            if (afterStretch)
+                around->leftOutBytes += passed;
+            bytes += passed;
+            length -= passed;
+            atLineStart = feed != nullptr;
+        }
+        if (atLineStart)
+            afterStretch = false;
+        if (length > 0 && !out.append(bytes, length))
+            return Copied::WriteFailed;
+        at += n;
+        if (stop())
+            return Copied::Stopped;
     }
-    for (int failing = 1;;) {
-        block += kUnreadableBlockBytes;
-        if (block >= size)
-            return kNoLine;
-        if (stopRequested && stopRequested())
-            return kAskedToStop;
-        if (source.read(buffer.data(), kUnreadableBlockBytes, block) >= 0)
-            break;
-        if (++failing >= kMostUnreadableBlocks)
-            return kReadFailed;
-    }
-    // The byte before this block cannot be read: a line starts for sure
-    // only after a line feed in it or after it.
-    return lineStartFrom(source, block + 1, buffer, stopRequested);
 }
 
 // Puts the cut file at `temporary` in the place of the file at `path`,
@@ -420,7 +572,7 @@ HeadCut swapInCut(const QString &temporary, const QString &path, int *error)
 
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
                       const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error,
-                      UnreadablePart *unreadable)
+                      UnreadablePart *unreadable, FailingReads *failingReads)
 {
     *keptBytes = 0;
     *error = 0;
@@ -432,70 +584,46 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     case OpenedFile::Refused: return HeadCut::Gone;
     case OpenedFile::Failed: *error = errno; return HeadCut::Failed;
     }
-    CutSource source(fd);
+    CutSource source(fd, failingReads);
     const qint64 size = qint64(status.st_size);
     QByteArray buffer(int(kCutPartBytes), Qt::Uninitialized);
-    QString temporary;
-    int kept = -1;
+    CutFile kept(temporaryBase);
     // Every way out but a cut made closes both files and removes the
     // temporary; a failure tells where a read failed.
     const auto leave = [&](HeadCut outcome, int failure) {
-        if (kept >= 0) {
-            ::close(kept);
-            ::unlink(nativeName(temporary).constData());
-        }
+        kept.drop();
         ::close(fd);
         *error = failure;
         if (unreadable && outcome == HeadCut::Failed && source.failedAt() >= 0)
             unreadable->at = source.failedAt();
         return outcome;
     };
-    const qint64 knownUnreadable = unreadable ? unreadable->at : -1;
-    qint64 start = kReadsNow;
-    if (knownUnreadable >= 0 && unreadable->cutPast)
-        start = lineStartPastUnreadable(source, knownUnreadable, size, buffer, stopRequested);
-    if (start == kReadsNow) {
+    const bool around = unreadable && unreadable->cutPast;
+    if (unreadable && !around && unreadable->at >= 0) {
         // A part known unreadable among those the cut reads is read first:
         // while it fails, nothing before it is copied again for nothing.
-        if (knownUnreadable >= 0 && knownUnreadable >= from - 1 && knownUnreadable < size && !unreadable->cutPast
+        const qint64 knownUnreadable = unreadable->at;
+        if (knownUnreadable >= from - 1 && knownUnreadable < size
             && source.read(buffer.data(), buffer.size(), knownUnreadable) < 0)
             return leave(HeadCut::Failed, source.error());
         // It reads again, or lies outside what the cut reads: no cut is to
         // be made past it.
-        if (knownUnreadable >= 0)
-            unreadable->at = -1;
-        start = lineStartFrom(source, from, buffer, stopRequested);
+        unreadable->at = -1;
     }
-    if (start == kNoLine || (start >= 0 && start >= size))
+    if (around) {
+        unreadable->unfinished = false;
+        unreadable->leftOutBytes = 0;
+    }
+    switch (copyLines(source, from, size, buffer, kept, around ? unreadable : nullptr, stopRequested)) {
+    case Copied::All: break;
+    case Copied::ReadFailed:
+    case Copied::Unfinished: return leave(HeadCut::Failed, source.error());
+    case Copied::WriteFailed: return leave(HeadCut::Failed, errno);
+    case Copied::Stopped: return leave(HeadCut::Stopped, 0);
+    }
+    if (kept.written() == 0)
         return leave(HeadCut::NoLineLeft, 0);
-    if (start == kReadFailed)
-        return leave(HeadCut::Failed, source.error());
-    if (start == kAskedToStop)
-        return leave(HeadCut::Stopped, 0);
-    kept = createBeside(temporaryBase, &temporary);
-    if (kept < 0)
-        return leave(HeadCut::Failed, errno);
-    qint64 copied = 0;
-    qint64 pushed = 0;
-    for (;;) {
-        const ssize_t n = source.read(buffer.data(), buffer.size(), start + copied);
-        if (n < 0)
-            return leave(HeadCut::Failed, source.error());
-        if (n == 0)
-            break;
-        if (!writeAll(kept, QByteArray::fromRawData(buffer.constData(), int(n))))
-            return leave(HeadCut::Failed, errno);
-        copied += n;
-        // A long copy pushes its data out as it goes, so the final sync
-        // is short.
-        if (copied - pushed >= kPushBytes) {
-            pushToStorage(kept, pushed, copied - pushed);
-            pushed = copied;
-        }
-        if (stopRequested && stopRequested())
-            return leave(HeadCut::Stopped, 0);
-    }
-    if (::fchmod(kept, status.st_mode & 07777) != 0 || !syncDescriptor(kept))
+    if (::fchmod(kept.fd(), status.st_mode & 07777) != 0 || !syncDescriptor(kept.fd()))
         return leave(HeadCut::Failed, errno);
     if (stopRequested && stopRequested())
         return leave(HeadCut::Stopped, 0);
@@ -509,14 +637,15 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     }
     if (!S_ISREG(now.st_mode) || now.st_dev != status.st_dev || now.st_ino != status.st_ino)
         return leave(HeadCut::Gone, 0);
-    const int closed = ::close(kept);
-    kept = -1;
-    int failure = closed == 0 ? 0 : errno;
-    const HeadCut swapped = closed == 0 ? swapInCut(temporary, path, &failure) : HeadCut::Failed;
-    if (swapped != HeadCut::Cut) {
-        ::unlink(nativeName(temporary).constData());
+    const qint64 copied = kept.written();
+    const QString temporary = kept.path();
+    if (!kept.close())
+        return leave(HeadCut::Failed, errno);
+    int failure = 0;
+    const HeadCut swapped = swapInCut(temporary, path, &failure);
+    if (swapped != HeadCut::Cut)
         return leave(swapped, failure);
-    }
+    kept.keep();
     *keptBytes = copied;
     const int folderError = syncFolderOf(path) ? 0 : errno;
     return leave(HeadCut::Cut, folderError);

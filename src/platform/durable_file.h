@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -68,7 +69,14 @@ enum class HeadCut {
     Failed,     // the file stays as it was; the error tells why
 };
 
-// What a cut knows and learns of a part of the file that cannot be read
+// A stretch of a file that failed every read: [begin, end), on the file's
+// grid of kUnreadableBlockBytes.
+struct UnreadableStretch {
+    qint64 begin = 0;
+    qint64 end = 0;
+};
+
+// What a cut knows and learns of the parts of the file that cannot be read
 // (a sector gone bad on the card).
 struct UnreadablePart {
     // Where a read of the file failed (-1: none known). A cut whose lines
@@ -78,19 +86,55 @@ struct UnreadablePart {
     // to the read's offset when a read fails the cut; -1 once the part
     // reads again or lies outside the lines the cut reads.
     qint64 at = -1;
-    // Cut past the unreadable stretch that begins in the part read at
-    // `at`, in place of at `from`: from the first whole line after it
-    // (the line feed after its first readable block, as the byte before
-    // that block cannot be read), for a file that could otherwise not be
-    // cut short of that stretch. Found by reading blocks of
-    // kUnreadableBlockBytes from it on, at most kMostUnreadableBlocks that
-    // fail: then the cut fails, `at` the last of them, for the next cut to
-    // go on from. Where the part at `at` reads again, the cut falls at
-    // `from` as any other.
+    // Cut around what cannot be read: the cut copies the readable lines on
+    // both sides of each unreadable stretch, leaving out only the lines
+    // that touch it (the line feed before its first readable block is not
+    // known, so the line that ends in that block goes too). A read that
+    // fails is read again block by block to find the block that fails, and
+    // the blocks after it are read one by one up to the first that reads.
+    // The part read at `at` is read block by block at once (its failing
+    // read not made again); where it reads again, the cut is as any other.
     bool cutPast = false;
+    // The stretches known unreadable, ascending and apart: a cut around
+    // skips them unread and adds those it finds (at most
+    // kMostUnreadableStretches: past them the two nearest become one, the
+    // lines between lost).
+    std::vector<UnreadableStretch> stretches;
+    // Set by a cut around that stopped on the check's bound of failing
+    // reads (FailingReads): it failed, and the next one goes on after the
+    // stretches it found, the last of which may go on further.
+    bool unfinished = false;
+    // The errno of the last read that failed (0: none), and the bytes a
+    // cut around left out: the stretches and the parts of lines at them.
+    int readError = 0;
+    qint64 leftOutBytes = 0;
 };
 constexpr qint64 kUnreadableBlockBytes = 4096;
-constexpr int kMostUnreadableBlocks = 256;
+constexpr int kMostUnreadableStretches = 256;
+
+// What one check of the day files may spend on reads that fail: a card's
+// driver may retry each for a second or more, and the logger writes no line
+// while it waits. A read that may fail is started only while the check's
+// failing reads are fewer than kMostFailingReads and took less than
+// kMostFailingReadMs (by platform::steadyMs), so a check spends at most
+// that and the one read that passes it.
+constexpr int kMostFailingReads = 256;
+constexpr qint64 kMostFailingReadMs = 100;
+class FailingReads {
+public:
+    bool spent() const { return reads_ >= kMostFailingReads || ms_ >= kMostFailingReadMs; }
+    void count(qint64 ms)
+    {
+        ++reads_;
+        ms_ += ms > 0 ? ms : 0;
+    }
+    int reads() const { return reads_; }
+    qint64 ms() const { return ms_; }
+
+private:
+    int reads_ = 0;
+    qint64 ms_ = 0;
+};
 
 // Cuts the head off the regular file at `path` in whole lines: what stays
 // is the file from the first line start at or after `from` (a line starts
@@ -110,10 +154,11 @@ constexpr int kMostUnreadableBlocks = 256;
 // `keptBytes` gets the cut file's size; `error` the errno of a failure, or
 // of a folder that could not be synced after the exchange (Cut then
 // stands). `unreadable`, where given, tells and learns what of the file
-// cannot be read (above).
+// cannot be read (above); `failingReads`, where given, counts the reads
+// that failed and bounds those of a cut around.
 HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporaryBase,
                       const std::function<bool()> &stopRequested, qint64 *keptBytes, int *error,
-                      UnreadablePart *unreadable = nullptr);
+                      UnreadablePart *unreadable = nullptr, FailingReads *failingReads = nullptr);
 
 // Writes all of `bytes` to `fd`, going on after an interrupted or short
 // write; false on any other failure.

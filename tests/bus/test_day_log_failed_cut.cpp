@@ -79,6 +79,10 @@ std::atomic<qint64> badBlockAt{0};
 std::atomic<qint64> badBytes{kBadBlockBytes};
 std::atomic<bool> shortBeforeBadBlock{false};
 std::atomic<int> badReads{0};
+// Not 0: each read that meets the stretch takes this long, as a card's
+// driver that retries it does: the fixed steady clock moves on by it.
+std::atomic<qint64> failingReadMs{0};
+std::atomic<qint64> steadyNow{0};
 // Not 0: no new file can be made, its creation failing with this error;
 // the files there still open, also to be written.
 std::atomic<int> noNewFile{0};
@@ -172,6 +176,8 @@ bool meetsBadBlock(int fd, size_t *bytes, off_t offset)
         return false;
     }
     ++badReads;
+    if (const qint64 slow = failingReadMs.load(); slow > 0)
+        platform::setFixedSteadyMs(steadyNow += slow);
     errno = EIO;
     return true;
 }
@@ -453,11 +459,6 @@ QByteArray stuckTodayRecord()
         + QByteArray::number(kRunningMs - 1000) + " " + QByteArray::number(kStuckLines.size()) + "\n";
 }
 
-// The first whole line a reader can tell after the unreadable stretch
-// ending at `end`: the byte before it is unknown, so the line after the
-// first line feed past it.
-qint64 firstLineAfter(qint64 end) { return (end + 1 + kLine - 1) / kLine * kLine; }
-
 // The spread files with the day before yesterday's last written over
 // kRecentRunningHours of running ago: a check plans to remove it whole.
 constexpr qint64 kLongRunningMs = qint64(100) * 3600 * 1000;
@@ -470,6 +471,30 @@ QByteArray agedRecord()
     return "day-log write order 1\nrunning " + QByteArray::number(kLongRunningMs) + "\n"
         + entry("2026-12-14", 1000, kTodaysFirstLines.size()) + entry("2026-12-13", 60000, kOlderLines.size())
         + entry("2026-12-12", locodata_update_thread::kRecentRunningMs + 3600000, kTwoDaysAgoLines.size());
+}
+
+// Today's file alone of `bytes`, the record knowing it.
+QByteArray todayOnlyRecord(qint64 bytes)
+{
+    return "day-log write order 1\nrunning " + QByteArray::number(kRunningMs) + "\n2026-12-14 "
+        + QByteArray::number(kRunningMs - 1000) + " " + QByteArray::number(bytes) + "\n";
+}
+
+// The lines of `whole` a cut from `from` keeps where `bytes` at `blockAt`
+// cannot be read: those starting at or after `from`, but those that touch
+// the block and the first after it (the line feed before it is unknown),
+// unless that one starts past the block's first byte after it.
+QByteArray linesKeptAround(const QByteArray &whole, qint64 from, qint64 blockAt, qint64 bytes)
+{
+    QByteArray kept;
+    for (qint64 at = 0; at < whole.size();) {
+        const qint64 feed = whole.indexOf('\n', at);
+        const qint64 end = feed < 0 ? whole.size() : feed + 1;
+        if (at >= from && (end <= blockAt || at > blockAt + bytes))
+            kept += whole.mid(at, end - at);
+        at = end;
+    }
+    return kept;
 }
 
 QByteArray dayFileName(const QDate &day) { return locodata_update_thread::dayFileName(day).toLatin1(); }
@@ -492,8 +517,10 @@ const QByteArray kTriedAgain = "it stays, tried again at the next check";
 const QByteArray kGoesWhole = "it failed at 3 checks with no cut of it made between: it goes whole";
 const QByteArray kTodayStays = "it failed at 3 checks with no cut of it made between, but today's file stays: "
                                "the check goes on to the next oldest lines";
-const QByteArray kCutPast = "it failed at 3 checks with no cut of it made between: today's file is cut past its "
-                            "unreadable part, the lines before it lost";
+const QByteArray kGoesOn = "it failed at 3 checks with no cut of it made between: its unreadable part is read on "
+                           "at the next wake-up, the file stays meanwhile";
+const QByteArray kCutAround = "it failed at 3 checks with no cut of it made between: it is cut around its "
+                              "unreadable part, only the lines in it lost";
 const QByteArray kStaysOver = "ddu.daylog: Day files stay over their share: no other lines can go";
 
 qint64 inodeOf(const QString &path)
@@ -613,10 +640,10 @@ class TestDayLogFailedCut : public QObject {
     }
     // A check's lines written to today's file, then the check, as the
     // logger makes them.
-    bool logAndCheck()
+    bool logAndCheck(int lineCount = locodata_update_thread::kShareCheckLines)
     {
-        const QByteArray lines = numberedLines(nextSerial, locodata_update_thread::kShareCheckLines);
-        nextSerial += locodata_update_thread::kShareCheckLines;
+        const QByteArray lines = numberedLines(nextSerial, lineCount);
+        nextSerial += lineCount;
         QFile file(dayFile(kToday));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return false;
@@ -651,19 +678,25 @@ class TestDayLogFailedCut : public QObject {
         int cuts = 0;
         int checksOver = 0; // checks that left the files over their share
         qint64 mostOver = 0;
-        // Where the first cut of the file that holds the unreadable block
-        // cut it (-1: none did).
-        qint64 blockFileCutAt = -1;
+        // The first cut of the file that holds the unreadable block: the
+        // file before and after it, and the planned cut point.
+        QByteArray blockFileBefore;
+        QByteArray blockFileAfter;
+        qint64 blockFileFrom = -1;
+        // The checks at the next wake-up that went on around the stretch.
+        int checksGoingOn = 0;
+        // The most reads of the unreadable stretch one check made.
+        int mostBadReads = 0;
 
         QString text() const
         {
             return QStringLiteral("%1 bytes written by %2 cuts, %3 checks over the share, by %4 bytes at most, "
-                                  "the file with the block cut at byte %5")
+                                  "the file with the block cut from byte %5")
                 .arg(cutBytes)
                 .arg(cuts)
                 .arg(checksOver)
                 .arg(mostOver)
-                .arg(blockFileCutAt);
+                .arg(blockFileFrom);
         }
     };
     // A day of checks of today's file alone under a stuck clock, in the
@@ -689,12 +722,31 @@ class TestDayLogFailedCut : public QObject {
         for (int check = 1; check <= kDayChecks; ++check) {
             const qint64 before = QFileInfo(dayFile(kToday)).size();
             const bool blockHeld = badInode.load() != 0;
+            int badReadsBefore = badReads;
             QVERIFY(logAndCheck());
+            day->mostBadReads = std::max(day->mostBadReads, badReads - badReadsBefore);
+            // A cut around the stretch stopped by the check's bound goes on
+            // at the logger's next wake-up, after its line.
+            qint64 lines = locodata_update_thread::kShareCheckLines;
+            while (failedCuts.cutAroundUnfinished() && day->checksGoingOn < 100) {
+                ++day->checksGoingOn;
+                badReadsBefore = badReads;
+                QVERIFY(logAndCheck(1));
+                day->mostBadReads = std::max(day->mostBadReads, badReads - badReadsBefore);
+                ++lines;
+            }
             const QByteArray after = testsupport::RelocatedTree::read(dayFile(kToday));
-            const QByteArray whole = todayWritten.right(before + kCheckBytes);
-            QVERIFY2(whole.endsWith(after), qPrintable(QStringLiteral("check %1").arg(check)));
-            if (blockHeld && after.size() < whole.size())
-                day->blockFileCutAt = whole.size() - after.size();
+            const QByteArray whole = todayWritten.right(before + lines * kLine);
+            if (blockHeld && badInode.load() == 0) {
+                day->blockFileBefore = whole;
+                day->blockFileAfter = after;
+                day->blockFileFrom =
+                    whole.size() - kStuckShare + kStuckShare / 100 * locodata_update_thread::kCutSparePercent;
+                // Checked by the caller: the lines from here on are the file's.
+                todayWritten = after;
+            } else {
+                QVERIFY2(whole.endsWith(after), qPrintable(QStringLiteral("check %1").arg(check)));
+            }
             if (heldBytes() > kStuckShare)
                 ++day->checksOver;
             day->mostOver = std::max(day->mostOver, heldBytes() - kStuckShare);
@@ -752,6 +804,7 @@ private slots:
         noNewFile = 0;
         countsFilesMade = 0;
         orderFilesMade = 0;
+        failingReadMs = 0;
         platform::setFileSystemBytesSource({});
         platform::setFreeBytesSource({});
         platform::setFreeFilesSource({});
@@ -919,8 +972,13 @@ private slots:
         QVERIFY(plantSpread());
         testsupport::LimitedLog log;
         failLasting(kTwoDaysAgo, step, error, removable ? 0 : EROFS);
+        // The checks that tried the file: a cut around it reads block by
+        // block, each read failing.
+        int failedChecks = 0;
         for (int check = 1; check <= 12; ++check) {
+            const int firedBefore = fired;
             QVERIFY(logAndCheck());
+            failedChecks += fired > firedBefore ? 1 : 0;
             QVERIFY(testsupport::RelocatedTree::read(dayFile(kToday)).endsWith(
                 todayWritten.right(locodata_update_thread::kShareCheckLines * kLine)));
             QVERIFY(todayWritten.endsWith(testsupport::RelocatedTree::read(dayFile(kToday))));
@@ -928,6 +986,7 @@ private slots:
             QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
             if (check < locodata_update_thread::kLastingCutFailures) {
                 QCOMPARE(fired.load(), check);
+                QCOMPARE(failedChecks, check);
                 QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
                 QCOMPARE(testsupport::RelocatedTree::read(dayFile(kYesterday)), kOlderLines);
                 QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
@@ -942,9 +1001,9 @@ private slots:
             else
                 QCOMPARE(testsupport::RelocatedTree::read(dayFile(kTwoDaysAgo)), kTwoDaysAgoLines);
         }
-        QCOMPARE(fired.load() > locodata_update_thread::kLastingCutFailures, !removable);
+        QCOMPARE(failedChecks > locodata_update_thread::kLastingCutFailures, !removable);
         const QByteArray failed = cutFailed(kTwoDaysAgo, error);
-        const qint64 lastingTimes = fired - locodata_update_thread::kLastingCutFailures + 1;
+        const qint64 lastingTimes = failedChecks - locodata_update_thread::kLastingCutFailures + 1;
         const testsupport::Written written = log.finish();
         QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
         QCOMPARE(written.timesOf(failed + kGoesWhole), lastingTimes);
@@ -1670,10 +1729,10 @@ private slots:
     // block. Over a day the cuts' temporaries write about what they write
     // without the fault, the cuts come as often, the files hold their
     // share but at the checks that tell the failure lasting, and today's
-    // file loses only the lines up to and in the block. The block read
+    // file loses only the lines that touch the block. The block read
     // either way a kernel may read it; a power-up, which forgets where the
-    // read failed, pays for it once more; a stretch longer than a cut
-    // looks past at once is passed over as many checks.
+    // read failed, pays for it once more; a stretch longer than a check
+    // reads is passed at the logger's next wake-ups.
     void anUnreadableBlockInTodaysFileIsPaidOnce_data()
     {
         QTest::addColumn<bool>("shortBeforeIt");
@@ -1686,7 +1745,7 @@ private slots:
             << false << 3 << kBadBlock << kBadBlockBytes;
         QTest::newRow("a stretch of 1.5 MiB") << true << 0 << kLongStretch << kLongStretchBytes;
         QTest::newRow("a stretch of as many blocks as a check reads")
-            << false << 0 << kLongStretch << platform::kMostUnreadableBlocks * kBadBlockBytes;
+            << false << 0 << kLongStretch << platform::kMostFailingReads * kBadBlockBytes;
     }
     void anUnreadableBlockInTodaysFileIsPaidOnce()
     {
@@ -1694,12 +1753,7 @@ private slots:
         QFETCH(int, powerUpAfter);
         QFETCH(qint64, stretchAt);
         QFETCH(qint64, stretchBytes);
-        // The checks a cut past the stretch takes: each reads at most
-        // kMostUnreadableBlocks that fail, the next one from the last of
-        // them on.
-        const qint64 most = platform::kMostUnreadableBlocks;
-        const qint64 beyondFirst = std::max(qint64(0), stretchBytes / kBadBlockBytes - most + 1);
-        const int passes = 1 + int((beyondFirst + most - 2) / (most - 1));
+        const qint64 most = platform::kMostFailingReads;
         shortBeforeBadBlock = shortBeforeIt;
         StuckDay faulty;
         bool blockFileGone = false;
@@ -1726,23 +1780,172 @@ private slots:
         QCOMPARE(clean.checksOver, 0);
         const QString costs = QStringLiteral("with the fault: %1; without: %2").arg(faulty.text(), clean.text());
         // Paid once: no more checks over the share than those that tell
-        // the failure lasting and pass the stretch, by no more than their
+        // the failure lasting (a stretch longer than a check reads is
+        // passed at the wake-ups after the third), by no more than their
         // lines.
-        const int checksOver = locodata_update_thread::kLastingCutFailures - 1 + passes - 1;
+        const int checksOver = locodata_update_thread::kLastingCutFailures - 1;
         QVERIFY2(faulty.checksOver <= checksOver && faulty.mostOver <= (checksOver + 1) * kCheckBytes,
                  qPrintable(costs));
         QVERIFY2(faulty.cutBytes <= clean.cutBytes + (powerUpAfter > 0 ? 2 : 1) * kStuckShare, qPrintable(costs));
         QVERIFY2(faulty.cuts <= clean.cuts + 1, qPrintable(costs));
-        // Nothing lost but the lines up to and in the block: the file that
-        // held it was cut at the first whole line after it.
-        const qint64 lineAfter = firstLineAfter(stretchAt + stretchBytes);
-        QVERIFY2(faulty.blockFileCutAt == lineAfter,
-                 qPrintable(costs + QStringLiteral("; the first line after the block at byte %1").arg(lineAfter)));
+        // No check reads more blocks that fail than it says.
+        QVERIFY2(faulty.mostBadReads <= most,
+                 qPrintable(QStringLiteral("%1 failing reads in one check").arg(faulty.mostBadReads)));
+        // Nothing lost beyond the planned cut but the lines that touch the
+        // stretch: the file that held it was cut around it.
         QVERIFY2(blockFileGone, "the file that holds the unreadable block is still today's");
+        const QByteArray expected =
+            linesKeptAround(faulty.blockFileBefore, faulty.blockFileFrom, stretchAt, stretchBytes);
+        QVERIFY2(faulty.blockFileAfter == expected,
+                 qPrintable(costs + QStringLiteral("; %1 bytes kept, %2 expected")
+                                        .arg(faulty.blockFileAfter.size())
+                                        .arg(expected.size())));
+        // A stretch longer than a check reads goes on at the next wake-ups.
+        QCOMPARE(faulty.checksGoingOn > 0, stretchBytes / kBadBlockBytes >= most);
         QCOMPARE(written.timesOf(failed + kTriedAgain), qint64(locodata_update_thread::kLastingCutFailures - 1));
-        QCOMPARE(written.timesOf(failed + kCutPast), qint64(1));
-        QCOMPARE(written.timesOf(failed + kTodayStays), qint64(passes - 1));
-        QCOMPARE(written.timesOf(kStaysOver), qint64(passes - 1));
+        QCOMPARE(written.timesOf(failed + kCutAround), qint64(1));
+        QCOMPARE(written.timesOf(failed + kGoesOn), qint64(faulty.checksGoingOn));
+        QCOMPARE(written.timesOf(failed + kTodayStays), qint64(0));
+        QCOMPARE(written.timesOf(kStaysOver), qint64(0));
+    }
+
+    // A block that fails every read: the cut at the third check copies
+    // the readable lines on both sides of it, so the block costs the
+    // lines that touch it and no more. The file keeps what the cut
+    // without the fault keeps from its planned point, but those lines:
+    // today's file under a stuck clock, the block among its older lines,
+    // among the lines this run wrote, or in the middle of a larger share;
+    // and another day's file, which no longer goes whole for it.
+    void aBadBlockCostsOnlyTheLinesItHolds_data()
+    {
+        QTest::addColumn<qint64>("fileSystem");
+        // Today's file alone, of so many lines (0: the spread files).
+        QTest::addColumn<int>("todayLines");
+        QTest::addColumn<QDate>("failingDay");
+        QTest::addColumn<qint64>("blockAt");
+        QTest::newRow("1 MB share, the block in the newest part")
+            << kWideFileSystem << 13000 << kToday << 225 * kBadBlockBytes;
+        QTest::newRow("1 MB share, the block among the lines this run wrote")
+            << kWideFileSystem << 13000 << kToday << 256 * kBadBlockBytes;
+        QTest::newRow("4 MB share, the block at 3.6 MB") << kStuckFileSystem << 51000 << kToday << kBadBlock;
+        QTest::newRow("another day's file") << kWideFileSystem << 0 << kTwoDaysAgo << 80 * kBadBlockBytes;
+    }
+    void aBadBlockCostsOnlyTheLinesItHolds()
+    {
+        QFETCH(qint64, fileSystem);
+        QFETCH(int, todayLines);
+        QFETCH(QDate, failingDay);
+        QFETCH(qint64, blockAt);
+        if (todayLines > 0) {
+            const QByteArray lines = numberedLines(1, todayLines);
+            QVERIFY(plant(todayOnlyRecord(lines.size()), {{kToday, lines}}));
+            nextSerial = todayLines + 1;
+        } else {
+            QVERIFY(plantSpread());
+        }
+        platform::setFileSystemBytesSource([fileSystem](const QString &) { return fileSystem; });
+        platform::setFreeBytesSource([fileSystem](const QString &) { return fileSystem; });
+        const qint64 share = fileSystem / 100 * locodata_update_thread::kDayFilesSharePercent;
+        const qint64 spare = share / 100 * locodata_update_thread::kCutSparePercent;
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(failingDay)).constData(), &status), 0);
+        badBlockAt = blockAt;
+        badInode = status.st_ino;
+        const QByteArray planted = testsupport::RelocatedTree::read(dayFile(failingDay));
+        testsupport::LimitedLog log;
+        int cutAt = 0;
+        QByteArray whole;
+        qint64 from = 0;
+        for (int check = 1; check <= 6 && cutAt == 0; ++check) {
+            const qint64 held = heldBytes() + kCheckBytes;
+            QVERIFY(logAndCheck());
+            whole = failingDay == kToday ? todayWritten : planted;
+            if (testsupport::RelocatedTree::read(dayFile(failingDay)) != whole) {
+                cutAt = check;
+                from = held - share + spare;
+            }
+        }
+        QCOMPARE(cutAt, locodata_update_thread::kLastingCutFailures);
+        const QByteArray kept = testsupport::RelocatedTree::read(dayFile(failingDay));
+        const QByteArray expected = linesKeptAround(whole, from, blockAt, kBadBlockBytes);
+        QVERIFY2(kept == expected,
+                 qPrintable(QStringLiteral("%1 bytes kept where the cut without the fault keeps %2 from byte %3, "
+                                           "and %4 but the lines touching the block at %5")
+                                .arg(kept.size())
+                                .arg(whole.size() - from)
+                                .arg(from)
+                                .arg(expected.size())
+                                .arg(blockAt)));
+        QVERIFY(whole.size() - from - kept.size() <= kBadBlockBytes + 2 * kLine);
+        if (failingDay != kToday)
+            QCOMPARE(testsupport::RelocatedTree::read(dayFile(kToday)), todayWritten);
+        QVERIFY2(heldBytes() <= share, qPrintable(QString::number(heldBytes())));
+        QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
+        QCOMPARE(log.finish().timesOf(cutFailed(failingDay, EIO) + kCutAround), qint64(1));
+    }
+
+    // A stretch of 24 blocks that fail every read, each read taking a
+    // second (a card's driver retries it), in today's file under the
+    // logger itself: no wake-up spends more than the bound on failing
+    // reads and the one read that passes it, so every wake-up writes its
+    // line; and the cut made once the stretch is passed keeps them all,
+    // the stretch costing only the lines that touch it.
+    void slowFailingReadsHoldNoWakeUpLong()
+    {
+        constexpr qint64 kReadMs = 1000;
+        constexpr qint64 kStretchAt = 200 * kBadBlockBytes;
+        constexpr qint64 kStretchBytes = 24 * kBadBlockBytes;
+        const QByteArray planted = numberedLines(1, 13000);
+        QVERIFY(plant(todayOnlyRecord(planted.size()), {{kToday, planted}}));
+        QVERIFY(testsupport::RelocatedTree::write(
+            platform::unitfiles::faultFile(platform::unitfiles::kDayLogWriteOrder), todayOnlyRecord(planted.size())));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(kToday)).constData(), &status), 0);
+        badBlockAt = kStretchAt;
+        badBytes = kStretchBytes;
+        badInode = status.st_ino;
+        failingReadMs = kReadMs;
+        DDU_Select = 3;
+        busImage().Loco_parameter.word[12] = 3; // an ICP node: lines are written
+        publishImage();
+        const auto restore = qScopeGuard([] { DDU_Select = 0; });
+        QDateTime clock(kToday, QTime(6, 0));
+        steadyNow = 0;
+        locodata_update_thread logger;
+        // The logger's lines, as it appended them.
+        QByteArray appended;
+        qint64 longest = 0;
+        QByteArray kept;
+        qint64 from = 0;
+        for (int wake = 1; wake <= 4 * locodata_update_thread::kShareCheckLines && kept.isEmpty(); ++wake) {
+            const qint64 before = QFileInfo(dayFile(kToday)).size();
+            clock = clock.addSecs(1);
+            platform::setFixedNow(clock);
+            platform::setFixedSteadyMs(steadyNow += 1000);
+            const qint64 woke = steadyNow;
+            logger.write_loco_data();
+            const qint64 took = steadyNow - woke;
+            longest = std::max(longest, took);
+            clock = clock.addMSecs(took);
+            const QByteArray now = testsupport::RelocatedTree::read(dayFile(kToday));
+            if (now.size() == before + kLine) {
+                appended += now.right(kLine);
+                continue;
+            }
+            // Cut: the line of this wake-up, then the cut.
+            appended += now.right(kLine);
+            kept = now;
+            from = before + kLine - kShare + kSpare;
+        }
+        QVERIFY2(!kept.isEmpty(), "no cut made");
+        QVERIFY2(longest <= platform::kMostFailingReadMs + kReadMs,
+                 qPrintable(QStringLiteral("a wake-up took %1 ms").arg(longest)));
+        QVERIFY2(kept.endsWith(appended), "lines written meanwhile lost");
+        const QByteArray expected = linesKeptAround(planted + appended, from, kStretchAt, kStretchBytes);
+        QVERIFY2(kept == expected, qPrintable(QStringLiteral("%1 bytes kept, %2 expected from byte %3")
+                                                  .arg(kept.size())
+                                                  .arg(expected.size())
+                                                  .arg(from)));
     }
 
     // A read of today's file that failed once and reads again (a read the
@@ -1784,7 +1987,7 @@ private slots:
             QVERIFY2(cutTemporaries().isEmpty(), qPrintable(cutTemporaries().join(", ")));
         }
         const testsupport::Written written = log.finish();
-        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kCutPast), qint64(0));
+        QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kCutAround), qint64(0));
         QCOMPARE(written.timesOf(cutFailed(kToday, EIO) + kTodayStays), qint64(8 - 4 + 1));
     }
 
