@@ -10,7 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,7 +89,55 @@ void checkExchangesInStep(MvbEmulator &emulator, int failed)
     QVERIFY2(inARow >= 10, qPrintable(QString::number(inARow)));
 }
 
+// Ways a port refuses a call for a moment without anything being wrong
+// with the controller or the device.
+enum class Refusal {
+    ReadsThatNeverWait, // the line set for reads that return at once, empty
+    InterruptedCalls,   // a signal interrupting the link's calls
+};
+
+// Interrupts the calls of the thread that makes it with a signal whose
+// handler asks for no restart, every few hundred microseconds, until it
+// goes: each poll, read and write of the link may end with EINTR.
+class SignalStorm {
+public:
+    SignalStorm() : target_(pthread_self())
+    {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        installed_ = ::sigaction(SIGUSR2, &action, &previous_) == 0;
+        sender_ = std::thread([this] {
+            while (!stop_.load()) {
+                pthread_kill(target_, SIGUSR2);
+                sent_.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    }
+    ~SignalStorm()
+    {
+        stop_.store(true);
+        sender_.join();
+        if (installed_)
+            ::sigaction(SIGUSR2, &previous_, nullptr);
+    }
+    bool installed() const { return installed_; }
+    unsigned sent() const { return sent_.load(); }
+
+private:
+    pthread_t target_;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> sent_{0};
+    std::thread sender_;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class TestMvbLink : public QObject {
     Q_OBJECT
@@ -111,6 +164,9 @@ private slots:
     void lineErrorsNeverReachAReply();
     void markedInputIsDecodedHoweverTheReadsSplitIt_data();
     void markedInputIsDecodedHoweverTheReadsSplitIt();
+    void refusalsOfAMomentAreWaitedOut_data();
+    void refusalsOfAMomentAreWaitedOut();
+    void aHangUpFailsWithoutWaiting();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -629,6 +685,73 @@ void TestMvbLink::markedInputIsDecodedHoweverTheReadsSplitIt()
         QCOMPARE(got.join(' '), line);
         QVERIFY(!decoder.midSequence());
     }
+}
+
+// A port that refuses a call for a moment (nothing to read yet, a call
+// interrupted) is no failure of the controller's: every exchange works,
+// and no run of failed exchanges starts that would lose the link.
+void TestMvbLink::refusalsOfAMomentAreWaitedOut_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::newRow("reads that never wait") << Refusal::ReadsThatNeverWait;
+    QTest::newRow("calls interrupted by signals") << Refusal::InterruptedCalls;
+}
+
+void TestMvbLink::refusalsOfAMomentAreWaitedOut()
+{
+    QFETCH(Refusal, refusal);
+    EmulatedLink link;
+    QVERIFY(link.open());
+    fillWords(link.emulator);
+    std::unique_ptr<SignalStorm> storm;
+    if (refusal == Refusal::ReadsThatNeverWait) {
+        // What a serial library sets on a port it opens: a read of an
+        // empty line returns at once with no bytes, as from a hung-up one.
+        termios tio{};
+        QCOMPARE(::tcgetattr(si_fileHandler, &tio), 0);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        QCOMPARE(::tcsetattr(si_fileHandler, TCSANOW, &tio), 0);
+    } else {
+        storm = std::make_unique<SignalStorm>();
+        QVERIFY(storm->installed());
+        QTRY_VERIFY(storm->sent() > 0);
+    }
+
+    // Twelve in a row: as many as once took the link for lost.
+    for (int i = 0; i < 12; ++i) {
+        const UNSIGNED16 address = UNSIGNED16(0x4000 + 2 * (i % 8));
+        siu_ReadByteFailure = 0;
+        const UNSIGNED16 word = siu_ReadCommand(address);
+        QVERIFY2(siu_ReadByteFailure == 0, qPrintable(QString("read %1 failed").arg(i)));
+        QCOMPARE(word, link.emulator.word(address));
+        QCOMPARE(int(siu_WriteCommand(UNSIGNED16(0x4040 + 2 * i), quint16(0x5600 + i))), 0);
+        QCOMPARE(link.emulator.word(UNSIGNED16(0x4040 + 2 * i)), quint16(0x5600 + i));
+    }
+    const UNSIGNED16 batch[4] = {0x4000, 0x4002, 0x400C, 0x400E};
+    UNSIGNED16 words[4] = {};
+    QCOMPARE(int(siu_readBatch(batch, 4, words)), 0);
+    QCOMPARE(words[2], quint16(0xFFFF));
+    QCOMPARE(words[3], quint16(0x12FF));
+    QCOMPARE(siu_linkStats().failures, 0ull);
+    QCOMPARE(siu_failingRun().exchanges, 0ull);
+}
+
+// A device that hung up is gone: its exchanges fail without waiting out
+// the reply timeout (the bus thread then counts them and opens it afresh).
+void TestMvbLink::aHangUpFailsWithoutWaiting()
+{
+    EmulatedLink link;
+    QVERIFY(link.open());
+    link.emulator.stop(); // the controller's end of the terminal closes
+    QElapsedTimer took;
+    took.start();
+    siu_ReadByteFailure = 0;
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
+    QCOMPARE(int(siu_ReadByteFailure), 1);
+    QCOMPARE(int(siu_WriteCommand(0x4000, 1)), -1);
+    QVERIFY2(took.elapsed() < kPatientReplyTimeoutMs, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(siu_failingRun().exchanges, 2ull);
 }
 
 void TestMvbLink::linkSettingsAreRaw8O1()
