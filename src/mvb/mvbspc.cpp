@@ -598,6 +598,9 @@ INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
     if (fd < 0)
         return -1;
     const auto deadline = deadlineFromNow(replyTimeoutMs);
+    // A write the port refuses for a moment (interrupted, no room yet, only
+    // a part taken) is made again within the reply timeout: only an error
+    // (a hang-up) or no room for that long fails it.
     size_t done = 0;
     while (done < numOfBytes) {
         ssize_t w;
