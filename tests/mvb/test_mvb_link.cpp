@@ -6,6 +6,7 @@
 #include "mvb/parity_marks.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,6 +177,7 @@ private slots:
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
     void bytesHandedToTheEmulatorAreItsOwn();
+    void aStalledReaderHoldsTheEmulatorWithoutSpinning();
 };
 
 void TestMvbLink::readFramesCarryTheWordAddress_data()
@@ -976,6 +978,56 @@ void TestMvbLink::bytesHandedToTheEmulatorAreItsOwn()
         siu_WriteCommand(0x4020, 0x1234);
     }
     QCOMPARE(link.emulator.word(0x4020), quint16(0x1234));
+}
+
+// A reader that stalls fills the terminal: the emulator's write is refused
+// for want of room, and it writes again only once the terminal has room
+// (before, it tried again at once, over and over, a whole core for as long
+// as the reader stalled). What it held back reaches the reader whole and in
+// order once the reader reads again.
+void TestMvbLink::aStalledReaderHoldsTheEmulatorWithoutSpinning()
+{
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    const int reader = ::open(QFile::encodeName(emulator.devicePath()).constData(),
+                              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+
+    // More than the terminal holds, in a pattern that shows order.
+    QByteArray sent(256 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < sent.size(); ++i)
+        sent[i] = char(i % 251);
+    emulator.sendNoise(sent);
+    QTRY_VERIFY(emulator.counters().refusedWrites >= 1);
+
+    // Each byte queued wakes the thread for a pass; while the terminal has
+    // no room, the passes write nothing (the system may free a little room
+    // at first, as it moves what it holds along).
+    constexpr int kWakes = 20;
+    for (int i = 0; i < kWakes; ++i) {
+        const quint64 passes = emulator.counters().passes;
+        const QByteArray one(1, char((sent.size() + i) % 251));
+        emulator.sendNoise(one);
+        sent.append(one);
+        QTRY_VERIFY(emulator.counters().passes > passes);
+    }
+    QVERIFY2(emulator.counters().refusedWrites <= 5, qPrintable(QString::number(emulator.counters().refusedWrites)));
+
+    QByteArray received;
+    const auto readWhatWaits = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            received.append(buffer, int(n));
+        }
+        return received.size() >= sent.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readWhatWaits(), testsupport::scaledMs(10000));
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
 }
 
 QTEST_GUILESS_MAIN(TestMvbLink)
