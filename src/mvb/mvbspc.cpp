@@ -160,8 +160,24 @@ private:
     Clock::time_point start_;
 };
 
+// Whether the terminal has hung up (or the descriptor is no longer valid):
+// what poll says at once, without waiting.
+bool hungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    ++stats.systemCalls;
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // Reads what is waiting, without blocking; bytes read, 0 for nothing, -1 on
-// an error or hang-up.
+// an error or hang-up. A read of no bytes is a hang-up only when poll says
+// so: a terminal whose reads are set never to wait (VMIN and VTIME 0, as a
+// serial library may leave a line it opened) returns no bytes for "nothing
+// waiting", the refusal of a moment that the exchange waits out.
 ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
 {
     const SystemCallTimer timer;
@@ -173,6 +189,8 @@ ssize_t readAvailable(int fd, UNSIGNED8 *buffer, size_t capacity)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        if (r == 0 && capacity > 0 && !hungUp(fd))
             return 0;
         return -1; // an error, or end of file on a hung-up terminal
     }
@@ -580,6 +598,9 @@ INTEGER32 siu_send(const UNSIGNED8 *data, size_t numOfBytes)
     if (fd < 0)
         return -1;
     const auto deadline = deadlineFromNow(replyTimeoutMs);
+    // A write the port refuses for a moment (interrupted, no room yet, only
+    // a part taken) is made again within the reply timeout: only an error
+    // (a hang-up) or no room for that long fails it.
     size_t done = 0;
     while (done < numOfBytes) {
         ssize_t w;

@@ -25,6 +25,14 @@
 // is sent came while no reply was due (noise): the link resynchronises
 // before the command rather than take it for the start of the reply.
 //
+// A call the port refuses for a moment is no failed exchange: a call
+// interrupted by a signal is made again, a write refused for want of room
+// or taken in part waits for room and goes on, and a read that finds
+// nothing (would block, or returns no bytes on a line set never to wait)
+// waits for the reply, all within the reply timeout. Only a hang-up (poll
+// says so, or a read or write fails) fails an exchange at once: a device
+// that is gone.
+//
 // The line's parity is checked: the serial driver marks each byte received
 // with a parity or framing error (and a break), and a reply holding one
 // fails its exchange, as a reply short of a byte does, so such a byte is

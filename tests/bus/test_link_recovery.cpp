@@ -16,7 +16,9 @@
 //  - the demonstration mode with a controller that never answers: a set
 //    every second and no bus traffic;
 //  - a stop in the middle of a run of failed exchanges: the exchange it
-//    cuts short is no failure of the controller's, and loses no link.
+//    cuts short is no failure of the controller's, and loses no link;
+//  - a line another holder sets for reads that never wait: its empty reads
+//    are no hang-up, and the link stays up.
 
 #include "bus_link_fixture.h"
 
@@ -25,6 +27,11 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace buslink;
 
@@ -59,6 +66,7 @@ private slots:
     void stopDuringABringUpEndsTheThreadInTime_data();
     void stopDuringABringUpEndsTheThreadInTime();
     void aStopDuringAFailingRunLosesNoLink();
+    void aLineThatNeverWaitsKeepsTheLinkUp();
 
 private:
     void showsNoDataThenLosesTheLinkOnTime(const MvbEmulator::FaultRule &fault);
@@ -413,6 +421,45 @@ void TestLinkRecovery::aStopDuringAFailingRunLosesNoLink()
     QVERIFY(f.thread()->wait(testsupport::scaledMs(10000)));
     QVERIFY2(linesWith(log.lines(), QStringLiteral("link lost")) == 0, qPrintable(log.lines().join('\n')));
     QCOMPARE(MVB_HW_Enable.load(), 0);
+}
+
+// Another holder of the line (a serial library opening it) sets its reads
+// never to wait: a read of the empty line then returns no bytes at once, as
+// on a hung-up device, but the controller answers as before. The cycles go
+// on and the link is never taken for lost (before, twelve such reads lost
+// it within a millisecond, and again after every bring-up).
+void TestLinkRecovery::aLineThatNeverWaitsKeepsTheLinkUp()
+{
+    siu_setReplyTimeout(kPatientReplyTimeoutMs);
+    MvbEmulator emulator;
+    ScriptedVehicle vehicle(emulator);
+    QVERIFY(f.startVehicle(emulator, vehicle));
+    LogCapture log;
+
+    DDU_Select.store(3);
+    controller::requestBringUp(true);
+    startThread(ControllerLink::Timing{});
+    QVERIFY2(runUntil(vehicle, [] { return isLive(snapshotImage()); }), qPrintable(log.lines().join('\n')));
+
+    const int holder = ::open(QFile::encodeName(f.devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    const auto closeHolder = qScopeGuard([holder] { ::close(holder); });
+    termios tio{};
+    QCOMPARE(::tcgetattr(holder, &tio), 0);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    QCOMPARE(::tcsetattr(holder, TCSANOW, &tio), 0);
+
+    // Many cycles' worth of exchanges on the line as it is now set.
+    const quint64 framesBefore = emulator.counters().frames;
+    const auto lost = [&] { return linesWith(log.lines(), QStringLiteral("link lost")) > 0; };
+    QVERIFY(runUntil(vehicle, [&] { return lost() || emulator.counters().frames >= framesBefore + 3000; }));
+    QVERIFY2(!lost(), qPrintable(log.lines().join('\n')));
+    QCOMPARE(MVB_HW_Enable.load(), 0);
+    QVERIFY(isLive(snapshotImage()));
+    QCOMPARE(::tcgetattr(holder, &tio), 0);
+    QCOMPARE(int(tio.c_cc[VMIN]), 0);
+    QCOMPARE(int(tio.c_cc[VTIME]), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLinkRecovery)

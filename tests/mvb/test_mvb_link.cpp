@@ -6,11 +6,17 @@
 #include "mvb/parity_marks.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,7 +90,55 @@ void checkExchangesInStep(MvbEmulator &emulator, int failed)
     QVERIFY2(inARow >= 10, qPrintable(QString::number(inARow)));
 }
 
+// Ways a port refuses a call for a moment without anything being wrong
+// with the controller or the device.
+enum class Refusal {
+    ReadsThatNeverWait, // the line set for reads that return at once, empty
+    InterruptedCalls,   // a signal interrupting the link's calls
+};
+
+// Interrupts the calls of the thread that makes it with a signal whose
+// handler asks for no restart, every few hundred microseconds, until it
+// goes: each poll, read and write of the link may end with EINTR.
+class SignalStorm {
+public:
+    SignalStorm() : target_(pthread_self())
+    {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        installed_ = ::sigaction(SIGUSR2, &action, &previous_) == 0;
+        sender_ = std::thread([this] {
+            while (!stop_.load()) {
+                pthread_kill(target_, SIGUSR2);
+                sent_.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    }
+    ~SignalStorm()
+    {
+        stop_.store(true);
+        sender_.join();
+        if (installed_)
+            ::sigaction(SIGUSR2, &previous_, nullptr);
+    }
+    bool installed() const { return installed_; }
+    unsigned sent() const { return sent_.load(); }
+
+private:
+    pthread_t target_;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> sent_{0};
+    std::thread sender_;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class TestMvbLink : public QObject {
     Q_OBJECT
@@ -111,6 +165,9 @@ private slots:
     void lineErrorsNeverReachAReply();
     void markedInputIsDecodedHoweverTheReadsSplitIt_data();
     void markedInputIsDecodedHoweverTheReadsSplitIt();
+    void refusalsOfAMomentAreWaitedOut_data();
+    void refusalsOfAMomentAreWaitedOut();
+    void aHangUpFailsWithoutWaiting();
     void linkSettingsAreRaw8O1();
     void terminalIsConfiguredRaw();
     void stoppedEmulatorsPathLeadsNowhere();
@@ -120,6 +177,7 @@ private slots:
     void missingDeviceFailsEveryCommand();
     void deviceThatIsNoTerminalIsNotUsed();
     void bytesHandedToTheEmulatorAreItsOwn();
+    void aStalledReaderHoldsTheEmulatorWithoutSpinning();
 };
 
 void TestMvbLink::readFramesCarryTheWordAddress_data()
@@ -631,6 +689,73 @@ void TestMvbLink::markedInputIsDecodedHoweverTheReadsSplitIt()
     }
 }
 
+// A port that refuses a call for a moment (nothing to read yet, a call
+// interrupted) is no failure of the controller's: every exchange works,
+// and no run of failed exchanges starts that would lose the link.
+void TestMvbLink::refusalsOfAMomentAreWaitedOut_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::newRow("reads that never wait") << Refusal::ReadsThatNeverWait;
+    QTest::newRow("calls interrupted by signals") << Refusal::InterruptedCalls;
+}
+
+void TestMvbLink::refusalsOfAMomentAreWaitedOut()
+{
+    QFETCH(Refusal, refusal);
+    EmulatedLink link;
+    QVERIFY(link.open());
+    fillWords(link.emulator);
+    std::unique_ptr<SignalStorm> storm;
+    if (refusal == Refusal::ReadsThatNeverWait) {
+        // What a serial library sets on a port it opens: a read of an
+        // empty line returns at once with no bytes, as from a hung-up one.
+        termios tio{};
+        QCOMPARE(::tcgetattr(si_fileHandler, &tio), 0);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        QCOMPARE(::tcsetattr(si_fileHandler, TCSANOW, &tio), 0);
+    } else {
+        storm = std::make_unique<SignalStorm>();
+        QVERIFY(storm->installed());
+        QTRY_VERIFY(storm->sent() > 0);
+    }
+
+    // Twelve in a row: as many as once took the link for lost.
+    for (int i = 0; i < 12; ++i) {
+        const UNSIGNED16 address = UNSIGNED16(0x4000 + 2 * (i % 8));
+        siu_ReadByteFailure = 0;
+        const UNSIGNED16 word = siu_ReadCommand(address);
+        QVERIFY2(siu_ReadByteFailure == 0, qPrintable(QString("read %1 failed").arg(i)));
+        QCOMPARE(word, link.emulator.word(address));
+        QCOMPARE(int(siu_WriteCommand(UNSIGNED16(0x4040 + 2 * i), quint16(0x5600 + i))), 0);
+        QCOMPARE(link.emulator.word(UNSIGNED16(0x4040 + 2 * i)), quint16(0x5600 + i));
+    }
+    const UNSIGNED16 batch[4] = {0x4000, 0x4002, 0x400C, 0x400E};
+    UNSIGNED16 words[4] = {};
+    QCOMPARE(int(siu_readBatch(batch, 4, words)), 0);
+    QCOMPARE(words[2], quint16(0xFFFF));
+    QCOMPARE(words[3], quint16(0x12FF));
+    QCOMPARE(siu_linkStats().failures, 0ull);
+    QCOMPARE(siu_failingRun().exchanges, 0ull);
+}
+
+// A device that hung up is gone: its exchanges fail without waiting out
+// the reply timeout (the bus thread then counts them and opens it afresh).
+void TestMvbLink::aHangUpFailsWithoutWaiting()
+{
+    EmulatedLink link;
+    QVERIFY(link.open());
+    link.emulator.stop(); // the controller's end of the terminal closes
+    QElapsedTimer took;
+    took.start();
+    siu_ReadByteFailure = 0;
+    QCOMPARE(siu_ReadCommand(0x4000), quint16(0xFFFF));
+    QCOMPARE(int(siu_ReadByteFailure), 1);
+    QCOMPARE(int(siu_WriteCommand(0x4000, 1)), -1);
+    QVERIFY2(took.elapsed() < kPatientReplyTimeoutMs, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(siu_failingRun().exchanges, 2ull);
+}
+
 void TestMvbLink::linkSettingsAreRaw8O1()
 {
     // Start from a cooked terminal with every translation switched on, and
@@ -853,6 +978,56 @@ void TestMvbLink::bytesHandedToTheEmulatorAreItsOwn()
         siu_WriteCommand(0x4020, 0x1234);
     }
     QCOMPARE(link.emulator.word(0x4020), quint16(0x1234));
+}
+
+// A reader that stalls fills the terminal: the emulator's write is refused
+// for want of room, and it writes again only once the terminal has room
+// (before, it tried again at once, over and over, a whole core for as long
+// as the reader stalled). What it held back reaches the reader whole and in
+// order once the reader reads again.
+void TestMvbLink::aStalledReaderHoldsTheEmulatorWithoutSpinning()
+{
+    MvbEmulator emulator;
+    QVERIFY(emulator.start());
+    const int reader = ::open(QFile::encodeName(emulator.devicePath()).constData(),
+                              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+
+    // More than the terminal holds, in a pattern that shows order.
+    QByteArray sent(256 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < sent.size(); ++i)
+        sent[i] = char(i % 251);
+    emulator.sendNoise(sent);
+    QTRY_VERIFY(emulator.counters().refusedWrites >= 1);
+
+    // Each byte queued wakes the thread for a pass; while the terminal has
+    // no room, the passes write nothing (the system may free a little room
+    // at first, as it moves what it holds along).
+    constexpr int kWakes = 20;
+    for (int i = 0; i < kWakes; ++i) {
+        const quint64 passes = emulator.counters().passes;
+        const QByteArray one(1, char((sent.size() + i) % 251));
+        emulator.sendNoise(one);
+        sent.append(one);
+        QTRY_VERIFY(emulator.counters().passes > passes);
+    }
+    QVERIFY2(emulator.counters().refusedWrites <= 5, qPrintable(QString::number(emulator.counters().refusedWrites)));
+
+    QByteArray received;
+    const auto readWhatWaits = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            received.append(buffer, int(n));
+        }
+        return received.size() >= sent.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readWhatWaits(), testsupport::scaledMs(10000));
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
 }
 
 QTEST_GUILESS_MAIN(TestMvbLink)

@@ -100,11 +100,14 @@ void MvbEmulator::run()
     char buffer[4096];
     while (!stopping_) {
         int waitUs;
+        short masterEvents = POLLIN;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             waitUs = options_.busyPoll ? 0 : usUntilNextOutput();
+            if (outputBlocked_)
+                masterEvents |= POLLOUT;
         }
-        pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        pollfd fds[2] = {{pty_.master(), masterEvents, 0}, {wake_, POLLIN, 0}};
         const timespec timeout{waitUs / 1000000, long(waitUs % 1000000) * 1000};
         const int r = ::ppoll(fds, 2, &timeout, nullptr);
         if (r < 0 && errno != EINTR)
@@ -126,6 +129,9 @@ void MvbEmulator::run()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::lock_guard<std::mutex> lock(mutex_);
+        ++counters_.passes;
+        if (r > 0 && (fds[0].revents & POLLOUT))
+            outputBlocked_ = false;
         freshenLineWhenHostGone();
         sendDueOutputs();
     }
@@ -156,6 +162,7 @@ void MvbEmulator::freshenLineWhenHostGone()
         return; // tried again at the next look
     input_.clear();
     outputs_.clear();
+    outputBlocked_ = false;
     withNextReply_.clear();
     readerChecksParity_ = readerIgnoresErrors_ = marking_ = false;
     ++counters_.freshLines;
@@ -165,7 +172,9 @@ void MvbEmulator::freshenLineWhenHostGone()
 int MvbEmulator::usUntilNextOutput() const
 {
     constexpr int kIdleUs = kHostLookMs * 1000;
-    if (outputs_.empty())
+    // A terminal without room wakes the thread through poll once it has
+    // room again: no wait of none, which would spin while the reader stalls.
+    if (outputs_.empty() || outputBlocked_)
         return kIdleUs;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         outputs_.front().due - Clock::now()).count();
@@ -439,6 +448,8 @@ QByteArray MvbEmulator::asReceived(const Output &out) const
 // to back: a reader never finds the line quiet between two of them.
 void MvbEmulator::sendDueOutputs()
 {
+    if (outputBlocked_)
+        return; // the rest goes once poll says the terminal has room
     const auto now = Clock::now();
     QByteArray due;
     while (!outputs_.empty() && outputs_.front().due <= now) {
@@ -449,8 +460,11 @@ void MvbEmulator::sendDueOutputs()
         const ssize_t n = ::write(pty_.master(), due.constData(), size_t(due.size()));
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) {
-                // The terminal's buffer is full: the rest goes first, shortly.
+                // The terminal's buffer is full (or the write was
+                // interrupted): the rest goes first, once there is room.
                 outputs_.push_front({now, due, false, true});
+                outputBlocked_ = errno == EAGAIN;
+                counters_.refusedWrites += outputBlocked_ ? 1 : 0;
                 return;
             }
             return; // nobody to read it

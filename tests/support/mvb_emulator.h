@@ -144,6 +144,11 @@ public:
         quint64 strayBytes = 0; // bytes that began no frame
         quint64 faults = 0;
         quint64 freshLines = 0; // Options::freshLineForEachHost: lines handed back as at first
+        // Writes the terminal refused for want of room (a reader that
+        // stalls): the rest waits until the terminal has room again.
+        quint64 refusedWrites = 0;
+        // Passes of the answering thread's loop, each after a wake-up.
+        quint64 passes = 0;
     };
 
     struct TracedCommand {
@@ -296,6 +301,9 @@ private:
     bool marking_ = false; // the emulator marks and doubles, not the terminal
     bool repliedThisBurst_ = false;
     bool anyPending_ = false;
+    // The terminal refused the last write for want of room: nothing more is
+    // written until poll says it has room again.
+    bool outputBlocked_ = false;
     Counters counters_;
     bool tracing_ = false;
     std::vector<TracedCommand> trace_;
