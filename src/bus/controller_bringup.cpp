@@ -83,7 +83,7 @@ BringUp bringUpOnce(bool emdLineMode)
 } // namespace controller
 
 ControllerLink::ControllerLink(PortSource &ports, Timing timing)
-    : ports_(ports), timing_(timing), bringUpFault_(logarea::bus)
+    : ports_(ports), timing_(timing), busDownFault_(logarea::bus)
 {
 }
 
@@ -101,10 +101,10 @@ bool ControllerLink::service()
         return false;
     attempted_ = true;
     // With the controller unplugged the same lines would come every few
-    // seconds for ever: after a failed bring-up they are the reports of
-    // the bring-up's fault, said again at a falling rate, and their counts
-    // before the line that says it is over.
-    const platform::LinesAsReports retried(bringUpFault_, retrying_);
+    // seconds for ever: after a failed bring-up or a lost link they are
+    // the reports of the bus's fault, said again at a falling rate, and
+    // their counts before the line that says it is over.
+    const platform::LinesAsReports retried(busDownFault_, retrying_);
     const controller::BringUp result = controller::bringUpOnce(emdMode.load());
     // The pause runs from the attempt's end: a failed bring-up may itself
     // take longer than the pause (a controller that stops answering halfway).
@@ -118,7 +118,7 @@ bool ControllerLink::service()
         qCDebug(logarea::bus) << "MVB: no bus data; the bring-up is tried again in" << timing_.retryMs << "ms";
         return false;
     }
-    bringUpFault_.end(QtDebugMsg, QStringLiteral("MVB: controller in full operation"));
+    busDownFault_.end(QtDebugMsg, QStringLiteral("MVB: controller in full operation"));
     MVB_HW_Enable.store(0);
     return true;
 }
@@ -153,8 +153,15 @@ private:
 
 void ControllerLink::declareLost(long long failingMs, unsigned long long failures)
 {
-    qCDebug(logarea::bus).nospace() << "MVB: link lost: " << failures << " failed exchanges in a row over "
-                                    << failingMs << " ms; no bus data until the controller is brought up again";
+    // The bus down again: the same fault as a failed bring-up, ended by
+    // the next "in full operation", and the attempts after it are its
+    // reports from the first on, so a bus that goes up and down is said
+    // at the falling rate.
+    busDownFault_.report(QtDebugMsg,
+                         QStringLiteral("MVB: link lost: %1 failed exchanges in a row over %2 ms; no bus data until "
+                                        "the controller is brought up again"),
+                         {QString::number(failures), QString::number(failingMs)});
+    retrying_ = true;
     siu_Close();
     MVB_HW_Enable.store(-1);
     // A lost link is brought up again even when nobody asked at start-up

@@ -86,8 +86,9 @@ private:
     Timing timing_;
     QElapsedTimer sinceAttempt_;
     bool attempted_ = false;
-    // The last bring-up failed: the next one's lines are reports of the
-    // bring-up's fault, which ends when the controller is in operation.
+    // The last bring-up failed or the link was lost: the next one's lines
+    // are reports of the bus's fault, which ends when the controller is in
+    // operation.
     bool retrying_ = false;
-    platform::LastingFault bringUpFault_;
+    platform::LastingFault busDownFault_;
 };

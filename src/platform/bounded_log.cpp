@@ -426,7 +426,7 @@ void LogLimiter::countReport(FaultId fault, FaultId ends, QtMsgType type, const 
         entry->line = QString(line.constData(), line.size());
     entry->lastMs = nowMs;
     entry->unsaid += times;
-    if (entry->startUnsaid || nowMs >= entry->nextMs)
+    if (entry->startUnsaid || nowMs >= entry->nextMs || entry->faultSaidSinceEnd)
         sayReport(*entry, true, nowMs);
 }
 
@@ -438,7 +438,7 @@ void LogLimiter::sayReports(bool withinBound, qint64 nowMs)
         if (report->ended)
             continue;
         const bool quiet = nowMs >= report->lastMs && nowMs - report->lastMs >= kReportQuietMs;
-        if (!withinBound || report->startUnsaid || quiet || nowMs >= report->nextMs)
+        if (!withinBound || report->startUnsaid || quiet || nowMs >= report->nextMs || report->faultSaidSinceEnd)
             sayReport(*report, withinBound, nowMs);
     }
 }
@@ -447,17 +447,36 @@ bool LogLimiter::sayReport(Report &report, bool withinBound, qint64 nowMs)
 {
     if (report.unsaid == 0)
         return true;
-    // An end's line comes after every count of its fault; one that finds
-    // no share waits with them.
-    if (report.endsFault != 0 && !sayEndedFault(report.endsFault, withinBound, nowMs))
+    // An end's line comes after every count of its fault's ended reports,
+    // and one that finds no share waits with them; a fault current again
+    // meanwhile has its counts right after it.
+    if (report.endsFault != 0)
+        return sayEnd(report, withinBound, nowMs) && sayFaultCounts(report.endsFault, false, withinBound, nowMs);
+    // A current fault's line comes after the counts of its ends: the last
+    // line about a fault says what is so.
+    if (report.fault != 0 && !report.ended && !sayEndsOf(report.fault, withinBound, nowMs))
         return false;
     return sayCount(report, withinBound, nowMs);
 }
 
-bool LogLimiter::sayEndedFault(FaultId fault, bool withinBound, qint64 nowMs)
+bool LogLimiter::sayEnd(Report &end, bool withinBound, qint64 nowMs)
+{
+    return end.unsaid == 0
+           || (sayFaultCounts(end.endsFault, true, withinBound, nowMs) && sayCount(end, withinBound, nowMs));
+}
+
+bool LogLimiter::sayEndsOf(FaultId fault, bool withinBound, qint64 nowMs)
 {
     for (auto report = reports_.rbegin(); report != reports_.rend(); ++report)
-        if (report->ended && report->fault == fault && !sayCount(*report, withinBound, nowMs))
+        if (report->endsFault == fault && !sayEnd(*report, withinBound, nowMs))
+            return false;
+    return true;
+}
+
+bool LogLimiter::sayFaultCounts(FaultId fault, bool ended, bool withinBound, qint64 nowMs)
+{
+    for (auto report = reports_.rbegin(); report != reports_.rend(); ++report)
+        if (report->fault == fault && report->ended == ended && !sayCount(*report, withinBound, nowMs))
             return false;
     return true;
 }
@@ -477,6 +496,12 @@ bool LogLimiter::sayCount(Report &report, bool withinBound, qint64 nowMs)
     write(QtMsgType(report.key.type), context, line);
     report.unsaid = 0;
     report.startUnsaid = false;
+    // A line of a fault makes its end's next line due at once: the end of
+    // a fault said is never left unsaid until the end's pace lets it out.
+    report.faultSaidSinceEnd = false;
+    if (report.fault != 0)
+        for (Report &end : reports_)
+            end.faultSaidSinceEnd = end.faultSaidSinceEnd || end.endsFault == report.fault;
     // The next count is due at the first point of the falling pace still
     // ahead (a line that waited for its share skips the points it missed).
     while (report.startedMs + sayAgainAfterMs(report.step) <= nowMs)

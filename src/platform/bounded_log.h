@@ -30,9 +30,14 @@
 // controller in operation) reports through a LastingFault: its end is a
 // report of its own, and the fault's counts not yet said go out right
 // before the end's line, never after it; while its end waits for its
-// line (the end's own pace) they wait with it. So no line after the one
-// that says a fault ended speaks of it as current, and the counts written
-// at the program's end stand only for faults still current, or come just
+// line (the end's own pace) they wait with it. An end's time comes out at
+// once when a line of its fault went out since the end's last line (the
+// end's lines are no more than the fault's), and a line of a fault current
+// again comes after its ends' counts not yet said, an end's line before
+// the counts of its fault current again: whenever a line about a fault is
+// written, the last one says what is so. So no line after the one that
+// says a fault ended speaks of it as current, and the counts written at
+// the program's end stand only for faults still current, or come just
 // before the line of the end they preceded.
 
 #include <QByteArray>
@@ -186,6 +191,9 @@ private:
         FaultId fault = 0;
         bool ended = false;
         FaultId endsFault = 0;
+        // An end's: a line of its fault went out since its own last line,
+        // so its next time is said at once.
+        bool faultSaidSinceEnd = false;
     };
     using Reports = std::list<Report>;
     // A share, in thousandths of a line.
@@ -214,7 +222,9 @@ private:
     void forgetOneReport();
     void sayReports(bool withinBound, qint64 nowMs);
     bool sayReport(Report &report, bool withinBound, qint64 nowMs);
-    bool sayEndedFault(FaultId fault, bool withinBound, qint64 nowMs);
+    bool sayEnd(Report &end, bool withinBound, qint64 nowMs);
+    bool sayEndsOf(FaultId fault, bool withinBound, qint64 nowMs);
+    bool sayFaultCounts(FaultId fault, bool ended, bool withinBound, qint64 nowMs);
     bool sayCount(Report &report, bool withinBound, qint64 nowMs);
     void startSecondIfDue(qint64 nowMs);
     void reportHeldBack(bool withinBound, qint64 nowMs);

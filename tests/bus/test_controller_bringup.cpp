@@ -48,6 +48,7 @@ private slots:
     void retryPauseRunsFromTheAttemptsEnd();
     void theLastWordsOfAFailedBringUpAreTrue_data();
     void theLastWordsOfAFailedBringUpAreTrue();
+    void aBusGoingUpAndDownIsOneFault();
     void anEndedBringUpSaysWhatEndedIt_data();
     void anEndedBringUpSaysWhatEndedIt();
     void aPipeAtTheEnergyFileHoldsNothing();
@@ -301,6 +302,72 @@ void TestControllerBringUp::theLastWordsOfAFailedBringUpAreTrue()
                 faultAfterUp << written.lines[i];
     QVERIFY2(faultAfterUp.isEmpty(), faultAfterUp.join('\n').constData());
     QVERIFY2(written.timesOf("ddu.bus: MVB: no bus data; the bring-up is tried again") == kFailures, all.constData());
+}
+
+// The link is lost and brought up again a few times (the controller falls
+// silent at an exchange, then answers again), and the program stops: the
+// losses and the first attempts after them are the bus's one fault, said
+// at the start and at the end with the log's clock standing still and
+// counted in full, and
+// nothing after the last "controller in full operation" says the bus is
+// down.
+void TestControllerBringUp::aBusGoingUpAndDownIsOneFault()
+{
+    constexpr int kLosses = 5;
+    siu_setReplyTimeout(testsupport::scaledMs(100));
+    platform::LogBounds wide;
+    wide.areaShare = {1000, 100};
+    wide.reportShare = {1000, 100};
+    testsupport::LimitedLog log(wide);
+    {
+        MvbEmulator emulator;
+        QVERIFY(emulator.start());
+        connectPath(emulator);
+        controller::requestBringUp(true);
+        ControllerLink::Timing timing;
+        timing.retryMs = 0;
+        timing.lostAfterFailures = 1;
+        const std::unique_ptr<PortSource> ports = makeControllerPortSource();
+        ControllerLink link(*ports, timing);
+        QVERIFY(link.service());
+        for (int loss = 0; loss < kLosses; ++loss) {
+            MvbEmulator::FaultRule silent;
+            silent.fault = MvbEmulator::Fault::Silence;
+            silent.times = -1;
+            emulator.addFault(silent);
+            quint16 words[16] = {};
+            link.readSink(0x100, 0, words);
+            QCOMPARE(MVB_HW_Enable.load(), -1);
+            // The first attempt after the loss fails too.
+            QVERIFY(!link.service());
+            emulator.clearFaults();
+            QVERIFY(link.service());
+        }
+        f.disconnectPath();
+        siu_Close();
+    }
+
+    const testsupport::Written written = log.finish();
+    // The lines about the bus's state, as the message of a failure.
+    QByteArrayList aboutTheBus;
+    for (const QByteArray &line : written.lines)
+        for (const char *about : {"link lost", "tried again", "full operation"})
+            if (line.contains(about))
+                aboutTheBus << line;
+    const QByteArray all = aboutTheBus.join('\n');
+    QCOMPARE(written.timesOf("ddu.bus: MVB: link lost"), qint64(kLosses));
+    // Its first time, and its count at the end.
+    QVERIFY2(written.linesWith("MVB: link lost") <= 2, all.constData());
+    QCOMPARE(written.timesOf("ddu.bus: MVB: no bus data; the bring-up is tried again"), qint64(kLosses));
+    QVERIFY2(written.linesWith("MVB: no bus data; the bring-up is tried again") <= 2, all.constData());
+    QCOMPARE(written.timesOf("ddu.bus: MVB: controller in full operation"), qint64(kLosses + 1));
+    qsizetype upAt = written.lines.size() - 1;
+    while (upAt >= 0 && !written.lines[upAt].contains("MVB: controller in full operation"))
+        --upAt;
+    QVERIFY2(upAt >= 0, all.constData());
+    for (qsizetype i = upAt + 1; i < written.lines.size(); ++i)
+        for (const char *fault : {"failed", "link lost", "tried again"})
+            QVERIFY2(!written.lines[i].contains(fault), all.constData());
 }
 
 // A bring-up that something other than the controller ends halfway, on a

@@ -590,6 +590,82 @@ private slots:
         QVERIFY2(written.lines.size() <= log.mostLines(sequence.count('s')), all.constData());
     }
 
+    // A fault that comes and goes (F, E) while time passes (w: a second,
+    // t: 300 ms, each with the once-a-second call): after every step, the
+    // last line about the fault says what is so whenever a line about it
+    // came in that step, and an end always has its line at once when a
+    // line of the fault went out since the end's last one (the bus up
+    // again is never left saying it is down). Its lines stay few for all
+    // its comings and goings, and every time is counted.
+    void aFaultsLinesEndOnWhatIsSo_data()
+    {
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<int>("mostLinesOfTheFault");
+        QTest::newRow("up and down every 20 s for 10 minutes")
+            << (QByteArray("F") + QByteArray("w").repeated(20) + "E" + QByteArray("w").repeated(20)).repeated(15)
+            << 24;
+        QTest::newRow("down for good after its end's pace point")
+            << (QByteArray("F") + QByteArray("w").repeated(30) + "E" + QByteArray("w").repeated(5)).repeated(20)
+                   + "F" + QByteArray("Fw").repeated(1800)
+            << 24;
+        QTest::newRow("lost and back 100 times a minute for 10 minutes")
+            << QByteArray("FtEt").repeated(1000) << 24;
+        QTest::newRow("lost and back once a second for an hour") << QByteArray("FtEttt").repeated(3600) << 24;
+        QTest::newRow("back, lost again before the end's line") << QByteArray("FwFwEtFtEwwFtEFw") << 24;
+    }
+    void aFaultsLinesEndOnWhatIsSo()
+    {
+        QFETCH(QByteArray, sequence);
+        QFETCH(int, mostLinesOfTheFault);
+        LimitedLog log;
+        LastingFault fault(logarea::bus);
+        const QString faultKey = QStringLiteral("MVB: bring-up failed (init %1)");
+        const QString endKey = QStringLiteral("MVB: controller in full operation");
+        const QByteArray faultLine = "ddu.bus: MVB: bring-up failed (init -1)";
+        const QByteArray endLine = "ddu.bus: MVB: controller in full operation";
+        const auto linesAbout = [&](const Written &written) {
+            QList<QByteArray> about;
+            for (const QByteArray &line : written.lines)
+                if (line.startsWith(faultLine) || line.startsWith(endLine))
+                    about << line;
+            return about;
+        };
+        bool current = false;
+        qsizetype seconds = 0;
+        qsizetype said = 0;
+        for (qsizetype i = 0; i < sequence.size(); ++i) {
+            const char step = sequence.at(i);
+            if (step == 'F') {
+                fault.report(QtDebugMsg, faultKey, {QStringLiteral("-1")});
+                current = true;
+            } else if (step == 'E') {
+                fault.end(QtDebugMsg, endKey);
+                current = false;
+            } else {
+                advanceFixedNow(step == 'w' ? 1000 : 300);
+                seconds += step == 'w' ? 1 : 0;
+                log.limiter.reportDue();
+            }
+            const QList<QByteArray> about = linesAbout(log.written());
+            const bool saidNow = about.size() > said;
+            said = about.size();
+            const QByteArray where = "step " + QByteArray::number(i) + ": " + about.join('\n').right(600);
+            if (!current)
+                QVERIFY2(about.isEmpty() || about.last().startsWith(endLine), where.constData());
+            else if (saidNow)
+                QVERIFY2(about.last().startsWith(faultLine), where.constData());
+        }
+        const Written written = log.finish();
+        const QList<QByteArray> about = linesAbout(written);
+        const QByteArray all = about.join('\n');
+        QVERIFY2(about.last().startsWith(current ? faultLine : endLine), all.constData());
+        QCOMPARE(written.timesOf(faultLine), qint64(sequence.count('F')));
+        QCOMPARE(written.timesOf(endLine), qint64(sequence.count('E')));
+        QCOMPARE(written.accountedFor, qint64(sequence.count('F') + sequence.count('E')));
+        QVERIFY2(about.size() <= mostLinesOfTheFault, all.constData());
+        QVERIFY2(written.lines.size() <= log.mostLines(seconds + 1), all.constData());
+    }
+
     // A report whose values change with each time (a touch's point, counts
     // from the bus) is one report: its key is fixed, its lines carry the
     // values of its latest time, and a run that ends says its count with
