@@ -171,12 +171,27 @@ void TapPairing::finishWaitingActs()
     }
 }
 
+bool TapPairing::downForReport()
+{
+    if (!down_)
+        return false;
+    const qint64 now = platform::steadyMs();
+    if (now < downSeenAt_ || now - downSeenAt_ > kPairWindowMs) {
+        // Its release never came: the tap is over, and takes no report.
+        down_ = false;
+        swallowing_ = false;
+        return false;
+    }
+    downSeenAt_ = now;
+    return true;
+}
+
 void TapPairing::reported(QWidget *control, Timing timing, std::function<void()> act)
 {
     expire();
     finishWaitingActs();
     // The pointer is down: its finger's reports are its, wherever they land.
-    if (down_) {
+    if (downForReport()) {
         ++downReports_;
         if (downPaired_)
             return;
@@ -217,7 +232,7 @@ void TapPairing::missed()
 {
     expire();
     finishWaitingActs();
-    if (down_) {
+    if (downForReport()) {
         ++downReports_;
         downPaired_ = true;
         return;
@@ -308,6 +323,7 @@ bool TapPairing::pressed(QWidget *widget, QPoint point)
 {
     down_ = true;
     downAt_ = platform::steadyMs();
+    downSeenAt_ = downAt_;
     downActs_ = pressActs(widget, point);
     downPaired_ = false;
     downReports_ = 0;

@@ -26,7 +26,8 @@
 //   between keys), the other acts.
 // - While the pointer is down, every report is that tap's (a held finger
 //   repeats its report): one act. Reports of a held tap read just after it
-//   lifted are its too.
+//   lifted are its too. A report past the window after the press and its
+//   last report is a new finger's: the release was lost.
 // - A waiting act runs before any later one: a report waiting for its
 //   pointer, and a report's animated click still holding its button down,
 //   act before the next report acts or the next pointer tap reaches a
@@ -121,6 +122,9 @@ private:
     // The acts that wait: running clicks end, waiting reports act.
     void finishWaitingActs();
     void finishAnimations();
+    // Whether the pointer is down with a report coming now: false, and
+    // the press let go, when its release was lost.
+    bool downForReport();
     // Acts on the waiting reports whose window has passed, drops every
     // other mark past it.
     void expire();
@@ -143,6 +147,9 @@ private:
     // the window).
     bool down_ = false;
     qint64 downAt_ = 0;
+    // The press or its latest report: a held finger repeats its report, so
+    // a report past the window after it is a new finger's, the release lost.
+    qint64 downSeenAt_ = 0;
     bool downActs_ = false;
     bool downPaired_ = false;
     int downReports_ = 0;
