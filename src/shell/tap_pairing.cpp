@@ -277,6 +277,22 @@ void TapPairing::expire()
         act();
 }
 
+void TapPairing::busySince(qint64 sinceMs)
+{
+    const qint64 now = platform::steadyMs();
+    if (now <= sinceMs)
+        return;
+    // Each window is held back by the part of the busy time after it began.
+    const auto holdBack = [&](qint64 &at) {
+        if (at < now)
+            at += now - std::max(at, sinceMs);
+    };
+    for (Mark &m : marks_)
+        holdBack(m.at);
+    if (down_)
+        holdBack(downSeenAt_);
+}
+
 int TapPairing::marks()
 {
     expire();

@@ -14,7 +14,8 @@
 // - A report and a pointer tap pair when the later comes within
 //   kPairWindowMs of the time the program could first take it: when the
 //   earlier half's act had returned (a half read after a long act is still
-//   that act's). Each half pairs with the oldest unpaired half of the other
+//   that act's, and so is one read after a busy refresh tick, whose time
+//   no window counts). Each half pairs with the oldest unpaired half of the other
 //   stream, and with one only: never with a later tap's.
 // - The half taken first decides: a report that came first has acted at
 //   once, and its pointer half (press, moves, release) reaches no widget; a
@@ -72,6 +73,10 @@ public:
     void reported(QWidget *control, Timing timing, std::function<void()> act);
     // A touch report on nothing that acts at its place.
     void missed();
+    // The program was busy from `sinceMs` until now (a refresh tick that
+    // built a page): no window counts that time, as no half could be
+    // taken meanwhile.
+    void busySince(qint64 sinceMs);
 
     // Tests: the marks kept once those past their window are gone (a
     // waiting report then acts); and the waiting reports whose window had

@@ -593,6 +593,8 @@ private slots:
     void aDimmedPageTakesNoTouch_data();
     void aDimmedPageTakesNoTouch();
     void aPressWhoseReleaseNeverCame();
+    void aBusyTickKeepsTheOtherHalf_data();
+    void aBusyTickKeepsTheOtherHalf();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -1172,6 +1174,50 @@ void TestOneTap::aPressWhoseReleaseNeverCame()
         report();
         QCOMPARE(reportActs, later);
     }
+}
+
+void TestOneTap::aBusyTickKeepsTheOtherHalf_data()
+{
+    QTest::addColumn<int>("delivery");
+    for (Delivery d : {Delivery::ReportActedThenPointer, Delivery::PointerThenReport})
+        QTest::addRow("%s", kDeliveries[int(d)].what) << int(d);
+}
+
+// The refresh tick after a tap's act takes 3 s (a page's first build on a
+// slow board): the other half, taken only once the tick returned, is still
+// that tap's.
+void TestOneTap::aBusyTickKeepsTheOtherHalf()
+{
+    QFETCH(int, delivery);
+    OneTapRig rig;
+    clickNamed(*rig.w, "maintenance");
+    QAbstractButton *key = rig.f.ui().b_key5;
+    QVERIFY(rig.settle());
+    bool busyTick = false;
+    rig.w->registry().setVcuRequestServer([&busyTick] {
+        if (busyTick)
+            platform::advanceFixedNow(3000);
+        busyTick = false;
+    });
+    QSignalSpy clicks(key, &QAbstractButton::clicked);
+    const TouchRect row = rowOf(touchmap::passwordPad(), "b_key5");
+    const QPoint raw(row.centreX(), row.centreY());
+    const QPoint at = windowpointer::inWindow(key, key->rect().center());
+    if (Delivery(delivery) == Delivery::ReportActedThenPointer) {
+        dispatch(*rig.w, raw);
+        QTRY_COMPARE(clicks.count(), 1);
+    } else {
+        windowpointer::tap(rig.w, at);
+        QCOMPARE(clicks.count(), 1);
+    }
+    busyTick = true;
+    QTRY_VERIFY(!busyTick);
+    if (Delivery(delivery) == Delivery::ReportActedThenPointer)
+        windowpointer::tap(rig.w, at);
+    else
+        dispatch(*rig.w, raw);
+    QVERIFY(rig.settle());
+    QCOMPARE(clicks.count(), 1);
 }
 
 QTEST_MAIN(TestOneTap)
