@@ -190,6 +190,17 @@ void TapPairing::reported(QWidget *control, Timing timing, std::function<void()>
 {
     expire();
     finishWaitingActs();
+    // The oldest pointer tap no report joined yet is this report's, also
+    // when another finger has pressed since.
+    const auto lifted = std::find_if(marks_.begin(), marks_.end(),
+                                     [](const Mark &m) { return m.kind == Kind::Lifted && !m.held; });
+    if (lifted != marks_.end()) {
+        const bool pointerActed = lifted->acts;
+        marks_.erase(lifted);
+        if (!pointerActed)
+            this->act(control, act, 0);
+        return;
+    }
     // The pointer is down: its finger's reports are its, wherever they land.
     if (downForReport()) {
         ++downReports_;
@@ -197,16 +208,6 @@ void TapPairing::reported(QWidget *control, Timing timing, std::function<void()>
             return;
         downPaired_ = true;
         if (!downActs_)
-            this->act(control, act, 0);
-        return;
-    }
-    // The oldest pointer tap no report joined yet is this report's.
-    const auto lifted = std::find_if(marks_.begin(), marks_.end(),
-                                     [](const Mark &m) { return m.kind == Kind::Lifted && !m.held; });
-    if (lifted != marks_.end()) {
-        const bool pointerActed = lifted->acts;
-        marks_.erase(lifted);
-        if (!pointerActed)
             this->act(control, act, 0);
         return;
     }
@@ -232,15 +233,15 @@ void TapPairing::missed()
 {
     expire();
     finishWaitingActs();
-    if (downForReport()) {
-        ++downReports_;
-        downPaired_ = true;
-        return;
-    }
     const auto lifted = std::find_if(marks_.begin(), marks_.end(),
                                      [](const Mark &m) { return m.kind == Kind::Lifted && !m.held; });
     if (lifted != marks_.end()) {
         marks_.erase(lifted);
+        return;
+    }
+    if (downForReport()) {
+        ++downReports_;
+        downPaired_ = true;
         return;
     }
     if (std::any_of(marks_.begin(), marks_.end(), [](const Mark &m) { return m.kind == Kind::Lifted && m.held; }))

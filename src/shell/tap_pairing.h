@@ -25,9 +25,9 @@
 // - Where one half lands on nothing that acts there (a report on no control,
 //   a press on a label, a box's margin, a scroll bar's handle, the gap
 //   between keys), the other acts.
-// - While the pointer is down, every report is that tap's (a held finger
-//   repeats its report): one act. Reports of a held tap read just after it
-//   lifted are its too. A report past the window after the press and its
+// - While the pointer is down, every report that no earlier lifted pointer
+//   tap takes is that tap's (a held finger repeats its report): one act.
+//   Reports of a held tap read just after it lifted are its too. A report past the window after the press and its
 //   last report is a new finger's: the release was lost.
 // - A waiting act runs before any later one: a report waiting for its
 //   pointer, and a report's animated click still holding its button down,

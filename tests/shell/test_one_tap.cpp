@@ -593,6 +593,8 @@ private slots:
     void aDimmedPageTakesNoTouch_data();
     void aDimmedPageTakesNoTouch();
     void aPressWhoseReleaseNeverCame();
+    void twoFingersInterleaved_data();
+    void twoFingersInterleaved();
     void aBusyTickKeepsTheOtherHalf_data();
     void aBusyTickKeepsTheOtherHalf();
 };
@@ -1174,6 +1176,49 @@ void TestOneTap::aPressWhoseReleaseNeverCame()
         report();
         QCOMPARE(reportActs, later);
     }
+}
+
+void TestOneTap::twoFingersInterleaved_data()
+{
+    QTest::addColumn<bool>("secondReportWhileDown");
+    QTest::newRow("the second report after its release") << false;
+    QTest::newRow("the second report while its press is down") << true;
+}
+
+// Two fingers: the first's pointer lands on a label beside the control its
+// report names, the second presses another control before the first's
+// report is read. By order the report is the first finger's: each control
+// acts once.
+void TestOneTap::twoFingersInterleaved()
+{
+    QFETCH(bool, secondReportWhileDown);
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    CoveredControlRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    int firstActs = 0;
+    QSignalSpy secondClicks(rig.overButton, &QAbstractButton::clicked);
+    const QPoint onLabel = windowpointer::inWindow(rig.label, rig.label->rect().center());
+    const QPoint onSecond = windowpointer::inWindow(rig.overButton, rig.overButton->rect().center());
+    auto pointer = [&](QEvent::Type type, QPoint at) {
+        windowpointer::event(&rig.window, type, at, 2 * windowpointer::doubleClickMs());
+    };
+    auto secondReport = [&] {
+        rig.pairing->reported(rig.overButton, TapPairing::Timing::AtOnce, [&] { rig.overButton->click(); });
+    };
+    pointer(QEvent::MouseButtonPress, onLabel);
+    pointer(QEvent::MouseButtonRelease, onLabel);
+    pointer(QEvent::MouseButtonPress, onSecond);
+    rig.pairing->reported(rig.control, TapPairing::Timing::AtOnce, [&] { ++firstActs; });
+    if (secondReportWhileDown)
+        secondReport();
+    pointer(QEvent::MouseButtonRelease, onSecond);
+    if (!secondReportWhileDown)
+        secondReport();
+    platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    QCOMPARE(rig.pairing->marks(), 0);
+    QCOMPARE(firstActs, 1);
+    QCOMPARE(secondClicks.count(), 1);
 }
 
 void TestOneTap::aBusyTickKeepsTheOtherHalf_data()
