@@ -553,7 +553,7 @@ const std::vector<SweptPage> &sweptPages()
 class TestOneTap : public QObject {
     Q_OBJECT
 
-    static constexpr int kKeyboardBands = 4;
+    static constexpr int kKeyboardBands = 8;
 
     // One finger on every point of the page's `part`-th of `parts` bands.
     void sweep(int page, int part = 0, int parts = 1);
@@ -575,10 +575,14 @@ private slots:
     void oneFingerAnywhereActsOnce_data();
     void oneFingerAnywhereActsOnce();
     // The keyboard, the longest, in bands top to bottom: each an entry.
-    void oneFingerOnTheKeyboardTopActsOnce() { sweep(0, 0, kKeyboardBands); }
-    void oneFingerOnTheKeyboardUpperMiddleActsOnce() { sweep(0, 1, kKeyboardBands); }
-    void oneFingerOnTheKeyboardLowerMiddleActsOnce() { sweep(0, 2, kKeyboardBands); }
-    void oneFingerOnTheKeyboardBottomActsOnce() { sweep(0, 3, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand1ActsOnce() { sweep(0, 0, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand2ActsOnce() { sweep(0, 1, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand3ActsOnce() { sweep(0, 2, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand4ActsOnce() { sweep(0, 3, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand5ActsOnce() { sweep(0, 4, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand6ActsOnce() { sweep(0, 5, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand7ActsOnce() { sweep(0, 6, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand8ActsOnce() { sweep(0, 7, kKeyboardBands); }
     void aSlowActKeepsItsOtherHalf_data();
     void aSlowActKeepsItsOtherHalf();
     void aHalfBesideItsKeyTakesNoLaterTap_data();
