@@ -15,6 +15,7 @@
 #include "shell/screen_ids.h"
 #include "shell/screen_registry.h"
 #include "shell/shell_state.h"
+#include "shell/tap_pairing.h"
 #include "shell/thread_objects.h"
 
 #include "bus/process_image.h"
@@ -23,6 +24,7 @@
 #include "ui/form.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -57,6 +59,13 @@ void MainWindow::buildTickRules()
 
 void MainWindow::guiupdate_fun()
 {
+    // A tick that builds a page may take seconds on the board: the other
+    // half of a tap read after it is still that tap's.
+    const qint64 tickStartMs = platform::steadyMs();
+    const auto tickEnd = qScopeGuard([&] {
+        if (tapPairing_)
+            platform::guarded([&] { tapPairing_->busySince(tickStartMs); });
+    });
     // The newest complete image of the bus thread for this whole tick.
     refreshGuiImage();
 

@@ -171,27 +171,43 @@ void TapPairing::finishWaitingActs()
     }
 }
 
+bool TapPairing::downForReport()
+{
+    if (!down_)
+        return false;
+    const qint64 now = platform::steadyMs();
+    if (now < downSeenAt_ || now - downSeenAt_ > kPairWindowMs) {
+        // Its release never came: the tap is over, and takes no report.
+        down_ = false;
+        swallowing_ = false;
+        return false;
+    }
+    downSeenAt_ = now;
+    return true;
+}
+
 void TapPairing::reported(QWidget *control, Timing timing, std::function<void()> act)
 {
     expire();
     finishWaitingActs();
-    // The pointer is down: its finger's reports are its, wherever they land.
-    if (down_) {
-        ++downReports_;
-        if (downPaired_)
-            return;
-        downPaired_ = true;
-        if (!downActs_)
-            this->act(control, act, 0);
-        return;
-    }
-    // The oldest pointer tap no report joined yet is this report's.
+    // The oldest pointer tap no report joined yet is this report's, also
+    // when another finger has pressed since.
     const auto lifted = std::find_if(marks_.begin(), marks_.end(),
                                      [](const Mark &m) { return m.kind == Kind::Lifted && !m.held; });
     if (lifted != marks_.end()) {
         const bool pointerActed = lifted->acts;
         marks_.erase(lifted);
         if (!pointerActed)
+            this->act(control, act, 0);
+        return;
+    }
+    // The pointer is down: its finger's reports are its, wherever they land.
+    if (downForReport()) {
+        ++downReports_;
+        if (downPaired_)
+            return;
+        downPaired_ = true;
+        if (!downActs_)
             this->act(control, act, 0);
         return;
     }
@@ -217,15 +233,15 @@ void TapPairing::missed()
 {
     expire();
     finishWaitingActs();
-    if (down_) {
-        ++downReports_;
-        downPaired_ = true;
-        return;
-    }
     const auto lifted = std::find_if(marks_.begin(), marks_.end(),
                                      [](const Mark &m) { return m.kind == Kind::Lifted && !m.held; });
     if (lifted != marks_.end()) {
         marks_.erase(lifted);
+        return;
+    }
+    if (downForReport()) {
+        ++downReports_;
+        downPaired_ = true;
         return;
     }
     if (std::any_of(marks_.begin(), marks_.end(), [](const Mark &m) { return m.kind == Kind::Lifted && m.held; }))
@@ -260,6 +276,22 @@ void TapPairing::expire()
     // the next report names.
     for (auto &act : due)
         act();
+}
+
+void TapPairing::busySince(qint64 sinceMs)
+{
+    const qint64 now = platform::steadyMs();
+    if (now <= sinceMs)
+        return;
+    // Each window is held back by the part of the busy time after it began.
+    const auto holdBack = [&](qint64 &at) {
+        if (at < now)
+            at += now - std::max(at, sinceMs);
+    };
+    for (Mark &m : marks_)
+        holdBack(m.at);
+    if (down_)
+        holdBack(downSeenAt_);
 }
 
 int TapPairing::marks()
@@ -308,6 +340,7 @@ bool TapPairing::pressed(QWidget *widget, QPoint point)
 {
     down_ = true;
     downAt_ = platform::steadyMs();
+    downSeenAt_ = downAt_;
     downActs_ = pressActs(widget, point);
     downPaired_ = false;
     downReports_ = 0;

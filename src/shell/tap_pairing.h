@@ -14,7 +14,8 @@
 // - A report and a pointer tap pair when the later comes within
 //   kPairWindowMs of the time the program could first take it: when the
 //   earlier half's act had returned (a half read after a long act is still
-//   that act's). Each half pairs with the oldest unpaired half of the other
+//   that act's, and so is one read after a busy refresh tick, whose time
+//   no window counts). Each half pairs with the oldest unpaired half of the other
 //   stream, and with one only: never with a later tap's.
 // - The half taken first decides: a report that came first has acted at
 //   once, and its pointer half (press, moves, release) reaches no widget; a
@@ -24,9 +25,10 @@
 // - Where one half lands on nothing that acts there (a report on no control,
 //   a press on a label, a box's margin, a scroll bar's handle, the gap
 //   between keys), the other acts.
-// - While the pointer is down, every report is that tap's (a held finger
-//   repeats its report): one act. Reports of a held tap read just after it
-//   lifted are its too.
+// - While the pointer is down, every report that no earlier lifted pointer
+//   tap takes is that tap's (a held finger repeats its report): one act.
+//   Reports of a held tap read just after it lifted are its too. A report past the window after the press and its
+//   last report is a new finger's: the release was lost.
 // - A waiting act runs before any later one: a report waiting for its
 //   pointer, and a report's animated click still holding its button down,
 //   act before the next report acts or the next pointer tap reaches a
@@ -71,6 +73,10 @@ public:
     void reported(QWidget *control, Timing timing, std::function<void()> act);
     // A touch report on nothing that acts at its place.
     void missed();
+    // The program was busy from `sinceMs` until now (a refresh tick that
+    // built a page): no window counts that time, as no half could be
+    // taken meanwhile.
+    void busySince(qint64 sinceMs);
 
     // Tests: the marks kept once those past their window are gone (a
     // waiting report then acts); and the waiting reports whose window had
@@ -121,6 +127,9 @@ private:
     // The acts that wait: running clicks end, waiting reports act.
     void finishWaitingActs();
     void finishAnimations();
+    // Whether the pointer is down with a report coming now: false, and
+    // the press let go, when its release was lost.
+    bool downForReport();
     // Acts on the waiting reports whose window has passed, drops every
     // other mark past it.
     void expire();
@@ -143,6 +152,9 @@ private:
     // the window).
     bool down_ = false;
     qint64 downAt_ = 0;
+    // The press or its latest report: a held finger repeats its report, so
+    // a report past the window after it is a new finger's, the release lost.
+    qint64 downSeenAt_ = 0;
     bool downActs_ = false;
     bool downPaired_ = false;
     int downReports_ = 0;

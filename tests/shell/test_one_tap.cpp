@@ -484,10 +484,14 @@ struct SweepArea {
     std::vector<const TouchRows *> tables;
 };
 
-std::vector<QPoint> sweepPoints(MainWindow &w, const SweepArea &area, int step)
+// The points of `area` on the lines of its `part`-th of `parts` horizontal
+// bands: the same points as the whole area's, a share of them.
+std::vector<QPoint> sweepPoints(MainWindow &w, const SweepArea &area, int step, int part = 0, int parts = 1)
 {
     std::vector<QPoint> points;
-    for (int y = area.pixels.top(); y <= area.pixels.bottom(); ++y)
+    const int top = area.pixels.top() + area.pixels.height() * part / parts;
+    const int bottom = area.pixels.top() + area.pixels.height() * (part + 1) / parts - 1;
+    for (int y = top; y <= bottom; ++y)
         for (int x = area.pixels.left(); x <= area.pixels.right(); ++x) {
             const QPoint at(x, y);
             const bool onGrid = (x - area.pixels.left()) % step == 0 && (y - area.pixels.top()) % step == 0;
@@ -549,7 +553,10 @@ const std::vector<SweptPage> &sweptPages()
 class TestOneTap : public QObject {
     Q_OBJECT
 
-    void sweep(int page);
+    static constexpr int kKeyboardBands = 8;
+
+    // One finger on every point of the page's `part`-th of `parts` bands.
+    void sweep(int page, int part = 0, int parts = 1);
 
 private slots:
     void init()
@@ -567,7 +574,15 @@ private slots:
     void theWindowsNativeWindowMadeAgain();
     void oneFingerAnywhereActsOnce_data();
     void oneFingerAnywhereActsOnce();
-    void oneFingerOnTheKeyboardActsOnce();
+    // The keyboard, the longest, in bands top to bottom: each an entry.
+    void oneFingerOnTheKeyboardBand1ActsOnce() { sweep(0, 0, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand2ActsOnce() { sweep(0, 1, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand3ActsOnce() { sweep(0, 2, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand4ActsOnce() { sweep(0, 3, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand5ActsOnce() { sweep(0, 4, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand6ActsOnce() { sweep(0, 5, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand7ActsOnce() { sweep(0, 6, kKeyboardBands); }
+    void oneFingerOnTheKeyboardBand8ActsOnce() { sweep(0, 7, kKeyboardBands); }
     void aSlowActKeepsItsOtherHalf_data();
     void aSlowActKeepsItsOtherHalf();
     void aHalfBesideItsKeyTakesNoLaterTap_data();
@@ -581,6 +596,11 @@ private slots:
     void aHeldFingerSlidOntoTheNeighbour();
     void aDimmedPageTakesNoTouch_data();
     void aDimmedPageTakesNoTouch();
+    void aPressWhoseReleaseNeverCame();
+    void twoFingersInterleaved_data();
+    void twoFingersInterleaved();
+    void aBusyTickKeepsTheOtherHalf_data();
+    void aBusyTickKeepsTheOtherHalf();
 };
 
 void TestOneTap::eachDeliveryActsOnce_data()
@@ -763,12 +783,10 @@ void TestOneTap::theWindowsNativeWindowMadeAgain()
 void TestOneTap::oneFingerAnywhereActsOnce_data()
 {
     QTest::addColumn<int>("page");
-    // The keyboard, the longest, has an entry of its own.
+    // The keyboard, the longest, has entries of its own.
     for (size_t p = 1; p < sweptPages().size(); ++p)
         QTest::addRow("%s", sweptPages()[p].what) << int(p);
 }
-
-void TestOneTap::oneFingerOnTheKeyboardActsOnce() { sweep(0); }
 
 // One finger on any pixel: the report at the project's own mapping of it,
 // the pointer at it. Where the two name different controls (the keyboard's
@@ -781,7 +799,7 @@ void TestOneTap::oneFingerAnywhereActsOnce()
     sweep(page);
 }
 
-void TestOneTap::sweep(int page)
+void TestOneTap::sweep(int page, int part, int parts)
 {
     OneTapRig rig;
     const SweepArea area = sweptPages()[size_t(page)].open(rig);
@@ -789,7 +807,7 @@ void TestOneTap::sweep(int page)
     InertActs acts(*rig.w);
     QVERIFY(acts.settle());
     acts.take();
-    const std::vector<QPoint> points = sweepPoints(*rig.w, area, 8);
+    const std::vector<QPoint> points = sweepPoints(*rig.w, area, 8, part, parts);
     QStringList faults;
     int faultCount = 0;
     for (const QPoint &at : points) {
@@ -1134,6 +1152,121 @@ void TestOneTap::aDimmedPageTakesNoTouch()
     QVERIFY2(acted.isEmpty(), qPrintable(acted.join(QLatin1Char(' '))));
     QVERIFY(ui.Gcondition_edit->isVisible());
     QCOMPARE(screen_id, page);
+}
+
+// A press whose release never reaches the window (the pointer's device
+// lost it): a held finger repeats its report, so a report long after the
+// press with none between is a new finger's, and acts; so does each after.
+void TestOneTap::aPressWhoseReleaseNeverCame()
+{
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    QWidget window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(&window);
+    button->setGeometry(20, 20, 100, 40);
+    auto *pairing = new TapPairing(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int reportActs = 0;
+    auto report = [&] { pairing->reported(button, TapPairing::Timing::AtOnce, [&] { ++reportActs; }); };
+    windowpointer::event(&window, QEvent::MouseButtonPress, windowpointer::inWindow(button, QPoint(5, 5)),
+                         2 * windowpointer::doubleClickMs());
+    // The held finger's own report: the pointer's tap.
+    report();
+    QCOMPARE(reportActs, 0);
+    for (int later = 1; later <= 3; ++later) {
+        platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+        report();
+        QCOMPARE(reportActs, later);
+    }
+}
+
+void TestOneTap::twoFingersInterleaved_data()
+{
+    QTest::addColumn<bool>("secondReportWhileDown");
+    QTest::newRow("the second report after its release") << false;
+    QTest::newRow("the second report while its press is down") << true;
+}
+
+// Two fingers: the first's pointer lands on a label beside the control its
+// report names, the second presses another control before the first's
+// report is read. By order the report is the first finger's: each control
+// acts once.
+void TestOneTap::twoFingersInterleaved()
+{
+    QFETCH(bool, secondReportWhileDown);
+    platform::setFixedSteadyMs(1000000);
+    const auto clockBack = qScopeGuard([] { platform::clearFixedNow(); });
+    CoveredControlRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    int firstActs = 0;
+    QSignalSpy secondClicks(rig.overButton, &QAbstractButton::clicked);
+    const QPoint onLabel = windowpointer::inWindow(rig.label, rig.label->rect().center());
+    const QPoint onSecond = windowpointer::inWindow(rig.overButton, rig.overButton->rect().center());
+    auto pointer = [&](QEvent::Type type, QPoint at) {
+        windowpointer::event(&rig.window, type, at, 2 * windowpointer::doubleClickMs());
+    };
+    auto secondReport = [&] {
+        rig.pairing->reported(rig.overButton, TapPairing::Timing::AtOnce, [&] { rig.overButton->click(); });
+    };
+    pointer(QEvent::MouseButtonPress, onLabel);
+    pointer(QEvent::MouseButtonRelease, onLabel);
+    pointer(QEvent::MouseButtonPress, onSecond);
+    rig.pairing->reported(rig.control, TapPairing::Timing::AtOnce, [&] { ++firstActs; });
+    if (secondReportWhileDown)
+        secondReport();
+    pointer(QEvent::MouseButtonRelease, onSecond);
+    if (!secondReportWhileDown)
+        secondReport();
+    platform::advanceFixedNow(TapPairing::kPairWindowMs + 1);
+    QCOMPARE(rig.pairing->marks(), 0);
+    QCOMPARE(firstActs, 1);
+    QCOMPARE(secondClicks.count(), 1);
+}
+
+void TestOneTap::aBusyTickKeepsTheOtherHalf_data()
+{
+    QTest::addColumn<int>("delivery");
+    for (Delivery d : {Delivery::ReportActedThenPointer, Delivery::PointerThenReport})
+        QTest::addRow("%s", kDeliveries[int(d)].what) << int(d);
+}
+
+// The refresh tick after a tap's act takes 3 s (a page's first build on a
+// slow board): the other half, taken only once the tick returned, is still
+// that tap's.
+void TestOneTap::aBusyTickKeepsTheOtherHalf()
+{
+    QFETCH(int, delivery);
+    OneTapRig rig;
+    clickNamed(*rig.w, "maintenance");
+    QAbstractButton *key = rig.f.ui().b_key5;
+    QVERIFY(rig.settle());
+    bool busyTick = false;
+    rig.w->registry().setVcuRequestServer([&busyTick] {
+        if (busyTick)
+            platform::advanceFixedNow(3000);
+        busyTick = false;
+    });
+    QSignalSpy clicks(key, &QAbstractButton::clicked);
+    const TouchRect row = rowOf(touchmap::passwordPad(), "b_key5");
+    const QPoint raw(row.centreX(), row.centreY());
+    const QPoint at = windowpointer::inWindow(key, key->rect().center());
+    if (Delivery(delivery) == Delivery::ReportActedThenPointer) {
+        dispatch(*rig.w, raw);
+        QTRY_COMPARE(clicks.count(), 1);
+    } else {
+        windowpointer::tap(rig.w, at);
+        QCOMPARE(clicks.count(), 1);
+    }
+    busyTick = true;
+    QTRY_VERIFY(!busyTick);
+    if (Delivery(delivery) == Delivery::ReportActedThenPointer)
+        windowpointer::tap(rig.w, at);
+    else
+        dispatch(*rig.w, raw);
+    QVERIFY(rig.settle());
+    QCOMPARE(clicks.count(), 1);
 }
 
 QTEST_MAIN(TestOneTap)
