@@ -7,6 +7,26 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <cerrno>
+
+#include <poll.h>
+
+namespace {
+
+// Whether the terminal has hung up or its descriptor is no longer valid:
+// what poll says at once, without waiting.
+bool hungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
+
 SerialLinkKeeper::SerialLinkKeeper(const char *label, qint32 baudRate, QObject *parent)
     : QObject(parent)
     , port_(new QSerialPort(this))
@@ -77,8 +97,12 @@ void SerialLinkKeeper::onPortError(QSerialPort::SerialPortError error)
         return;
     // What a device that went away gives on the next read: EIO (a hang-up,
     // an adapter pulled) or the end of its data.
-    const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (deviceGone && port_->isOpen()) {
+    const bool readFailed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (readFailed && port_->isOpen() && !hungUp(int(port_->handle())) && !readNothingLately()) {
+        reopenAfterReadingNothing();
+        return;
+    }
+    if (readFailed && port_->isOpen()) {
         // One text whatever the error: the port's error text then is
         // whatever its last failed call left (EIO on one link, EAGAIN on
         // another for the same hang-up), and the cause is the same.
@@ -94,6 +118,32 @@ void SerialLinkKeeper::onPortError(QSerialPort::SerialPortError error)
         return;
     }
     platform::report(logarea::input, QtDebugMsg, errorKey_, {device_, port_->errorString()});
+}
+
+// A port that reads no bytes, which a line gives that has not hung up (a
+// line another holder set for whole lines, where an end-of-file character
+// reads as nothing), takes it for a read error (and after some, reads no
+// more). The device is there: the port is opened again at once, which also
+// gives the line the link's settings back. Only a second such read within
+// kReopenMs takes the device for gone, so a line that reads nothing again
+// and again costs a reopen every kReopenMs at most.
+bool SerialLinkKeeper::readNothingLately()
+{
+    const bool lately = readNothing_.isValid() && !readNothing_.hasExpired(kReopenMs);
+    readNothing_.start();
+    return lately;
+}
+
+void SerialLinkKeeper::reopenAfterReadingNothing()
+{
+    platform::report(logarea::input, QtDebugMsg, errorKey_,
+                     {device_, QStringLiteral("read nothing though the device is there; opened again")});
+    QString failure;
+    const bool reopened = openDevice(&failure);
+    // Bytes that came while the port was closed may be missing.
+    emit lost();
+    if (!reopened)
+        putOutOfUse(failure);
 }
 
 void SerialLinkKeeper::putOutOfUse(const QString &why)

@@ -15,7 +15,9 @@
 // again" is the fault's end, a report once per return (a device that comes
 // and goes is counted under it), after which no line says the link is out
 // of use. An error of an open port that does not mean the device is gone
-// is a report of its own.
+// is a report of its own. A read of no bytes is a loss only when the
+// terminal has hung up (poll says so): on a line that is there the port is
+// opened again at once, with the link's settings.
 //
 // Lives in the GUI thread with its port; an attempt is a look at the
 // device (opened without waiting and closed, serialsetup::opensAsTerminal)
@@ -23,6 +25,7 @@
 
 #include "platform/bounded_log.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -62,6 +65,8 @@ signals:
 
 private:
     void onPortError(QSerialPort::SerialPortError error);
+    bool readNothingLately();
+    void reopenAfterReadingNothing();
     bool openDevice(QString *failure);
     void putOutOfUse(const QString &why);
     void reportOutOfUse(const QString &why);
@@ -81,4 +86,6 @@ private:
     // While this keeper opens or closes the port: the errors the port
     // signals meanwhile are the attempt's, told by its result.
     bool handlingPort_ = false;
+    // The last read of nothing from a device that had not hung up.
+    QElapsedTimer readNothing_;
 };

@@ -75,6 +75,17 @@ public:
         return name_.isValid() && device_->open(&error_) && name_.pointAt(device_->slavePath());
     }
     void unplug() { device_.reset(); }
+    // Another holder of the line sets it for whole lines of text, where the
+    // end-of-file character reads as nothing though the line is there.
+    bool setLineToWholeLines()
+    {
+        termios tio{};
+        if (!device_ || ::tcgetattr(device_->slave(), &tio) != 0)
+            return false;
+        tio.c_lflag |= ICANON;
+        tio.c_cc[VEOF] = 0x04;
+        return ::tcsetattr(device_->slave(), TCSANOW, &tio) == 0;
+    }
     // The name names something that is no device of the link's.
     bool pointAt(const QString &target) { return name_.isValid() && name_.pointAt(target); }
     bool open() { return keeper->open(name_.path()); }
@@ -234,6 +245,8 @@ private slots:
     void nameThereButNoTerminalWritesNothingPerAttempt();
     void halfFrameBeforeALossJoinsNothingAfterIt_data();
     void halfFrameBeforeALossJoinsNothingAfterIt();
+    void aReadOfNothingOnALiveLineKeepsTheLink_data() { addEachLink(); }
+    void aReadOfNothingOnALiveLineKeepsTheLink();
 };
 
 // The device goes away and stays away for an hour, tried every 2 s on the
@@ -561,6 +574,28 @@ void TestSerialLinkKeeper::halfFrameBeforeALossJoinsNothingAfterIt()
     QTRY_COMPARE(rig.pending(), kept + int(after.size()));
     const QStringList parsed = rig.parse();
     QVERIFY2(parsed == delivered, qPrintable(parsed.join(' ')));
+}
+
+// A read that returns nothing from a line that has not hung up (another
+// holder set it for whole lines, and an end-of-file character came) is no
+// loss: the link stays in use, no line says its device is out of use, and
+// the line gets the link's settings back, so the device's bytes reach it.
+void TestSerialLinkKeeper::aReadOfNothingOnALiveLineKeepsTheLink()
+{
+    QFETCH(QByteArray, which);
+    Rig rig(which);
+    QVERIFY2(rig.plugIn(), qPrintable(rig.error()));
+    testsupport::LimitedLog log;
+    QVERIFY(rig.open());
+    QSignalSpy errors(rig.keeper->port(), &QSerialPort::errorOccurred);
+    QVERIFY(rig.setLineToWholeLines());
+    QVERIFY2(rig.send("\x04"), qPrintable(rig.error()));
+    // The port's read of nothing, which it reports as an error.
+    QTRY_VERIFY(!errors.isEmpty());
+    QVERIFY(!rig.keeper->outOfUse());
+    QVERIFY2(rig.inUse(), qPrintable(rig.error()));
+    const testsupport::Written written = log.finish();
+    QVERIFY2(written.linesWith(" out of use") == 0, written.lines.join('\n').constData());
 }
 
 QTEST_GUILESS_MAIN(TestSerialLinkKeeper)
