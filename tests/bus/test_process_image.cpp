@@ -343,7 +343,8 @@ void TestProcessImage::textsKeepTheirCharactersToThemselves()
     UnsharedText moved(std::move(shared));
     QVERIFY(own(moved));
     // A text nothing else holds moves in without a copy.
-    QString alone = source + QStringLiteral("!");
+    QString alone = source;
+    alone.append(QLatin1Char('!')); // characters of its own, whatever the source held
     const QChar *const characters = alone.constData();
     const UnsharedText taken(std::move(alone));
     QCOMPARE(taken, source + QStringLiteral("!"));
