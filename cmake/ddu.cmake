@@ -178,8 +178,9 @@ function(ddu_add_test_entry entry program timeout)
     add_test(NAME ${entry} COMMAND ${program} ${ARGN})
   endif()
   # Under a sanitizer every access is checked and the widget tests run
-  # several times slower: the entry's limit stretches with the waits inside.
-  math(EXPR timeout "${timeout} * ${DDU_SANITIZER_TIME_SCALE}")
+  # several times slower, and under load every state comes later: the
+  # entry's limit stretches with the waits inside (DDU_TEST_TIME_SCALE).
+  math(EXPR timeout "${timeout} * ${DDU_TEST_LIMIT_SCALE}")
   # Every test runs relocated into a folder of its own, so a test that forgets
   # to set its own root still never touches the machine's /home/qen, /sys or
   # /dev, and its external commands are only recorded.
@@ -194,7 +195,7 @@ function(ddu_add_test_entry entry program timeout)
   # below the entry's limit, and at least 15 s (stretched as the limit is)
   # below it, the time that report takes on a loaded machine.
   math(EXPR margin "${timeout} / 10")
-  math(EXPR least_margin "15 * ${DDU_SANITIZER_TIME_SCALE}")
+  math(EXPR least_margin "15 * ${DDU_TEST_LIMIT_SCALE}")
   if(margin LESS least_margin)
     set(margin ${least_margin})
   endif()
@@ -204,7 +205,7 @@ function(ddu_add_test_entry entry program timeout)
   if(DDU_SANITIZERS)
     # Set only here, so that in a plain build the caller's value
     # (tools/test-under-load.sh) reaches the test.
-    list(APPEND env "DDU_TEST_TIME_SCALE=${DDU_SANITIZER_TIME_SCALE}")
+    list(APPEND env "DDU_TEST_TIME_SCALE=${DDU_TEST_WAIT_SCALE}")
   endif()
   if(DDU_SANITIZERS MATCHES "thread")
     # The longest access history, so that both stacks of a report are
@@ -230,6 +231,40 @@ endif()
 # (DDU_TEST_TIME_SCALE, tests/support/test_time.h) and its ctest limit
 # stretch by it.
 set(DDU_SANITIZER_TIME_SCALE ${DDU_SANITIZER_SLOWDOWN})
+
+# The load the tree's tests are meant to run under (DDU_TEST_LOAD_SCALE,
+# tools/build.sh sets it from DDU_TEST_TIME_SCALE, as tools/test-under-load.sh
+# runs the tests): the factor by which every state may come later than on a
+# quiet machine. A test's waits stretch by DDU_TEST_TIME_SCALE, which a
+# sanitizer build sets to both factors at once (DDU_TEST_WAIT_SCALE); the
+# entry's ctest limit and the test library's limit for each function stretch
+# by both too (DDU_TEST_LIMIT_SCALE, the whole factor rounded up), so a limit
+# holds at any load at which the waits inside it hold.
+set(DDU_TEST_LOAD_SCALE 1 CACHE STRING "Load the tests run under: their waits' and limits' factor (1 to 100)")
+if(NOT DDU_TEST_LOAD_SCALE MATCHES "^[0-9]+(\\.[0-9]+)?$" OR DDU_TEST_LOAD_SCALE LESS 1 OR DDU_TEST_LOAD_SCALE GREATER 100)
+  message(FATAL_ERROR "DDU_TEST_LOAD_SCALE is a number from 1 to 100, not '${DDU_TEST_LOAD_SCALE}'")
+endif()
+# The whole factor in thousandths, CMake's arithmetic being whole numbers.
+string(REGEX MATCH "^[0-9]+" load_whole "${DDU_TEST_LOAD_SCALE}")
+string(REGEX MATCH "\\.[0-9]+$" load_fraction "${DDU_TEST_LOAD_SCALE}")
+string(SUBSTRING "${load_fraction}000" 1 3 load_thousandths)
+math(EXPR load_milli "${load_whole} * 1000 + ${load_thousandths}")
+math(EXPR wait_milli "${load_milli} * ${DDU_SANITIZER_TIME_SCALE}")
+math(EXPR wait_whole "${wait_milli} / 1000")
+math(EXPR wait_rest "${wait_milli} % 1000")
+if(wait_rest EQUAL 0)
+  set(DDU_TEST_WAIT_SCALE ${wait_whole})
+  set(DDU_TEST_LIMIT_SCALE ${wait_whole})
+else()
+  string(LENGTH "00${wait_rest}" rest_length)
+  math(EXPR rest_start "${rest_length} - 3")
+  string(SUBSTRING "00${wait_rest}" ${rest_start} 3 wait_rest)
+  set(DDU_TEST_WAIT_SCALE ${wait_whole}.${wait_rest})
+  math(EXPR DDU_TEST_LIMIT_SCALE "${wait_whole} + 1")
+endif()
+if(wait_milli GREATER 100000)
+  message(FATAL_ERROR "DDU_TEST_LOAD_SCALE ${DDU_TEST_LOAD_SCALE} stretches this build's waits past 100 times")
+endif()
 
 # What every test (and every program it starts, which inherits it) runs
 # with under the address and UB sanitizers: any report ends the program with

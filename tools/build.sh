@@ -10,7 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 edition="${1:-STANDARD}"; shift || true
 dir="build/$(echo "$edition" | tr 'A-Z' 'a-z')"
-args=(-G Ninja -DDDU_EDITION="$edition")
+# The tests' limits stretch as their waits do, by the load they are run
+# under (DDU_TEST_TIME_SCALE, tests/support/test_time.h; cmake/ddu.cmake).
+args=(-G Ninja -DDDU_EDITION="$edition" -DDDU_TEST_LOAD_SCALE="${DDU_TEST_TIME_SCALE:-1}")
 if [ -n "${DDU_SANITIZERS:-}" ]; then
   dir="$dir-$(echo "$DDU_SANITIZERS" | tr ',' '-')"
   args+=(-DDDU_SANITIZERS="$DDU_SANITIZERS" -DCMAKE_BUILD_TYPE=Debug)

@@ -17,7 +17,11 @@
 # Every test's waits against hanging stretch by DDU_TEST_TIME_SCALE
 # (tests/support/test_time.h), 4 unless the caller sets it: at this load a
 # state comes several times later than on a quiet machine, while a bound
-# that checks a promise of the program stays as it is.
+# that checks a promise of the program stays as it is. The tree is
+# configured at the same scale (tools/build.sh), so every entry's ctest limit
+# and the test library's limit for each function stretch by it too: a long
+# table of program runs ends within its limit at any load its waits allow.
+# A later tools/build.sh without DDU_TEST_TIME_SCALE configures them back.
 # Exits 0 only when every run passed. Each run's ctest output goes to
 # build/both/test-under-load/<edition>-run-<n>.log.
 set -euo pipefail
@@ -34,12 +38,12 @@ case "$edition" in
   BOTH) select=(); parallel=$((2 * perEdition)) ;;
   *) echo "usage: $0 [runs] [STANDARD|VQ|BOTH]" >&2; exit 2 ;;
 esac
+export DDU_TEST_TIME_SCALE="${DDU_TEST_TIME_SCALE:-4}"
+# Configured at that scale: each entry's limit stretches as its waits do.
 dir=$(tools/build.sh BOTH | tail -n 1)
 logDir="$dir/test-under-load"
 mkdir -p "$logDir"
 name=$(echo "$edition" | tr 'A-Z' 'a-z')
-
-export DDU_TEST_TIME_SCALE="${DDU_TEST_TIME_SCALE:-4}"
 failedRuns=0
 for run in $(seq 1 "$runs"); do
   start=$(date +%s)

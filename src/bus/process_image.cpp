@@ -12,9 +12,10 @@
 // publishes an immutable shared copy: the writer copies its
 // image outside the lock and only swaps a pointer under it, and readers copy
 // from the shared image outside the lock too. Neither side waits while the
-// other copies a few hundred texts, and every text a thread releases is
-// released through Qt's inline reference counting, which keeps the hand-over
-// clean under ThreadSanitizer even though the Qt library is not instrumented.
+// other copies a few hundred texts. The texts are UnsharedText: each copy
+// holds characters of its own, so no thread releases characters that
+// another holds, however its copy ends (in Qt's own code too, which the
+// thread sanitizer does not see count).
 
 namespace {
 

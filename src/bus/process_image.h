@@ -11,6 +11,8 @@
 // Start values: every text empty, every number 0 (a code is 0, not the
 // no-data code 2, until the first live cycle has decoded it).
 
+#include "bus/unshared_text.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -57,44 +59,44 @@ struct Loco_Parameter_Record {
 
 struct ProcessImage {
     // ---- Vehicle status: display texts ----
-    QString MVB_ICP1_Node_String;
-    QString MVB_ICP2_Node_String;
-    QString MVB_VIU1_SLG1_Node_String;
-    QString MVB_VIU2_SLG2_Node_String;
-    QString MVB_ALG1_Node_String;
-    QString MVB_ALG2_Node_String;
-    QString MVB_Master_Node_ICP_String;
-    QString MVB_Speed_String;
-    QString MVB_Float_Speed_String;
-    QString MVB_te_be_b1_String;
-    QString MVB_te_be_b2_String;
-    QString MVB_te_be_Demand_String;
-    QString MVB_UPRIM_String;
-    QString MVB_UBattery_String;
-    QString MVB_Motor1_Temp_String;
-    QString MVB_Motor2_Temp_String;
-    QString MVB_Motor3_Temp_String;
-    QString MVB_Motor4_Temp_String;
-    QString MVB_Motor5_Temp_String;
-    QString MVB_Motor6_Temp_String;
-    QString MVB_Soft_Ver_ICP1_String;
-    QString MVB_Soft_Ver_ICP2_String;
-    QString MVB_Soft_Ver_SLG1_VIU1_String;
-    QString MVB_Soft_Ver_SLG2_VIU2_String;
-    QString MVB_Soft_Ver_BUR1_ACI1_String;
-    QString MVB_Soft_Ver_BUR2_ACI2_String;
-    QString MVB_Soft_Ver_BUR3_ACI3_String;
-    QString MVB_Soft_Ver_Gateway_String;
-    QString MVB_Loco1_ISO_Status_String;
-    QString MVB_Loco2_ISO_Status_String;
-    QString MVB_Loco1_NO_String;
-    QString MVB_Loco2_NO_String;
-    QString MVB_Loco3_NO_String;
-    QString MVB_Loco4_NO_String; // only the demonstration sets fill it
-    QString MVB_Fault_Loco_No_String;
-    QString MVB_Inching_Set_Speed_String;
-    QString MVB_BP_Demand_String;
-    QString MVB_VACT_String; // the speed for message 99's summary; "????" while stale
+    UnsharedText MVB_ICP1_Node_String;
+    UnsharedText MVB_ICP2_Node_String;
+    UnsharedText MVB_VIU1_SLG1_Node_String;
+    UnsharedText MVB_VIU2_SLG2_Node_String;
+    UnsharedText MVB_ALG1_Node_String;
+    UnsharedText MVB_ALG2_Node_String;
+    UnsharedText MVB_Master_Node_ICP_String;
+    UnsharedText MVB_Speed_String;
+    UnsharedText MVB_Float_Speed_String;
+    UnsharedText MVB_te_be_b1_String;
+    UnsharedText MVB_te_be_b2_String;
+    UnsharedText MVB_te_be_Demand_String;
+    UnsharedText MVB_UPRIM_String;
+    UnsharedText MVB_UBattery_String;
+    UnsharedText MVB_Motor1_Temp_String;
+    UnsharedText MVB_Motor2_Temp_String;
+    UnsharedText MVB_Motor3_Temp_String;
+    UnsharedText MVB_Motor4_Temp_String;
+    UnsharedText MVB_Motor5_Temp_String;
+    UnsharedText MVB_Motor6_Temp_String;
+    UnsharedText MVB_Soft_Ver_ICP1_String;
+    UnsharedText MVB_Soft_Ver_ICP2_String;
+    UnsharedText MVB_Soft_Ver_SLG1_VIU1_String;
+    UnsharedText MVB_Soft_Ver_SLG2_VIU2_String;
+    UnsharedText MVB_Soft_Ver_BUR1_ACI1_String;
+    UnsharedText MVB_Soft_Ver_BUR2_ACI2_String;
+    UnsharedText MVB_Soft_Ver_BUR3_ACI3_String;
+    UnsharedText MVB_Soft_Ver_Gateway_String;
+    UnsharedText MVB_Loco1_ISO_Status_String;
+    UnsharedText MVB_Loco2_ISO_Status_String;
+    UnsharedText MVB_Loco1_NO_String;
+    UnsharedText MVB_Loco2_NO_String;
+    UnsharedText MVB_Loco3_NO_String;
+    UnsharedText MVB_Loco4_NO_String; // only the demonstration sets fill it
+    UnsharedText MVB_Fault_Loco_No_String;
+    UnsharedText MVB_Inching_Set_Speed_String;
+    UnsharedText MVB_BP_Demand_String;
+    UnsharedText MVB_VACT_String; // the speed for message 99's summary; "????" while stale
 
     // ---- Vehicle status: numbers ----
     int MVB_Speed = 0;
@@ -158,12 +160,12 @@ struct ProcessImage {
     // ---- Life signs and display versions ----
     int VCU1_lifesign = 0; // supervision state of port 1000
     int VCU2_lifesign = 0; // supervision state of port 1500
-    QString MVB_Soft_Ver_DDU1_Manjor_String;
-    QString MVB_Soft_Ver_DDU1_Minor_String;
-    QString MVB_Soft_Ver_DDU1_String;
-    QString MVB_Soft_Ver_DDU2_Manjor_String;
-    QString MVB_Soft_Ver_DDU2_Minor_String;
-    QString MVB_Soft_Ver_DDU2_String;
+    UnsharedText MVB_Soft_Ver_DDU1_Manjor_String;
+    UnsharedText MVB_Soft_Ver_DDU1_Minor_String;
+    UnsharedText MVB_Soft_Ver_DDU1_String;
+    UnsharedText MVB_Soft_Ver_DDU2_Manjor_String;
+    UnsharedText MVB_Soft_Ver_DDU2_Minor_String;
+    UnsharedText MVB_Soft_Ver_DDU2_String;
     quint32 MVB_DDS_Date_Time = 0; // time received on port 3010 (role DDU2)
 
     // ---- RIOM pages, array sets 1 to 4 ----
@@ -175,14 +177,14 @@ struct ProcessImage {
     std::array<int, 20> RIOM_INFO_Other_LED_Status2{};
     std::array<int, 20> RIOM_INFO_Other_LED_Status3{};
     std::array<int, 20> RIOM_INFO_Other_LED_Status4{};
-    std::array<QString, 8> RIOM_INFO_34_Volt_Curnt_Status_String1;
-    std::array<QString, 8> RIOM_INFO_34_Volt_Curnt_Status_String2;
-    std::array<QString, 8> RIOM_INFO_34_Volt_Curnt_Status_String3;
-    std::array<QString, 8> RIOM_INFO_34_Volt_Curnt_Status_String4;
-    std::array<QString, 32> RIOM_Version_String1;
-    std::array<QString, 32> RIOM_Version_String2;
-    std::array<QString, 32> RIOM_Version_String3;
-    std::array<QString, 32> RIOM_Version_String4;
+    std::array<UnsharedText, 8> RIOM_INFO_34_Volt_Curnt_Status_String1;
+    std::array<UnsharedText, 8> RIOM_INFO_34_Volt_Curnt_Status_String2;
+    std::array<UnsharedText, 8> RIOM_INFO_34_Volt_Curnt_Status_String3;
+    std::array<UnsharedText, 8> RIOM_INFO_34_Volt_Curnt_Status_String4;
+    std::array<UnsharedText, 32> RIOM_Version_String1;
+    std::array<UnsharedText, 32> RIOM_Version_String2;
+    std::array<UnsharedText, 32> RIOM_Version_String3;
+    std::array<UnsharedText, 32> RIOM_Version_String4;
     // Bus passes that read each telegram of the set: [0] source A, [1]
     // source B, [2] the module's own, [3] its version telegram. The pages
     // move a life-sign blink only when the count has moved, so a module that
@@ -201,8 +203,8 @@ struct ProcessImage {
     int MVB_Energy_Regenerated_GWH = 0;
     int Loco_Energy_Consumbed = 0;
     int Loco_Energy_Regenerated = 0;
-    QString MVB_Energy_Consumbed_String;
-    QString MVB_Energy_Regenerated_String;
+    UnsharedText MVB_Energy_Consumbed_String;
+    UnsharedText MVB_Energy_Regenerated_String;
 
     // ---- Wheel diameters as received (mm), and their texts ----
     int Loco_Motor11 = 0;
@@ -211,23 +213,23 @@ struct ProcessImage {
     int Loco_Motor21 = 0;
     int Loco_Motor22 = 0;
     int Loco_Motor23 = 0;
-    QString MVB_Wheel1_Dia_Bog1_String;
-    QString MVB_Wheel2_Dia_Bog1_String;
-    QString MVB_Wheel3_Dia_Bog1_String;
-    QString MVB_Wheel1_Dia_Bog2_String;
-    QString MVB_Wheel2_Dia_Bog2_String;
-    QString MVB_Wheel3_Dia_Bog2_String;
+    UnsharedText MVB_Wheel1_Dia_Bog1_String;
+    UnsharedText MVB_Wheel2_Dia_Bog1_String;
+    UnsharedText MVB_Wheel3_Dia_Bog1_String;
+    UnsharedText MVB_Wheel1_Dia_Bog2_String;
+    UnsharedText MVB_Wheel2_Dia_Bog2_String;
+    UnsharedText MVB_Wheel3_Dia_Bog2_String;
 
     // ---- Texts of the diagnostic event being queued ----
-    QString DDS_Date_Time_String;
-    QString DDS_Processor_Name_String;
-    QString DDS_Human_Time_String;
-    QString DDS_Background_Data_String;
-    QString DDS_Distb_count_String;
-    QString DDS_Date_Ticks_String;
+    UnsharedText DDS_Date_Time_String;
+    UnsharedText DDS_Processor_Name_String;
+    UnsharedText DDS_Human_Time_String;
+    UnsharedText DDS_Background_Data_String;
+    UnsharedText DDS_Distb_count_String;
+    UnsharedText DDS_Date_Ticks_String;
 
     // ---- Maintenance views ----
-    std::array<QString, 30> Micview_Data; // value text of each variable-view row
+    std::array<UnsharedText, 30> Micview_Data; // value text of each variable-view row
     int Micview_Set = 0; // the Micview_Details set (MicviewTable::set) the texts belong to
     std::array<quint16, 16> port_buffer{}; // selected port's words, bytes exchanged
 

@@ -77,9 +77,10 @@ int setOfPage(int select);
 template <typename Image> struct SetView {
     using Ints64 = std::conditional_t<std::is_const_v<Image>, const std::array<int, 64>, std::array<int, 64>>;
     using Ints20 = std::conditional_t<std::is_const_v<Image>, const std::array<int, 20>, std::array<int, 20>>;
-    using Texts8 = std::conditional_t<std::is_const_v<Image>, const std::array<QString, 8>, std::array<QString, 8>>;
+    using Texts8 =
+        std::conditional_t<std::is_const_v<Image>, const std::array<UnsharedText, 8>, std::array<UnsharedText, 8>>;
     using Texts32 =
-        std::conditional_t<std::is_const_v<Image>, const std::array<QString, 32>, std::array<QString, 32>>;
+        std::conditional_t<std::is_const_v<Image>, const std::array<UnsharedText, 32>, std::array<UnsharedText, 32>>;
     using Passes = std::conditional_t<std::is_const_v<Image>, const std::array<quint32, 4>, std::array<quint32, 4>>;
     Ints64 &channels;  // RIOM_INFO_34_LED_Status<n>
     Ints20 &lamps;     // RIOM_INFO_Other_LED_Status<n>

@@ -10,6 +10,7 @@
 
 #include "bus/port_source.h"
 #include "bus/spsc_ring.h"
+#include "bus/unshared_text.h"
 
 #include <QMutex>
 #include <QString>
@@ -22,19 +23,19 @@
 
 // One queued diagnostic event; every number text is decimal, no leading zeros.
 struct DDS_File_Entry {
-    QString SeqNumber;
-    QString MVBDevID;
-    QString EnvData;            // environment words joined by ","
+    UnsharedText SeqNumber;
+    UnsharedText MVBDevID;
+    UnsharedText EnvData;       // environment words joined by ","
     int NumFaults = 0;          // fault blocks in the message
     int State = 0;              // 1 the fault came, 0 it went
-    QString DateTimeOn;         // "dd/MM/yyyy HH:mm:ss", local time
-    QString DisturbanceCounter;
-    QString TicksOn;
-    QString LimitValue;         // always "1"
-    QString EnvNumWords;
-    QString EnvNumBlocks;
-    QString FaultNumber;
-    QString MVBDev;             // processor name of the device id
+    UnsharedText DateTimeOn;    // "dd/MM/yyyy HH:mm:ss", local time
+    UnsharedText DisturbanceCounter;
+    UnsharedText TicksOn;
+    UnsharedText LimitValue;    // always "1"
+    UnsharedText EnvNumWords;
+    UnsharedText EnvNumBlocks;
+    UnsharedText FaultNumber;
+    UnsharedText MVBDev;        // processor name of the device id
 };
 
 constexpr int kEventRingSlots = 60;
@@ -53,18 +54,18 @@ inline int file_counter_check() { return File_Details.tail(); }
 // stores them (made safe and cut), by name. Which list column shows which
 // text is the diagnosis list page's business alone.
 struct DiagnosisRow {
-    QString timeOn;
-    QString timeOff;       // "---" while the fault is on
-    QString proc;          // the catalogue's processor code
-    QString sub;
-    QString faultText;     // the fault number, padded, ": " and the fault message
-    QString signalName;
-    QString symptom;
-    QString cause;
-    QString advice;
-    QString processorName;
-    QString disturbance;   // the disturbance count
-    QString fault;         // the fault number padded with "0" to 4 characters
+    UnsharedText timeOn;
+    UnsharedText timeOff;       // "---" while the fault is on
+    UnsharedText proc;          // the catalogue's processor code
+    UnsharedText sub;
+    UnsharedText faultText;     // the fault number, padded, ": " and the fault message
+    UnsharedText signalName;
+    UnsharedText symptom;
+    UnsharedText cause;
+    UnsharedText advice;
+    UnsharedText processorName;
+    UnsharedText disturbance;   // the disturbance count
+    UnsharedText fault;         // the fault number padded with "0" to 4 characters
 };
 
 // One entry of the diagnosis row ring: state 1 a record was appended (the

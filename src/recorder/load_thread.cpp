@@ -156,7 +156,8 @@ void Load_Thread::Loading_DDS(int load)
     // is never seen half done) together with the row ring's head.
     int head = 0;
     RowBlockSender<DiagnosisRow> sender(
-        kRowsPerBlock, [this](const DiagnosisRowBlock &block) { handOver([this, block] { emit DDS_Rows_Ready(block); }); },
+        kRowsPerBlock,
+        [this](DiagnosisRowBlock &&block) { handOver([this, block = std::move(block)] { emit DDS_Rows_Ready(block); }); },
         load);
     // A block leaves as soon as its records are parsed: the GUI writes it
     // while the next ones are parsed.
@@ -245,7 +246,9 @@ void Load_Thread::Loading_Variables(int load)
     // memory).
     RowBlockSender<VariableRowCells> sender(
         kRowsPerBlock,
-        [this](const VariableRowBlock &block) { handOver([this, block] { emit DDU_MVB_Variable_Rows_Ready(block); }); },
+        [this](VariableRowBlock &&block) {
+            handOver([this, block = std::move(block)] { emit DDU_MVB_Variable_Rows_Ready(block); });
+        },
         load);
     VariableRowCells cells;
     bool rowStarted = false;

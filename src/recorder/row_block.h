@@ -20,11 +20,14 @@ struct RowBlock {
 };
 
 // Collects rows in list order and hands them on in blocks of `blockRows`:
-// a block leaves as soon as it is full, the rest with flush().
+// a block leaves as soon as it is full, the rest with flush(). A block is
+// handed over whole (moved): the sender keeps no share of its rows, whose
+// texts the receiving thread shares on into Qt's own code (a table cell),
+// so it never releases on its thread what the receiver frees last.
 template <typename Cells>
 class RowBlockSender {
 public:
-    using Send = std::function<void(const RowBlock<Cells> &)>;
+    using Send = std::function<void(RowBlock<Cells> &&)>;
 
     RowBlockSender(int blockRows, Send send, int load = 0)
         : blockRows_(blockRows), send_(std::move(send)), load_(load)
@@ -45,8 +48,7 @@ public:
     {
         if (block_.rows.isEmpty())
             return;
-        send_(block_);
-        block_ = RowBlock<Cells>{rows_, {}, load_};
+        send_(std::exchange(block_, RowBlock<Cells>{rows_, {}, load_}));
         block_.rows.reserve(blockRows_);
     }
 

@@ -254,7 +254,7 @@ private slots:
         const int readsBefore = ports.reads();
         captureDdsEvents(ports, {vcu1, f1000, vcu2, f1500}, work, image, ring);
         const auto events = drain(ring);
-        QCOMPARE(events.isEmpty() ? QString() : events[0].MVBDev, device);
+        QCOMPARE(events.isEmpty() ? QString() : QString(events[0].MVBDev), device);
         QCOMPARE(ports.reads() - readsBefore, device.isEmpty() ? 0 : kStreamPorts);
     }
 

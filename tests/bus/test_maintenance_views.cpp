@@ -567,15 +567,15 @@ void TestMaintenanceViews::demonstrationSets()
     ProcessImage img;
     BusWorkingValues work;
     demonstration::writeSet(set, img, work);
-    QTEST(img.MVB_Speed_String, "speed");
-    QTEST(img.MVB_te_be_b1_String, "effort");
-    QTEST(img.MVB_te_be_b2_String, "effort");
+    QTEST(QString(img.MVB_Speed_String), "speed");
+    QTEST(QString(img.MVB_te_be_b1_String), "effort");
+    QTEST(QString(img.MVB_te_be_b2_String), "effort");
     QTEST(img.MVB_UBattery, "battery");
-    QTEST(img.MVB_UBattery_String, "batteryText");
+    QTEST(QString(img.MVB_UBattery_String), "batteryText");
     QTEST(img.MVB_LOCO2_Show, "loco2Show");
     QTEST(img.MVB_Loco2_Cab_Active, "cab2");
-    QTEST(img.MVB_VIU1_SLG1_Node_String, "viu");
-    QTEST(img.MVB_VIU2_SLG2_Node_String, "viu");
+    QTEST(QString(img.MVB_VIU1_SLG1_Node_String), "viu");
+    QTEST(QString(img.MVB_VIU2_SLG2_Node_String), "viu");
     QTEST(img.RIOM_INFO_34_LED_Status1[7], "riomLed7");
 }
 

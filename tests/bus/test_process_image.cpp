@@ -3,10 +3,12 @@
 // a reader never sees parts of two cycles.
 
 #include "bus/process_image.h"
+#include "bus/unshared_text.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -81,6 +83,9 @@ private slots:
     void editsApplyInOrder();
     void resetDropsPendingEdits();
     void readersAlwaysSeeWholeCycles();
+    void textsKeepTheirCharactersToThemselves_data();
+    void textsKeepTheirCharactersToThemselves();
+    void noTextCrossesTheHandOverShared();
 };
 
 void TestProcessImage::startValues()
@@ -305,6 +310,86 @@ void TestProcessImage::readersAlwaysSeeWholeCycles()
     QVERIFY(snapshots.load() > 0);
     QVERIFY(refreshGuiImage() || last == kCycles);
     QCOMPARE(wholeCycle(guiImage()), kCycles);
+}
+
+// Whatever a text of the image is made from, it holds the same text in
+// characters of its own, and a null text stays null.
+void TestProcessImage::textsKeepTheirCharactersToThemselves_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a built text") << QString::number(87);
+    QTest::newRow("a literal") << QStringLiteral("????");
+    QTest::newRow("an empty text") << QString(QLatin1String(""));
+    QTest::newRow("a null text") << QString();
+    QTest::newRow("raw data") << QString::fromRawData(reinterpret_cast<const QChar *>(u"1.2"), 3);
+}
+void TestProcessImage::textsKeepTheirCharactersToThemselves()
+{
+    QFETCH(QString, source);
+    const auto own = [&](const QString &text) {
+        return text == source && text.isNull() == source.isNull()
+            && (text.isEmpty() || text.constData() != source.constData());
+    };
+    const UnsharedText made(source);
+    QVERIFY(own(made));
+    const UnsharedText copied(made);
+    QVERIFY(own(copied) && (copied.isEmpty() || copied.constData() != made.constData()));
+    UnsharedText assigned;
+    assigned = source;
+    QVERIFY(own(assigned));
+    assigned = made;
+    QVERIFY(own(assigned) && (assigned.isEmpty() || assigned.constData() != made.constData()));
+    QString shared = source;
+    UnsharedText moved(std::move(shared));
+    QVERIFY(own(moved));
+    // A text nothing else holds moves in without a copy.
+    QString alone = source;
+    alone.append(QLatin1Char('!')); // characters of its own, whatever the source held
+    const QChar *const characters = alone.constData();
+    const UnsharedText taken(std::move(alone));
+    QCOMPARE(taken, source + QStringLiteral("!"));
+    QCOMPARE(taken.constData(), characters);
+}
+
+// No text of the GUI's image, of a snapshot or of the bus thread's image
+// shares its characters with one another: each thread releases only texts
+// of its own, whoever frees them last (a page's table cell inside Qt).
+void TestProcessImage::noTextCrossesTheHandOverShared()
+{
+    const QString speed = QString::number(87);
+    busImage().MVB_Speed_String = speed;
+    busImage().RIOM_Version_String2.fill(speed);
+    busImage().Micview_Data[29] = QStringLiteral("0x1F");
+    busImage().DDS_Processor_Name_String = speed + QStringLiteral(" ICP1");
+    publishImage();
+    QVERIFY(refreshGuiImage());
+    const QString edited = QStringLiteral("edited") + speed;
+    postImageEdit([edited](ProcessImage &img) { img.MVB_Loco1_NO_String = edited; });
+    QVERIFY(guiImage().MVB_Loco1_NO_String.constData() != edited.constData());
+    publishImage();
+    QVERIFY(refreshGuiImage());
+    const ProcessImage snapshot = snapshotImage();
+
+    const ProcessImage &bus = busImage();
+    const ProcessImage &gui = guiImage();
+    const QList<QPair<const char *, std::function<const QString &(const ProcessImage &)>>> texts{
+        {"MVB_Speed_String", [](const ProcessImage &i) -> const QString & { return i.MVB_Speed_String; }},
+        {"RIOM_Version_String2[0]", [](const ProcessImage &i) -> const QString & { return i.RIOM_Version_String2[0]; }},
+        {"RIOM_Version_String2[31]", [](const ProcessImage &i) -> const QString & { return i.RIOM_Version_String2[31]; }},
+        {"Micview_Data[29]", [](const ProcessImage &i) -> const QString & { return i.Micview_Data[29]; }},
+        {"DDS_Processor_Name_String", [](const ProcessImage &i) -> const QString & { return i.DDS_Processor_Name_String; }},
+        {"MVB_Loco1_NO_String (a GUI edit)", [](const ProcessImage &i) -> const QString & { return i.MVB_Loco1_NO_String; }},
+    };
+    for (const auto &[name, text] : texts) {
+        QVERIFY2(!text(bus).isEmpty() && text(gui) == text(bus) && text(snapshot) == text(bus), name);
+        QVERIFY2(text(gui).constData() != text(bus).constData(), qPrintable(QStringLiteral("%1: GUI and bus share").arg(name)));
+        QVERIFY2(text(snapshot).constData() != text(bus).constData(),
+                 qPrintable(QStringLiteral("%1: snapshot and bus share").arg(name)));
+        QVERIFY2(text(snapshot).constData() != text(gui).constData(),
+                 qPrintable(QStringLiteral("%1: snapshot and GUI share").arg(name)));
+    }
+    QVERIFY(bus.MVB_Speed_String.constData() != speed.constData());
+    QVERIFY(bus.MVB_Loco1_NO_String.constData() != edited.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProcessImage)

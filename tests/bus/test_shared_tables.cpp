@@ -17,6 +17,7 @@ private slots:
     void startValues();
     void eventRingKeepsUnreadEntries();
     void rowRingCarriesRowsWhole();
+    void ringsHandOverTextsOfTheirOwn();
     void telegramRowsAreBounded_data();
     void telegramRowsAreBounded();
     void freshnessMaximumAndReset();
@@ -108,6 +109,27 @@ void TestSharedTables::rowRingCarriesRowsWhole()
     QCOMPARE(out.row.fault, row.row.fault);
     QVERIFY(out.row.timeOn.isEmpty());
     QCOMPARE(dds_table_update_tail(), dds_table_update_head());
+}
+
+// What a ring's consumer pops shares no characters with what its producer
+// pushed: each thread releases only texts of its own.
+void TestSharedTables::ringsHandOverTextsOfTheirOwn()
+{
+    DDS_File_Entry event;
+    event.MVBDev = QString::number(20) + QStringLiteral(" FLG1");
+    QVERIFY(File_Details.push(event));
+    DDS_File_Entry taken;
+    QVERIFY(File_Details.pop(taken));
+    QCOMPARE(taken.MVBDev, event.MVBDev);
+    QVERIFY(taken.MVBDev.constData() != event.MVBDev.constData());
+
+    DDS_Table_Update update;
+    update.row.faultText = QString::number(42) + QStringLiteral(": a fault");
+    QVERIFY(dds_table_update.push(update));
+    DDS_Table_Update shown;
+    QVERIFY(dds_table_update.pop(shown));
+    QCOMPARE(shown.row.faultText, update.row.faultText);
+    QVERIFY(shown.row.faultText.constData() != update.row.faultText.constData());
 }
 
 void TestSharedTables::telegramRowsAreBounded_data()

@@ -236,10 +236,10 @@ void TestStatusDecoding::icpSourceChoice()
     if (!icp2)
         v.stale(1520);
     v.decode();
-    QTEST(v.img.MVB_Speed_String, "speed");
+    QTEST(QString(v.img.MVB_Speed_String), "speed");
     QCOMPARE(v.img.MVB_VACT_String, icp1 || icp2 ? v.img.MVB_Speed_String : kStale);
-    QTEST(v.img.MVB_ICP1_Node_String, "icp1Node");
-    QTEST(v.img.MVB_Master_Node_ICP_String, "master");
+    QTEST(QString(v.img.MVB_ICP1_Node_String), "icp1Node");
+    QTEST(QString(v.img.MVB_Master_Node_ICP_String), "master");
     QCOMPARE(v.img.MVB_ICP2_Node_String, icp2 ? QStringLiteral("2") : kStale);
     const QString b2 = icp1 ? "-100.00" : icp2 ? "100.00" : "????";
     QCOMPARE(v.img.MVB_te_be_b2_String, b2);
@@ -367,11 +367,11 @@ void TestStatusDecoding::locoNumberLayouts()
         v.put(3501, 13, 1024);
     }
     v.decode();
-    QTEST(v.img.MVB_Loco1_NO_String, "member1");
-    QTEST(v.img.MVB_Loco2_NO_String, "member2");
-    QTEST(v.img.MVB_Loco3_NO_String, "member3");
-    QTEST(v.img.MVB_Fault_Loco_No_String, "faultLoco");
-    QTEST(v.img.MVB_Inching_Set_Speed_String, "inching");
+    QTEST(QString(v.img.MVB_Loco1_NO_String), "member1");
+    QTEST(QString(v.img.MVB_Loco2_NO_String), "member2");
+    QTEST(QString(v.img.MVB_Loco3_NO_String), "member3");
+    QTEST(QString(v.img.MVB_Fault_Loco_No_String), "faultLoco");
+    QTEST(QString(v.img.MVB_Inching_Set_Speed_String), "inching");
     QCOMPARE(v.img.Loco_parameter.word[0], quint16(fileLocoNo > 70000 ? (123456 & 0xFFFF) : 7));
 }
 
@@ -408,7 +408,7 @@ void TestStatusDecoding::screenCommandsFromVcuInUse()
     v.decode();
     QTEST(v.img.MVB_FAULT_SCREEN, "fault");
     QTEST(v.img.MVB_INFO3, "info3");
-    QTEST(v.img.MVB_Loco1_NO_String, "loco1");
+    QTEST(QString(v.img.MVB_Loco1_NO_String), "loco1");
     QCOMPARE(v.img.MVB_SET_SCREEN, vcu1 || vcu2 ? 1 : 0);
     QCOMPARE(v.img.MVB_CLEAR_SCREEN, !vcu1 && vcu2 ? 1 : 0);
     QCOMPARE(v.img.MVB_INFO_CLEAR, vcu1 ? 1 : 0);
@@ -462,7 +462,7 @@ void TestStatusDecoding::subsystemMergeAndIsolation()
     }
     v.decode();
     QTEST(v.img.MVB_Loco1_ISO_Status, "code");
-    QTEST(v.img.MVB_Loco1_ISO_Status_String, "text");
+    QTEST(QString(v.img.MVB_Loco1_ISO_Status_String), "text");
     for (int k = 0; k + 1 < entries.size(); k += 2)
         QCOMPARE(v.img.MVB_LOCO1_SUB_System[entries[k]], entries[k + 1]);
     QCOMPARE(v.img.MVB_Loco2_ISO_Status, 0);
@@ -527,7 +527,7 @@ void TestStatusDecoding::brakePipe()
     else
         v.put(1040, 6, quint16(p1040));
     v.decode();
-    QTEST(v.img.MVB_BP_Demand_String, "text");
+    QTEST(QString(v.img.MVB_BP_Demand_String), "text");
     QTEST(v.img.MVB_Auto_Break, "autoBrake");
     QTEST(v.img.MVB_BP_Demand, "demand");
 }

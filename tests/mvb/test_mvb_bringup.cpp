@@ -16,8 +16,10 @@ namespace {
 
 // The reply timeout where a reply is meant to be missing and no other reply
 // of the call has to come in time: short, as each missing reply costs it.
-// A bring-up that meets a missing reply after many that must come waits
-// kMissingAmongRepliesTimeoutMs; everywhere else the tests wait patiently.
+// A bring-up step that a missing reply is to fail, after many replies that
+// must come, waits kMissingAmongRepliesTimeoutMs; everywhere else, a
+// bring-up that must succeed past a missing reply among its thousands
+// included, the tests wait patiently.
 constexpr int kTimeoutMs = 300;
 const QString kSiuStars(33, '*');
 
@@ -252,13 +254,17 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
         link.emulator.addFault(twice);
         MVB_Enable_EMD = true;
         LogCapture log;
-        QCOMPARE(int(mvb_init()), 0);
+        siu_resetLinkStats();
+        QVERIFY2(mvb_init() == 0, qPrintable(describeFailure(link, log)));
         QVERIFY(log.lines().contains("MVB: OK!!"));
     }
     // So is an unanswered one, once the link has waited out its answer: it
     // is not taken for a later reply, and the write sent again is answered.
+    // Every other of the thousands of replies must come within the reply
+    // timeout, and a register read that misses it fails the bring-up: the
+    // link waits patiently, which the one missing reply costs three times.
     {
-        EmulatedLink link(kMissingAmongRepliesTimeoutMs);
+        EmulatedLink link;
         QVERIFY(link.open());
         Rule once = fault(Fault::Silence, 0x0010, MvbEmulator::WriteCommand);
         once.times = 1;
@@ -266,7 +272,8 @@ void TestMvbBringUp::refusedClearingFailsTheBringUp()
         link.emulator.setTraceEnabled(true);
         MVB_Enable_EMD = true;
         LogCapture log;
-        QCOMPARE(int(mvb_init()), 0);
+        siu_resetLinkStats();
+        QVERIFY2(mvb_init() == 0, qPrintable(describeFailure(link, log)));
         QVERIFY(log.lines().contains("MVB: OK!!"));
         QCOMPARE(int(link.emulator.word(0x0010)), 0);
         int writesOfTheWord = 0;

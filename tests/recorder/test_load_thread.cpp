@@ -38,6 +38,7 @@ private slots:
     void loadsWaitForTheLoader();
     void interruptedLoadDoesNotComplete();
     void otherStepSendsNothing();
+    void blocksLeaveTheSenderWhole();
 
 private:
     // Runs one load and collects its signals, which must all be emitted on
@@ -468,6 +469,34 @@ void TestLoadThread::otherStepSendsNothing()
     QCOMPARE(Load_Thread::Get_DDS_File_Dir(2), DDS_File_Path(2));
     QCOMPARE(Load_Thread::Change_File_No(1), 2);
     QCOMPARE(Load_Thread::Change_File_No(3), 3);
+}
+
+// A block handed on holds its rows alone: the loader keeps no share of what
+// the GUI thread shares on into its table cells, so the loader never
+// releases rows on its thread after handing them over.
+void TestLoadThread::blocksLeaveTheSenderWhole()
+{
+    QList<VariableRowBlock> handed;
+    QStringList shared;
+    RowBlockSender<VariableRowCells> sender(
+        2,
+        [&](auto &&block) {
+            handed.append(std::move(block));
+            if (!handed.last().rows.isDetached())
+                shared.append(QStringLiteral("block from row %1").arg(handed.last().firstRow));
+        },
+        7);
+    for (int row = 0; row < 5; ++row)
+        sender.add({QString::number(row)});
+    sender.flush();
+    QCOMPARE(shared, QStringList());
+    QCOMPARE(handed.size(), 3);
+    for (int i = 0; i < handed.size(); ++i) {
+        QCOMPARE(handed[i].firstRow, 2 * i);
+        QCOMPARE(handed[i].load, 7);
+        QCOMPARE(handed[i].rows.size(), i < 2 ? 2 : 1);
+        QCOMPARE(handed[i].rows.first()[0], QString::number(2 * i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLoadThread)

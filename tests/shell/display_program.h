@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -231,7 +232,9 @@ public:
     {
         constexpr qint64 kTwoTicksMs = 250;
         QElapsedTimer idleSince;
-        return QTest::qWaitFor(
+        QElapsedTimer took;
+        took.start();
+        const bool served = QTest::qWaitFor(
             [&] {
                 if (!guiThreadWaitsForEvents())
                     return false;
@@ -240,7 +243,13 @@ public:
                 return idleSince.elapsed() > kTwoTicksMs;
             },
             boundMs);
+        ++tickWaits;
+        longestTickWaitMs = std::max(longestTickWaitMs, took.elapsed());
+        return served;
     }
+    // What the waits for a served tick took: a measure of the load.
+    int tickWaits = 0;
+    qint64 longestTickWaitMs = 0;
 
     // Sends the keys of `route` ("down*3 enter up"), each once the display
     // has taken the one before: it has read it from the line and its GUI

@@ -686,7 +686,11 @@ private:
             if (f.trigger.plantWhenUp)
                 QVERIFY(plant(f.path(), shape.document(f, f.bound())));
         }
+        qint64 messagesMs = 0;
+        qint64 keysMs = 0;
         if (!keys.isEmpty()) {
+            QElapsedTimer phase;
+            phase.start();
             // Keys once the vehicle's messages are over: the display has read
             // its last message from the bus and served a tick since (the
             // keys then meet no pop-up, however late the steps come).
@@ -697,6 +701,7 @@ private:
                          qPrintable(QStringLiteral("the vehicle's step at %1 ms not read").arg(messagesOverMs)));
                 QVERIFY2(program.waitForATickServed(kKeyBoundMs), program.tail());
             }
+            messagesMs = phase.restart();
             // A route that begins another's is pressed first, and the rest
             // once its file was read: the page then stands as that row saw it.
             QList<int> byRoute = files;
@@ -714,6 +719,7 @@ private:
                     [&] { return refusalLines(logLines(program.log), QFileInfo(f.path()).fileName(), f.refusal) > 0; },
                     kReadBoundMs);
             }
+            keysMs = phase.elapsed();
         }
 
         // Read and refused, the memory watched all the while; a program
@@ -745,9 +751,11 @@ private:
         const bool paused = refused && program.waitForRecorderPause(kReadBoundMs);
         qint64 tookMs = 0;
         const bool stopped = program.stoppedWithinPromise(SIGTERM, &tookMs);
-        qInfo("%s: %s, up after %lld ms, peak %.1f MB, stopped %lld ms after SIGTERM",
+        qInfo("%s: %s, up after %lld ms, messages over %lld ms later, keys and their reads %lld ms (%d waits for a served tick, the longest %lld ms), peak %.1f MB, "
+              "stopped %lld ms after SIGTERM",
               files.size() == 1 ? entityFiles()[files[0]].name : "every file", refused ? "refused" : "NOT refused",
-              static_cast<long long>(upMs), peakKb / 1024.0, static_cast<long long>(tookMs));
+              static_cast<long long>(upMs), static_cast<long long>(messagesMs), static_cast<long long>(keysMs),
+              program.tickWaits, static_cast<long long>(program.longestTickWaitMs), peakKb / 1024.0, static_cast<long long>(tookMs));
         QStringList unread;
         for (const int file : files)
             if (!notRead.contains(file) && refusalLines(logLines(program.log), QFileInfo(entityFiles()[file].path()).fileName(),

@@ -166,8 +166,8 @@ std::vector<InfoPageLayout> infoPageLayouts(const Ui_MainWindow &ui)
         // This unit's own row shows the version of its build, with or
         // without bus data; the other display's row what its port says.
         const int role = DDU_Select.load();
-        const QString ddu1 = isRoleDDU1(role) ? ownVersionText() : i.MVB_Soft_Ver_DDU1_String;
-        const QString ddu2 = isRoleDDU2(role) ? ownVersionText() : i.MVB_Soft_Ver_DDU2_String;
+        const QString ddu1 = isRoleDDU1(role) ? ownVersionText() : QString(i.MVB_Soft_Ver_DDU1_String);
+        const QString ddu2 = isRoleDDU2(role) ? ownVersionText() : QString(i.MVB_Soft_Ver_DDU2_String);
         return std::vector<QString>{i.MVB_Soft_Ver_ICP1_String,      i.MVB_Soft_Ver_ICP2_String,
                                     i.MVB_Soft_Ver_SLG1_VIU1_String, i.MVB_Soft_Ver_SLG2_VIU2_String,
                                     i.MVB_Soft_Ver_BUR1_ACI1_String, i.MVB_Soft_Ver_BUR2_ACI2_String,
