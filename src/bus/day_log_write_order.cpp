@@ -270,10 +270,10 @@ void DayLogWriteOrder::forget(const QDate &day)
         rewrittenSinceSave_.insert(day);
 }
 
-void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes)
+void DayLogWriteOrder::cutTo(const QDate &day, qint64 bytes, const std::vector<std::pair<qint64, qint64>> &gaps)
 {
     if (const auto listed = files_.find(day); listed != files_.end()) {
-        cutHead(listed->second, bytes);
+        cutHead(listed->second, bytes, gaps);
         rewrittenSinceSave_.insert(day);
     }
 }
@@ -294,13 +294,27 @@ bool DayLogWriteOrder::mustSaveBeforeAppending(const QDate &day, qint64 heldByte
     return true;
 }
 
-void DayLogWriteOrder::cutHead(Entry &entry, qint64 bytes)
+void DayLogWriteOrder::cutHead(Entry &entry, qint64 bytes, const std::vector<std::pair<qint64, qint64>> &gaps)
 {
-    const qint64 gone = entry.bytes - bytes;
+    qint64 inGaps = 0;
+    for (const auto &[begin, end] : gaps)
+        inGaps += end - begin;
+    const qint64 headGone = entry.bytes - bytes - inGaps;
+    // Where a byte of the file before the cut is in the cut file: a part
+    // that ends in a gap ends where the gap was.
+    const auto cutOffset = [&](qint64 at) {
+        qint64 before = 0;
+        for (const auto &[begin, end] : gaps)
+            before += std::max<qint64>(0, std::min(at, end) - begin);
+        return at - headGone - before;
+    };
     std::vector<Part> kept;
-    for (const Part &part : entry.earlier)
-        if (part.end - gone > 0)
-            kept.push_back({part.end - gone, part.newest});
+    for (const Part &part : entry.earlier) {
+        const qint64 end = cutOffset(part.end);
+        // A part all of which went leaves no end of its own.
+        if (end > 0 && end < bytes && (kept.empty() || end > kept.back().end))
+            kept.push_back({end, part.newest});
+    }
     entry.earlier = std::move(kept);
     entry.bytes = bytes;
 }

@@ -236,8 +236,9 @@ public:
     // and so when the unit last wrote to it, stay as they were. Its size
     // is the one the next run compares, so that the cut is not taken for
     // a write after the save. The parts cut off go, the rest keep their
-    // stamps.
-    void cutTo(const QDate &day, qint64 bytes);
+    // stamps. `gaps`: the bytes [first, second) of the file before the
+    // cut, past its head, that the cut left out too (ascending, apart).
+    void cutTo(const QDate &day, qint64 bytes, const std::vector<std::pair<qint64, qint64>> &gaps = {});
     // A listing of the folder found only the day files `held`: entries of
     // any other go, and the record lists every held file again when each
     // of them is listed.
@@ -345,7 +346,7 @@ private:
     void notePushedOut(const Entry &entry);
     // `entry`'s file lost its head down to `bytes`: the parts there go,
     // the rest keep their stamps.
-    static void cutHead(Entry &entry, qint64 bytes);
+    static void cutHead(Entry &entry, qint64 bytes, const std::vector<std::pair<qint64, qint64>> &gaps = {});
 
     qint64 savedRunningMs_ = 0;
     // The run of the record read, then this run's.

@@ -466,10 +466,14 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
         keptByAFailure = true;
         return Next::Plan;
     };
-    const auto cutMade = [&](const QDate &day, const QString &path, qint64 kept, int folderError) {
+    const auto cutMade = [&](const QDate &day, const QString &path, qint64 kept, int folderError,
+                             const std::vector<platform::UnreadableStretch> &leftOut = {}) {
         if (folderError != 0)
             reportCutTrouble(CutTrouble::FolderNotSynced, path, folderError);
-        order.cutTo(day, kept);
+        std::vector<std::pair<qint64, qint64>> gaps;
+        for (const platform::UnreadableStretch &gap : leftOut)
+            gaps.emplace_back(gap.begin, gap.end);
+        order.cutTo(day, kept, gaps);
         failures.clear(day);
         total -= bytesHeld[day] - kept;
         bytesHeld[day] = kept;
@@ -507,7 +511,7 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             if (done == platform::HeadCut::Cut) {
                 if (unreadable.leftOutBytes > 0)
                     reportCutTrouble(CutTrouble::LastingCutAround, path, readError);
-                cutMade(step.day, path, kept, error);
+                cutMade(step.day, path, kept, error, unreadable.leftOut);
                 return Next::Plan;
             }
             // Nothing readable left from the cut on: the file goes whole,
@@ -586,6 +590,11 @@ int locodata_update_thread::keepDayFilesInShare(const QDate &today, DayLogWriteO
             if (unreadable.unfinished)
                 return aroundUnfinished();
         }
+        // The read that told the part unreadable spent the check's bound
+        // (a slow card): the file is not given up for that, the cut around
+        // is made at the next wake-up.
+        if (!unreadable.cutPast && unreadable.at >= 0 && failingReads.spent())
+            return aroundUnfinished();
         if (!ofToday) {
             keptByAFailure = true;
             reportCutTrouble(CutTrouble::LastingGoesWhole, path, error);

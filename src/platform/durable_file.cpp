@@ -443,8 +443,11 @@ enum class Copied { All, ReadFailed, Unfinished, WriteFailed, Stopped };
 // and a read that fails is read again block by block: the block that fails
 // and those after it up to the first that reads are a stretch, learnt, and
 // the lines on both sides of it are copied, those that touch it left out;
-// once the check's failing reads are spent, it ends (Unfinished).
-Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer, CutFile &out,
+// once the check's failing reads are spent, it ends (Unfinished), where the
+// stretches are known up to saved in `around`. Without `out` (only with
+// `around`) the file is only surveyed: read from `from` on, nothing
+// written.
+Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer, CutFile *out,
                  UnreadablePart *around, const std::function<bool()> &stopRequested)
 {
     const qint64 partBytes = buffer.size();
@@ -455,18 +458,35 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
     // Reads go block by block up to here: after a part that failed, and
     // after a stretch, which may go on.
     qint64 blockwiseUntil = -1;
-    // Bytes passed over since a stretch; counted as left out.
+    // Bytes passed over since a stretch; counted as left out, from here.
     bool afterStretch = false;
+    qint64 leftOutFrom = 0;
+    const auto leftOutTo = [&](qint64 end) {
+        if (out && end > leftOutFrom)
+            around->leftOut.push_back({leftOutFrom, end});
+    };
     const auto passStretch = [&](qint64 end) {
-        const qint64 dropped = out.dropPartLine();
+        const qint64 dropped = out ? out->dropPartLine() : 0;
         if (dropped < 0)
             return false;
+        if (!afterStretch)
+            leftOutFrom = at - dropped;
         around->leftOutBytes += dropped + (end - at);
         at = end;
         atLineStart = false;
         afterStretch = true;
         blockwiseUntil = at + partBytes;
         return true;
+    };
+    const auto unfinished = [&] {
+        around->unfinished = true;
+        around->surveyedTo = at;
+        return Copied::Unfinished;
+    };
+    const auto copiedAll = [&] {
+        if (afterStretch)
+            leftOutTo(at);
+        return Copied::All;
     };
     // Asked after each read but those of a known stretch's skip.
     const auto stop = [&] { return stopRequested && stopRequested(); };
@@ -485,8 +505,9 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
                 readable = next->begin - at;
         }
         // A part where a read failed before goes block by block at once:
-        // its failing read is not made again.
-        if (around && around->at >= at && around->at < at + partBytes)
+        // its failing read is not made again, nor one over a part of it
+        // (the cut point moves on as the files grow).
+        if (around && around->at >= 0 && around->at < at + partBytes && around->at + partBytes > at)
             blockwiseUntil = std::max(blockwiseUntil, around->at + partBytes);
         qint64 want = at < blockwiseUntil ? blockStart(at) + kUnreadableBlockBytes - at : partBytes;
         want = std::min(want, readable);
@@ -496,7 +517,7 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
                 return Copied::ReadFailed;
             around->readError = source.error();
             if (at >= size)
-                return Copied::All; // nothing there to copy
+                return copiedAll(); // nothing there to copy
             const qint64 blockEnd = blockStart(at) + kUnreadableBlockBytes;
             if (want <= blockEnd - at) {
                 learnUnreadable(around->stretches, blockStart(at), blockEnd);
@@ -505,16 +526,20 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
             } else {
                 blockwiseUntil = at + want; // find the block that fails
             }
-            if (source.spent()) {
-                around->unfinished = true;
-                return Copied::Unfinished;
-            }
+            if (source.spent())
+                return unfinished();
             if (stop())
                 return Copied::Stopped;
             continue;
         }
         if (n == 0)
-            return Copied::All;
+            return copiedAll();
+        if (!out) { // a survey: only the reads that fail matter
+            at += n;
+            if (stop())
+                return Copied::Stopped;
+            continue;
+        }
         const char *bytes = buffer.constData();
         qint64 length = n;
         if (!atLineStart) {
@@ -525,10 +550,12 @@ Copied copyLines(CutSource &source, qint64 from, qint64 size, QByteArray &buffer
             bytes += passed;
             length -= passed;
             atLineStart = feed != nullptr;
+            if (atLineStart && afterStretch)
+                leftOutTo(at + passed);
         }
         if (atLineStart)
             afterStretch = false;
-        if (length > 0 && !out.append(bytes, length))
+        if (length > 0 && !out->append(bytes, length))
             return Copied::WriteFailed;
         at += n;
         if (stop())
@@ -612,9 +639,19 @@ HeadCut cutHeadAtLine(const QString &path, qint64 from, const QString &temporary
     }
     if (around) {
         unreadable->unfinished = false;
+        // The survey first: a cut around that cannot end in this check
+        // writes nothing to the card.
+        const qint64 surveyFrom = std::max(from, unreadable->surveyedTo + 1);
+        switch (copyLines(source, surveyFrom, size, buffer, nullptr, unreadable, stopRequested)) {
+        case Copied::All: break;
+        case Copied::Stopped: return leave(HeadCut::Stopped, 0);
+        default: return leave(HeadCut::Failed, source.error());
+        }
+        unreadable->surveyedTo = std::max(unreadable->surveyedTo, size);
         unreadable->leftOutBytes = 0;
+        unreadable->leftOut.clear();
     }
-    switch (copyLines(source, from, size, buffer, kept, around ? unreadable : nullptr, stopRequested)) {
+    switch (copyLines(source, from, size, buffer, &kept, around ? unreadable : nullptr, stopRequested)) {
     case Copied::All: break;
     case Copied::ReadFailed:
     case Copied::Unfinished: return leave(HeadCut::Failed, source.error());

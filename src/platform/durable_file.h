@@ -104,10 +104,17 @@ struct UnreadablePart {
     // reads (FailingReads): it failed, and the next one goes on after the
     // stretches it found, the last of which may go on further.
     bool unfinished = false;
+    // A cut around first reads the file from its cut point on, writing
+    // nothing, until every stretch is known, then copies it once: up to
+    // here (-1: nowhere yet) the stretches are known, and the next cut
+    // around reads on from here.
+    qint64 surveyedTo = -1;
     // The errno of the last read that failed (0: none), and the bytes a
-    // cut around left out: the stretches and the parts of lines at them.
+    // cut around left out: the stretches and the parts of lines at them,
+    // and where those were in the file before the cut (ascending, apart).
     int readError = 0;
     qint64 leftOutBytes = 0;
+    std::vector<UnreadableStretch> leftOut;
 };
 constexpr qint64 kUnreadableBlockBytes = 4096;
 constexpr int kMostUnreadableStretches = 256;

@@ -655,6 +655,7 @@ class TestDayLogFailedCut : public QObject {
         running += 10000;
         order.wrote(kToday, before + lines.size(), running, before);
         steady += 10000;
+        steadyNow = steady; // a slow failing read moves on from here
         platform::setFixedSteadyMs(steady);
         changedByChecks += locodata_update_thread::keepDayFilesInShare(kToday, order, running, {}, &failedCuts);
         return true;
@@ -1884,6 +1885,118 @@ private slots:
         QCOMPARE(log.finish().timesOf(cutFailed(failingDay, EIO) + kCutAround), qint64(1));
     }
 
+    // Today's file under a stuck clock holds an earlier run's lines at its
+    // head, the newest run's after them: a cut around a bad block among
+    // the earlier run's lines, at their end or after them leaves the
+    // record's parts true to the new file's bytes, so the earlier run's
+    // lines kept are still known as older than the other day's, and go
+    // first.
+    void theWriteOrderStaysTrueAfterACutAround_data()
+    {
+        QTest::addColumn<qint64>("blockAt");
+        QTest::newRow("the block among the earlier run's lines") << 64 * kBadBlockBytes;
+        QTest::newRow("the block across the end of the earlier run's lines") << 115 * kBadBlockBytes;
+        QTest::newRow("the block among the newest run's lines") << 120 * kBadBlockBytes;
+    }
+    void theWriteOrderStaysTrueAfterACutAround()
+    {
+        QFETCH(qint64, blockAt);
+        QVERIFY(plant(stuckRecord(), {{kToday, kTwoDaysAgoLines + kTodaysFirstLines}, {kYesterday, kOlderLines}}));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(kToday)).constData(), &status), 0);
+        badBlockAt = blockAt;
+        badInode = status.st_ino;
+        for (int check = 1; check <= locodata_update_thread::kLastingCutFailures; ++check)
+            QVERIFY(logAndCheck());
+        const QByteArray kept = testsupport::RelocatedTree::read(dayFile(kToday));
+        QVERIFY2(badInode.load() == 0 && kept.size() < todayWritten.size(), "not cut around the block");
+        // The newest run's first line kept: the earlier run's end.
+        qint64 earlierEnd = -1;
+        for (qint64 at = 0; at < kept.size() && earlierEnd < 0; at += kLine)
+            if (!kTwoDaysAgoLines.contains(kept.mid(at, kLine)))
+                earlierEnd = at;
+        QVERIFY(earlierEnd > 0);
+        const std::vector<FilePart> parts = order.partsOf(kToday, kept.size());
+        QVERIFY(parts.size() >= 2);
+        QVERIFY2(parts.front().bytes == earlierEnd,
+                 qPrintable(QStringLiteral("the record's first part ends at byte %1, the earlier run's lines at %2")
+                                .arg(parts.front().bytes)
+                                .arg(earlierEnd)));
+        QVERIFY(parts.front().newest == std::optional<WriteStamp>(WriteStamp{1, 50000}));
+    }
+
+    // A block whose every read takes a second, and a power-up between the
+    // second failed check and the third, which forgets where the read
+    // failed: the third check's first read meets the block again and
+    // spends the check's bound on failing reads. The file is not given up
+    // for that (another day's gone whole, today's kept and newer lines cut
+    // in its place): the cut around goes on at the next wake-up, and costs
+    // the lines that touch the block only.
+    void aSlowBadBlockAfterAPowerUpIsStillCutAround_data()
+    {
+        QTest::addColumn<QDate>("failingDay");
+        QTest::addColumn<qint64>("blockAt");
+        QTest::newRow("another day's file") << kTwoDaysAgo << 80 * kBadBlockBytes;
+        QTest::newRow("today's file") << kToday << 225 * kBadBlockBytes;
+    }
+    void aSlowBadBlockAfterAPowerUpIsStillCutAround()
+    {
+        QFETCH(QDate, failingDay);
+        QFETCH(qint64, blockAt);
+        if (failingDay == kToday) {
+            const QByteArray lines = numberedLines(1, 13000);
+            QVERIFY(plant(todayOnlyRecord(lines.size()), {{kToday, lines}}));
+            nextSerial = 13001;
+        } else {
+            QVERIFY(plantSpread());
+        }
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(dayFile(failingDay)).constData(), &status), 0);
+        badBlockAt = blockAt;
+        badInode = status.st_ino;
+        failingReadMs = 1000;
+        const QByteArray planted = testsupport::RelocatedTree::read(dayFile(failingDay));
+        testsupport::LimitedLog log;
+        QByteArray whole;
+        qint64 from = 0;
+        bool cut = false;
+        // A check after `lines` written; the planned cut point of the one
+        // that cut.
+        const auto logAndCheckLines = [&](int lines) {
+            const qint64 held = heldBytes() + lines * kLine;
+            if (!logAndCheck(lines))
+                return false;
+            whole = failingDay == kToday ? todayWritten : planted;
+            if (!cut && testsupport::RelocatedTree::read(dayFile(failingDay)) != whole) {
+                cut = true;
+                from = held - kShare + kSpare;
+            }
+            return true;
+        };
+        for (int check = 1; check <= 6 && !cut; ++check) {
+            if (check == locodata_update_thread::kLastingCutFailures) // a power-up
+                failedCuts = FailedCuts::fromBytes(failedCuts.toBytes()).value_or(FailedCuts());
+            QVERIFY(logAndCheckLines(locodata_update_thread::kShareCheckLines));
+            // The wake-ups after, each with its line, while the cut around
+            // goes on.
+            for (int wake = 0; failedCuts.cutAroundUnfinished() && wake < 10; ++wake)
+                QVERIFY(logAndCheckLines(1));
+        }
+        const testsupport::Written written = log.finish();
+        const QByteArray failed = cutFailed(failingDay, EIO);
+        QCOMPARE(written.timesOf(failed + kGoesWhole), qint64(0));
+        QCOMPARE(written.timesOf(failed + kTodayStays), qint64(0));
+        QVERIFY2(QFile::exists(dayFile(failingDay)), "the file with the slow block went whole");
+        QVERIFY2(cut, "never cut");
+        const QByteArray kept = testsupport::RelocatedTree::read(dayFile(failingDay));
+        const QByteArray expected = linesKeptAround(whole, from, blockAt, kBadBlockBytes);
+        QVERIFY2(kept == expected, qPrintable(QStringLiteral("%1 bytes kept, %2 expected from byte %3")
+                                                  .arg(kept.size())
+                                                  .arg(expected.size())
+                                                  .arg(from)));
+        QCOMPARE(written.timesOf(failed + kCutAround), qint64(1));
+    }
+
     // A stretch of 24 blocks that fail every read, each read taking a
     // second (a card's driver retries it), in today's file under the
     // logger itself: no wake-up spends more than the bound on failing
@@ -1941,6 +2054,12 @@ private slots:
         QVERIFY2(longest <= platform::kMostFailingReadMs + kReadMs,
                  qPrintable(QStringLiteral("a wake-up took %1 ms").arg(longest)));
         QVERIFY2(kept.endsWith(appended), "lines written meanwhile lost");
+        // The survey over the wake-ups writes nothing: the lines are
+        // copied once, when it is done.
+        QVERIFY2(temporaryBytes <= 2 * kept.size(),
+                 qPrintable(QStringLiteral("%1 bytes written to the cuts' temporaries, %2 kept")
+                                .arg(temporaryBytes.load())
+                                .arg(kept.size())));
         const QByteArray expected = linesKeptAround(planted + appended, from, kStretchAt, kStretchBytes);
         QVERIFY2(kept == expected, qPrintable(QStringLiteral("%1 bytes kept, %2 expected from byte %3")
                                                   .arg(kept.size())
