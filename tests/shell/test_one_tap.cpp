@@ -61,6 +61,21 @@ const struct {
     {Delivery::PressReportRelease, "the press, the report, the release"},
 };
 
+// Where a part of a scroll bar (its handle, the track below it) is drawn.
+QRect scrollBarPart(QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
 TouchRect rowOf(const TouchRows &rows, const char *control)
 {
     for (const TouchRow &row : rows)
@@ -299,17 +314,7 @@ const std::vector<ControlKind> &controlKinds()
              bar->installEventFilter(&noRepeat);
              auto moves = std::make_shared<QSignalSpy>(bar, &QScrollBar::valueChanged);
              // A point of the track below the handle that no button covers.
-             QStyleOptionSlider option;
-             option.initFrom(bar);
-             option.orientation = bar->orientation();
-             option.minimum = bar->minimum();
-             option.maximum = bar->maximum();
-             option.sliderPosition = option.sliderValue = bar->value();
-             option.singleStep = bar->singleStep();
-             option.pageStep = bar->pageStep();
-             option.subControls = QStyle::SC_All;
-             const QRect below = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                              QStyle::SC_ScrollBarAddPage, bar);
+             const QRect below = scrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
              QPoint at;
              for (int y = below.top(); y <= below.bottom() && at.isNull(); ++y) {
                  const QPoint p = windowpointer::inWindow(bar, QPoint(below.center().x(), y));
@@ -985,16 +990,7 @@ void TestOneTap::aPressWhereTheControlDoesNothing()
         static NoAutoRepeat noRepeat;
         bar->installEventFilter(&noRepeat);
         auto moves = std::make_shared<QSignalSpy>(bar, &QScrollBar::valueChanged);
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        option.subControls = QStyle::SC_All;
-        const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect slider = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
         const QPoint at = windowpointer::inWindow(bar, slider.center());
         QCOMPARE(rig.w->childAt(at), bar);
         const TouchRect row = scrollRowOf(rig.w->registry().touchMap().page(screen_no::TelegramFilter));
