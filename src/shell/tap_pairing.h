@@ -107,8 +107,10 @@ private:
         std::function<void()> act; // Waiting
     };
     // A report's animated click, its button down until its timer's event.
+    // The button is held as an object: its filter still sees events while
+    // it is destroyed, when it is no longer a button.
     struct Animation {
-        QPointer<QAbstractButton> button;
+        QPointer<QObject> button;
         int timerId = 0;
         quint64 mark = 0;
     };
