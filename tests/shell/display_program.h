@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -316,6 +317,11 @@ public:
         stopTookMs_ = *tookMs;
         stopEnded_ = ended;
         log += process.readAll();
+        // The test library cuts a failure's message short: the end of the
+        // log, where the stop's lines are, goes out whole here.
+        if (!ended)
+            std::fprintf(stderr, "not stopped %lld ms after the signal; the log's end:\n%s\n",
+                         static_cast<long long>(*tookMs), log.right(4000).constData());
         return ended;
     }
 

@@ -278,10 +278,16 @@ private slots:
         QVERIFY2(!program.log.contains("controller in full operation"), "the bring-up had ended before the stop");
         // The stop says only what happened: the bring-up it ended, once, and
         // no fault of the controller's, no failed step and no next attempt.
+        // (The links of the missing keypad and touch panel may still owe
+        // the count of their own lasting fault: it goes out at the stop.)
         const QByteArray afterStop = program.log.mid(program.log.indexOf("Signal 15 received: stopping"));
         QVERIFY2(afterStop.count("MVB: bring-up ended by the stop") == 1, afterStop.constData());
+        QByteArray busAfterStop;
+        for (const QByteArray &line : afterStop.split('\n'))
+            if (line.startsWith("ddu.bus:"))
+                busAfterStop += line + '\n';
         for (const char *text : {"failed", "tried again"})
-            QVERIFY2(!afterStop.contains(text), afterStop.constData());
+            QVERIFY2(!busAfterStop.contains(text), afterStop.constData());
     }
 
     // A second stop signal while the program stops: noted, and the end runs

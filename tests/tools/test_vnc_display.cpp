@@ -20,6 +20,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // Generous: a sanitizer build takes many seconds to bring the window up.
@@ -89,7 +91,8 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The script's lines on its output, the display's log on its errors.
+        process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(DDU_XVNC_SCRIPT),
                       {QStringLiteral(DDU_PROGRAM_DIR "/") + QLatin1String(edition::kProgramFile)});
     }
@@ -104,17 +107,25 @@ public:
     QString address()
     {
         const QRegularExpression line(QStringLiteral("^VNC address: (\\S+)"), QRegularExpression::MultilineOption);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kStartMs && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(1000);
-            printed_ += QString::fromLocal8Bit(process.readAllStandardOutput());
+        QString found;
+        readUntil([&] {
             const auto match = line.match(printed_);
-            if (match.hasMatch())
-                return match.captured(1);
-        }
-        return QString();
+            found = match.hasMatch() ? match.captured(1) : QString();
+            return match.hasMatch();
+        });
+        return found;
     }
+
+    // Whether the display says it is up: its window can be painted on the
+    // server's screen before its start-up is over, and a stop before that
+    // ends it at once, as the signal's own action would.
+    bool up()
+    {
+        return readUntil([&] { return log_.contains("Display up:"); });
+    }
+
+    // The display's log so far.
+    const char *log() const { return log_.constData(); }
 
     // Connects a viewer and reads the greeting.
     QByteArray greet(QTcpSocket &viewer)
@@ -138,8 +149,26 @@ public:
     QProcess process;
 
 private:
+    // Reads both outputs until `done` holds or the display ends.
+    bool readUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kStartMs) {
+            printed_ += QString::fromLocal8Bit(process.readAllStandardOutput());
+            log_ += process.readAllStandardError();
+            if (done())
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(1000);
+        }
+        return false;
+    }
+
     QTemporaryDir root_;
     QString printed_;
+    QByteArray log_;
 };
 
 // Asks for the whole screen (no SetPixelFormat, no SetEncodings: the server's
@@ -222,6 +251,7 @@ void VncDisplayTest::loopbackServerServesTheDisplay()
     }
     QVERIFY2(painted, "the display never showed on the server's screen");
     viewer.abort();
+    QVERIFY2(display.up(), display.log());
     QCOMPARE(display.process.state(), QProcess::Running);
 
     // The script stops the display in order on SIGTERM and gives its
